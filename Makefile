@@ -1,0 +1,66 @@
+# ZARN Multi Tool: the commands a user and CI need.
+#   make run    install what is missing, build, start zarntool.exe under Wine
+#   make test   install, build both, run every test (unit, sanitizers, end to end, fuzz smoke)
+#   make build  build both: build/native (portable code, tests, zarn) and build/win32 (zarntool.exe)
+#   make fuzz   run every fuzz target for FUZZ_SECONDS (default 60) each
+#   make bench  run the benchmarks and print their table
+JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
+FUZZ_SMOKE_SECONDS ?= 20
+CMAKE_GEN := -G "Unix Makefiles"
+
+.PHONY: deps build native win32 asan fuzz-build run test unit asan-test e2e fuzz-smoke fuzz bench clean
+
+deps:
+	@./tools/install-deps.sh
+
+build: deps native win32
+
+native:
+	cmake -S . -B build/native $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build build/native -j$(JOBS)
+
+win32:
+	cmake -S . -B build/win32 $(CMAKE_GEN) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build build/win32 -j$(JOBS)
+
+asan:
+	cmake -S . -B build/asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DZARN_SANITIZE=ON >/dev/null
+	cmake --build build/asan -j$(JOBS)
+
+fuzz-build:
+	@if [ -f tests/fuzz/CMakeLists.txt ]; then \
+	  cmake -S . -B build/fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARN_FUZZ=ON \
+	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null && \
+	  cmake --build build/fuzz -j$(JOBS); fi
+
+run: build
+	./tools/run-gui.sh build/win32/zarntool.exe
+
+unit:
+	cd build/native && ctest --output-on-failure -j$(JOBS)
+
+asan-test:
+	cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j$(JOBS)
+
+e2e:
+	cd build/win32 && ctest --output-on-failure
+
+fuzz-smoke:
+	@if [ -x tools/run-fuzz.sh ]; then ./tools/run-fuzz.sh build/fuzz $(FUZZ_SMOKE_SECONDS); fi
+
+test: deps native win32 asan fuzz-build
+	$(MAKE) --no-print-directory unit
+	$(MAKE) --no-print-directory asan-test
+	$(MAKE) --no-print-directory e2e
+	$(MAKE) --no-print-directory fuzz-smoke
+
+fuzz: deps fuzz-build
+	./tools/run-fuzz.sh build/fuzz $(FUZZ_SECONDS)
+
+bench: build
+	./tools/run-bench.sh
+
+clean:
+	rm -rf build

@@ -1,0 +1,189 @@
+// fileio.cpp: file services over the C runtime of either platform.
+#include "app/fileio.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#ifdef _WIN32
+#include <direct.h>
+#include <io.h>
+#define ZARN_O_BINARY _O_BINARY
+#define ZARN_PERMS (_S_IREAD | _S_IWRITE)
+#else
+#include <unistd.h>
+#define ZARN_O_BINARY 0
+#define ZARN_PERMS (S_IRUSR | S_IWUSR)
+#endif
+
+static long long g_writebudget = -1;
+
+void FileIoFailWritesAfter(long long bytes) { g_writebudget = bytes; }
+
+// Takes count bytes from the budget; gives how many may still be written.
+static size_t TakeBudget(size_t count) {
+  if (g_writebudget < 0) return count;
+  size_t allowed = (long long)count <= g_writebudget ? count : (size_t)g_writebudget;
+  g_writebudget -= (long long)allowed;
+  return allowed;
+}
+
+// Native paths: a backslash names a folder separator in every path the
+// commands build.
+struct NativePath {
+  char text[1040];
+};
+
+static int ToNative(const char* path, NativePath* out) {
+  size_t len = strlen(path);
+  if (len >= sizeof(out->text)) return 0;
+  memcpy(out->text, path, len + 1);
+#ifndef _WIN32
+  for (size_t i = 0; i < len; i++) {
+    if (out->text[i] == '\\') out->text[i] = '/';
+  }
+#endif
+  return 1;
+}
+
+FILE* OpenStream(const char* path, const char* mode) {
+  NativePath p;
+  if (!ToNative(path, &p)) return NULL;
+  return fopen(p.text, mode);
+}
+
+static int LowOpenFlags(const char* path, int flags) {
+  NativePath p;
+  if (!ToNative(path, &p)) return -1;
+#ifdef _WIN32
+  return _open(p.text, flags | ZARN_O_BINARY, ZARN_PERMS);
+#else
+  return open(p.text, flags | ZARN_O_BINARY, ZARN_PERMS);
+#endif
+}
+
+int LowOpenRead(const char* path) { return LowOpenFlags(path, O_RDONLY); }
+int LowOpenUpdate(const char* path) { return LowOpenFlags(path, O_RDWR); }
+int LowCreate(const char* path) { return LowOpenFlags(path, O_RDWR | O_CREAT | O_TRUNC); }
+
+long long LowSeek(int fd, long long offset) {
+  if (fd < 0 || offset < 0) return -1;
+#ifdef _WIN32
+  return _lseeki64(fd, offset, SEEK_SET);
+#else
+  return (long long)lseek(fd, (off_t)offset, SEEK_SET);
+#endif
+}
+
+long long LowSize(int fd) {
+  if (fd < 0) return -1;
+#ifdef _WIN32
+  struct _stati64 st;
+  if (_fstati64(fd, &st) != 0) return -1;
+#else
+  struct stat st;
+  if (fstat(fd, &st) != 0) return -1;
+#endif
+  return (long long)st.st_size;
+}
+
+int LowRead(int fd, void* buf, unsigned count) {
+  if (fd < 0) return -1;
+#ifdef _WIN32
+  return _read(fd, buf, count);
+#else
+  return (int)read(fd, buf, count);
+#endif
+}
+
+int LowWrite(int fd, const void* buf, unsigned count) {
+  if (fd < 0) return -1;
+  size_t allowed = TakeBudget(count);
+  if (allowed == 0 && count > 0) return -1;
+#ifdef _WIN32
+  return _write(fd, buf, (unsigned)allowed);
+#else
+  return (int)write(fd, buf, allowed);
+#endif
+}
+
+int LowClose(int fd) {
+  if (fd < 0) return -1;
+#ifdef _WIN32
+  return _close(fd);
+#else
+  return close(fd);
+#endif
+}
+
+size_t StreamWrite(const void* data, size_t size, FILE* stream) {
+  size_t allowed = TakeBudget(size);
+  size_t written = allowed ? fwrite(data, 1, allowed, stream) : 0;
+  return written;
+}
+
+int StreamPutc(int c, FILE* stream) {
+  if (TakeBudget(1) == 0) return EOF;
+  return fputc(c, stream);
+}
+
+int PathExists(const char* path) {
+  NativePath p;
+  if (!ToNative(path, &p)) return 0;
+#ifdef _WIN32
+  struct _stati64 st;
+  return _stati64(p.text, &st) == 0;
+#else
+  struct stat st;
+  return stat(p.text, &st) == 0;
+#endif
+}
+
+int IsDirectory(const char* path) {
+  NativePath p;
+  if (!ToNative(path, &p)) return 0;
+#ifdef _WIN32
+  struct _stati64 st;
+  return _stati64(p.text, &st) == 0 && (st.st_mode & _S_IFDIR);
+#else
+  struct stat st;
+  return stat(p.text, &st) == 0 && S_ISDIR(st.st_mode);
+#endif
+}
+
+int MakeFolder(const char* path) {
+  NativePath p;
+  if (!ToNative(path, &p)) return 0;
+  // A trailing separator is not part of the folder's name.
+  size_t len = strlen(p.text);
+  while (len > 1 && (p.text[len - 1] == '/' || p.text[len - 1] == '\\')) p.text[--len] = '\0';
+#ifdef _WIN32
+  return _mkdir(p.text) == 0;
+#else
+  return mkdir(p.text, 0777) == 0;
+#endif
+}
+
+int DeletePath(const char* path) {
+  NativePath p;
+  if (!ToNative(path, &p)) return 0;
+  return remove(p.text) == 0;
+}
+
+int SameFile(const char* a, const char* b) {
+  NativePath pa, pb;
+  if (!ToNative(a, &pa) || !ToNative(b, &pb)) return 0;
+#ifdef _WIN32
+  // Windows has no inode numbers in the C runtime: compare the full paths
+  // without regard to letter case, which the file system ignores too.
+  char fa[1040], fb[1040];
+  if (!_fullpath(fa, pa.text, sizeof(fa)) || !_fullpath(fb, pb.text, sizeof(fb))) return 0;
+  return _stricmp(fa, fb) == 0 && PathExists(a);
+#else
+  struct stat sa, sb;
+  if (stat(pa.text, &sa) != 0 || stat(pb.text, &sb) != 0) return 0;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+#endif
+}

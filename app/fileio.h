@@ -1,0 +1,37 @@
+// fileio.h: the file services of the commands, the same on both platforms.
+// Paths are written the Windows way (backslash separators); the native build
+// maps each backslash to a slash before it touches the file system, so both
+// builds name the same files. Every write goes through StreamWrite or
+// LowWrite so that tests can make writes fail (FileIoFailWritesAfter).
+#ifndef ZARN_APP_FILEIO_H
+#define ZARN_APP_FILEIO_H
+
+#include <stdio.h>
+
+// Buffered stream in binary mode; mode is one of "rb", "r+b", "w+b", "ab".
+FILE* OpenStream(const char* path, const char* mode);
+
+// Low-level handles, binary, no newline translation.
+int LowOpenRead(const char* path);                  // -1 on failure
+int LowOpenUpdate(const char* path);                // must exist; -1 on failure
+int LowCreate(const char* path);                    // create or empty, 0600
+long long LowSeek(int fd, long long offset);        // absolute; -1 on failure
+long long LowSize(int fd);                          // -1 on failure
+int LowRead(int fd, void* buf, unsigned count);     // bytes read, -1 on error
+int LowWrite(int fd, const void* buf, unsigned count);  // bytes written, -1
+int LowClose(int fd);
+
+size_t StreamWrite(const void* data, size_t size, FILE* stream);
+int StreamPutc(int c, FILE* stream);
+
+int PathExists(const char* path);   // anything at all under the path
+int IsDirectory(const char* path);
+int MakeFolder(const char* path);   // 1 when made; 0 otherwise (it may exist)
+int DeletePath(const char* path);   // 1 when a file was removed
+// 1 when both paths name the same existing file.
+int SameFile(const char* a, const char* b);
+
+// Test hook: after this many more bytes every write fails (-1: never).
+void FileIoFailWritesAfter(long long bytes);
+
+#endif

@@ -1,0 +1,61 @@
+// shell.h: the services that the commands need of the platform, and nothing
+// else of it. Each is implemented twice and chosen at link time: the Win32
+// shell (real controls, dialogs and hidden list boxes; files ending _win32.cpp)
+// and the headless shell (scripted answers, lines kept in memory; files ending
+// _headless.cpp), which serves the unit tests and the command-line companion.
+#ifndef ZARN_APP_SHELL_H
+#define ZARN_APP_SHELL_H
+
+// Path chosen in the last open-file dialog; the empty text after a cancel.
+// Only ChooseInputFile writes it.
+extern char SelectedFile[260];
+
+// Appends one line to the log and keeps the prompt line ">_" last: the last
+// line, whatever it holds, is deleted first. Repaints at once.
+void LogMessage(const char* text);
+
+// Adds a line straight to the log, below the prompt line, without the
+// delete-and-append of LogMessage.
+void LogAppendRaw(const char* text);
+
+// Runs the open-file dialog. filtertext separates its entries with "#".
+// Gives 1 with SelectedFile set to the chosen path, or 0 with SelectedFile
+// empty after a cancel or a failure.
+int ChooseInputFile(int filterindex, const char* title, const char* initialfile,
+                    const char* filtertext);
+
+// Asks "File '%s' allready exists, overwrite?      " only when something
+// exists under path. Gives 0 when the user answered No, 1 otherwise.
+int ConfirmOverwrite(const char* path);
+
+// Sets the status bar's single part; "" clears it. No status bar: no effect.
+void SetStatusText(const char* text);
+
+// The sprite header dialog: shows the six header values of the lump at
+// CurrentSprite, lets the user edit origsize, leftoffset and topoffset in
+// place, and sets DialogCancelled to 1 on Cancel, 0 on OK.
+extern unsigned char* CurrentSprite;
+extern int DialogCancelled;
+void SpriteHeaderDialog(void);
+
+// Working string lists: ordered, unsorted, item i belongs to lump i.
+// Win32: list boxes that are never shown; headless: lists in memory.
+typedef struct StringList StringList;
+StringList* CreateStringList(void);          // 0 when it cannot be made
+void DestroyStringList(StringList* list);    // accepts 0
+int StringListAdd(StringList* list, const char* text);   // 1 or 0
+int StringListCount(StringList* list);
+// Copies item index into buf (always NUL-terminated); 1, or 0 when absent.
+int StringListGet(StringList* list, int index, char* buf, int bufsize);
+// Index of the first item after "after" (-1: from the first) equal to text,
+// ASCII letter case ignored; -1 when there is none.
+int StringListFindExact(StringList* list, int after, const char* text);
+
+// Resource data built into the program: gives the size and points data at
+// the bytes, or gives 0 and leaves data unchanged when there is none.
+int LoadResourceData(const char* type, int id, const unsigned char** data);
+
+// 1 when byte c begins a double-byte character in the active code page.
+int IsLeadByte(unsigned char c);
+
+#endif

@@ -1,0 +1,31 @@
+// text.cpp: small text helpers shared by the commands and both shells.
+#include "app/text.h"
+
+static unsigned char FoldAscii(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') ? (unsigned char)(c - 'A' + 'a') : c;
+}
+
+int AsciiEqualNoCase(const char* a, const char* b) {
+  const unsigned char* p = (const unsigned char*)a;
+  const unsigned char* q = (const unsigned char*)b;
+  while (*p && FoldAscii(*p) == FoldAscii(*q)) {
+    p++;
+    q++;
+  }
+  return FoldAscii(*p) == FoldAscii(*q);
+}
+
+int ParseDecimal(const char* text, long long* value) {
+  const char* p = text;
+  while (*p == ' ' || *p == '\t') p++;
+  int negative = 0;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  if (*p < '0' || *p > '9') return 0;
+  unsigned long long v = 0;
+  for (; *p >= '0' && *p <= '9'; p++) {
+    if (v > (9223372036854775807ULL - (unsigned)(*p - '0')) / 10) return 0;
+    v = v * 10 + (unsigned)(*p - '0');
+  }
+  *value = negative ? -(long long)v : (long long)v;
+  return 1;
+}

@@ -1,0 +1,14 @@
+// text.h: small text helpers shared by the commands and both shells.
+#ifndef ZARN_APP_TEXT_H
+#define ZARN_APP_TEXT_H
+
+// 1 when a and b are equal with ASCII letter case ignored (bytes above 127
+// compare exactly, the same in both builds).
+int AsciiEqualNoCase(const char* a, const char* b);
+
+// Signed decimal text as the working lists hold it: optional blanks, one
+// optional sign, digits. Gives 1 and the value, or 0 when there are no digits
+// or the value does not fit in 64 bits.
+int ParseDecimal(const char* text, long long* value);
+
+#endif

@@ -50,7 +50,7 @@ void FormatLumpInfo(int32_t filepos, int32_t size, const char* name,
   WriteLE32(bytes + 4, size);
   memset(bytes + 8, 0, LUMPNAME_SIZE);
   size_t len = strlen(name);
-  memcpy(bytes + 8, name, len < LUMPNAME_SIZE ? len : LUMPNAME_SIZE);
+  memcpy(bytes + 8, name, len < (size_t)LUMPNAME_SIZE ? len : (size_t)LUMPNAME_SIZE);
 }
 
 int WadHeaderFits(const wadinfo* info, long long filesize) {

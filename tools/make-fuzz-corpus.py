@@ -1,0 +1,163 @@
+#!/usr/bin/env python3
+"""make-fuzz-corpus.py: writes the small seed corpora of the fuzz targets
+into tests/fuzz/corpus/<target>/, from the shapes of the unit tests'
+fixtures: a few sprites, walls, WADs, PCX pictures, lump lists, header field
+texts and paths, good ones and hostile ones. Each seed stays within a few KB.
+Run it again after changing it; the output is committed."""
+import os
+import shutil
+import struct
+import sys
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "fuzz", "corpus")
+
+
+def le16(v):
+    return struct.pack("<H", v & 0xFFFF)
+
+
+def le32(v):
+    return struct.pack("<I", v & 0xFFFFFFFF)
+
+
+def sprite(width, height, columns):
+    """A sprite lump: header, offset table, then each column's posts and 0xFF.
+    columns is a list of [(start row, [pixels]), ...], one list per column."""
+    header = le16(128) + le16(width) + le16(height) + le16(0) + le16(0)
+    data = b""
+    offsets = b""
+    base = 10 + 2 * width
+    for posts in columns:
+        offsets += le16(base + len(data))
+        for start, pixels in posts:
+            data += bytes([start, len(pixels)]) + bytes(pixels)
+        data += b"\xff"
+    return header + offsets + data
+
+
+def wad(lumps, ident=b"IWAD"):
+    """A WAD laid out as the writer lays it out: data from 12, directory last."""
+    data = b""
+    entries = b""
+    for name, body in lumps:
+        pos = 12 + len(data) if body else 0
+        entries += le32(pos) + le32(len(body)) + name.ljust(8, b"\0")[:8]
+        data += body
+    return ident + le32(len(lumps)) + le32(12 + len(data)) + data + entries
+
+
+def pcx_rle_row(row):
+    out = b""
+    i = 0
+    while i < len(row):
+        v = row[i]
+        run = 1
+        while i + run < len(row) and row[i + run] == v and run < 63:
+            run += 1
+        if run > 1 or v >= 0xC0:
+            out += bytes([0xC0 + run])
+        out += bytes([v])
+        i += run
+    return out
+
+
+def pcx(width, height, pixels, pad=False, palette=True):
+    """An 8-bit PCX picture: 128-byte header, RLE rows, 0x0C and a palette
+    (a short grey ramp, to keep the seeds small, unless palette is False)."""
+    header = bytes([10, 5, 1, 8]) + le16(0) + le16(0) + le16(width - 1) + le16(height - 1)
+    header += le16(width) + le16(height) + bytes(48) + bytes([0, 1]) + le16(width)
+    header += bytes(128 - len(header))
+    body = b""
+    for y in range(height):
+        body += pcx_rle_row(pixels[y * width:(y + 1) * width])
+        if pad:
+            body += b"\0"
+    tail = b"\x0c" + bytes(i % 256 for i in range(768)) if palette else b""
+    return header + body + tail
+
+
+def write(target, name, data):
+    folder = os.path.join(ROOT, target)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+
+
+def main():
+    if os.path.isdir(ROOT):
+        shutil.rmtree(ROOT)
+
+    # Sprites and walls, as lump files and as lumps inside WADs.
+    small = sprite(3, 2, [[(0, [5])], [], [(0, [7, 9])]]) + b"\0"
+    dots = sprite(8, 8, [[(x, [16 + x])] for x in range(8)])
+    twoposts = sprite(4, 12, [[(10, [1, 2, 3]), (0, [4, 5])], [(0, [])], [], [(2, [200] * 8)]])
+    wall = bytes((i * 7) % 256 for i in range(4096))
+    lying = le16(128) + le16(4) + le16(4) + le16(0) + le16(0) + le16(0xFFFF) * 4
+    unclosed = sprite(2, 4, [[(0, [3, 3])], [(1, [4, 4, 4])]])[:-1]
+    sprites = {
+        "small.zlf": small,
+        "dots.zlf": dots,
+        "twoposts.zlf": twoposts,
+        "offsets-ffff.zlf": lying,
+        "unclosed.zlf": unclosed,
+        "tiny.zlf": sprite(1, 1, [[(0, [42])]]),
+    }
+    for name, data in sprites.items():
+        write("fuzz_sprite_decode", name, data)
+        write("fuzz_sprite_to_pcx", name, data)
+        write("fuzz_view_lump", name, data)
+    write("fuzz_sprite_to_pcx", "wall.zlf", wall)
+    write("fuzz_view_lump", "wall.zlf", wall)
+
+    # WADs: a few lumps with repeated and hostile names, an empty one, one
+    # with a lying count and one with a lying entry.
+    names = wad([(b"ALPHA", b"abc"), (b"beta", b""), (b"Alpha", b"xyz!"), (b"DATA", bytes(range(20)))])
+    pictures = wad([(b"WALL1", wall[:4096]), (b"DOTS", dots), (b"SMALL", small), (b"EMPTY", b"")], b"PWAD")
+    hostile = wad([(b"CON", b"c"), (b"..\\x", b"d"), (b"../x", b"e"), (b"ABCDEFGH", b"f"), (b"a:b", b"g")])
+    empty = wad([])
+    hugecount = b"IWAD" + le32(0x7FFFFFFF) + le32(12)
+    bigentry = b"IWAD" + le32(1) + le32(12) + le32(0) + le32(0x7FFFFFFF) + b"BIG\0\0\0\0\0"
+    wads = {"names.wad": names, "pictures.wad": pictures, "hostile.wad": hostile, "empty.wad": empty,
+            "hugecount.wad": hugecount, "bigentry.wad": bigentry}
+    for name, data in wads.items():
+        write("fuzz_wad_records", name, data)
+        write("fuzz_break_wad", name, data)
+        write("fuzz_view_wad", name, data)
+
+    # PCX pictures: a 3 x 2 one, a padded odd width, a wall-sized one, one
+    # with Xmax and Ymax 65535 and one that ends right after its header.
+    three = pcx(3, 2, [5, 1, 7, 1, 1, 9])
+    padded = pcx(5, 3, [1, 2, 3, 4, 5] * 3, pad=True, palette=False)
+    square = pcx(64, 64, [(x // 8 + y) % 256 for y in range(64) for x in range(64)], palette=False)
+    huge = pcx(1, 1, [0])[:8] + le16(65535) + le16(65535) + pcx(1, 1, [0])[12:128] + b"\xc1\x05"
+    headeronly = three[:128]
+    for name, data in {"three.pcx": three, "padded.pcx": padded, "square.pcx": square,
+                       "huge.pcx": huge, "headeronly.pcx": headeronly}.items():
+        write("fuzz_pcx_to_sprite", name, data)
+
+    # Lump lists, naming the fixture lump files that the target makes
+    # (A.ZLF, B.ZLF, DOOR.ZLF, ABCDEFGH.ZLF, EMPTY.ZLF).
+    lists = {
+        "broken.lst": b"A.ZLF\r\nB.ZLF\r\nA.ZLX\r\n\r\n",
+        "names.lst": b"DOOR.ZLF\r\nABCDEFGH.ZLF\r\nEMPTY.ZLF\r\nA.ZLF",
+        "missing.lst": b"A.ZLF\r\nNOPE.ZLF\r\nB.ZLF\r\n",
+        "short.lst": b"A\r\n\r\n",
+        "long.lst": b"A" * 600 + b".ZLF\r\nB.ZLF\r\n",
+    }
+    for name, data in lists.items():
+        write("fuzz_make_wad", name, data)
+
+    # Header dialog fields.
+    for i, text in enumerate([b"0", b"12abc", b" -7", b"+5", b"32768", b"-32769", b"", b"99999999999999999999"]):
+        write("fuzz_header_fields", "field%d" % i, text)
+
+    # Paths: a mode byte (code page, extension, subfolder), then the path.
+    for i, (mode, path) in enumerate([(0, b"C:\\data\\sprite.zlf"), (8, b"C:\\ZARN\\game.wad"),
+                                      (1, b"C:\\\x82\\\x5c.pcx"), (2, b"\\\\server\\share\\x.y.z"),
+                                      (9, b"C:" + b"d\\" * 120 + b"f.lst")]):
+        write("fuzz_paths", "path%d" % i, bytes([mode]) + path)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -147,9 +147,11 @@ def main():
     for name, data in lists.items():
         write("fuzz_make_wad", name, data)
 
-    # Header dialog fields.
-    for i, text in enumerate([b"0", b"12abc", b" -7", b"+5", b"32768", b"-32769", b"", b"99999999999999999999"]):
-        write("fuzz_header_fields", "field%d" % i, text)
+    # Header dialog fields: 12 header bytes, then the text typed into a field.
+    headers = [small[:12], lying[:12], le16(0x8000) + le16(0xFFFF) + le16(1) + le16(0x7FFF) + le16(0x8001) + le16(65535)]
+    texts = [b"0", b"12abc", b" -7", b"+5", b"32768", b"-32769", b"", b"99999999999999999999", b"\t\n 1e3"]
+    for i, text in enumerate(texts):
+        write("fuzz_header_fields", "field%d" % i, headers[i % len(headers)] + text)
 
     # Paths: a mode byte (code page, extension, subfolder), then the path.
     for i, (mode, path) in enumerate([(0, b"C:\\data\\sprite.zlf"), (8, b"C:\\ZARN\\game.wad"),

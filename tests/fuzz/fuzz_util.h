@@ -108,4 +108,19 @@ inline bool FuzzIsInside(const std::string& path, const std::string& dir) {
          path[dir.size()] == '/';
 }
 
+// The folder in which a command's input lies for one run: three levels below
+// the process's folder, so a lump file that climbs out of WadRes with "..\"
+// parts still lands inside the process's folder, where the walk finds it.
+inline std::string FuzzWorkDir() {
+  std::string dir = FuzzRoot() + "/a/b/c";
+  FuzzMakeDirs(dir);
+  return dir;
+}
+
+// Empties the process's folder after a run, so the next starts clean.
+inline void FuzzClearRoot() {
+  FuzzRemoveTree(FuzzRoot() + "/a");
+  for (const std::string& left : FuzzFilesBelow(FuzzRoot())) remove(left.c_str());
+}
+
 #endif

@@ -11,13 +11,13 @@
 
 typedef std::vector<std::string> Texts;
 
-struct ParseCase {
+struct HeaderParseCase {
   const char* text;
   int value;
 };
 
 TEST(ParseHeaderField, FollowsTheDecimalRule) {
-  const ParseCase cases[] = {
+  const HeaderParseCase cases[] = {
       {"", 0},          {"12abc", 12},     {" -7", -7},        {"+5", 5},
       {"abc", 0},       {"-", 0},          {"+-3", 0},         {"\t\n 42", 42},
       {"00017", 17},    {"3 4", 3},        {"32767", 32767},   {"32768", -32768},
@@ -26,7 +26,7 @@ TEST(ParseHeaderField, FollowsTheDecimalRule) {
       // 10^20 is a multiple of 65536, so 10^20 - 1 keeps the low bits 0xFFFF.
       {"99999999999999999999", -1},
   };
-  for (const ParseCase& c : cases) {
+  for (const HeaderParseCase& c : cases) {
     EXPECT_EQ(ParseHeaderField(c.text), c.value) << "'" << c.text << "'";
   }
 }

@@ -88,7 +88,7 @@ TEST_F(PcxToSprite, ColumnShapes) {
             (Bytes{0x80, 0, 1, 0, 6, 0, 0, 0, 0, 0, 12, 0, 1, 2, 3, 4, 5, 1, 5, 0xFF, 0}));
 }
 
-struct DecodeCase {
+struct PcxDecodeCase {
   const char* name;
   unsigned width, height, bytesperline;
   Bytes encoded;
@@ -96,7 +96,7 @@ struct DecodeCase {
 };
 
 TEST_F(PcxToSprite, ReadsLinesAsTheFormatDefinesThem) {
-  const DecodeCase cases[] = {
+  const PcxDecodeCase cases[] = {
       {"pad byte dropped", 3, 2, 4, {5, 6, 7, 0, 8, 9, 10, 0}, {5, 6, 7, 8, 9, 10}},
       {"index 0 at a line start kept", 2, 3, 2, {5, 6, 0, 7, 0, 0}, {5, 6, 0, 7, 0, 0}},
       {"run over last pixel and pad", 3, 2, 4, {0xC4, 5, 0, 8, 9, 0}, {5, 5, 5, 0, 8, 9}},
@@ -106,7 +106,7 @@ TEST_F(PcxToSprite, ReadsLinesAsTheFormatDefinesThem) {
       {"missing bytes read as 255", 2, 2, 2, {5}, {5, 255, 255, 255}},
       {"run cut at the last pixel", 2, 1, 2, {0xFF, 9}, {9, 9}},
   };
-  for (const DecodeCase& c : cases) {
+  for (const PcxDecodeCase& c : cases) {
     HeadlessReset();
     PcxHeaderFields f;
     f.xmax = c.width - 1;

@@ -18,14 +18,14 @@ class PcxWriter : public PictureTest {
   }
 };
 
-struct RowCase {
+struct PcxRowCase {
   const char* name;
   Bytes row;
   Bytes encoded;
 };
 
 TEST_F(PcxWriter, RunLengthRule) {
-  const RowCase cases[] = {
+  const PcxRowCase cases[] = {
       {"64 equal", Bytes(64, 0x10), {0xFF, 0x10, 0x10}},
       {"63 equal", Bytes(63, 0x10), {0xFF, 0x10}},
       {"126 equal", Bytes(126, 0x10), {0xFF, 0x10, 0xFF, 0x10}},
@@ -36,7 +36,7 @@ TEST_F(PcxWriter, RunLengthRule) {
       {"mixed", {7, 7, 0xC0, 3, 3, 3}, {0xC2, 0x07, 0xC1, 0xC0, 0xC3, 0x03}},
       {"64 of E0", Bytes(64, 0xE0), {0xFF, 0xE0, 0xC1, 0xE0}},
   };
-  for (const RowCase& c : cases) {
+  for (const PcxRowCase& c : cases) {
     EXPECT_EQ(Encoded(c.row, (int)c.row.size(), 1), c.encoded) << c.name;
   }
 }

@@ -293,7 +293,7 @@ TEST_F(SpriteToPcx, DamagedSpritesStayInsideTheirBuffers) {
   EXPECT_EQ(pcx.pixels, (Bytes{1, 7, 1, 4, 9, 1, 1, 1, 9, 1, 1, 1}));
 }
 
-struct DecodeCase {
+struct SpriteDecodeCase {
   const char* name;
   std::vector<Bytes> columns;
   int height;
@@ -301,7 +301,7 @@ struct DecodeCase {
 };
 
 TEST(DecodeSprite, PaintsPostsInColumnOrder) {
-  const DecodeCase cases[] = {
+  const SpriteDecodeCase cases[] = {
       {"length 0 goes on", {{0, 0, 1, 1, 5, 0xFF}}, 2, {9, 5}},
       {"empty column", {{0xFF}}, 2, {9, 9}},
       {"decreasing rows", {{2, 1, 7, 0, 1, 6, 0xFF}}, 3, {6, 9, 7}},
@@ -311,7 +311,7 @@ TEST(DecodeSprite, PaintsPostsInColumnOrder) {
       {"below the bottom dropped", {{1, 3, 4, 5, 6, 0xFF}}, 2, {9, 4}},
       {"start row past the bottom", {{200, 2, 4, 5, 0, 1, 8, 0xFF}}, 2, {8, 9}},
   };
-  for (const DecodeCase& c : cases) {
+  for (const SpriteDecodeCase& c : cases) {
     Bytes lump = SpriteLump(0, 1, c.height, 0, 0, c.columns);
     Bytes picture((size_t)c.height, 9);
     DecodeSprite(lump.data(), lump.size(), picture.data(), 1, c.height);

@@ -4,12 +4,10 @@
 #include <windows.h>
 
 #include "app/shell.h"
+#include "app/shell_win32.h"
 #include "picture/header_dialog_win32.h"
 #include "picture/header_fields.h"
 #include "resources/resource.h"
-
-extern HWND MainWindow;
-extern HINSTANCE AppInstance;
 
 // Every control but the "{" label shows its text in the fixed font, labels
 // first, then the edit boxes, then the buttons.

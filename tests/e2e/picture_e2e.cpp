@@ -184,11 +184,12 @@ TEST_F(PictureE2e, SpriteToPcxWithHeaderDialogAndOverwriteQuestion) {
   EXPECT_TRUE(ReadOnly(header, IDC_EDIT_HEIGHT));
   EXPECT_TRUE(ReadOnly(header, IDC_EDIT_COLLUMNOFS));
   EXPECT_FALSE(ReadOnly(header, IDC_EDIT_ORIGSIZE));
-  // At the top-left corner of the main window's client area, focus on OK.
-  RECT frame = e2e::WindowRectOf(header);
+  // Template position (0, 0): the dialog's client area starts at the
+  // top-left corner of the main window's client area. Focus on OK.
+  POINT inside = e2e::ClientToScreenPoint(header, 0, 0);
   POINT corner = e2e::ClientToScreenPoint(tool.Main(), 0, 0);
-  EXPECT_EQ(frame.left, corner.x);
-  EXPECT_EQ(frame.top, corner.y);
+  EXPECT_EQ(inside.x, corner.x);
+  EXPECT_EQ(inside.y, corner.y);
   EXPECT_EQ(e2e::FocusOf(header), GetDlgItem(header, IDOK));
   ASSERT_TRUE(e2e::SetControlText(header, IDC_EDIT_ORIGSIZE, "99"));
   ASSERT_TRUE(e2e::ClickButton(header, IDOK));

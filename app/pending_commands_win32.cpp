@@ -1,0 +1,20 @@
+// pending_commands_win32.cpp: TEMPORARY. Stand-ins for the menu commands
+// and the sprite header dialog, so that zarntool.exe links while their real
+// versions are being written. Delete this file when they land; nothing else
+// refers to it.
+#include <windows.h>
+
+#include "app/commands.h"
+#include "app/shell.h"
+
+unsigned char* ZarnSpriteMemptr;
+unsigned char* CurrentSprite;
+int DialogCancelled;
+
+void BreakWad(void) { LogMessage("Not available yet"); }
+void MakeWad(void) { LogMessage("Not available yet"); }
+void ConvertSpriteToPcx(void) { LogMessage("Not available yet"); }
+void ConvertPcxToSprite(void) { LogMessage("Not available yet"); }
+
+// No dialog yet: answer as a cancel would.
+void SpriteHeaderDialog(void) { DialogCancelled = 1; }

@@ -163,8 +163,9 @@ void BreakWad(void) {
         (int)sizeof(lumpfilename)) {
       creatable = 0;
     }
+    // A zero-size entry's filepos is never used, wherever it points.
     if (!GetNumber(sizes, i, &size) || !GetNumber(offsets, i, &filepos) ||
-        fseek(wad, (long)filepos, SEEK_SET) != 0) {
+        (size != 0 && fseek(wad, (long)filepos, SEEK_SET) != 0)) {
       LogMessage(kDamaged);
       goto done;
     }

@@ -8,7 +8,7 @@
 // It holds what a user meets in a real WAD: 64 x 64 walls, sprites with
 // transparent parts (several posts in a column, fully transparent columns),
 // zero-size marker lumps, a text lump the viewer does not draw, a name that
-// repeats in another letter case and a zero-size name that repeats exactly.
+// repeats in another letter case and a zero-size name met three times.
 // Sprite pixels never use the transparent index 1, so a sprite converted to
 // PCX and back decodes to the same picture.
 #include <stdio.h>
@@ -232,7 +232,9 @@ static std::vector<SampleLump> SampleLumps(void) {
   Add(&lumps, "ARROWA0", SpriteLump(DrawArrow(), 128, -4, 20));
   Add(&lumps, "S_END", Bytes());
   Add(&lumps, "INFO", Bytes(info, info + sizeof(info) - 1));
-  // A zero-size name that repeats exactly: breaking gives S_END.ZLX.
+  // A zero-size name that repeats exactly: breaking gives S_END.ZLX, then
+  // S_END.003 for its third occurrence.
+  Add(&lumps, "S_END", Bytes());
   Add(&lumps, "S_END", Bytes());
   return lumps;
 }

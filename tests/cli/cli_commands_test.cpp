@@ -3,6 +3,8 @@
 // the overwrite answers, many files in one call and the exit statuses.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "cli_process.h"
 #include "picture/pcx.h"
 #include "picture/sprite.h"
@@ -98,20 +100,23 @@ TEST_F(ZarnCommands, BreakPrintsTheLogLinesAndWritesEveryLumpAndTheList) {
   EXPECT_EQ(Lines(r.out), (std::vector<std::string>{"Splitting '" + wadpath + "'",
                                                      "Writing Zarn Lump Files ...", count}));
   EXPECT_EQ(r.err, "");
+  // Names count per occurrence, letter case ignored: .ZLF, .ZLX, .003, ...
   std::string list;
-  std::vector<std::string> seen;
+  std::map<std::string, int> seen;
   for (const WadEntry& e : entries) {
-    bool repeat = false;
-    for (const std::string& s : seen) repeat = repeat || strcasecmp(s.c_str(), e.name.c_str()) == 0;
-    seen.push_back(e.name);
-    std::string file = e.name + (repeat ? ".ZLX" : ".ZLF");
+    std::string key = e.name;
+    for (char& c : key) c = (char)tolower((unsigned char)c);
+    int occurrence = ++seen[key];
+    char ext[16];
+    snprintf(ext, sizeof(ext), ".%03d", occurrence);
+    std::string file = e.name + (occurrence == 1 ? ".ZLF" : occurrence == 2 ? ".ZLX" : ext);
     list += file + "\r\n";
-    if (repeat && e.size == 0) continue;  // a later repeat may replace it
     EXPECT_EQ(ReadFileBytes(dir / ("WadRes/" + file)), LumpBytes(wad, e)) << file;
   }
   EXPECT_EQ(ReadFileText(dir / "WadRes/sample.lst"), list + "\r\n");
   EXPECT_TRUE(FileExists(dir / "WadRes/brick1.ZLX"));
   EXPECT_TRUE(FileExists(dir / "WadRes/S_END.ZLX"));
+  EXPECT_TRUE(FileExists(dir / "WadRes/S_END.003"));
 }
 
 TEST_F(ZarnCommands, MakeRebuildsTheWadFromTheList) {

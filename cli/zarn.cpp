@@ -168,10 +168,10 @@ static int ParseArguments(const CliCommand* command, int argc, char** argv, CliO
       *field = value;
     } else if (conversion && strcmp(arg, "--cancel") == 0) {
       options->cancel = 1;
-    } else if (conversion && (strcmp(arg, "--yes") == 0 || strcmp(arg, "-y") == 0)) {
+    } else if (conversion && strcmp(arg, "--yes") == 0) {
       if (options->overwrite == OVERWRITE_NO) return UsageError(command, "--yes and --no together", 0);
       options->overwrite = OVERWRITE_YES;
-    } else if (conversion && (strcmp(arg, "--no") == 0 || strcmp(arg, "-n") == 0)) {
+    } else if (conversion && strcmp(arg, "--no") == 0) {
       if (options->overwrite == OVERWRITE_YES) return UsageError(command, "--yes and --no together", 0);
       options->overwrite = OVERWRITE_NO;
     } else {
@@ -187,8 +187,8 @@ static int ParseArguments(const CliCommand* command, int argc, char** argv, CliO
   return EXIT_OK;
 }
 
-// The open-file dialog refuses what does not exist and paths longer than
-// its buffer; on the command line that is said, and counts as a failure.
+// The open-file dialog offers only existing files and refuses paths longer
+// than its buffer; on the command line that is said, and counts as a failure.
 static int CheckInputFile(const char* path) {
   if (strlen(path) >= sizeof(SelectedFile)) {
     fprintf(stderr, "zarn: path too long (%u characters at most): %s\n",
@@ -197,6 +197,10 @@ static int CheckInputFile(const char* path) {
   }
   if (!PathExists(path)) {
     fprintf(stderr, "zarn: no such file: %s\n", path);
+    return 0;
+  }
+  if (IsDirectory(path)) {
+    fprintf(stderr, "zarn: a folder, not a file: %s\n", path);
     return 0;
   }
   return 1;

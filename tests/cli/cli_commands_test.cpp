@@ -364,6 +364,7 @@ TEST(ZarnUsage, HelpAndUsageErrors) {
       {{"render", "x.wad", "0"}, 2, 0, "zarn: render takes a WAD, a lump and a BMP path"},
       {{"make", "--frobnicate", "x.lst"}, 2, 0, "unknown option --frobnicate"},
       {{"break", "/no/such/folder/x.wad"}, 1, 0, "zarn: no such file: /no/such/folder/x.wad"},
+      {{"sprite2pcx", "/tmp"}, 1, 0, "zarn: a folder, not a file: /tmp"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;

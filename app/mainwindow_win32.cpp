@@ -162,6 +162,16 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
   }
 }
 
+// The control of a dialog with the given id. The About box's template keeps
+// ids as 16-bit values, so its unnamed static text (-1) carries 0xFFFF and
+// GetDlgItem(-1) need not find it; compare the low 16 bits instead.
+static HWND FindControl(HWND dialog, int id) {
+  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (LOWORD(GetDlgCtrlID(child)) == LOWORD(id)) return child;
+  }
+  return NULL;
+}
+
 INT_PTR CALLBACK AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   (void)lParam;
   switch (message) {
@@ -170,7 +180,8 @@ INT_PTR CALLBACK AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
       static const int kTextControls[] = {IDC_ABOUT_PRODUCT, IDC_ABOUT_LINE2, -1, IDC_ABOUT_OK};
       HGDIOBJ font = GetStockObject(ANSI_FIXED_FONT);
       for (size_t i = 0; i < sizeof(kTextControls) / sizeof(kTextControls[0]); i++) {
-        SendDlgItemMessageA(dialog, kTextControls[i], WM_SETFONT, (WPARAM)font, FALSE);
+        HWND control = FindControl(dialog, kTextControls[i]);
+        if (control) SendMessageA(control, WM_SETFONT, (WPARAM)font, FALSE);
       }
       return TRUE;  // the focus goes to the first tab stop, OK
     }

@@ -120,6 +120,14 @@ int StringListFindExact(StringList* list, int after, const char* text) {
   // Equal texts have equal lengths, so an item buffer of the text's own
   // length is enough to hold every candidate.
   size_t want = strlen(text);
+  if (want == 0) {
+    // The list box's search finds nothing for an empty text; look for an
+    // empty item by its length.
+    for (int i = after + 1; i < count; i++) {
+      if (SendMessageA(ListBox(list), LB_GETTEXTLEN, (WPARAM)i, 0) == 0) return i;
+    }
+    return -1;
+  }
   char* item = (char*)calloc(want + 1, 1);
   if (!item) return -1;
   // The list box's search ignores case by the code page's rules and wraps

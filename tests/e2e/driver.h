@@ -7,6 +7,8 @@
 //
 // Every wait is bounded (kWaitMs unless given) and reports failure instead
 // of hanging. One Tool per scenario; its destructor ends a tool still running.
+// The scratch folder (the tool's current folder, where its file dialog
+// opens) is shared by the whole run: give each scenario's files own names.
 //
 // Writing a scenario: add tests/e2e/<name>_e2e.cpp (picked up by the build):
 //

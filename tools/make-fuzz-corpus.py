@@ -3,7 +3,12 @@
 into tests/fuzz/corpus/<target>/, from the shapes of the unit tests'
 fixtures: a few sprites, walls, WADs, PCX pictures, lump lists, header field
 texts and paths, good ones and hostile ones. Each seed stays within a few KB.
-Run it again after changing it; the output is committed."""
+Given the sample WAD (build/sample/sample.wad, made by make build), it adds
+its sprites, a PCX picture of one of them and a WAD of its sprites and
+markers (its walls left out, to keep the seed small).
+Run it again after changing it; the output is committed.
+
+    tools/make-fuzz-corpus.py [build/sample/sample.wad]"""
 import os
 import shutil
 import struct
@@ -74,6 +79,52 @@ def pcx(width, height, pixels, pad=False, palette=True):
             body += b"\0"
     tail = b"\x0c" + bytes(i % 256 for i in range(768)) if palette else b""
     return header + body + tail
+
+
+def wad_lumps(data):
+    """The (name, bytes) of every directory entry of a WAD."""
+    count, table = struct.unpack("<ii", data[4:12])
+    lumps = []
+    for i in range(count):
+        pos, size = struct.unpack("<ii", data[table + 16 * i:table + 16 * i + 8])
+        name = data[table + 16 * i + 8:table + 16 * i + 16].split(b"\0")[0]
+        lumps.append((name, data[pos:pos + size] if size else b""))
+    return lumps
+
+
+def decode_sprite(lump):
+    """A sprite's picture over transparent index 1."""
+    width, height = struct.unpack("<hh", lump[2:6])
+    picture = [1] * (width * height)
+    for x in range(width):
+        pos = struct.unpack("<H", lump[10 + 2 * x:12 + 2 * x])[0]
+        while lump[pos] != 0xFF:
+            start, length = lump[pos], lump[pos + 1]
+            for k in range(length):
+                picture[(start + k) * width + x] = lump[pos + 2 + k]
+            pos += 2 + length
+    return width, height, picture
+
+
+def add_sample(path):
+    with open(path, "rb") as f:
+        lumps = wad_lumps(f.read())
+    kept = []
+    for name, body in lumps:
+        if len(body) == 4096:
+            continue  # walls: the fixtures have one already
+        kept.append((name, body))
+        if body and body[2:4] != b"\0\0" and name != b"INFO" and len(body) < 1500:
+            seed = "sample-" + name.decode("ascii", "replace") + ".zlf"
+            for target in ("fuzz_sprite_decode", "fuzz_sprite_to_pcx", "fuzz_view_lump"):
+                write(target, seed, body)
+    sample = wad(kept)
+    for target in ("fuzz_wad_records", "fuzz_break_wad", "fuzz_view_wad"):
+        write(target, "sample-sprites.wad", sample)
+    torch = dict(lumps).get(b"TORCHA0")
+    if torch:
+        width, height, picture = decode_sprite(torch)
+        write("fuzz_pcx_to_sprite", "sample-torch.pcx", pcx(width, height, picture, palette=False))
 
 
 def write(target, name, data):
@@ -158,6 +209,8 @@ def main():
                                       (1, b"C:\\\x82\\\x5c.pcx"), (2, b"\\\\server\\share\\x.y.z"),
                                       (9, b"C:" + b"d\\" * 120 + b"f.lst")]):
         write("fuzz_paths", "path%d" % i, bytes([mode]) + path)
+    if len(sys.argv) > 1:
+        add_sample(sys.argv[1])
     return 0
 
 

@@ -1,0 +1,113 @@
+#!/bin/bash
+# run-bench.sh: runs the benchmarks of the WAD commands, the picture
+# conversions and the lump viewer one after another (never side by side, so
+# they do not slow each other down) and prints one table: each figure beside
+# its reference on the same machine and the ratio of the two. The full
+# output of each benchmark is kept in build/bench-results/.
+#   WAD:      break and make of a 256 MiB WAD beside a copy of the same bytes
+#   pictures: each conversion per sprite beside Pillow opening and saving
+#             the same PCX picture
+#   viewer:   drawing under Wine beside the same drawing natively
+# Needs build/native and build/win32 (make build); the Wine figures are left
+# out when build/win32 has no benchmark programs.
+set -u
+here=$(cd "$(dirname "$0")/.." && pwd)
+cd "$here"
+out=build/bench-results
+mkdir -p "$out"
+
+run() {  # name script args...
+  local name=$1
+  shift
+  if [ ! -x "$1" ]; then
+    echo "run-bench: $1 is missing; its figures are left out" >&2
+    : >"$out/$name.txt"
+    return
+  fi
+  echo "run-bench: $name ..." >&2
+  "$@" >"$out/$name.txt" 2>&1 || echo "run-bench: $name failed, see $out/$name.txt" >&2
+  tr -d '\r' <"$out/$name.txt" >"$out/$name.tmp" && mv "$out/$name.tmp" "$out/$name.txt"
+}
+
+run wad tools/bench-wad.sh
+run picture tools/bench-picture.sh
+run viewer tools/bench-viewer.sh
+
+rows=$out/rows.txt
+: >"$rows"
+row() { printf '%s\t%s\t%s\t%s\n' "$1" "$2" "$3" "$4" >>"$rows"; }
+
+# WAD: "== native ..." or "== Wine ..." opens a section; each result line
+# reads "<label> N lumps M MiB | copy A s ... | break B s (...) | make C s ...".
+awk -F'|' '
+  /^== native/ { where = "native" } /^== Wine/ { where = "Wine" }
+  / lumps .* MiB \| copy / {
+    split($1, head, / +[0-9]+ lumps +/); label = head[1]
+    match($1, /[0-9.]+ MiB/); mib = substr($1, RSTART, RLENGTH)
+    match($1, /[0-9]+ lumps/); lumps = substr($1, RSTART, RLENGTH)
+    split($2, c, " "); split($3, b, " "); split($4, m, " ")
+    printf "break WAD, %s (%s, %s), %s\t%s s\tcopy %s s\t%.2f\n", label, mib, lumps, where, b[2], c[2], b[2] / c[2]
+    printf "make WAD, %s (%s, %s), %s\t%s s\tcopy %s s\t%.2f\n", label, mib, lumps, where, m[2], c[2], m[2] / c[2]
+  }
+  /^peak memory: / { match($0, /[0-9]+ KiB at the end/); split(substr($0, RSTART), p, " ")
+    printf "peak memory of break and make, %s\t%.1f MiB\tgoal 64 MiB\t%.2f\n", where, p[1] / 1024, p[1] / 1024 / 64 }
+' "$out/wad.txt" >>"$rows"
+
+# Pictures: "picture_bench: ... native build" or "... Windows build" opens a
+# section; Pillow's "open + save PCX" figure is the reference of both.
+awk '
+  /^picture_bench:/ { where = ($0 ~ /Windows/) ? "Wine" : "native" }
+  /sprite -> PCX .* us per sprite/ { topcx[where] = $(NF - 3) }
+  /PCX -> sprite .* us per sprite/ { tosprite[where] = $(NF - 3) }
+  /open \+ save PCX .* us per picture/ { pillow = $(NF - 3) }
+  END {
+    n = split("native Wine", ws, " ")
+    for (i = 1; i <= n; i++) {
+      w = ws[i]
+      if (w in topcx && pillow > 0)
+        printf "sprite -> PCX, 64 x 128, %s\t%s us\tPillow %s us\t%.2f\n", w, topcx[w], pillow, topcx[w] / pillow
+      if (w in tosprite && pillow > 0)
+        printf "PCX -> sprite, 64 x 128, %s\t%s us\tPillow %s us\t%.2f\n", w, tosprite[w], pillow, tosprite[w] / pillow
+    }
+  }
+' "$out/picture.txt" >>"$rows"
+
+# Viewer: "Under Wine" and "Natively:" open the sections; each line reads
+# "<what> N pixel calls  best B ms  median M ms ...".
+awk '
+  /^Under Wine/ { where = "Wine" } /^Natively:/ { where = "native" }
+  / pixel calls .*best / {
+    label = $0; sub(/ +[0-9]+ pixel calls.*/, "", label)
+    for (i = 1; i <= NF; i++) if ($i == "best") best[where, label] = $(i + 1)
+    if (!(label in seen)) { seen[label] = 1; order[++n] = label }
+  }
+  END {
+    for (i = 1; i <= n; i++) {
+      l = order[i]
+      if ((("Wine", l) in best) && (("native", l) in best) && best["native", l] > 0)
+        printf "draw %s under Wine\t%s ms\tnatively %s ms\t%.1f\n", l, best["Wine", l], best["native", l], best["Wine", l] / best["native", l]
+    }
+  }
+' "$out/viewer.txt" >>"$rows"
+
+cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)
+echo
+echo "Measured $(date -u +%Y-%m-%d) on $(nproc) cores of ${cpu:-an unknown CPU}, $(uname -sr)$(command -v wine >/dev/null && echo ", $(wine --version 2>/dev/null)")"
+echo
+{
+  printf 'Figure\tMeasured\tReference\tRatio\n'
+  cat "$rows"
+} | awk -F'\t' '
+  { for (i = 1; i <= NF; i++) { cell[NR, i] = $i; if (length($i) > w[i]) w[i] = length($i) } ; rows = NR }
+  END {
+    for (r = 1; r <= rows; r++) {
+      line = "|"
+      for (i = 1; i <= 4; i++) line = line sprintf(" %-" w[i] "s |", cell[r, i])
+      print line
+      if (r == 1) { line = "|"; for (i = 1; i <= 4; i++) { d = ""; for (k = 0; k < w[i] + 2; k++) d = d "-"; line = line d "|" } print line }
+    }
+  }'
+if [ ! -s "$rows" ]; then
+  echo "run-bench: no figures were read; see $out/" >&2
+  exit 1
+fi

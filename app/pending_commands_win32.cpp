@@ -12,8 +12,6 @@ unsigned char* ZarnSpriteMemptr;
 unsigned char* CurrentSprite;
 int DialogCancelled;
 
-void BreakWad(void) { LogMessage("Not available yet"); }
-void MakeWad(void) { LogMessage("Not available yet"); }
 void ConvertSpriteToPcx(void) { LogMessage("Not available yet"); }
 void ConvertPcxToSprite(void) { LogMessage("Not available yet"); }
 

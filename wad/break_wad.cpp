@@ -96,7 +96,7 @@ void BreakWad(void) {
   int extracted = 0;
 
   if (!names || !sizes || !offsets || !usednames || !block) goto done;
-  if (!ChooseInputFile(2, "Open IWAD for breaking to ZLF files", 0,
+  if (!ChooseInputFile(2, "Open IWAD for breaking to ZLF files", "",
                        "All Files (*.*)#*.*#Zarn WAD Files (*.wad)#*.WAD")) {
     goto done;
   }

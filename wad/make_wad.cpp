@@ -109,7 +109,7 @@ void MakeWad(void) {
   long long infotableofs;
 
   if (!names || !sizes || !offsets || !block) goto done;
-  if (!ChooseInputFile(2, "Open Wad List for making IWAD", 0,
+  if (!ChooseInputFile(2, "Open Wad List for making IWAD", "",
                        "All Files (*.*)#*.*#List Files (*.lst)#*.LST")) {
     goto done;
   }

@@ -1,7 +1,8 @@
 # ZARN Multi Tool: the commands a user and CI need.
 #   make run    install what is missing, build, start zarntool.exe under Wine
 #   make test   install, build both, run every test (unit, sanitizers, end to end, fuzz smoke)
-#   make build  build both: build/native (portable code, tests, zarn) and build/win32 (zarntool.exe)
+#   make build  build both: build/native (portable code, tests, zarn) and build/win32 (zarntool.exe),
+#               and the sample WAD build/sample/sample.wad
 #   make fuzz   run every fuzz target for FUZZ_SECONDS (default 60) each
 #   make bench  run the benchmarks and print their table
 JOBS ?= $(shell nproc)
@@ -9,12 +10,17 @@ FUZZ_SECONDS ?= 60
 FUZZ_SMOKE_SECONDS ?= 20
 CMAKE_GEN := -G "Unix Makefiles"
 
-.PHONY: deps build native win32 asan fuzz-build run test unit asan-test e2e fuzz-smoke fuzz bench clean
+.PHONY: deps build sample native win32 asan fuzz-build run test unit asan-test e2e fuzz-smoke fuzz bench clean
 
 deps:
 	@./tools/install-deps.sh
 
-build: deps native win32
+build: deps native win32 sample
+
+# The sample WAD of the README's first steps, drawn by tools/make_sample_wad.cpp.
+sample: native
+	@mkdir -p build/sample
+	build/native/make_sample_wad build/sample/sample.wad
 
 native:
 	cmake -S . -B build/native $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

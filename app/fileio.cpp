@@ -130,6 +130,18 @@ int StreamPutc(int c, FILE* stream) {
   return fputc(c, stream);
 }
 
+long long StreamSize(FILE* stream) {
+  if (!stream) return -1;
+#ifdef _WIN32
+  struct _stati64 st;
+  if (_fstati64(_fileno(stream), &st) != 0) return -1;
+#else
+  struct stat st;
+  if (fstat(fileno(stream), &st) != 0) return -1;
+#endif
+  return (long long)st.st_size;
+}
+
 int PathExists(const char* path) {
   NativePath p;
   if (!ToNative(path, &p)) return 0;

@@ -23,6 +23,10 @@ int LowClose(int fd);
 
 size_t StreamWrite(const void* data, size_t size, FILE* stream);
 int StreamPutc(int c, FILE* stream);
+// Length on disk of the file under an open stream (bytes still in its
+// buffer not counted), whatever its position; -1 on
+// failure. 64-bit on both platforms.
+long long StreamSize(FILE* stream);
 
 int PathExists(const char* path);   // anything at all under the path
 int IsDirectory(const char* path);

@@ -27,6 +27,7 @@ struct HeadlessState {
   std::vector<std::vector<std::string> > shownheaders;
   FILE* echo = 0;
   void (*onstatus)(const char*) = 0;
+  void (*onlog)(const char*) = 0;
   int (*onoverwrite)(const char*) = 0;
   int (*leadbyte)(unsigned char) = 0;
   int livelists = 0;
@@ -65,6 +66,7 @@ std::vector<std::string> HeadlessLogLines(void) {
 }
 
 void HeadlessEchoLog(FILE* out) { State().echo = out; }
+void HeadlessOnLog(void (*fn)(const char*)) { State().onlog = fn; }
 
 const std::vector<std::string>& HeadlessStatusTexts(void) { return State().status; }
 void HeadlessOnStatus(void (*fn)(const char*)) { State().onstatus = fn; }
@@ -107,6 +109,7 @@ int HeadlessLiveStringLists(void) { return State().livelists; }
 static void AddLine(const char* text) {
   HeadlessState& s = State();
   s.log.push_back(text);
+  if (s.onlog && strcmp(text, ">_") != 0) s.onlog(text);
   if (s.echo && strcmp(text, ">_") != 0) {
     fputs(text, s.echo);
     fputc('\n', s.echo);

@@ -1,0 +1,262 @@
+// zarn.cpp: the command-line companion of ZARN Multi Tool. Every command of
+// the GUI program without a window, for batch work and scripts:
+//
+//   zarn break WAD...            zarn sprite2pcx LUMPFILE...
+//   zarn make LIST...            zarn pcx2sprite PCX...
+//   zarn list WAD...             zarn render WAD LUMP OUT.bmp
+//
+// The first four run the GUI's own command functions through the headless
+// shell, once for each file argument in order; list and render use the
+// viewer's portable directory reading and drawing.
+#include <stdio.h>
+#include <string.h>
+
+#include "app/commands.h"
+#include "app/fileio.h"
+#include "app/shell.h"
+#include "cli/zarn.h"
+
+enum CommandKind { KIND_WAD, KIND_CONVERSION, KIND_LIST, KIND_RENDER };
+
+typedef struct CliCommand {
+  const char* name;
+  int kind;
+  void (*run)(void);  // the GUI command, for the first two kinds
+  const char* synopsis;
+  const char* help;
+} CliCommand;
+
+static const char kConversionOptions[] =
+    "Header options, the fields of the sprite header dialog; each value is\n"
+    "taken as text and parsed as the dialog parses it (\"12abc\" is 12, an\n"
+    "empty value is 0); a field not given keeps the value the dialog shows:\n"
+    "  --origsize N      --leftoffset N      --topoffset N\n"
+    "  --cancel          press Cancel in the header dialog: nothing is written\n"
+    "The overwrite question, asked when the output file exists:\n"
+    "  --yes             answer Yes: replace it\n"
+    "  --no              answer No: keep it (\"Conversion aborted\")\n"
+    "  neither           ask on the terminal; No when standard input is not one\n"
+    "The six header values are printed to standard error as the dialog shows\n"
+    "them. The options apply to every file of the call.\n";
+
+static const CliCommand kCommands[] = {
+    {"break", KIND_WAD, BreakWad, "break WAD...",
+     "Breaks each WAD into one lump file per lump, in the folder WadRes beside\n"
+     "the WAD: NAME.ZLF, or NAME.ZLX for a name met before (letter case\n"
+     "ignored), and the list WadRes/WADNAME.lst that names them in order.\n"
+     "As \"Break ZARN wad\" in the GUI; existing files are replaced.\n"},
+    {"make", KIND_WAD, MakeWad, "make LIST...",
+     "Makes a WAD from each lump list, NAME.lst giving NAME.wad in the list's\n"
+     "folder, from the lump files the list names, in its order. As \"Make ZARN\n"
+     "wad\" in the GUI; an existing WAD is replaced. When standard error is a\n"
+     "terminal, the GUI's status texts show on one progress line.\n"},
+    {"sprite2pcx", KIND_CONVERSION, ConvertSpriteToPcx, "sprite2pcx [OPTIONS] LUMPFILE...",
+     "Converts each sprite or wall lump file into a PCX picture beside it,\n"
+     "NAME.ZLF giving NAME.PCX; a file of exactly 4096 bytes is a 64 x 64 wall.\n"
+     "As \"Convert Zarn Sprite -> PCX\" in the GUI.\n"},
+    {"pcx2sprite", KIND_CONVERSION, ConvertPcxToSprite, "pcx2sprite [OPTIONS] PCX...",
+     "Converts each 8-bit PCX picture into a sprite lump file beside it,\n"
+     "NAME.PCX giving NAME.ZLF; colour index 1 is transparent. As \"Convert\n"
+     "PCX -> Zarn Sprite\" in the GUI.\n"},
+    {"list", KIND_LIST, 0, "list WAD...",
+     "Lists the directory of each WAD as the viewer reads it, one line per\n"
+     "entry: index, name, size and filepos. With more than one WAD, each\n"
+     "listing starts with a line \"WAD:\" and its path.\n"},
+    {"render", KIND_RENDER, 0, "render WAD LUMP OUT.bmp",
+     "Draws one lump of the WAD as the viewer draws it (\"View WAD SFX\") and\n"
+     "writes the covered area of the drawing surface as a 24-bit BMP: a\n"
+     "picture pixel is 2 x 2 BMP pixels, the last row and column 4 wide, so a\n"
+     "sprite of W x H gives 2W+2 x 2H+2 and a wall 130 x 130. LUMP is an\n"
+     "index (a number) or a name (the first entry of that name, letter case\n"
+     "ignored). A lump the viewer does not draw writes nothing and says why.\n"},
+};
+
+static const int kCommandCount = (int)(sizeof(kCommands) / sizeof(kCommands[0]));
+
+static void PrintUsage(FILE* out) {
+  fprintf(out, "usage: zarn COMMAND [OPTIONS] FILE...\n\nCommands:\n");
+  for (int i = 0; i < kCommandCount; i++) fprintf(out, "  zarn %s\n", kCommands[i].synopsis);
+  fprintf(out,
+          "\nEach file argument runs the command once, in order; the log lines of\n"
+          "the GUI go to standard output, one per line.\n"
+          "Run 'zarn COMMAND --help' for what a command does and its options.\n"
+          "Exit status: 0 when no run logged a failure, 1 when one did, 2 for a\n"
+          "usage error.\n");
+}
+
+static void PrintCommandHelp(const CliCommand* command, FILE* out) {
+  fprintf(out, "usage: zarn %s\n\n%s", command->synopsis, command->help);
+  if (command->kind == KIND_CONVERSION) fprintf(out, "\n%s", kConversionOptions);
+}
+
+static const CliCommand* FindCommand(const char* name) {
+  for (int i = 0; i < kCommandCount; i++) {
+    if (strcmp(kCommands[i].name, name) == 0) return &kCommands[i];
+  }
+  return 0;
+}
+
+static int UsageError(const CliCommand* command, const char* what, const char* arg) {
+  fprintf(stderr, "zarn: %s%s%s\n", what, arg ? " " : "", arg ? arg : "");
+  if (command) {
+    fprintf(stderr, "usage: zarn %s\nRun 'zarn %s --help' for more.\n", command->synopsis,
+            command->name);
+  } else {
+    fprintf(stderr, "Run 'zarn --help' for usage.\n");
+  }
+  return EXIT_USAGE;
+}
+
+// A value option as "--name VALUE" or "--name=VALUE". Gives 1 when arg is
+// that option (the value set or 0 when missing), 0 when it is not.
+static int TakeValue(const char* name, int argc, char** argv, int* i, const char** value,
+                     int* missing) {
+  size_t n = strlen(name);
+  const char* arg = argv[*i];
+  if (strncmp(arg, name, n) != 0) return 0;
+  if (arg[n] == '=') {
+    *value = arg + n + 1;
+    return 1;
+  }
+  if (arg[n] != '\0') return 0;
+  if (*i + 1 >= argc) {
+    *missing = 1;
+    return 1;
+  }
+  *i += 1;
+  *value = argv[*i];
+  return 1;
+}
+
+// Sorts the arguments after the command into options and files. The files
+// keep their order and are gathered in argv from options->firstfile on,
+// options->filecount of them. "--" ends the options. Gives EXIT_OK (with
+// *help set for --help), or EXIT_USAGE after a message.
+static int ParseArguments(const CliCommand* command, int argc, char** argv, CliOptions* options,
+                          int* help) {
+  memset(options, 0, sizeof(*options));
+  options->overwrite = OVERWRITE_ASK;
+  int conversion = command->kind == KIND_CONVERSION;
+  int files = 2;  // files are gathered in argv[2..]
+  int optionsdone = 0;
+  for (int i = 2; i < argc; i++) {
+    const char* arg = argv[i];
+    if (optionsdone || arg[0] != '-' || arg[1] == '\0') {
+      argv[files++] = argv[i];
+      continue;
+    }
+    if (strcmp(arg, "--") == 0) {
+      optionsdone = 1;
+      continue;
+    }
+    if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0) {
+      *help = 1;
+      return EXIT_OK;
+    }
+    int missing = 0;
+    const char* value = 0;
+    const char** field = 0;
+    if (TakeValue("--origsize", argc, argv, &i, &value, &missing)) {
+      field = &options->origsize;
+    } else if (TakeValue("--leftoffset", argc, argv, &i, &value, &missing)) {
+      field = &options->leftoffset;
+    } else if (TakeValue("--topoffset", argc, argv, &i, &value, &missing)) {
+      field = &options->topoffset;
+    }
+    if (field && conversion) {
+      if (missing) return UsageError(command, "a value is missing after", arg);
+      *field = value;
+    } else if (conversion && strcmp(arg, "--cancel") == 0) {
+      options->cancel = 1;
+    } else if (conversion && strcmp(arg, "--yes") == 0) {
+      if (options->overwrite == OVERWRITE_NO) return UsageError(command, "--yes and --no together", 0);
+      options->overwrite = OVERWRITE_YES;
+    } else if (conversion && strcmp(arg, "--no") == 0) {
+      if (options->overwrite == OVERWRITE_YES) return UsageError(command, "--yes and --no together", 0);
+      options->overwrite = OVERWRITE_NO;
+    } else {
+      return UsageError(command, "unknown option", arg);
+    }
+  }
+  options->firstfile = 2;
+  options->filecount = files - 2;
+  if (command->kind == KIND_RENDER && options->filecount != 3) {
+    return UsageError(command, "render takes a WAD, a lump and a BMP path", 0);
+  }
+  if (options->filecount == 0) return UsageError(command, "no file given", 0);
+  return EXIT_OK;
+}
+
+// The open-file dialog offers only existing files and refuses paths longer
+// than its buffer; on the command line that is said, and counts as a failure.
+static int CheckInputFile(const char* path) {
+  if (strlen(path) >= sizeof(SelectedFile)) {
+    fprintf(stderr, "zarn: path too long (%u characters at most): %s\n",
+            (unsigned)(sizeof(SelectedFile) - 1), path);
+    return 0;
+  }
+  if (!PathExists(path)) {
+    fprintf(stderr, "zarn: no such file: %s\n", path);
+    return 0;
+  }
+  if (IsDirectory(path)) {
+    fprintf(stderr, "zarn: a folder, not a file: %s\n", path);
+    return 0;
+  }
+  return 1;
+}
+
+static int RunShellFiles(const CliCommand* command, char** files, int count,
+                         const CliOptions* options) {
+  int failed = 0;
+  InstallShellHooks(options->overwrite);
+  for (int i = 0; i < count; i++) {
+    if (!CheckInputFile(files[i]) || !RunShellCommand(command->run, files[i], options)) failed = 1;
+  }
+  return failed ? EXIT_FAILED : EXIT_OK;
+}
+
+static int RunList(char** files, int count) {
+  int failed = 0;
+  for (int i = 0; i < count; i++) {
+    if (!CheckInputFile(files[i]) || !ListWad(files[i], count > 1)) failed = 1;
+  }
+  return failed ? EXIT_FAILED : EXIT_OK;
+}
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    PrintUsage(stderr);
+    return EXIT_USAGE;
+  }
+  if (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0 || strcmp(argv[1], "help") == 0) {
+    const CliCommand* about = argc > 2 ? FindCommand(argv[2]) : 0;
+    if (about) {
+      PrintCommandHelp(about, stdout);
+    } else {
+      PrintUsage(stdout);
+    }
+    return EXIT_OK;
+  }
+  const CliCommand* command = FindCommand(argv[1]);
+  if (!command) return UsageError(0, "unknown command", argv[1]);
+
+  CliOptions options;
+  int help = 0;
+  if (ParseArguments(command, argc, argv, &options, &help) != EXIT_OK) return EXIT_USAGE;
+  if (help) {
+    PrintCommandHelp(command, stdout);
+    return EXIT_OK;
+  }
+  char** files = argv + options.firstfile;
+  switch (command->kind) {
+    case KIND_WAD:
+    case KIND_CONVERSION:
+      return RunShellFiles(command, files, options.filecount, &options);
+    case KIND_LIST:
+      return RunList(files, options.filecount);
+    default:
+      if (!CheckInputFile(files[0])) return EXIT_FAILED;
+      return RenderLump(files[0], files[1], files[2]) ? EXIT_OK : EXIT_FAILED;
+  }
+}

@@ -1,0 +1,44 @@
+// zarn.h: the pieces of the command-line companion. zarn is a second front
+// end over the headless shell: it answers the questions that the GUI asks
+// in dialogs from its arguments and runs the very same command functions.
+#ifndef ZARN_CLI_ZARN_H
+#define ZARN_CLI_ZARN_H
+
+enum { EXIT_OK = 0, EXIT_FAILED = 1, EXIT_USAGE = 2 };
+
+// How the overwrite question is answered.
+enum OverwriteMode { OVERWRITE_ASK = 0, OVERWRITE_YES = 1, OVERWRITE_NO = 2 };
+
+// What the arguments after the command name ask for.
+typedef struct CliOptions {
+  int overwrite;           // an OverwriteMode
+  int cancel;              // 1: Cancel in the header dialog
+  const char* origsize;    // header dialog field texts; 0 keeps the shown text
+  const char* leftoffset;
+  const char* topoffset;
+  int firstfile;           // index in argv of the first file argument
+  int filecount;           // how many file arguments follow it
+} CliOptions;
+
+// Terminal tests of the standard streams (0 or 1).
+int StdinIsTerminal(void);
+int StderrIsTerminal(void);
+
+// Installs the headless shell's hooks for the front end: log lines printed
+// to standard output, the progress line, the overwrite answer.
+void InstallShellHooks(int overwritemode);
+
+// Runs one menu command on one file as the GUI does after its open-file
+// dialog. Gives 1 when the run logged no failure, 0 when it did.
+int RunShellCommand(void (*command)(void), const char* file, const CliOptions* options);
+
+// 1 when a log line reports a failure (the rule is told in zarn_run.cpp);
+// the run's own "Opening FILE" line is told apart by RunShellCommand.
+int IsFailureLine(const char* line);
+
+// zarn list WAD: gives 1 on success, 0 when the WAD cannot be read.
+int ListWad(const char* wadpath, int withheading);
+// zarn render WAD LUMP OUT.bmp: gives 1 when the BMP was written.
+int RenderLump(const char* wadpath, const char* lump, const char* bmppath);
+
+#endif

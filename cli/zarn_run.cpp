@@ -1,0 +1,196 @@
+// zarn_run.cpp: running a menu command without a window. The headless shell
+// takes the file argument as the open-file dialog's answer and the header
+// options as the header dialog's; zarn prints what the GUI would show: the
+// log lines on standard output, the header values and the overwrite question
+// on standard error, and the status texts as a progress line when standard
+// error is a terminal.
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <io.h>
+#define ZARN_ISATTY(stream) _isatty(_fileno(stream))
+#else
+#include <unistd.h>
+#define ZARN_ISATTY(stream) isatty(fileno(stream))
+#endif
+
+#include "app/headless.h"
+#include "app/shell.h"
+#include "app/text.h"
+#include "cli/zarn.h"
+
+int StdinIsTerminal(void) { return ZARN_ISATTY(stdin) ? 1 : 0; }
+int StderrIsTerminal(void) { return ZARN_ISATTY(stderr) ? 1 : 0; }
+
+static int g_overwritemode = OVERWRITE_ASK;
+static int g_progressenabled = 0;
+static int g_progresswidth = 0;     // characters of the progress line on screen
+static size_t g_headersprinted = 0; // header dialogs of this run already printed
+
+// The progress line stays shorter than a terminal line so that "\r" can
+// overwrite it in place; a long path keeps its end, which names the lump.
+enum { PROGRESS_MAX = 78 };
+
+static void ClearProgress(void) {
+  if (g_progresswidth == 0) return;
+  fprintf(stderr, "\r%*s\r", g_progresswidth, "");
+  fflush(stderr);
+  g_progresswidth = 0;
+}
+
+static void ShowProgress(const char* text) {
+  if (!g_progressenabled) return;
+  if (text[0] == '\0') {
+    ClearProgress();
+    return;
+  }
+  char line[PROGRESS_MAX + 1];
+  size_t len = strlen(text);
+  if (len > PROGRESS_MAX) {
+    snprintf(line, sizeof(line), "...%s", text + (len - (PROGRESS_MAX - 3)));
+  } else {
+    snprintf(line, sizeof(line), "%s", text);
+  }
+  int width = (int)strlen(line);
+  // Pad with blanks over whatever of a longer previous text is left.
+  int padded = width > g_progresswidth ? width : g_progresswidth;
+  fprintf(stderr, "\r%-*s", padded, line);
+  fflush(stderr);
+  g_progresswidth = padded;
+}
+
+// A log line is printed on a line of its own, never after a progress text.
+static void BeforeLogLine(const char* text) {
+  (void)text;
+  ClearProgress();
+}
+
+// The six values in the order of the header dialog's edit boxes, beside
+// its labels, laid out like the structure declaration the dialog shows.
+static void PrintNewHeaders(void) {
+  static const char* const labels[6] = {"origsize",  "width",     "height",
+                                        "leftoffset", "topoffset", "collumnofs[320]"};
+  std::vector<std::vector<std::string> >& shown = HeadlessShownHeaders();
+  for (; g_headersprinted < shown.size(); g_headersprinted++) {
+    const std::vector<std::string>& values = shown[g_headersprinted];
+    fprintf(stderr, "typedef struct\n{\n");
+    for (size_t i = 0; i < 6 && i < values.size(); i++) {
+      fprintf(stderr, "  %-16s%8s\n", labels[i], values[i].c_str());
+    }
+    fprintf(stderr, "} patch_t;\n");
+  }
+  fflush(stderr);
+}
+
+// Reads y, yes, n or no (any letter case) from the terminal; anything else
+// asks again, the end of input answers No.
+static int AskOnTerminal(const char* question) {
+  char reply[64];
+  for (;;) {
+    fprintf(stderr, "%s[y/n] ", question);
+    fflush(stderr);
+    if (!fgets(reply, sizeof(reply), stdin)) {
+      fputc('\n', stderr);
+      return 0;
+    }
+    reply[strcspn(reply, "\r\n")] = '\0';
+    if (AsciiEqualNoCase(reply, "y") || AsciiEqualNoCase(reply, "yes")) return 1;
+    if (AsciiEqualNoCase(reply, "n") || AsciiEqualNoCase(reply, "no")) return 0;
+  }
+}
+
+static int AnswerOverwrite(const char* question) {
+  ClearProgress();
+  fflush(stdout);
+  PrintNewHeaders();
+  if (g_overwritemode == OVERWRITE_YES) return 1;
+  if (g_overwritemode == OVERWRITE_NO) return 0;
+  if (!StdinIsTerminal()) {
+    fprintf(stderr, "%s[y/n] n (standard input is not a terminal; --yes replaces)\n", question);
+    fflush(stderr);
+    return 0;
+  }
+  return AskOnTerminal(question);
+}
+
+void InstallShellHooks(int overwritemode) {
+  g_overwritemode = overwritemode;
+  g_progressenabled = StderrIsTerminal();
+  HeadlessEchoLog(stdout);
+  HeadlessOnLog(BeforeLogLine);
+  HeadlessOnStatus(ShowProgress);
+  HeadlessOnOverwrite(AnswerOverwrite);
+}
+
+static int EndsWith(const std::string& s, const char* tail) {
+  size_t n = strlen(tail);
+  return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
+
+static int StartsWith(const std::string& s, const char* head) {
+  return s.compare(0, strlen(head), head) == 0;
+}
+
+// The failure rule. The commands report a failure as a log line and go on
+// or end; zarn turns those lines into its exit status. A line is a failure
+// when it
+//   - ends with "!"            ("Opening of ZARN WAD file failed!",
+//                               "Source is not a PCX picture!",
+//                               "Error SafeOpenWrite!", "File write failure!", ...),
+//   - ends with " error"       ("ZarnSpriteMemptr mem alloc error", ...),
+//   - starts with "Error"      ("Error in Sprite header size", ...),
+//   - is "Opening failed" or "Conversion aborted" (nothing was written).
+// Lines that quote a path are progress, whatever the path's own letters:
+// the first "Opening FILE" of the run on FILE, and the lines "Splitting '...'",
+// "Found '...'", "PCX saved as '...'" and "ZARN Sprite saved as '...'".
+static int IsQuotingLine(const std::string& line) {
+  static const char* const heads[] = {"Splitting '", "Found '", "PCX saved as '",
+                                      "ZARN Sprite saved as '"};
+  for (size_t i = 0; i < sizeof(heads) / sizeof(heads[0]); i++) {
+    if (StartsWith(line, heads[i]) && EndsWith(line, "'")) return 1;
+  }
+  return 0;
+}
+
+int IsFailureLine(const char* text) {
+  std::string line = text;
+  if (line == ">_" || IsQuotingLine(line)) return 0;
+  if (line == "Opening failed" || line == "Conversion aborted") return 1;
+  return EndsWith(line, "!") || EndsWith(line, " error") || StartsWith(line, "Error");
+}
+
+static int RunLoggedFailure(const std::vector<std::string>& lines, const char* inputfile) {
+  std::string opening = std::string("Opening ") + inputfile;
+  int openingseen = 0;
+  for (size_t i = 0; i < lines.size(); i++) {
+    if (!openingseen && lines[i] == opening) {
+      openingseen = 1;
+      continue;
+    }
+    if (IsFailureLine(lines[i].c_str())) return 1;
+  }
+  return 0;
+}
+
+int RunShellCommand(void (*command)(void), const char* file, const CliOptions* options) {
+  HeadlessReset(0);
+  g_headersprinted = 0;
+  HeadlessQueueFile(file);
+  if (options->cancel || options->origsize || options->leftoffset || options->topoffset) {
+    HeaderAnswer answer;
+    answer.cancel = options->cancel;
+    answer.origsize = options->origsize;
+    answer.leftoffset = options->leftoffset;
+    answer.topoffset = options->topoffset;
+    HeadlessQueueHeader(answer);
+  }
+  command();
+  ClearProgress();
+  fflush(stdout);
+  PrintNewHeaders();
+  return !RunLoggedFailure(HeadlessLog(), file);
+}

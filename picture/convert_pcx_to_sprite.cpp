@@ -1,0 +1,124 @@
+// convert_pcx_to_sprite.cpp: the command "Convert PCX -> Zarn Sprite". It
+// reads an 8-bit PCX picture, lets the user set the sprite header, encodes
+// the picture as a sprite lump (index 1 left out as transparent) and writes
+// it as a lump file beside the input.
+#include <stdio.h>
+
+#include "app/commands.h"
+#include "app/fileio.h"
+#include "app/paths.h"
+#include "app/shell.h"
+#include "picture/convert.h"
+#include "picture/pcx.h"
+#include "picture/picture_alloc.h"
+#include "picture/sprite.h"
+#include "picture/sprite_encode.h"
+#include "wad/wad_format.h"
+
+enum { OUTPUT_PATH_SIZE = 520 };
+
+// Reads the picture of the open PCX stream into a new buffer; gives it, or 0
+// after logging why not. width and height receive its size.
+static unsigned char* ReadPicture(FILE* input, int* width, int* height) {
+  PcxInfo info;
+  ReadPcxHeader(input, &info);
+  if (info.manufacturer != PCX_MANUFACTURER) {
+    LogMessage("Source is not a PCX picture!");
+    return 0;
+  }
+  if (!PcxIsEightBit(&info)) {
+    LogMessage("Source is not an 8-bit PCX picture!");
+    return 0;
+  }
+  if (!SpriteSizeFits(info.width, info.height)) {
+    LogMessage("Picture too large for a ZARN sprite!");
+    return 0;
+  }
+  // SpriteSizeFits bounds both: width below 21846, height at most 255.
+  *width = (int)info.width;
+  *height = (int)info.height;
+  unsigned char* picture = PictureAlloc((size_t)*width * (size_t)*height);
+  if (!picture) {
+    LogMessage("PCX mem alloc error");
+    return 0;
+  }
+  DecodePcx(input, &info, picture);
+  return picture;
+}
+
+// A lump with its header as it stands before the dialog, and room for the
+// trailing zero byte of the file; 0 after logging why not. size receives the
+// lump's own size.
+static unsigned char* MakeLump(const unsigned char* picture, int width, int height,
+                               size_t* size) {
+  size_t laststart = 0;
+  *size = EncodeSpriteColumns(picture, width, height, 0, 0, &laststart);
+  if (laststart > SPRITE_MAX_OFFSET) {
+    LogMessage("Picture too large for a ZARN sprite!");
+    return 0;
+  }
+  unsigned char* lump = PictureAlloc(*size + 1);
+  if (!lump) {
+    LogMessage("PCX mem alloc error");
+    return 0;
+  }
+  WriteLE16(lump + 0, PCX_SPRITE_ORIGSIZE);
+  WriteLE16(lump + 2, width);
+  WriteLE16(lump + 4, height);
+  WriteLE16(lump + 10, PATCH_HEADER_SIZE + 2 * width);
+  return lump;
+}
+
+void ConvertPcxToSprite(void) {
+  if (!ChooseInputFile(2, "Open PCX for converting to ZarnSprite", "",
+                       "All Files (*.*)#*.*#PCX picture files (*.pcx)#*.PCX")) {
+    return;
+  }
+  LogText("Opening %s", SelectedFile);
+  // Opened for update, as the other inputs are: a read-only file is refused.
+  FILE* input = OpenStream(SelectedFile, "r+b");
+  if (!input) {
+    LogMessage("Opening of PCX file failed!");
+    return;
+  }
+  int width = 0, height = 0;
+  size_t size = 0, laststart = 0;
+  unsigned char* lump = 0;
+  char outpath[OUTPUT_PATH_SIZE];
+  unsigned char* picture = ReadPicture(input, &width, &height);
+  fclose(input);
+  if (!picture) return;
+  lump = MakeLump(picture, width, height, &size);
+  if (!lump) goto release;
+
+  CurrentSprite = lump;
+  SpriteHeaderDialog();
+  if (DialogCancelled == 1) {
+    LogMessage("Conversion aborted");
+    goto release;
+  }
+  // The dialog leaves width, height and collumnofs[0] as they were, so the
+  // columns land where the size pass put them.
+  size = EncodeSpriteColumns(picture, width, height, lump, size + 1, &laststart);
+  if (!MakeOutputPath(".ZLF", 0, outpath, sizeof(outpath)) || !ConfirmOverwrite(outpath)) {
+    LogMessage("Conversion aborted");
+    goto release;
+  }
+  {
+    int handle = SafeOpenWrite(outpath);
+    // The lump and one zero byte after it.
+    int whole = WriteChunked(handle, lump, size + 1) && handle >= 0;
+    if (handle >= 0) LowClose(handle);
+    if (whole) {
+      LogText("ZARN Sprite saved as '%s'", outpath);
+      LogMessage("Conversion done");
+      LogMessage(" ");
+    } else {
+      LogMessage("Conversion aborted");
+    }
+  }
+
+release:
+  PictureFree(lump);
+  PictureFree(picture);
+}

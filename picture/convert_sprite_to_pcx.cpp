@@ -1,0 +1,134 @@
+// convert_sprite_to_pcx.cpp: the command "Convert Zarn Sprite -> PCX". It
+// loads a sprite or wall lump file whole, lets the user confirm its header,
+// makes a picture of it (transparent pixels as index 1) and writes that as a
+// PCX file beside the input.
+#include <limits.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "app/commands.h"
+#include "app/fileio.h"
+#include "app/paths.h"
+#include "app/shell.h"
+#include "picture/convert.h"
+#include "picture/pcx.h"
+#include "picture/picture_alloc.h"
+#include "picture/sprite.h"
+#include "wad/wad_format.h"
+
+unsigned char* ZarnSpriteMemptr = 0;
+unsigned char* ZarnPCXptr = 0;
+
+enum {
+  SPARE_BYTES = 512,        // beyond what each buffer must hold
+  MAX_SPRITE_PIXELS = 120000,
+  OUTPUT_PATH_SIZE = 520
+};
+
+// Loads the whole file behind SelectedFile into ZarnSpriteMemptr, followed by
+// one 0xFF. Gives the number of bytes read, or -1 after logging why not.
+static long LoadLumpFile(void) {
+  FILE* input = OpenStream(SelectedFile, "rb");
+  if (!input) {
+    LogMessage("Opening failed");
+    // A second copy goes straight to the log, below the prompt line.
+    LogAppendRaw("Opening failed");
+    return -1;
+  }
+  long length = -1;
+  if (fseek(input, 0, SEEK_END) == 0) length = ftell(input);
+  fseek(input, 0, SEEK_SET);
+  LogNumber("FileLength = %d bytes", (int)(length < 0 ? 0 : length > INT_MAX ? INT_MAX : length));
+  long bytesread = -1;
+  if (length >= 0 && length <= INT_MAX - SPARE_BYTES) {
+    ZarnSpriteMemptr = PictureAlloc((size_t)length + SPARE_BYTES);
+  }
+  if (!ZarnSpriteMemptr) {
+    LogMessage("ZarnSpriteMemptr mem alloc error");
+  } else {
+    // Never more than the length found, even if the file has grown since.
+    bytesread = (long)fread(ZarnSpriteMemptr, 1, (size_t)length, input);
+    ZarnSpriteMemptr[bytesread] = 0xFF;
+    LogNumber("Bytes read = %d bytes", (int)bytesread);
+  }
+  fclose(input);
+  return bytesread;
+}
+
+// Makes ZarnPCXptr from the loaded lump; gives 1, or 0 after logging why
+// not. width and height receive the picture's size.
+static int MakePicture(long bytesread, int* width, int* height) {
+  if (bytesread == WALL_LUMP_SIZE) {
+    LogMessage("Warning: Wall type assumed");
+    *width = WALL_SIZE;
+    *height = WALL_SIZE;
+    ZarnPCXptr = PictureAlloc(WALL_LUMP_SIZE + SPARE_BYTES);
+    if (!ZarnPCXptr) {
+      LogMessage("ZarnPCXptr mem alloc error");
+      return 0;
+    }
+    // Each run of 64 bytes is one row, top row first, taken as it stands.
+    memcpy(ZarnPCXptr, ZarnSpriteMemptr, WALL_LUMP_SIZE);
+    return 1;
+  }
+  // The header as the dialog showed it: the buffer always holds 12 bytes.
+  *width = ReadLE16(ZarnSpriteMemptr + 2);
+  *height = ReadLE16(ZarnSpriteMemptr + 4);
+  LogNumber("Sprite->width = %d pixels", *width);
+  LogNumber("Sprite->height = %d pixels", *height);
+  // Tested before anything is allocated, so a lying header never sizes a
+  // buffer.
+  if (*width < 1 || *height < 1 || (long)*width * *height >= MAX_SPRITE_PIXELS) {
+    LogMessage("Error in Sprite header size");
+    return 0;
+  }
+  size_t size = (size_t)*width * (size_t)*height + SPARE_BYTES;
+  ZarnPCXptr = PictureAlloc(size);
+  if (!ZarnPCXptr) {
+    LogMessage("ZarnPCXptr mem alloc error");
+    return 0;
+  }
+  memset(ZarnPCXptr, TRANSPARENT_INDEX, size);
+  LogMessage("Converting.....");
+  DecodeSprite(ZarnSpriteMemptr, (size_t)bytesread, ZarnPCXptr, *width, *height);
+  return 1;
+}
+
+void ConvertSpriteToPcx(void) {
+  if (!ChooseInputFile(2, "Open Zarn Sprite for converting to PCX", "",
+                       "All Files (*.*)#*.*#Zarn Lump Files (*.zlf)#*.ZLF")) {
+    return;
+  }
+  LogText("Opening %s", SelectedFile);
+  long bytesread = LoadLumpFile();
+  if (bytesread < 0) return;
+  LogMessage("Zarn sprite read succesfully in");
+  LogMessage(" ");
+
+  char outpath[OUTPUT_PATH_SIZE];
+  int width = 0, height = 0;
+  CurrentSprite = ZarnSpriteMemptr;
+  SpriteHeaderDialog();
+  if (DialogCancelled == 1) {
+    LogMessage("Conversion aborted");
+    goto release;
+  }
+  if (!MakePicture(bytesread, &width, &height)) goto release;
+  if (!MakeOutputPath(".PCX", 0, outpath, sizeof(outpath)) || !ConfirmOverwrite(outpath)) {
+    LogMessage("Conversion aborted");
+    goto release;
+  }
+  if (WritePcx(outpath, ZarnPCXptr, width, height)) {
+    LogText("PCX saved as '%s'", outpath);
+    LogMessage("Conversion done");
+    LogMessage(" ");
+  } else {
+    LogMessage("Conversion aborted");
+  }
+
+release:
+  PictureFree(ZarnPCXptr);
+  ZarnPCXptr = 0;
+  PictureFree(ZarnSpriteMemptr);
+  ZarnSpriteMemptr = 0;
+}

@@ -1,0 +1,64 @@
+// pcx.h: 8-bit run-length-encoded PCX pictures, written with the game
+// palette and read back into a picture, and the two low-level writes that
+// both picture conversions use for their output files.
+#ifndef ZARN_PICTURE_PCX_H
+#define ZARN_PICTURE_PCX_H
+
+#include <stddef.h>
+#include <stdio.h>
+
+enum {
+  PCX_HEADER_SIZE = 128,
+  PCX_RECORD_SIZE = 68,       // the fields up to and including bytes per line
+  PCX_MANUFACTURER = 10,
+  PCX_PALETTE_MARK = 0x0C,
+  PCX_PALETTE_SIZE = 768,
+  PCX_MAX_RUN = 63,
+  WRITE_PIECE = 32768
+};
+
+// Creates or empties path for reading and writing, owner read and write
+// only. Gives the handle, or -1 after logging "Error SafeOpenWrite!".
+int SafeOpenWrite(const char* path);
+
+// Writes length bytes in pieces of at most WRITE_PIECE, one write call a
+// piece. A piece not written whole logs "File write failure!" and writing
+// goes on with the next. Gives 1 when every piece was written whole.
+int WriteChunked(int handle, const unsigned char* data, size_t length);
+
+// Appends the run-length encoding of length bytes at row to the writer's
+// output buffer, which WritePcx sets up with room for two bytes a pixel.
+void EncodePcxRow(const unsigned char* row, size_t length);
+
+// Writes picture (width x height, row by row) to path as a PCX file: the
+// header, the encoded rows, 0x0C and the game palette. Failures are logged
+// as they happen ("Error SafeOpenWrite!", "File write failure!"); gives 1
+// when the whole file was written, 0 otherwise (also when the encoding
+// buffer cannot be had, in which case no file is touched).
+int WritePcx(const char* path, const unsigned char* picture, int width, int height);
+
+// What the reader takes from a PCX header.
+typedef struct PcxInfo {
+  int manufacturer;    // byte 0
+  int bitsperpixel;    // byte 3
+  int planes;          // byte 65
+  long xmin, ymin, xmax, ymax;  // unsigned 16-bit
+  long bytesperline;
+  long width, height;  // xmax - xmin + 1, ymax - ymin + 1 (0 or less: refused)
+} PcxInfo;
+
+// Reads the first 68 bytes of stream (bytes past the end read as 255) into
+// info and leaves the stream at the first encoded byte (offset 128).
+void ReadPcxHeader(FILE* stream, PcxInfo* info);
+
+// 1 when the header describes one 8-bit plane with Xmax >= Xmin, Ymax >= Ymin.
+int PcxIsEightBit(const PcxInfo* info);
+
+// Decodes the run-length data that follows the header into picture
+// (info->width x info->height bytes). The decoded bytes form lines of
+// bytes-per-line bytes (the width when that field is smaller); the first
+// width bytes of a line are its pixels, the rest is padding. Runs may cross
+// line ends. Bytes past the end of the file read as 255.
+void DecodePcx(FILE* stream, const PcxInfo* info, unsigned char* picture);
+
+#endif

@@ -1,0 +1,193 @@
+// cli_process.h: running zarn as a process for the CLI tests, with its
+// standard input and standard error on /dev/null and files or on a
+// pseudo-terminal, and helpers to read what it leaves on disk.
+#ifndef ZARN_TESTS_CLI_PROCESS_H
+#define ZARN_TESTS_CLI_PROCESS_H
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "testutil.h"
+
+struct ZarnRun {
+  std::vector<std::string> args;  // after the program name
+  std::string cwd;                // empty: the test's own folder
+  bool stdintty = false;          // standard input on a terminal
+  bool stderrtty = false;         // standard error on a terminal
+  std::string input;              // typed on the terminal
+};
+
+struct ZarnResult {
+  int status = -1;   // exit status; -1 when zarn did not exit normally
+  std::string out;   // standard output
+  std::string err;   // standard error when not on the terminal
+  std::string tty;   // what appeared on the terminal (echo included)
+};
+
+inline std::string SlurpFile(const std::string& path) { return ReadFileText(path); }
+
+// Runs zarn and waits for it (30 seconds at most, then it is killed).
+inline ZarnResult RunZarn(const ZarnRun& run) {
+  ZarnResult result;
+  TempDir capture;
+  std::string outpath = capture / "out", errpath = capture / "err";
+  int master = -1, slave = -1;
+  bool tty = run.stdintty || run.stderrtty;
+  if (tty && openpty(&master, &slave, 0, 0, 0) != 0) return result;
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (!run.cwd.empty() && chdir(run.cwd.c_str()) != 0) _exit(126);
+    int devnull = open("/dev/null", O_RDONLY);
+    int out = open(outpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = open(errpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(run.stdintty ? slave : devnull, 0);
+    dup2(out, 1);
+    dup2(run.stderrtty ? slave : err, 2);
+    if (tty) {
+      close(master);
+      close(slave);
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(ZARN_PROGRAM));
+    for (const std::string& a : run.args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(0);
+    execv(ZARN_PROGRAM, argv.data());
+    _exit(127);
+  }
+  if (tty) {
+    close(slave);
+    if (!run.input.empty()) {
+      ssize_t w = write(master, run.input.data(), run.input.size());
+      (void)w;
+    }
+    // Read the terminal until zarn has gone and closed its side.
+    for (int waited = 0; waited < 300;) {
+      struct pollfd p = {master, POLLIN, 0};
+      int ready = poll(&p, 1, 100);
+      if (ready == 0) {
+        waited++;
+        continue;
+      }
+      char buf[4096];
+      ssize_t n = read(master, buf, sizeof(buf));
+      if (n <= 0) break;
+      result.tty.append(buf, (size_t)n);
+    }
+    close(master);
+  }
+  int status = 0;
+  for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; waited++) {
+    if (waited == 3000) kill(pid, SIGKILL);
+    usleep(10000);
+  }
+  if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  result.out = SlurpFile(outpath);
+  result.err = SlurpFile(errpath);
+  return result;
+}
+
+inline ZarnResult Zarn(const std::vector<std::string>& args, const std::string& cwd = "") {
+  ZarnRun run;
+  run.args = args;
+  run.cwd = cwd;
+  return RunZarn(run);
+}
+
+inline std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+// One directory entry of a WAD, read straight from its bytes.
+struct WadEntry {
+  std::string name;
+  int32_t filepos;
+  int32_t size;
+};
+
+inline std::vector<WadEntry> ReadWadEntries(const Bytes& wad) {
+  std::vector<WadEntry> entries;
+  if (wad.size() < 12) return entries;
+  int32_t count = Get32(wad, 4), table = Get32(wad, 8);
+  for (int32_t i = 0; i < count && (size_t)table + 16 * (size_t)(i + 1) <= wad.size(); i++) {
+    size_t at = (size_t)table + 16 * (size_t)i;
+    WadEntry e;
+    e.filepos = Get32(wad, at);
+    e.size = Get32(wad, at + 4);
+    const char* name = reinterpret_cast<const char*>(&wad[at + 8]);
+    e.name.assign(name, strnlen(name, 8));
+    entries.push_back(e);
+  }
+  return entries;
+}
+
+inline Bytes LumpBytes(const Bytes& wad, const WadEntry& e) {
+  if (e.size <= 0) return Bytes();
+  return Bytes(wad.begin() + e.filepos, wad.begin() + e.filepos + e.size);
+}
+
+// A WAD made of (name, bytes) pairs: lumps from offset 12, directory behind.
+inline Bytes BuildWad(const std::vector<std::pair<std::string, Bytes> >& lumps) {
+  Bytes data;
+  std::vector<uint32_t> offsets;
+  for (const auto& l : lumps) {
+    offsets.push_back(l.second.empty() ? 0 : (uint32_t)(12 + data.size()));
+    data.insert(data.end(), l.second.begin(), l.second.end());
+  }
+  Bytes wad = {'I', 'W', 'A', 'D'};
+  Put32(wad, (uint32_t)lumps.size());
+  Put32(wad, (uint32_t)(12 + data.size()));
+  wad.insert(wad.end(), data.begin(), data.end());
+  for (size_t i = 0; i < lumps.size(); i++) {
+    Put32(wad, offsets[i]);
+    Put32(wad, (uint32_t)lumps[i].second.size());
+    for (size_t k = 0; k < 8; k++) {
+      wad.push_back(k < lumps[i].first.size() ? (unsigned char)lumps[i].first[k] : 0);
+    }
+  }
+  return wad;
+}
+
+// A 24-bit BMP read back: width x height RGB triplets from the top row.
+struct BmpImage {
+  int width = 0;
+  int height = 0;
+  Bytes rgb;
+};
+
+inline bool ReadBmp(const std::string& path, BmpImage* image) {
+  Bytes b = ReadFileBytes(path);
+  if (b.size() < 54 || b[0] != 'B' || b[1] != 'M' || Get16(b, 28) != 24) return false;
+  size_t dataat = (size_t)Get32(b, 10);
+  int w = Get32(b, 18), h = Get32(b, 22);
+  size_t rowsize = ((size_t)w * 3 + 3) / 4 * 4;
+  if (w <= 0 || h <= 0 || dataat + rowsize * (size_t)h != b.size()) return false;
+  image->width = w;
+  image->height = h;
+  image->rgb.assign((size_t)w * (size_t)h * 3, 0);
+  for (int y = 0; y < h; y++) {
+    const unsigned char* row = &b[dataat + rowsize * (size_t)(h - 1 - y)];
+    for (int x = 0; x < w; x++) {
+      unsigned char* to = &image->rgb[((size_t)y * (size_t)w + (size_t)x) * 3];
+      to[0] = row[3 * x + 2];
+      to[1] = row[3 * x + 1];
+      to[2] = row[3 * x];
+    }
+  }
+  return true;
+}
+
+#endif

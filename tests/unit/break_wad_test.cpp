@@ -1,0 +1,265 @@
+// Breaking a WAD into lump files and a lump list, through the headless shell.
+#include <unistd.h>
+
+#include "wad/lump_names.h"
+#include "wadtest.h"
+
+static Lines BreakLog(const std::string& wad, int extracted) {
+  return {"Splitting '" + wad + "'", "Writing Zarn Lump Files ...",
+          std::to_string(extracted) + " files extracted"};
+}
+
+TEST_F(WadTest, BreakWritesTheLumpsAndTheListOfTheExample) {
+  std::vector<TestLump> lumps = {{"ALPHA", Pattern(5, 1)},
+                                 {"beta", Pattern(70000, 2)},
+                                 {"Alpha", Pattern(3, 3)},
+                                 {"DATA", Pattern(200000, 4)}};
+  std::string wad = dir / "Game.Wad";
+  Bytes original = BuildWad(lumps);
+  WriteFileBytes(wad, original);
+
+  EXPECT_EQ(RunBreak(wad), BreakLog(wad, 4));
+  EXPECT_EQ(ReadFileText(dir / "WadRes/Game.lst"),
+            "ALPHA.ZLF\r\nbeta.ZLF\r\nAlpha.ZLX\r\nDATA.ZLF\r\n\r\n");
+  EXPECT_EQ(ReadFileBytes(dir / "WadRes/ALPHA.ZLF"), lumps[0].data);
+  EXPECT_EQ(ReadFileBytes(dir / "WadRes/beta.ZLF"), lumps[1].data);
+  EXPECT_EQ(ReadFileBytes(dir / "WadRes/Alpha.ZLX"), lumps[2].data);
+  EXPECT_EQ(ReadFileBytes(dir / "WadRes/DATA.ZLF"), lumps[3].data);
+  EXPECT_EQ(FolderNames(dir / "WadRes"),
+            (Lines{"ALPHA.ZLF", "Alpha.ZLX", "DATA.ZLF", "Game.lst", "beta.ZLF"}));
+  // The WAD is read only; the status bar is not used.
+  EXPECT_EQ(ReadFileBytes(wad), original);
+  EXPECT_TRUE(HeadlessStatusTexts().empty());
+}
+
+TEST_F(WadTest, BreakOfAnEmptyWadGivesAListOfOneEmptyLine) {
+  std::string wad = dir / "empty.wad";
+  WriteFileBytes(wad, BuildWad({}));
+  EXPECT_EQ(RunBreak(wad), BreakLog(wad, 0));
+  EXPECT_EQ(ReadFileText(dir / "WadRes/empty.lst"), "\r\n");
+  EXPECT_EQ(FolderNames(dir / "WadRes"), (Lines{"empty.lst"}));
+}
+
+TEST_F(WadTest, BreakNamesFilesAfterLumpNamesAsTheyStand) {
+  // An 8-character name, a name that differs from an earlier one only in
+  // case, a zero-size entry whose filepos points nowhere, a field with bytes
+  // behind its first NUL, a name of bytes above 127, an empty name and a
+  // file that does not begin with "IWAD".
+  std::string wad = dir / "odd.wad";
+  Bytes body = Pattern(40, 9);
+  std::vector<RawEntry> entries = {{12, 10, "ABCDEFGH"},
+                                   {22, 4, "Door"},
+                                   {-5, 0, "EMPTY"},
+                                   {26, 6, std::string("DOOR\0xyz", 8)},
+                                   {32, 2, std::string("AB\0CDEFG", 8)},
+                                   {34, 3, "\xC4\xE9t\xE9"},
+                                   {37, 1, ""}};
+  Bytes file = BuildRawWad(7, 52, entries, 40);
+  file[0] = 'P';
+  WriteFileBytes(wad, file);
+
+  EXPECT_EQ(RunBreak(wad), BreakLog(wad, 7));
+  EXPECT_EQ(ReadFileText(dir / "WadRes/odd.lst"),
+            "ABCDEFGH.ZLF\r\nDoor.ZLF\r\nEMPTY.ZLF\r\nDOOR.ZLX\r\nAB.ZLF\r\n\xC4\xE9t\xE9.ZLF\r\n.ZLF\r\n\r\n");
+  EXPECT_EQ(ReadFileBytes(dir / "WadRes/ABCDEFGH.ZLF"), Bytes(file.begin() + 12, file.begin() + 22));
+  EXPECT_EQ(ReadFileBytes(dir / "WadRes/Door.ZLF"), Bytes(file.begin() + 22, file.begin() + 26));
+  EXPECT_TRUE(FileExists(dir / "WadRes/EMPTY.ZLF"));
+  EXPECT_EQ(ReadFileBytes(dir / "WadRes/EMPTY.ZLF").size(), 0u);
+  EXPECT_EQ(ReadFileBytes(dir / "WadRes/DOOR.ZLX"), Bytes(file.begin() + 26, file.begin() + 32));
+  EXPECT_EQ(ReadFileBytes(dir / "WadRes/AB.ZLF"), Bytes(file.begin() + 32, file.begin() + 34));
+  EXPECT_EQ(ReadFileBytes(dir / "WadRes/\xC4\xE9t\xE9.ZLF"), Bytes(file.begin() + 34, file.begin() + 37));
+  EXPECT_EQ(ReadFileBytes(dir / "WadRes/.ZLF"), Bytes(file.begin() + 37, file.begin() + 38));
+}
+
+TEST_F(WadTest, EveryOccurrenceOfANameGetsAFileOfItsOwn) {
+  std::vector<TestLump> lumps;
+  const char* spellings[] = {"Map", "MAP", "map", "MaP", "MAP", "Other"};
+  for (int i = 0; i < 6; i++) lumps.push_back({spellings[i], Pattern(10 + i, 20 + i)});
+  std::string wad = dir / "maps.wad";
+  WriteFileBytes(wad, BuildWad(lumps));
+
+  EXPECT_EQ(RunBreak(wad), BreakLog(wad, 6));
+  EXPECT_EQ(ReadFileText(dir / "WadRes/maps.lst"),
+            "Map.ZLF\r\nMAP.ZLX\r\nmap.003\r\nMaP.004\r\nMAP.005\r\nOther.ZLF\r\n\r\n");
+  const char* files[] = {"Map.ZLF", "MAP.ZLX", "map.003", "MaP.004", "MAP.005", "Other.ZLF"};
+  for (int i = 0; i < 6; i++) EXPECT_EQ(ReadFileBytes(dir / "WadRes/" + files[i]), lumps[i].data) << files[i];
+}
+
+TEST_F(WadTest, AThousandthOccurrenceIsALumpFileThatCannotBeCreated) {
+  std::vector<TestLump> lumps(1001, TestLump{"X", Bytes()});
+  std::string wad = dir / "many.wad";
+  WriteFileBytes(wad, BuildWad(lumps));
+
+  Lines log = RunBreak(wad);
+  EXPECT_EQ(log, (Lines{"Splitting '" + wad + "'", "Writing Zarn Lump Files ...",
+                        "Opening of ZARN ZGF file failed!"}));
+  std::string list = ReadFileText(dir / "WadRes/many.lst");
+  // 999 lines, then the failing one, and no final empty line.
+  EXPECT_EQ(list.substr(0, 21), "X.ZLF\r\nX.ZLX\r\nX.003\r\n");
+  EXPECT_EQ(list.substr(list.size() - 15), "X.999\r\nX.1000\r\n");
+  EXPECT_EQ(list.size(), 999u * 7 + 8);
+  EXPECT_EQ(FolderNames(dir / "WadRes").size(), 1000u);  // 999 lump files and the list
+  EXPECT_TRUE(FileExists(dir / "WadRes/X.999"));
+}
+
+TEST(LumpNames, ExtensionsKeepFourCharacters) {
+  struct Case {
+    int occurrence;
+    int creatable;
+    const char* ext;
+  } cases[] = {{1, 1, ".ZLF"}, {2, 1, ".ZLX"},  {3, 1, ".003"},
+               {42, 1, ".042"}, {999, 1, ".999"}, {1000, 0, ".1000"}};
+  for (const Case& c : cases) {
+    char ext[LUMPEXT_SIZE];
+    EXPECT_EQ(LumpFileExtension(c.occurrence, ext, sizeof(ext)), c.creatable) << c.occurrence;
+    EXPECT_STREQ(ext, c.ext);
+  }
+}
+
+static const char* const kRefusedNames[] = {
+    "a\\b", "a/b", "C:x", "a<b", "a>b", "a\"b", "a|b", "a?b", "a*b", "tab\t", "\x01", "\x1f" "x",
+    "CON", "con", "Prn", "aUx", "NUL", "COM0", "com9", "Lpt1", "LPT0", "..\\up", "../up"};
+static const char* const kPlainNames[] = {"COM",  "COM10", "LPT",   "CONX", "NULL", "A.B", " ",
+                                          "..",   "~!@#$%^&", "\x7f\xff", "COMA", "LPT#", ""};
+
+TEST(LumpNames, OnlyPlainFileNamesAreUsed) {
+  for (const char* name : kRefusedNames) EXPECT_EQ(IsPlainLumpName(name), 0) << name;
+  for (const char* name : kPlainNames) EXPECT_EQ(IsPlainLumpName(name), 1) << name;
+}
+
+TEST_F(WadTest, ANameThatIsNotAPlainFileNameIsALumpFileThatCannotBeCreated) {
+  for (const char* name : kRefusedNames) {
+    TempDir d;
+    std::string wad = d / "bad.wad";
+    WriteFileBytes(wad, BuildWad({{"GOOD", Pattern(4, 1)}, {name, Pattern(4, 2)}, {"AFTER", Pattern(4, 3)}}));
+    EXPECT_EQ(RunBreak(wad), (Lines{"Splitting '" + wad + "'", "Writing Zarn Lump Files ...",
+                                    "Opening of ZARN ZGF file failed!"}))
+        << name;
+    EXPECT_EQ(ReadFileText(d / "WadRes/bad.lst"), "GOOD.ZLF\r\n" + std::string(name) + ".ZLF\r\n") << name;
+    EXPECT_EQ(FolderNames(d / "WadRes"), (Lines{"GOOD.ZLF", "bad.lst"})) << name;
+    // Nothing was written beside the folder or above it.
+    EXPECT_EQ(FolderNames(d.path()), (Lines{"WadRes", "bad.wad"})) << name;
+  }
+}
+
+struct DamageCase {
+  const char* what;
+  int32_t numlumps;
+  int32_t infotableofs;
+  std::vector<RawEntry> entries;
+  size_t body;
+};
+
+TEST_F(WadTest, ADamagedWadIsRefusedBeforeAnythingIsWritten) {
+  const DamageCase cases[] = {
+      {"negative numlumps", -1, 12, {}, 16},
+      {"negative infotableofs", 1, -4, {{12, 1, "A"}}, 16},
+      {"directory past the end", 3, 28, {{12, 1, "A"}, {13, 1, "B"}}, 16},
+      {"directory inside, running out", 2, 20, {{12, 1, "A"}, {13, 1, "B"}}, 16},
+      {"directory offset past the end", 0, 1000, {}, 4},
+      {"huge numlumps", 0x7FFFFFFF, 12, {}, 64},
+      {"negative filepos", 1, 28, {{-1, 4, "A"}}, 16},
+      {"negative size", 1, 28, {{12, -4, "A"}}, 16},
+      {"bytes past the end", 2, 28, {{12, 4, "A"}, {50, 11, "B"}}, 16},
+      {"offset past the end", 1, 28, {{0x7FFFFFF0, 4, "A"}}, 16},
+  };
+  for (const DamageCase& c : cases) {
+    TempDir d;
+    std::string wad = d / "bad.wad";
+    WriteFileBytes(wad, BuildRawWad(c.numlumps, c.infotableofs, c.entries, c.body));
+    EXPECT_EQ(RunBreak(wad), (Lines{"Splitting '" + wad + "'", "ZARN WAD file is damaged!"})) << c.what;
+    EXPECT_EQ(FolderNames(d.path()), (Lines{"bad.wad"})) << c.what;
+  }
+  // A file too short to hold a header.
+  std::string shortwad = dir / "short.wad";
+  WriteFileText(shortwad, "IWAD\1\0");
+  EXPECT_EQ(RunBreak(shortwad), (Lines{"Splitting '" + shortwad + "'", "ZARN WAD file is damaged!"}));
+  EXPECT_FALSE(FileExists(dir / "WadRes"));
+}
+
+TEST_F(WadTest, BreakFailuresEndWithOneLine) {
+  // Cancelled dialog: nothing logged, nothing made.
+  EXPECT_EQ(RunCommand(BreakWad, 0), Lines{});
+
+  // A path that cannot be opened for update (a folder here).
+  mkdir((dir / "folder.wad").c_str(), 0755);
+  EXPECT_EQ(RunBreak(dir / "folder.wad"),
+            (Lines{"Splitting '" + dir / "folder.wad" + "'", "Opening of ZARN WAD file failed!"}));
+  EXPECT_FALSE(FileExists(dir / "WadRes"));
+
+  // The folder cannot be made because a file holds its name.
+  std::string wad = dir / "game.wad";
+  WriteFileBytes(wad, BuildWad({{"A", Pattern(3, 1)}}));
+  WriteFileText(dir / "WadRes", "in the way");
+  EXPECT_EQ(RunBreak(wad), (Lines{"Splitting '" + wad + "'", "Opening of ZARN LIST file failed!"}));
+  EXPECT_EQ(ReadFileText(dir / "WadRes"), "in the way");
+}
+
+TEST_F(WadTest, ALumpFileTheSystemRefusesEndsTheBreak) {
+  std::string wad = dir / "game.wad";
+  WriteFileBytes(wad, BuildWad({{"A", Pattern(3, 1)}, {"B", Pattern(3, 2)}, {"C", Pattern(3, 3)}}));
+  // A folder that is not empty sits where B.ZLF would go.
+  mkdir((dir / "WadRes").c_str(), 0755);
+  mkdir((dir / "WadRes/B.ZLF").c_str(), 0755);
+  WriteFileText(dir / "WadRes/B.ZLF/keep", "k");
+  EXPECT_EQ(RunBreak(wad), (Lines{"Splitting '" + wad + "'", "Writing Zarn Lump Files ...",
+                                  "Opening of ZARN ZGF file failed!"}));
+  EXPECT_EQ(ReadFileText(dir / "WadRes/game.lst"), "A.ZLF\r\nB.ZLF\r\n");
+  EXPECT_EQ(ReadFileBytes(dir / "WadRes/A.ZLF"), Pattern(3, 1));
+  EXPECT_FALSE(FileExists(dir / "WadRes/C.ZLF"));
+}
+
+TEST_F(WadTest, AReadOnlyWadIsRefused) {
+  std::string wad = dir / "ro.wad";
+  WriteFileBytes(wad, BuildWad({{"A", Pattern(3, 1)}}));
+  chmod(wad.c_str(), 0444);
+  EXPECT_TRUE(PassesUnprivileged(dir.path(), [&] {
+    EXPECT_EQ(RunBreak(wad), (Lines{"Splitting '" + wad + "'", "Opening of ZARN WAD file failed!"}));
+    EXPECT_FALSE(FileExists(dir / "WadRes"));
+  }));
+}
+
+TEST_F(WadTest, BreakingTwiceReplacesItsFilesAndLeavesOthers) {
+  std::string wad = dir / "game.wad";
+  WriteFileBytes(wad, BuildWad({{"A", Pattern(30, 1)}, {"B", Pattern(3, 2)}}));
+  mkdir((dir / "WadRes").c_str(), 0755);
+  WriteFileText(dir / "WadRes/mine.txt", "mine");
+  WriteFileText(dir / "WadRes/game.lst", std::string(500, 'x'));
+  ASSERT_EQ(RunBreak(wad), BreakLog(wad, 2));
+  WriteFileBytes(wad, BuildWad({{"A", Pattern(5, 3)}, {"B", Pattern(0, 4)}}));
+  ASSERT_EQ(RunBreak(wad), BreakLog(wad, 2));
+  EXPECT_EQ(ReadFileText(dir / "WadRes/game.lst"), "A.ZLF\r\nB.ZLF\r\n\r\n");
+  EXPECT_EQ(ReadFileBytes(dir / "WadRes/A.ZLF"), Pattern(5, 3));
+  EXPECT_EQ(ReadFileBytes(dir / "WadRes/B.ZLF").size(), 0u);
+  EXPECT_EQ(ReadFileText(dir / "WadRes/mine.txt"), "mine");
+}
+
+TEST_F(WadTest, AFailedWriteIsReportedForItsFile) {
+  struct Case {
+    long long budget;
+    Lines tail;
+    const char* list;
+  } cases[] = {
+      // "A.ZLF\r\n" is 7 bytes, A's data 5, "B.ZLF\r\n" 7, B's data 3.
+      {3, {"Writing of ZARN LIST file failed!"}, "A.Z"},
+      {7 + 2, {"Writing of ZARN ZGF file failed!"}, "A.ZLF\r\n"},
+      {7 + 5 + 7 + 3 - 1, {"Writing of ZARN ZGF file failed!"}, "A.ZLF\r\nB.ZLF\r\n"},
+      {7 + 5 + 7 + 3 + 1, {"2 files extracted", "Writing of ZARN LIST file failed!"},
+       "A.ZLF\r\nB.ZLF\r\n\r"},
+  };
+  for (const Case& c : cases) {
+    TempDir d;
+    std::string wad = d / "w.wad";
+    WriteFileBytes(wad, BuildWad({{"A", Pattern(5, 1)}, {"B", Pattern(3, 2)}}));
+    HeadlessReset(0);
+    HeadlessQueueFile(wad.c_str());
+    FileIoFailWritesAfter(c.budget);
+    BreakWad();
+    FileIoFailWritesAfter(-1);
+    EXPECT_EQ(HeadlessLiveStringLists(), 0);
+    Lines expected = {"Splitting '" + wad + "'", "Writing Zarn Lump Files ..."};
+    expected.insert(expected.end(), c.tail.begin(), c.tail.end());
+    EXPECT_EQ(HeadlessLogLines(), expected) << c.budget;
+    EXPECT_EQ(ReadFileText(d / "WadRes/w.lst"), c.list) << c.budget;
+  }
+}

@@ -1,0 +1,403 @@
+// Making a WAD from a lump list, through the headless shell.
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include "wad/make_wad.h"
+#include "wadtest.h"
+
+static Lines MakeLog(const std::string& list, const Lines& middle = {}) {
+  Lines log = {"Found '" + list + "'", "Creating WAD file", "Writing IWAD header",
+               "Writing ZLF files to IWAD"};
+  log.insert(log.end(), middle.begin(), middle.end());
+  log.push_back("Writing Lump infotable to IWAD");
+  log.push_back("Creation of IWAD done.");
+  return log;
+}
+
+static Lines FailLog(const std::string& list, const Lines& tail) {
+  Lines log = {"Found '" + list + "'", "Creating WAD file", "Writing IWAD header",
+               "Writing ZLF files to IWAD"};
+  log.insert(log.end(), tail.begin(), tail.end());
+  return log;
+}
+
+static Bytes Concat(const std::vector<Bytes>& parts) {
+  Bytes out;
+  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+static Bytes Header(int32_t numlumps, int32_t infotableofs) {
+  Bytes b = {'I', 'W', 'A', 'D'};
+  Put32(b, (uint32_t)numlumps);
+  Put32(b, (uint32_t)infotableofs);
+  return b;
+}
+
+static Bytes Entry(int32_t filepos, int32_t size, const std::string& name) {
+  Bytes b;
+  Put32(b, (uint32_t)filepos);
+  Put32(b, (uint32_t)size);
+  PutName(b, name);
+  return b;
+}
+
+TEST_F(WadTest, SizesFiveZeroThreeGiveThe68ByteWad) {
+  Bytes a = Pattern(5, 1), c = Pattern(3, 3);
+  WriteFileBytes(dir / "A.ZLF", a);
+  WriteFileBytes(dir / "B.ZLF", Bytes());
+  WriteFileBytes(dir / "C.ZLX", c);
+  std::string list = dir / "out.lst";
+  WriteFileText(list, "A.ZLF\r\nB.ZLF\r\nC.ZLX\r\n\r\n");
+
+  EXPECT_EQ(RunMake(list), MakeLog(list));
+  Bytes expected = Concat({Header(3, 20), a, c, Entry(12, 5, "A"), Entry(0, 0, "B"), Entry(17, 3, "C")});
+  EXPECT_EQ(ReadFileBytes(dir / "out.wad"), expected);
+  EXPECT_EQ(expected.size(), 68u);
+  EXPECT_EQ(HeadlessStatusTexts(),
+            (Lines{dir / "A.ZLF", dir / "B.ZLF", dir / "C.ZLX", "Writing tableinfoname -> A",
+                   "Writing tableinfoname -> B", "Writing tableinfoname -> C", ""}));
+  // The list is read, not changed.
+  EXPECT_EQ(ReadFileText(list), "A.ZLF\r\nB.ZLF\r\nC.ZLX\r\n\r\n");
+}
+
+TEST_F(WadTest, AnEmptyListGivesA12ByteWad) {
+  for (const char* text : {"\r\n", "", "\r\nA.ZLF\r\n"}) {
+    TempDir d;
+    WriteFileBytes(d / "A.ZLF", Pattern(4, 1));
+    std::string list = d / "e.lst";
+    WriteFileText(list, text);
+    EXPECT_EQ(RunMake(list), MakeLog(list)) << text;
+    EXPECT_EQ(ReadFileBytes(d / "e.wad"), Header(0, 12)) << text;
+    EXPECT_EQ(HeadlessStatusTexts(), Lines{""});
+  }
+}
+
+TEST_F(WadTest, LumpNamesAreTheLinesLessFourCharacters) {
+  WriteFileBytes(dir / "ABCDEFGH.ZLF", Pattern(2, 1));
+  WriteFileBytes(dir / "door.zlf", Pattern(3, 2));
+  WriteFileBytes(dir / "A.ZLF", Pattern(4, 3));
+  WriteFileBytes(dir / "A.ZLX", Pattern(5, 4));
+  WriteFileBytes(dir / "A.003", Pattern(6, 5));
+  WriteFileBytes(dir / "Door.ZLF", Pattern(1, 6));
+  WriteFileBytes(dir / "x.bin", Pattern(1, 7));
+  std::string list = dir / "names.lst";
+  // LF alone ends a line as well; the same file named twice is packed twice;
+  // the last line has no line break.
+  WriteFileText(list, "ABCDEFGH.ZLF\r\ndoor.zlf\nA.ZLF\r\nA.ZLX\r\nA.003\r\nA.ZLF\r\nDoor.ZLF\r\nx.bin");
+
+  EXPECT_EQ(RunMake(list), MakeLog(list));
+  Bytes wad = ReadFileBytes(dir / "names.wad");
+  ReadWad w = ParseWadBytes(wad);
+  ASSERT_EQ(w.numlumps, 8);
+  const char* names[] = {"ABCDEFGH", "door", "A", "A", "A", "A", "Door", "x"};
+  const Bytes datas[] = {Pattern(2, 1), Pattern(3, 2), Pattern(4, 3), Pattern(5, 4),
+                         Pattern(6, 5), Pattern(4, 3), Pattern(1, 6), Pattern(1, 7)};
+  int32_t at = 12;
+  for (int i = 0; i < 8; i++) {
+    EXPECT_EQ(w.lumps[i].name, names[i]) << i;
+    EXPECT_EQ(w.lumps[i].data, datas[i]) << i;
+    EXPECT_EQ(w.lumps[i].filepos, at) << i;
+    at += w.lumps[i].size;
+  }
+  EXPECT_EQ(w.infotableofs, at);
+  EXPECT_EQ(wad.size(), (size_t)at + 8 * 16);
+  // The 8-character name fills its field with no NUL.
+  EXPECT_EQ(0, memcmp(&wad[w.infotableofs + 8], "ABCDEFGH", 8));
+  EXPECT_EQ(Get32(wad, (size_t)w.infotableofs + 16), 14);
+}
+
+TEST_F(WadTest, AListEndingWithALineBreakEndsWhenNothingIsLeft) {
+  WriteFileBytes(dir / "A.ZLF", Pattern(4, 1));
+  std::string list = dir / "l.lst";
+  WriteFileText(list, "A.ZLF\r\n");
+  EXPECT_EQ(RunMake(list), MakeLog(list));
+  EXPECT_EQ(ReadFileBytes(dir / "l.wad"), Concat({Header(1, 16), Pattern(4, 1), Entry(12, 4, "A")}));
+}
+
+TEST_F(WadTest, ALineThatCannotBeUsedEndsTheListAndSaysSo) {
+  struct Case {
+    const char* what;
+    const char* line;
+  } cases[] = {
+      {"missing file", "MISSING.ZLF"},
+      {"the WAD being made", "w.wad"},
+      {"the list itself", "w.lst"},
+      {"a name of 9 characters", "ABCDEFGHI.ZLF"},
+      {"a line too short to cut", "ab"},
+      {"a folder", "sub.ZLF"},
+  };
+  for (const Case& c : cases) {
+    TempDir d;
+    WriteFileBytes(d / "A.ZLF", Pattern(5, 1));
+    WriteFileBytes(d / "B.ZLF", Pattern(7, 2));
+    WriteFileBytes(d / "ab", Pattern(2, 3));
+    WriteFileBytes(d / "ABCDEFGHI.ZLF", Pattern(2, 4));
+    mkdir((d / "sub.ZLF").c_str(), 0755);
+    std::string line = c.line;
+    std::string list = d / "w.lst";
+    WriteFileText(list, "A.ZLF\r\n" + line + "\r\nB.ZLF\r\n\r\n");
+    EXPECT_EQ(RunMake(list), MakeLog(list, {"Opening of '" + d / line + "' failed, later lines skipped!"}))
+        << c.what;
+    EXPECT_EQ(ReadFileBytes(d / "w.wad"), Concat({Header(1, 17), Pattern(5, 1), Entry(12, 5, "A")})) << c.what;
+  }
+}
+
+TEST_F(WadTest, AnOverlongLineEndsTheListAndSaysSo) {
+  // 600 characters: the first 511 form a line, whose path does not fit and
+  // whose name would be far longer than 8 characters.
+  WriteFileBytes(dir / "A.ZLF", Pattern(5, 1));
+  std::string list = dir / "long.lst";
+  WriteFileText(list, "A.ZLF\r\n" + std::string(600, 'L') + "\r\nA.ZLF\r\n");
+  Lines log = RunMake(list);
+  ASSERT_EQ(log.size(), 7u);
+  std::string prefix = "Opening of '" + dir / "LLLL";
+  EXPECT_EQ(log[4].substr(0, prefix.size()), prefix);
+  EXPECT_EQ(log[4].size(), 511u);
+  EXPECT_EQ(log[6], "Creation of IWAD done.");
+  EXPECT_EQ(ReadFileBytes(dir / "long.wad"), Concat({Header(1, 17), Pattern(5, 1), Entry(12, 5, "A")}));
+}
+
+TEST_F(WadTest, MakeFailuresBeforeTheWad) {
+  // Cancelled dialog.
+  EXPECT_EQ(RunCommand(MakeWad, 0), Lines{});
+  EXPECT_EQ(HeadlessLiveStringLists(), 0);
+
+  // A list that cannot be opened for update (a folder here).
+  mkdir((dir / "folder.lst").c_str(), 0755);
+  EXPECT_EQ(RunMake(dir / "folder.lst"),
+            (Lines{"Found '" + dir / "folder.lst" + "'", "Opening of ZARN LIST file failed!"}));
+  EXPECT_FALSE(FileExists(dir / "folder.wad"));
+
+  // A list whose own extension is .wad: the WAD would replace it.
+  std::string self = dir / "self.wad";
+  WriteFileText(self, "A.ZLF\r\n");
+  EXPECT_EQ(RunMake(self), (Lines{"Found '" + self + "'", "Creation of ZARN WAD file failed!"}));
+  EXPECT_EQ(ReadFileText(self), "A.ZLF\r\n");
+
+  // The WAD cannot be created: a folder that is not empty holds its name.
+  std::string list = dir / "blocked.lst";
+  WriteFileText(list, "\r\n");
+  mkdir((dir / "blocked.wad").c_str(), 0755);
+  WriteFileText(dir / "blocked.wad/keep", "k");
+  EXPECT_EQ(RunMake(list), (Lines{"Found '" + list + "'", "Creation of ZARN WAD file failed!"}));
+
+  // An older WAD of the name is replaced without a question.
+  std::string again = dir / "again.lst";
+  WriteFileText(again, "\r\n");
+  WriteFileText(dir / "again.wad", std::string(100, 'o'));
+  EXPECT_EQ(RunMake(again), MakeLog(again));
+  EXPECT_EQ(ReadFileBytes(dir / "again.wad"), Header(0, 12));
+  EXPECT_TRUE(HeadlessQuestions().empty());
+}
+
+TEST_F(WadTest, AReadOnlyListOrLumpFileIsRefused) {
+  WriteFileBytes(dir / "A.ZLF", Pattern(5, 1));
+  WriteFileBytes(dir / "B.ZLF", Pattern(5, 2));
+  chmod((dir / "A.ZLF").c_str(), 0666);
+  chmod((dir / "B.ZLF").c_str(), 0444);
+  std::string list = dir / "r.lst";
+  WriteFileText(list, "A.ZLF\r\nB.ZLF\r\n");
+  chmod(list.c_str(), 0666);
+  EXPECT_TRUE(PassesUnprivileged(dir.path(), [&] {
+    EXPECT_EQ(RunMake(list), MakeLog(list, {"Opening of '" + dir / "B.ZLF" + "' failed, later lines skipped!"}));
+    EXPECT_EQ(ReadFileBytes(dir / "r.wad"), Concat({Header(1, 17), Pattern(5, 1), Entry(12, 5, "A")}));
+  }));
+  chmod(list.c_str(), 0444);
+  EXPECT_TRUE(PassesUnprivileged(dir.path(), [&] {
+    EXPECT_EQ(RunMake(list), (Lines{"Found '" + list + "'", "Opening of ZARN LIST file failed!"}));
+  }));
+}
+
+TEST_F(WadTest, AReadErrorInTheListEndsTheMake) {
+  // Reading the start of this process's memory fails with an I/O error.
+  int fd = open("/proc/self/mem", O_RDWR);
+  if (fd < 0) GTEST_SKIP() << "no /proc/self/mem to read from";
+  close(fd);
+  std::string list = dir / "bad.lst";
+  ASSERT_EQ(symlink("/proc/self/mem", list.c_str()), 0);
+  EXPECT_EQ(RunMake(list), FailLog(list, {"Error in reading wadlist!"}));
+  EXPECT_EQ(ReadFileBytes(dir / "bad.wad"), Header(0, 0));
+}
+
+// The status callback moves the WAD away at a chosen moment, so that the
+// command's next opening of it fails while its open handle keeps writing.
+static std::string g_movewhen, g_movefrom, g_moveto;
+static void MoveWadOnStatus(const char* text) {
+  if (g_movewhen == text) rename(g_movefrom.c_str(), g_moveto.c_str());
+}
+
+TEST_F(WadTest, AWadThatCannotBeReopenedKeepsWhatWasWritten) {
+  WriteFileBytes(dir / "A.ZLF", Pattern(5, 1));
+  WriteFileBytes(dir / "B.ZLF", Pattern(3, 2));
+  std::string list = dir / "m.lst";
+  WriteFileText(list, "A.ZLF\r\nB.ZLF\r\n\r\n");
+  g_movefrom = dir / "m.wad";
+  g_moveto = dir / "moved.wad";
+  HeadlessOnStatus(MoveWadOnStatus);
+
+  // Moved while the last lump is copied: no directory can be appended.
+  g_movewhen = dir / "B.ZLF";
+  EXPECT_EQ(RunMake(list), FailLog(list, {"Writing Lump infotable to IWAD", "Creation of ZARN WAD file failed!"}));
+  EXPECT_EQ(ReadFileBytes(g_moveto), Concat({Header(0, 0), Pattern(5, 1), Pattern(3, 2)}));
+  EXPECT_EQ(HeadlessStatusTexts().back(), dir / "B.ZLF");
+
+  // Moved while the last entry is written: the header stays the placeholder.
+  g_movewhen = "Writing tableinfoname -> B";
+  EXPECT_EQ(RunMake(list), FailLog(list, {"Writing Lump infotable to IWAD", "Creation of ZARN WAD file failed!"}));
+  EXPECT_EQ(ReadFileBytes(g_moveto),
+            Concat({Header(0, 0), Pattern(5, 1), Pattern(3, 2), Entry(12, 5, "A"), Entry(17, 3, "B")}));
+  EXPECT_EQ(HeadlessStatusTexts().back(), "Writing tableinfoname -> B");
+}
+
+TEST_F(WadTest, AFailedWriteOnTheWadIsNotSuccess) {
+  const std::string failed = "Creation of ZARN WAD file failed!";
+  WriteFileBytes(dir / "A.ZLF", Pattern(70000, 1));
+  WriteFileBytes(dir / "B.ZLF", Pattern(70000, 2));
+  std::string list = dir / "f.lst";
+  WriteFileText(list, "A.ZLF\r\nB.ZLF\r\n\r\n");
+  const Lines start = {"Found '" + list + "'", "Creating WAD file", "Writing IWAD header"};
+  const Lines loop = {"Writing ZLF files to IWAD"};
+  const Lines table = {"Writing ZLF files to IWAD", "Writing Lump infotable to IWAD"};
+  struct Case {
+    const char* what;
+    long long budget;
+    Lines middle;
+    size_t size;  // of the WAD left on disk
+  } cases[] = {
+      {"placeholder header", 5, {}, 5},
+      {"first lump", 12 + 3, loop, 15},
+      {"second block of the second lump", 12 + 70000 + 65536 + 100, loop, 12 + 70000 + 65536 + 100},
+      {"second entry", 12 + 140000 + 16 + 4, table, 12 + 140000 + 16 + 4},
+      // The header goes over the placeholder: 11 of its bytes land there.
+      {"final header", 12 + 140000 + 32 + 11, table, 12 + 140000 + 32},
+  };
+  for (const Case& c : cases) {
+    HeadlessReset(0);
+    HeadlessQueueFile(list.c_str());
+    FileIoFailWritesAfter(c.budget);
+    MakeWad();
+    FileIoFailWritesAfter(-1);
+    EXPECT_EQ(HeadlessLiveStringLists(), 0);
+    Lines expected = start;
+    expected.insert(expected.end(), c.middle.begin(), c.middle.end());
+    expected.push_back(failed);
+    EXPECT_EQ(HeadlessLogLines(), expected) << c.what;
+    // Every byte the writes took is on disk, and no more.
+    Bytes wad = ReadFileBytes(dir / "f.wad");
+    EXPECT_EQ(wad.size(), c.size) << c.what;
+    if (c.size > 140000) {
+      Bytes header = Header(2, 140012);
+      if (c.budget == (long long)c.size) header = Header(0, 0);
+      header[11] = 0;
+      EXPECT_EQ(Bytes(wad.begin(), wad.begin() + 12), header) << c.what;
+    }
+  }
+}
+
+TEST_F(WadTest, ALumpThatWouldNotFitASigned32BitOffsetIsRefused) {
+  // Sparse files: their length counts, their bytes are never copied.
+  for (long long size : {2147483647LL - 11, 2147483648LL, 5000000000LL}) {
+    TempDir d;
+    WriteFileBytes(d / "A.ZLF", Pattern(5, 1));
+    int fd = open((d / "HUGE.ZLF").c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, (off_t)size), 0);
+    close(fd);
+    std::string list = d / "h.lst";
+    WriteFileText(list, "A.ZLF\r\nHUGE.ZLF\r\n\r\n");
+    EXPECT_EQ(RunMake(list), FailLog(list, {"Creation of ZARN WAD file failed!"})) << size;
+    EXPECT_EQ(ReadFileBytes(d / "h.wad"), Concat({Header(0, 0), Pattern(5, 1)})) << size;
+  }
+}
+
+TEST_F(WadTest, WriteDirectoryEntryWritesSixteenBytesAndShowsTheName) {
+  StringList* sizes = CreateStringList();
+  StringList* offsets = CreateStringList();
+  StringList* names = CreateStringList();
+  StringListAdd(sizes, "0");
+  StringListAdd(offsets, "99");
+  StringListAdd(names, "ZERO");
+  StringListAdd(sizes, "-7");
+  StringListAdd(offsets, "2147483647");
+  StringListAdd(names, "ABCDEFGH");
+  std::string path = dir / "entries.bin";
+  WriteFileText(path, "");
+  int fd = open(path.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  HeadlessReset(0);
+  EXPECT_EQ(WriteDirectoryEntry(fd, 0, sizes, offsets, names), 1);
+  EXPECT_EQ(WriteDirectoryEntry(fd, 1, sizes, offsets, names), 1);
+  FileIoFailWritesAfter(15);
+  EXPECT_EQ(WriteDirectoryEntry(fd, 1, sizes, offsets, names), 0);
+  FileIoFailWritesAfter(-1);
+  close(fd);
+  DestroyStringList(names);
+  DestroyStringList(offsets);
+  DestroyStringList(sizes);
+  Bytes expected = Concat({Entry(0, 0, "ZERO"), Entry(2147483647, -7, "ABCDEFGH")});
+  Bytes partial = Entry(2147483647, -7, "ABCDEFGH");
+  expected.insert(expected.end(), partial.begin(), partial.begin() + 15);
+  EXPECT_EQ(ReadFileBytes(path), expected);
+  EXPECT_EQ(HeadlessStatusTexts(), (Lines{"Writing tableinfoname -> ZERO", "Writing tableinfoname -> ABCDEFGH",
+                                          "Writing tableinfoname -> ABCDEFGH"}));
+}
+
+TEST_F(WadTest, BreakThenMakeGivesBackEveryLump) {
+  // Five maps whose lumps repeat their names, in mixed case, zero-size
+  // markers, lumps larger than one copy block, and a source WAD laid out
+  // unlike the maker's: directory first, gaps, a lump read twice.
+  const char* maplumps[] = {"THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES", "SECTORS"};
+  std::vector<TestLump> lumps;
+  for (int m = 0; m < 5; m++) {
+    lumps.push_back({"MAP0" + std::to_string(m + 1), Bytes()});
+    for (int k = 0; k < 5; k++) {
+      std::string name = maplumps[k];
+      if (m == 2) name[1] = (char)tolower(name[1]);
+      size_t size = (size_t)(m * 31 + k * 7) % 50 == 0 ? 0 : (size_t)(m * 997 + k * 331);
+      if (m == 4 && k == 1) size = 150000;
+      lumps.push_back({name, Pattern(size, (unsigned)(m * 10 + k))});
+    }
+  }
+  int32_t n = (int32_t)lumps.size();
+  Bytes wad = {'P', 'W', 'A', 'D'};
+  Put32(wad, (uint32_t)n);
+  Put32(wad, 12);
+  Bytes dirbytes, data;
+  size_t database = 12 + 16 * (size_t)n + 9;  // a gap behind the directory
+  for (const TestLump& l : lumps) {
+    Put32(dirbytes, l.data.empty() ? 123456u : (uint32_t)(database + data.size()));
+    Put32(dirbytes, (uint32_t)l.data.size());
+    PutName(dirbytes, l.name);
+    data.insert(data.end(), l.data.begin(), l.data.end());
+    data.insert(data.end(), 3, 0xEE);
+  }
+  wad.insert(wad.end(), dirbytes.begin(), dirbytes.end());
+  wad.insert(wad.end(), 9, 0xDD);
+  wad.insert(wad.end(), data.begin(), data.end());
+  std::string path = dir / "maps.wad";
+  WriteFileBytes(path, wad);
+
+  ASSERT_EQ(RunBreak(path), (Lines{"Splitting '" + path + "'", "Writing Zarn Lump Files ...",
+                                   std::to_string(n) + " files extracted"}));
+  std::string list = dir / "WadRes\\maps.lst";
+  ASSERT_EQ(RunMake(list), MakeLog(list));
+  EXPECT_EQ(ReadFileText(dir / "WadRes/maps.lst").substr(0, 51),
+            "MAP01.ZLF\r\nTHINGS.ZLF\r\nLINEDEFS.ZLF\r\nSIDEDEFS.ZLF\r\n");
+
+  Bytes made = ReadFileBytes(dir / "WadRes/maps.wad");
+  ReadWad w = ParseWadBytes(made);
+  EXPECT_EQ(w.ident, "IWAD");
+  ASSERT_EQ(w.numlumps, n);
+  int32_t at = 12;
+  for (int32_t i = 0; i < n; i++) {
+    EXPECT_EQ(w.lumps[i].name, lumps[i].name) << i;
+    EXPECT_EQ(w.lumps[i].size, (int32_t)lumps[i].data.size()) << i;
+    EXPECT_EQ(w.lumps[i].data, lumps[i].data) << i;
+    EXPECT_EQ(w.lumps[i].filepos, lumps[i].data.empty() ? 0 : at) << i;
+    at += w.lumps[i].size;
+  }
+  EXPECT_EQ(w.infotableofs, at);
+  EXPECT_EQ(made.size(), (size_t)at + 16 * (size_t)n);
+}

@@ -1,0 +1,193 @@
+// wadtest.h: building small WADs for the tests, reading WADs back, and
+// running the two WAD commands through the headless shell.
+#ifndef ZARN_TESTS_WADTEST_H
+#define ZARN_TESTS_WADTEST_H
+
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/commands.h"
+#include "app/fileio.h"
+#include "app/headless.h"
+#include "testutil.h"
+
+typedef std::vector<std::string> Lines;
+
+struct TestLump {
+  std::string name;  // up to 8 bytes; may hold any byte but NUL
+  Bytes data;
+};
+
+// A directory entry as it stands in the file.
+struct RawEntry {
+  int32_t filepos;
+  int32_t size;
+  std::string field;  // the 8-byte name field, NUL-filled when shorter
+};
+
+inline Bytes Pattern(size_t size, unsigned seed) {
+  Bytes b(size);
+  uint32_t x = seed * 2654435761u + 1;
+  for (size_t i = 0; i < size; i++) {
+    x = x * 1103515245u + 12345u;
+    b[i] = (unsigned char)(x >> 16);
+  }
+  return b;
+}
+
+inline void PutName(Bytes& b, const std::string& name) {
+  for (size_t i = 0; i < 8; i++) b.push_back(i < name.size() ? (unsigned char)name[i] : 0);
+}
+
+// header, then the lumps' data back to back, then the directory.
+inline Bytes BuildWad(const std::vector<TestLump>& lumps, const char* ident = "IWAD") {
+  Bytes wad(ident, ident + 4);
+  Bytes data;
+  Bytes dir;
+  for (const TestLump& l : lumps) {
+    Put32(dir, l.data.empty() ? 0 : (uint32_t)(12 + data.size()));
+    Put32(dir, (uint32_t)l.data.size());
+    PutName(dir, l.name);
+    data.insert(data.end(), l.data.begin(), l.data.end());
+  }
+  Put32(wad, (uint32_t)lumps.size());
+  Put32(wad, (uint32_t)(12 + data.size()));
+  wad.insert(wad.end(), data.begin(), data.end());
+  wad.insert(wad.end(), dir.begin(), dir.end());
+  return wad;
+}
+
+// A WAD with any header values and entries, for damaged and odd files: the
+// header, bodysize bytes, and the entries written at infotableofs (appended
+// when that is the end of the body, cut where the file ends otherwise).
+inline Bytes BuildRawWad(int32_t numlumps, int32_t infotableofs, const std::vector<RawEntry>& entries,
+                         size_t bodysize) {
+  Bytes wad = {'I', 'W', 'A', 'D'};
+  Put32(wad, (uint32_t)numlumps);
+  Put32(wad, (uint32_t)infotableofs);
+  Bytes body = Pattern(bodysize, 77);
+  wad.insert(wad.end(), body.begin(), body.end());
+  Bytes dir;
+  for (const RawEntry& e : entries) {
+    Put32(dir, (uint32_t)e.filepos);
+    Put32(dir, (uint32_t)e.size);
+    PutName(dir, e.field);
+  }
+  if (infotableofs >= 0 && (size_t)infotableofs == wad.size()) {
+    wad.insert(wad.end(), dir.begin(), dir.end());
+  } else {
+    for (size_t i = 0; infotableofs >= 0 && i < dir.size() && (size_t)infotableofs + i < wad.size(); i++) {
+      wad[(size_t)infotableofs + i] = dir[i];
+    }
+  }
+  return wad;
+}
+
+struct ReadLump {
+  int32_t filepos;
+  int32_t size;
+  std::string name;
+  Bytes data;
+};
+
+struct ReadWad {
+  std::string ident;
+  int32_t numlumps = 0;
+  int32_t infotableofs = 0;
+  std::vector<ReadLump> lumps;
+};
+
+// Reads a WAD that the maker wrote; fails the test on a field outside it.
+inline ReadWad ParseWadBytes(const Bytes& b) {
+  ReadWad w;
+  EXPECT_GE(b.size(), 12u);
+  if (b.size() < 12) return w;
+  w.ident.assign(b.begin(), b.begin() + 4);
+  w.numlumps = Get32(b, 4);
+  w.infotableofs = Get32(b, 8);
+  for (int32_t i = 0; i < w.numlumps; i++) {
+    size_t at = (size_t)w.infotableofs + 16 * (size_t)i;
+    EXPECT_LE(at + 16, b.size());
+    if (at + 16 > b.size()) break;
+    ReadLump l;
+    l.filepos = Get32(b, at);
+    l.size = Get32(b, at + 4);
+    const char* field = reinterpret_cast<const char*>(&b[at + 8]);
+    l.name.assign(field, strnlen(field, 8));
+    EXPECT_LE((size_t)l.filepos + (size_t)l.size, b.size());
+    if (l.size > 0 && (size_t)l.filepos + (size_t)l.size <= b.size()) {
+      l.data.assign(b.begin() + l.filepos, b.begin() + l.filepos + l.size);
+    }
+    w.lumps.push_back(l);
+  }
+  return w;
+}
+
+// Runs a command on path (0: the dialog is cancelled) and checks that its
+// working lists are gone; gives the log lines it left.
+inline Lines RunCommand(void (*command)(void), const char* path) {
+  HeadlessReset(0);
+  HeadlessQueueFile(path);
+  command();
+  EXPECT_EQ(HeadlessLiveStringLists(), 0) << "working lists left alive";
+  return HeadlessLogLines();
+}
+
+inline Lines RunBreak(const std::string& path) { return RunCommand(BreakWad, path.c_str()); }
+inline Lines RunMake(const std::string& path) { return RunCommand(MakeWad, path.c_str()); }
+
+// Every file and folder name directly inside dir, sorted.
+inline Lines FolderNames(const std::string& dir) {
+  Lines names;
+  std::string cmd = "ls -A '" + dir + "' 2>/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return names;
+  char buf[1024];
+  while (fgets(buf, sizeof(buf), p)) {
+    size_t len = strlen(buf);
+    if (len && buf[len - 1] == '\n') buf[len - 1] = '\0';
+    names.push_back(buf);
+  }
+  pclose(p);
+  return names;
+}
+
+// Runs body as an ordinary user: root opens a read-only file for update,
+// so read-only refusals are shown from a child process that gave up root.
+// folder is opened to everyone first. Gives 1 when body passed.
+inline int PassesUnprivileged(const std::string& folder, const std::function<void()>& body) {
+  if (geteuid() != 0) {
+    body();
+    return !::testing::Test::HasFailure();
+  }
+  chmod(folder.c_str(), 0777);
+  fflush(0);
+  pid_t child = fork();
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    body();
+    _exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child) return 0;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Resets the write-failure hook and the status callback after each test.
+class WadTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    FileIoFailWritesAfter(-1);
+    HeadlessOnStatus(0);
+  }
+  TempDir dir;
+};
+
+#endif

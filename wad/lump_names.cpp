@@ -1,0 +1,47 @@
+// lump_names.cpp: lump file extensions and the plain-name rule.
+#include "wad/lump_names.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "app/text.h"
+
+int LumpFileExtension(int occurrence, char* out, int outsize) {
+  if (occurrence <= 1) {
+    snprintf(out, (size_t)outsize, ".ZLF");
+  } else if (occurrence == 2) {
+    snprintf(out, (size_t)outsize, ".ZLX");
+  } else {
+    snprintf(out, (size_t)outsize, ".%03d", occurrence);
+  }
+  return occurrence <= MAX_LUMP_OCCURRENCE;
+}
+
+static int IsDeviceName(const char* name) {
+  static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL"};
+  for (size_t i = 0; i < sizeof(kDevices) / sizeof(kDevices[0]); i++) {
+    if (AsciiEqualNoCase(name, kDevices[i])) return 1;
+  }
+  // COM0..COM9 and LPT0..LPT9: three letters and one digit.
+  if (strlen(name) == 4 && name[3] >= '0' && name[3] <= '9') {
+    char stem[4] = {name[0], name[1], name[2], '\0'};
+    if (AsciiEqualNoCase(stem, "COM") || AsciiEqualNoCase(stem, "LPT")) return 1;
+  }
+  return 0;
+}
+
+int IsPlainLumpName(const char* name) {
+  for (const unsigned char* p = (const unsigned char*)name; *p; p++) {
+    if (*p < 32 || strchr("\\/:<>\"|?*", *p)) return 0;
+  }
+  return !IsDeviceName(name);
+}
+
+void FoldLumpName(const char* name, char* out, int outsize) {
+  int i = 0;
+  for (; name[i] && i + 1 < outsize; i++) {
+    unsigned char c = (unsigned char)name[i];
+    out[i] = (char)((c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c);
+  }
+  if (outsize > 0) out[i] = '\0';
+}

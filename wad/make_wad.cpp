@@ -1,0 +1,246 @@
+// make_wad.cpp: "&Make ZARN wad" (command 137). Packs the lump files that a
+// lump list names, in list order, into a new WAD beside the list: a
+// placeholder header first, the lumps back to back from offset 12, the
+// directory behind them, and the real header last, so a WAD whose making
+// stopped part-way reads as holding no lumps.
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "app/commands.h"
+#include "app/fileio.h"
+#include "app/paths.h"
+#include "app/shell.h"
+#include "app/text.h"
+#include "wad/lump_copy.h"
+#include "wad/make_wad.h"
+#include "wad/wad_format.h"
+
+enum {
+  PATH_SIZE = 520,
+  LOGLINE_SIZE = 512,
+  LISTLINE_SIZE = 512,  // 511 characters and the NUL
+  NUMBER_SIZE = 24,
+  LUMPEXT_CHARS = 4     // ".ZLF", ".ZLX", ".003": cut from every line
+};
+
+static const char kWadFailed[] = "Creation of ZARN WAD file failed!";
+
+// Reads one line of the list, at most linesize - 1 characters with its line
+// break, and cuts the break. CR LF on disk is one line break, as a text-mode
+// read gives it, and a lone CR stays in the line. Gives 1 for a line, 0 at
+// the end with nothing left to read, -1 on a read error.
+static int ReadListLine(FILE* list, char* line, int linesize) {
+  int len = 0;
+  while (len + 1 < linesize) {
+    int c = getc(list);
+    if (c == EOF) break;
+    if (c == '\r') {
+      int next = getc(list);
+      if (next == '\n') {
+        c = '\n';
+      } else if (next != EOF) {
+        ungetc(next, list);
+      }
+    }
+    line[len++] = (char)c;
+    if (c == '\n') break;
+  }
+  line[len] = '\0';
+  if (ferror(list)) return -1;
+  if (len == 0) return 0;
+  if (line[len - 1] == '\n') line[len - 1] = '\0';
+  return 1;
+}
+
+// A path near the 520-character limit is cut to fit the 512-byte log line.
+static void LogSkippedLine(const char* lumppath) {
+  char logline[LOGLINE_SIZE];
+  if (snprintf(logline, sizeof(logline), "Opening of '%s' failed, later lines skipped!",
+               lumppath) >= (int)sizeof(logline)) {
+    logline[sizeof(logline) - 1] = '\0';
+  }
+  LogMessage(logline);
+}
+
+static int GetNumber(StringList* list, int index, long long* value) {
+  char text[NUMBER_SIZE];
+  return StringListGet(list, index, text, sizeof(text)) && ParseDecimal(text, value);
+}
+
+// Writes directory entry index from item index of the three lists with one
+// 16-byte low-level write. A zero-size entry gets filepos 0 whatever offset
+// it was given. Gives 1, or 0 when the write failed.
+int WriteDirectoryEntry(int fd, int index, StringList* sizes, StringList* offsets,
+                        StringList* names) {
+  long long size = 0, filepos = 0;
+  char name[LUMPNAME_SIZE + 1];
+  unsigned char bytes[LUMPINFO_SIZE];
+  char status[64];
+  GetNumber(sizes, index, &size);
+  if (size != 0) GetNumber(offsets, index, &filepos);
+  StringListGet(names, index, name, sizeof(name));
+  FormatLumpInfo((int32_t)filepos, (int32_t)size, name, bytes);
+  int written = LowWrite(fd, bytes, LUMPINFO_SIZE) == LUMPINFO_SIZE;
+  snprintf(status, sizeof(status), "Writing tableinfoname -> %s", name);
+  SetStatusText(status);
+  return written;
+}
+
+void MakeWad(void) {
+  long long offset = WADINFO_SIZE;  // where the next lump's data goes
+  StringList* names = CreateStringList();
+  StringList* sizes = CreateStringList();
+  StringList* offsets = CreateStringList();
+  unsigned char* block = (unsigned char*)calloc(1, LUMP_BLOCK_SIZE);
+  FILE* list = 0;
+  FILE* wad = 0;
+  FILE* lump = 0;
+  int fd = -1;
+  int finished = 0;
+  char logline[LOGLINE_SIZE];
+  char dirpath[PATH_SIZE];
+  char wadfilename[PATH_SIZE];
+  char line[LISTLINE_SIZE];
+  PathParts parts;
+  wadinfo info = {{'I', 'W', 'A', 'D'}, 0, 0};
+  unsigned char header[WADINFO_SIZE];
+  long long infotableofs;
+
+  if (!names || !sizes || !offsets || !block) goto done;
+  if (!ChooseInputFile(2, "Open Wad List for making IWAD", "",
+                       "All Files (*.*)#*.*#List Files (*.lst)#*.LST")) {
+    goto done;
+  }
+  snprintf(logline, sizeof(logline), "Found '%s'", SelectedFile);
+  LogMessage(logline);
+
+  list = OpenStream(SelectedFile, "r+b");
+  if (!list) {
+    LogMessage("Opening of ZARN LIST file failed!");
+    goto done;
+  }
+  SplitPath(SelectedFile, &parts);
+  if (snprintf(dirpath, sizeof(dirpath), "%s%s", parts.drive, parts.dir) >= (int)sizeof(dirpath) ||
+      !MakeOutputPath(".wad", 0, wadfilename, sizeof(wadfilename)) ||
+      SameFile(wadfilename, SelectedFile)) {
+    LogMessage(kWadFailed);
+    goto done;
+  }
+  DeletePath(wadfilename);
+  wad = OpenStream(wadfilename, "w+b");
+  if (!wad) {
+    LogMessage(kWadFailed);
+    goto done;
+  }
+  LogMessage("Creating WAD file");
+  LogMessage("Writing IWAD header");
+  FormatWadInfo(&info, header);
+  if (StreamWrite(header, WADINFO_SIZE, wad) != WADINFO_SIZE) {
+    LogMessage(kWadFailed);
+    goto done;
+  }
+  LogMessage("Writing ZLF files to IWAD");
+
+  for (;;) {
+    char lumppath[PATH_SIZE];
+    char number[NUMBER_SIZE];
+    int got = ReadListLine(list, line, sizeof(line));
+    if (got < 0) {
+      LogMessage("Error in reading wadlist!");
+      goto done;
+    }
+    // The empty line that ends a list written by BreakWad ends it silently.
+    if (got == 0 || line[0] == '\0') break;
+    size_t len = strlen(line);
+    int pathfits = snprintf(lumppath, sizeof(lumppath), "%s%s", dirpath, line) < (int)sizeof(lumppath);
+    // A line that cannot give a lump name of at most 8 characters, or that
+    // names the WAD being written or the list being read (which would copy
+    // without end), stops the list like a file that cannot be opened; the
+    // user is told, and the WAD is finished with the lumps before it.
+    if (!pathfits || len < LUMPEXT_CHARS || len - LUMPEXT_CHARS > LUMPNAME_SIZE ||
+        SameFile(lumppath, wadfilename) || SameFile(lumppath, SelectedFile) ||
+        !(lump = OpenStream(lumppath, "r+b"))) {
+      LogSkippedLine(lumppath);
+      break;
+    }
+    SetStatusText(lumppath);
+    long long size = StreamSize(lump);
+    if (size < 0 || size > INT32_MAX - offset) {
+      LogMessage(kWadFailed);
+      goto done;
+    }
+    line[len - LUMPEXT_CHARS] = '\0';
+    StringListAdd(names, line);
+    snprintf(number, sizeof(number), "%lld", size);
+    StringListAdd(sizes, number);
+    snprintf(number, sizeof(number), "%lld", offset);
+    StringListAdd(offsets, number);
+    if (size != 0 && CopyLumpBytes(lump, wad, size, block, LUMP_BLOCK_SIZE) != COPY_DONE) {
+      LogMessage(kWadFailed);
+      goto done;
+    }
+    offset += size;
+    fclose(lump);
+    lump = 0;
+  }
+
+  infotableofs = ftell(wad);
+  fclose(list);
+  list = 0;
+  {
+    int closed = fclose(wad) == 0;
+    wad = 0;
+    if (!closed || infotableofs != offset) {
+      LogMessage(kWadFailed);
+      goto done;
+    }
+  }
+  LogMessage("Writing Lump infotable to IWAD");
+
+  // The entries go behind the last lump's data, where the directory begins.
+  fd = LowOpenUpdate(wadfilename);
+  if (fd < 0 || LowSeek(fd, infotableofs) != infotableofs) {
+    LogMessage(kWadFailed);
+    goto done;
+  }
+  for (int i = 0; i < StringListCount(names); i++) {
+    if (!WriteDirectoryEntry(fd, i, sizes, offsets, names)) {
+      LogMessage(kWadFailed);
+      goto done;
+    }
+  }
+  LowClose(fd);
+  fd = LowOpenUpdate(wadfilename);
+  info.numlumps = StringListCount(names);
+  info.infotableofs = (int32_t)infotableofs;
+  FormatWadInfo(&info, header);
+  if (fd < 0 || LowSeek(fd, 0) != 0 || LowWrite(fd, header, WADINFO_SIZE) != WADINFO_SIZE) {
+    LogMessage(kWadFailed);
+    goto done;
+  }
+  {
+    int closed = LowClose(fd) == 0;
+    fd = -1;
+    if (!closed) {
+      LogMessage(kWadFailed);
+      goto done;
+    }
+  }
+  finished = 1;
+
+done:
+  if (fd >= 0) LowClose(fd);
+  if (lump) fclose(lump);
+  if (wad) fclose(wad);
+  if (list) fclose(list);
+  free(block);
+  DestroyStringList(offsets);
+  DestroyStringList(sizes);
+  DestroyStringList(names);
+  if (finished) {
+    LogMessage("Creation of IWAD done.");
+    SetStatusText("");
+  }
+}

@@ -14,6 +14,7 @@
 #include "app/commands.h"
 #include "app/fileio.h"
 #include "app/headless.h"
+#include "picture/sprite.h"
 #include "picture/sprite_encode.h"
 #include "wad/wad_format.h"
 
@@ -82,6 +83,23 @@ static double Time(void (*command)(void), const std::vector<std::string>& inputs
   return spent.count() / (double)inputs.size();
 }
 
+// The in-memory part alone: decoding each lump into a picture and encoding
+// the picture's columns again; gives microseconds per sprite.
+static double TimeCodec(const std::vector<std::vector<unsigned char> >& lumps) {
+  std::vector<unsigned char> picture(WIDTH * HEIGHT);
+  std::vector<unsigned char> lump(2 * WIDTH + 10 + WIDTH * (2 * HEIGHT + 2));
+  size_t total = 0, laststart = 0;
+  auto start = std::chrono::steady_clock::now();
+  for (const std::vector<unsigned char>& original : lumps) {
+    memset(picture.data(), 1, picture.size());
+    DecodeSprite(original.data(), original.size(), picture.data(), WIDTH, HEIGHT);
+    total += EncodeSpriteColumns(picture.data(), WIDTH, HEIGHT, lump.data(), lump.size(), &laststart);
+  }
+  std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
+  if (total == 0) printf("nothing encoded\n");
+  return spent.count() / (double)lumps.size();
+}
+
 int main(int argc, char** argv) {
   std::string folder = argc > 1 ? argv[1] : "picture-bench-data";
   MakeFolder(folder.c_str());
@@ -98,6 +116,7 @@ int main(int argc, char** argv) {
   }
   double topcx = Time(ConvertSpriteToPcx, lumps);
   double tosprite = Time(ConvertPcxToSprite, pcxs);
+  double codec = TimeCodec(originals);
 
   // Each sprite made back from its PCX is the original lump and one zero.
   int same = 0;
@@ -118,6 +137,7 @@ int main(int argc, char** argv) {
   );
   printf("  sprite -> PCX   %8.1f us per sprite\n", topcx);
   printf("  PCX -> sprite   %8.1f us per sprite\n", tosprite);
+  printf("  (of which decoding and encoding the columns in memory: %.1f us per sprite)\n", codec);
   printf("  round trip: %d of %d sprites identical; PCX files average %lld bytes\n", same, COUNT,
          pcxbytes / COUNT);
   return same == COUNT ? 0 : 1;

@@ -139,6 +139,23 @@ HWND FileNameBox(HWND dialog) {
   return box;
 }
 
+// Every item of a list box or a combo box, with the wide messages given
+// (LB_ERR and CB_ERR are the same value).
+std::vector<std::string> ItemTexts(HWND control, UINT getcount, UINT getlength, UINT gettext) {
+  std::vector<std::string> lines;
+  LRESULT count = SendW(control, getcount, 0, 0, LB_ERR);
+  for (LRESULT i = 0; i < count; i++) {
+    LRESULT length = SendW(control, getlength, i, 0, LB_ERR);
+    if (length == LB_ERR) break;
+    std::wstring wide(length + 1, L'\0');
+    LRESULT got = SendW(control, gettext, i, (LPARAM)&wide[0], LB_ERR);
+    if (got == LB_ERR) break;
+    wide.resize(got < length ? got : length);
+    lines.push_back(ToAnsi(wide));
+  }
+  return lines;
+}
+
 }  // namespace
 
 void SetRunPaths(const std::string& toolpath, const std::string& scratchdir) {
@@ -241,18 +258,7 @@ bool WaitGone(HWND window, DWORD timeout_ms) {
 }
 
 std::vector<std::string> ListBoxLines(HWND list) {
-  std::vector<std::string> lines;
-  LRESULT count = SendW(list, LB_GETCOUNT, 0, 0, LB_ERR);
-  for (LRESULT i = 0; i < count; i++) {
-    LRESULT length = SendW(list, LB_GETTEXTLEN, i, 0, LB_ERR);
-    if (length == LB_ERR) break;
-    std::wstring wide(length + 1, L'\0');
-    LRESULT got = SendW(list, LB_GETTEXT, i, (LPARAM)&wide[0], LB_ERR);
-    if (got == LB_ERR) break;
-    wide.resize(got < length ? got : length);
-    lines.push_back(ToAnsi(wide));
-  }
-  return lines;
+  return ItemTexts(list, LB_GETCOUNT, LB_GETTEXTLEN, LB_GETTEXT);
 }
 
 int ListBoxCurSel(HWND list) { return (int)SendW(list, LB_GETCURSEL, 0, 0, LB_ERR); }
@@ -263,6 +269,12 @@ bool SelectListBoxItem(HWND list, int index) {
   return PostMessageA(GetParent(list), WM_COMMAND, MAKEWPARAM(id, LBN_SELCHANGE), (LPARAM)list) !=
          0;
 }
+
+std::vector<std::string> ComboBoxLines(HWND combo) {
+  return ItemTexts(combo, CB_GETCOUNT, CB_GETLBTEXTLEN, CB_GETLBTEXT);
+}
+
+int ComboBoxCurSel(HWND combo) { return (int)SendW(combo, CB_GETCURSEL, 0, 0, CB_ERR); }
 
 bool MakeForeground(HWND window) {
   return WaitFor(
@@ -335,6 +347,14 @@ bool ChooseFileInDialog(HWND dialog, const std::string& path) {
   if (!set) return false;
   PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(dialog, IDOK));
   return WaitGone(dialog);
+}
+
+std::string ChosenFileType(HWND dialog) {
+  HWND types = GetDlgItem(dialog, kFileTypeBox);
+  std::vector<std::string> lines = ComboBoxLines(types);
+  int chosen = ComboBoxCurSel(types);
+  if (chosen < 0 || chosen >= (int)lines.size()) return std::string();
+  return lines[chosen];
 }
 
 bool CancelDialog(HWND dialog) {

@@ -7,6 +7,8 @@
 //
 // Every wait is bounded (kWaitMs unless given) and reports failure instead
 // of hanging. One Tool per scenario; its destructor ends a tool still running.
+// The scratch folder (the tool's current folder, where its file dialog
+// opens) is shared by the whole run: give each scenario's files own names.
 //
 // Writing a scenario: add tests/e2e/<name>_e2e.cpp (picked up by the build):
 //
@@ -89,6 +91,10 @@ int ListBoxCurSel(HWND list);
 // Selects item index and tells the owner as a click would (LBN_SELCHANGE, posted).
 bool SelectListBoxItem(HWND list, int index);
 
+// The same for a combo box's list (CB_GETLBTEXT in its wide form).
+std::vector<std::string> ComboBoxLines(HWND combo);
+int ComboBoxCurSel(HWND combo);
+
 // --- Keyboard and mouse: real input through SendInput to the foreground -----
 bool MakeForeground(HWND window);  // activates it and waits until it is
 // The window with the keyboard focus in the thread that owns window.
@@ -104,8 +110,12 @@ void ClickAt(POINT screen);             // left button at a screen point
 COLORREF ScreenPixel(POINT screen);
 
 // --- Common dialogs and message boxes ----------------------------------------
-// Puts path into an open-file dialog's file name box and presses Open.
+// Puts path into an open-file dialog's file name box and presses Open;
+// true once the dialog has closed (a name it refuses keeps it open).
 bool ChooseFileInDialog(HWND dialog, const std::string& path);
+// The file type list of an open-file dialog (cmb1), and the entry it shows.
+const int kFileTypeBox = 0x470;
+std::string ChosenFileType(HWND dialog);
 bool CancelDialog(HWND dialog);  // IDCANCEL
 std::string MessageBoxText(HWND box);
 // IDYES, IDNO, IDOK, IDCANCEL

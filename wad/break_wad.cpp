@@ -57,7 +57,8 @@ static int GetNumber(StringList* list, int index, long long* value) {
   return StringListGet(list, index, text, sizeof(text)) && ParseDecimal(text, value);
 }
 
-// Directory pass: name, size and filepos of each entry into the lists.
+// Directory pass: name, size and filepos of each entry into the lists. A
+// directory that cannot be read whole, or held whole, is not broken up.
 static int ReadDirectory(FILE* wad, const wadinfo* info, StringList* names, StringList* sizes,
                          StringList* offsets) {
   for (int32_t i = 0; i < info->numlumps; i++) {

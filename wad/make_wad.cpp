@@ -172,12 +172,14 @@ void MakeWad(void) {
       goto done;
     }
     line[len - LUMPEXT_CHARS] = '\0';
-    StringListAdd(names, line);
-    snprintf(number, sizeof(number), "%lld", size);
-    StringListAdd(sizes, number);
+    char sizetext[NUMBER_SIZE];
+    snprintf(sizetext, sizeof(sizetext), "%lld", size);
     snprintf(number, sizeof(number), "%lld", offset);
-    StringListAdd(offsets, number);
-    if (size != 0 && CopyLumpBytes(lump, wad, size, block, LUMP_BLOCK_SIZE) != COPY_DONE) {
+    // A list that cannot take the item would leave the lump out of the
+    // directory, so it fails the WAD like a failed write.
+    if (!StringListAdd(names, line) || !StringListAdd(sizes, sizetext) ||
+        !StringListAdd(offsets, number) ||
+        (size != 0 && CopyLumpBytes(lump, wad, size, block, LUMP_BLOCK_SIZE) != COPY_DONE)) {
       LogMessage(kWadFailed);
       goto done;
     }

@@ -1,0 +1,221 @@
+// wad_e2e.cpp: "&Break ZARN wad" and "&Make ZARN wad" on zarntool.exe as a
+// user meets them: the menu command, the real open-file dialog, the log
+// lines, the status bar, and the files left on disk. The WADs are made here.
+#include <gtest/gtest.h>
+
+#include <stdint.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "resources/resource.h"
+#include "tests/e2e/driver.h"
+
+namespace {
+
+typedef std::vector<unsigned char> Bytes;
+typedef std::vector<std::string> Lines;
+
+const char kBreakTitle[] = "Open IWAD for breaking to ZLF files";
+const char kMakeTitle[] = "Open Wad List for making IWAD";
+const DWORD kCommandMs = 30000;
+
+struct Lump {
+  std::string name;
+  Bytes data;
+};
+
+Bytes Pattern(size_t size, unsigned seed) {
+  Bytes b(size);
+  uint32_t x = seed * 2654435761u + 7;
+  for (size_t i = 0; i < size; i++) {
+    x = x * 1103515245u + 12345u;
+    b[i] = (unsigned char)(x >> 16);
+  }
+  return b;
+}
+
+void Put32(Bytes& b, uint32_t v) {
+  for (int i = 0; i < 4; i++) b.push_back((unsigned char)((v >> (8 * i)) & 0xFF));
+}
+
+void PutEntry(Bytes& b, uint32_t filepos, uint32_t size, const std::string& name) {
+  Put32(b, filepos);
+  Put32(b, size);
+  for (size_t i = 0; i < 8; i++) b.push_back(i < name.size() ? (unsigned char)name[i] : 0);
+}
+
+// Header, the lumps back to back from offset 12, the directory behind them:
+// the layout the maker writes, so a made WAD can be compared byte for byte.
+Bytes BuildWad(const std::vector<Lump>& lumps) {
+  Bytes data, dir;
+  for (const Lump& l : lumps) {
+    PutEntry(dir, l.data.empty() ? 0 : (uint32_t)(12 + data.size()), (uint32_t)l.data.size(), l.name);
+    data.insert(data.end(), l.data.begin(), l.data.end());
+  }
+  Bytes wad = {'I', 'W', 'A', 'D'};
+  Put32(wad, (uint32_t)lumps.size());
+  Put32(wad, (uint32_t)(12 + data.size()));
+  wad.insert(wad.end(), data.begin(), data.end());
+  wad.insert(wad.end(), dir.begin(), dir.end());
+  return wad;
+}
+
+Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// A scratch folder of the scenario's own, so the WadRes folders of two
+// scenarios never meet.
+std::string Folder(const std::string& name) {
+  std::string path = e2e::ScratchPath(name);
+  EXPECT_TRUE(e2e::MakeFolder(path)) << path;
+  return path;
+}
+
+class WadE2e : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(tool.Start()) << "zarntool.exe did not come up"; }
+
+  // Runs a menu command and chooses path in its open-file dialog.
+  void RunCommand(WORD id, const char* title, const std::string& path) {
+    tool.Command(id);
+    HWND open = tool.WaitDialog(title);
+    ASSERT_TRUE(open != NULL) << "no dialog \"" << title << "\"";
+    ASSERT_TRUE(e2e::ChooseFileInDialog(open, path)) << path;
+  }
+
+  // The whole log once it ends with these lines and the prompt line.
+  Lines LogAfter(const Lines& expected) {
+    Lines tail = expected;
+    tail.push_back(">_");
+    bool ended = tool.WaitLogEndsWith(tail, kCommandMs);
+    Lines log = tool.LogLines();
+    EXPECT_TRUE(ended) << "log ends: " << (log.empty() ? std::string("(empty)") : log.back());
+    return log;
+  }
+
+  e2e::Tool tool;
+};
+
+Lines WithPrompt(Lines lines) {
+  lines.insert(lines.begin(), "Please select a task");
+  lines.push_back(">_");
+  return lines;
+}
+
+TEST_F(WadE2e, BreakThenMakeThroughTheMenu) {
+  std::string dir = Folder("roundtrip");
+  std::vector<Lump> lumps = {{"ALPHA", Pattern(5, 1)},   {"beta", Pattern(70000, 2)},
+                             {"Alpha", Pattern(3, 3)},   {"EMPTY", Bytes()},
+                             {"ALPHA", Pattern(9, 4)},   {"ABCDEFGH", Pattern(4096, 5)},
+                             {"DATA", Pattern(1000, 6)}};
+  std::string wad = dir + "\\Game.wad";
+  Bytes original = BuildWad(lumps);
+  ASSERT_TRUE(e2e::WriteFileBytes(wad, original));
+
+  RunCommand(IDM_BREAK_WAD, kBreakTitle, wad);
+  Lines breaklog = {"Splitting '" + wad + "'", "Writing Zarn Lump Files ...", "7 files extracted"};
+  EXPECT_EQ(LogAfter(breaklog), WithPrompt(breaklog));
+  std::string wadres = dir + "\\WadRes\\";
+  EXPECT_EQ(e2e::ReadFileBytes(wadres + "Game.lst"),
+            Text("ALPHA.ZLF\r\nbeta.ZLF\r\nAlpha.ZLX\r\nEMPTY.ZLF\r\nALPHA.003\r\nABCDEFGH.ZLF\r\nDATA.ZLF\r\n\r\n"));
+  const char* files[] = {"ALPHA.ZLF", "beta.ZLF", "Alpha.ZLX", "EMPTY.ZLF", "ALPHA.003", "ABCDEFGH.ZLF",
+                         "DATA.ZLF"};
+  for (size_t i = 0; i < lumps.size(); i++) {
+    EXPECT_TRUE(e2e::FileExists(wadres + files[i])) << files[i];
+    EXPECT_EQ(e2e::ReadFileBytes(wadres + files[i]), lumps[i].data) << files[i];
+  }
+  EXPECT_EQ(e2e::ReadFileBytes(wad), original);
+  EXPECT_TRUE(tool.NoDialogs());
+
+  std::string list = wadres + "Game.lst";
+  RunCommand(IDM_MAKE_WAD, kMakeTitle, list);
+  Lines makelog = {"Found '" + list + "'",         "Creating WAD file",
+                   "Writing IWAD header",          "Writing ZLF files to IWAD",
+                   "Writing Lump infotable to IWAD", "Creation of IWAD done."};
+  Lines all = breaklog;
+  all.insert(all.end(), makelog.begin(), makelog.end());
+  EXPECT_EQ(LogAfter(makelog), WithPrompt(all));
+  EXPECT_EQ(tool.StatusText(), "");
+  // The original layout is the maker's, so the made WAD equals it.
+  EXPECT_EQ(e2e::ReadFileBytes(wadres + "Game.wad"), original);
+  EXPECT_EQ(tool.Close(), 0u);
+}
+
+TEST_F(WadE2e, SizesFiveZeroThreeGiveThe68ByteWad) {
+  std::string dir = Folder("sizes");
+  ASSERT_TRUE(e2e::WriteFileBytes(dir + "\\A.ZLF", Pattern(5, 1)));
+  ASSERT_TRUE(e2e::WriteFileBytes(dir + "\\B.ZLF", Bytes()));
+  ASSERT_TRUE(e2e::WriteFileBytes(dir + "\\C.ZLX", Pattern(3, 3)));
+  std::string list = dir + "\\three.lst";
+  ASSERT_TRUE(e2e::WriteFileText(list, "A.ZLF\r\nB.ZLF\r\nC.ZLX"));
+
+  RunCommand(IDM_MAKE_WAD, kMakeTitle, list);
+  Lines makelog = {"Found '" + list + "'",         "Creating WAD file",
+                   "Writing IWAD header",          "Writing ZLF files to IWAD",
+                   "Writing Lump infotable to IWAD", "Creation of IWAD done."};
+  EXPECT_EQ(LogAfter(makelog), WithPrompt(makelog));
+  EXPECT_EQ(tool.StatusText(), "");
+  Bytes expected = BuildWad({{"A", Pattern(5, 1)}, {"B", Bytes()}, {"C", Pattern(3, 3)}});
+  ASSERT_EQ(expected.size(), 68u);
+  EXPECT_EQ(e2e::ReadFileBytes(dir + "\\three.wad"), expected);
+}
+
+TEST_F(WadE2e, AMissingFileMidListIsReported) {
+  std::string dir = Folder("missing");
+  ASSERT_TRUE(e2e::WriteFileBytes(dir + "\\A.ZLF", Pattern(5, 1)));
+  ASSERT_TRUE(e2e::WriteFileBytes(dir + "\\C.ZLF", Pattern(3, 3)));
+  std::string list = dir + "\\gap.lst";
+  ASSERT_TRUE(e2e::WriteFileText(list, "A.ZLF\r\nTYPO.ZLF\r\nC.ZLF\r\n\r\n"));
+
+  RunCommand(IDM_MAKE_WAD, kMakeTitle, list);
+  Lines makelog = {"Found '" + list + "'",
+                   "Creating WAD file",
+                   "Writing IWAD header",
+                   "Writing ZLF files to IWAD",
+                   "Opening of '" + dir + "\\TYPO.ZLF' failed, later lines skipped!",
+                   "Writing Lump infotable to IWAD",
+                   "Creation of IWAD done."};
+  EXPECT_EQ(LogAfter(makelog), WithPrompt(makelog));
+  EXPECT_EQ(tool.StatusText(), "");
+  EXPECT_EQ(e2e::ReadFileBytes(dir + "\\gap.wad"), BuildWad({{"A", Pattern(5, 1)}}));
+}
+
+TEST_F(WadE2e, ADamagedWadAndABadNameAreRefused) {
+  std::string dir = Folder("damaged");
+  Bytes wad = BuildWad({{"A", Pattern(5, 1)}});
+  wad[4] = 0xFF;  // numlumps 255: the directory runs past the end
+  std::string bad = dir + "\\bad.wad";
+  ASSERT_TRUE(e2e::WriteFileBytes(bad, wad));
+  RunCommand(IDM_BREAK_WAD, kBreakTitle, bad);
+  Lines first = {"Splitting '" + bad + "'", "ZARN WAD file is damaged!"};
+  EXPECT_EQ(LogAfter(first), WithPrompt(first));
+  EXPECT_FALSE(e2e::FileExists(dir + "\\WadRes"));
+
+  // A lump named like a device is never handed to the file system.
+  // (The WAD itself must not be named so: Windows takes con.wad for the
+  // console too.)
+  std::string con = dir + "\\dev.wad";
+  ASSERT_TRUE(e2e::WriteFileBytes(con, BuildWad({{"OK", Pattern(2, 1)}, {"con", Pattern(2, 2)}})));
+  RunCommand(IDM_BREAK_WAD, kBreakTitle, con);
+  Lines second = {"Splitting '" + con + "'", "Writing Zarn Lump Files ...", "Opening of ZARN ZGF file failed!"};
+  Lines all = first;
+  all.insert(all.end(), second.begin(), second.end());
+  EXPECT_EQ(LogAfter(second), WithPrompt(all));
+  EXPECT_EQ(e2e::ReadFileBytes(dir + "\\WadRes\\dev.lst"), Text("OK.ZLF\r\ncon.ZLF\r\n"));
+  EXPECT_EQ(e2e::ReadFileBytes(dir + "\\WadRes\\OK.ZLF"), Pattern(2, 1));
+}
+
+TEST_F(WadE2e, CancelledDialogsLeaveTheLogAlone) {
+  for (WORD id : {(WORD)IDM_BREAK_WAD, (WORD)IDM_MAKE_WAD}) {
+    tool.Command(id);
+    HWND open = tool.WaitDialog(id == IDM_BREAK_WAD ? kBreakTitle : kMakeTitle);
+    ASSERT_TRUE(open != NULL);
+    ASSERT_TRUE(e2e::CancelDialog(open));
+    ASSERT_TRUE(e2e::WaitGone(open));
+    ASSERT_TRUE(e2e::WaitFor([&] { return tool.NoDialogs(); }));
+  }
+  EXPECT_EQ(tool.LogLines(), (Lines{"Please select a task", ">_"}));
+}
+
+}  // namespace

@@ -46,11 +46,11 @@ awk -F'|' '
     match($1, /[0-9.]+ MiB/); mib = substr($1, RSTART, RLENGTH)
     match($1, /[0-9]+ lumps/); lumps = substr($1, RSTART, RLENGTH)
     split($2, c, " "); split($3, b, " "); split($4, m, " ")
-    printf "break WAD, %s (%s, %s), %s\t%s s\tcopy %s s\t%.2f\n", label, mib, lumps, where, b[2], c[2], b[2] / c[2]
-    printf "make WAD, %s (%s, %s), %s\t%s s\tcopy %s s\t%.2f\n", label, mib, lumps, where, m[2], c[2], m[2] / c[2]
+    printf "break WAD, %s (%s, %s), %s\t%s s\tcopy %s s\t%.2fx\n", label, mib, lumps, where, b[2], c[2], b[2] / c[2]
+    printf "make WAD, %s (%s, %s), %s\t%s s\tcopy %s s\t%.2fx\n", label, mib, lumps, where, m[2], c[2], m[2] / c[2]
   }
   /^peak memory: / { match($0, /[0-9]+ KiB at the end/); split(substr($0, RSTART), p, " ")
-    printf "peak memory of break and make, %s\t%.1f MiB\tgoal 64 MiB\t%.2f\n", where, p[1] / 1024, p[1] / 1024 / 64 }
+    printf "peak memory of break and make, %s\t%.1f MiB\tgoal 64 MiB\t%.2fx\n", where, p[1] / 1024, p[1] / 1024 / 64 }
 ' "$out/wad.txt" >>"$rows"
 
 # Pictures: "picture_bench: ... native build" or "... Windows build" opens a
@@ -65,9 +65,9 @@ awk '
     for (i = 1; i <= n; i++) {
       w = ws[i]
       if (w in topcx && pillow > 0)
-        printf "sprite -> PCX, 64 x 128, %s\t%s us\tPillow %s us\t%.2f\n", w, topcx[w], pillow, topcx[w] / pillow
+        printf "sprite -> PCX, 64 x 128, %s\t%s us\tPillow %s us\t%.2fx\n", w, topcx[w], pillow, topcx[w] / pillow
       if (w in tosprite && pillow > 0)
-        printf "PCX -> sprite, 64 x 128, %s\t%s us\tPillow %s us\t%.2f\n", w, tosprite[w], pillow, tosprite[w] / pillow
+        printf "PCX -> sprite, 64 x 128, %s\t%s us\tPillow %s us\t%.2fx\n", w, tosprite[w], pillow, tosprite[w] / pillow
     }
   }
 ' "$out/picture.txt" >>"$rows"
@@ -85,7 +85,7 @@ awk '
     for (i = 1; i <= n; i++) {
       l = order[i]
       if ((("Wine", l) in best) && (("native", l) in best) && best["native", l] > 0)
-        printf "draw %s under Wine\t%s ms\tnatively %s ms\t%.1f\n", l, best["Wine", l], best["native", l], best["Wine", l] / best["native", l]
+        printf "draw %s under Wine\t%s ms\tnatively %s ms\t%.0fx\n", l, best["Wine", l], best["native", l], best["Wine", l] / best["native", l]
     }
   }
 ' "$out/viewer.txt" >>"$rows"

@@ -1,8 +1,10 @@
 // fuzz_break_wad: any bytes as a WAD file, broken by the real BreakWad
-// through the headless shell. Checks: the WAD itself is never changed; every
-// file the command writes lies inside <dir>/WadRes; the list names files
-// that exist there, one line per directory entry written, and a lump file
-// named once holds exactly its lump's bytes; the working lists are gone.
+// through the headless shell (for one input in four every write fails
+// after a few bytes). Checks: the WAD itself is never changed; every file
+// the command writes lies inside <dir>/WadRes; after "%d files extracted"
+// the list names files that exist there, one line per directory entry, and
+// a lump file named once holds exactly its lump's bytes; the working lists
+// are gone.
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "app/commands.h"
+#include "app/fileio.h"
 #include "app/headless.h"
 #include "app/shell.h"
 #include "fuzz_util.h"
@@ -37,7 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzWriteFile(input, data, size);
   HeadlessReset(0);
   HeadlessQueueFile(input.c_str());
+  long long budget = FuzzWriteBudget(data, size);
+  FileIoFailWritesAfter(budget);
   BreakWad();
+  FileIoFailWritesAfter(-1);
 
   FUZZ_CHECK(HeadlessLiveStringLists() == 0);
   std::vector<std::string> log = HeadlessLogLines();

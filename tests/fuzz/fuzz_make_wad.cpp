@@ -1,7 +1,8 @@
 // fuzz_make_wad: any bytes as a lump list beside a few fixture lump files,
-// packed by the real MakeWad through the headless shell. Checks: the only
-// file made is the WAD beside the list, no fixture or the list is changed;
-// a finished WAD is laid out as the writer lays it out (data back to back
+// packed by the real MakeWad through the headless shell (for one input in
+// four every write fails after a few bytes). Checks: the only file made is
+// the WAD beside the list, no fixture or the list is changed; a WAD
+// reported done is laid out as the writer lays it out (data back to back
 // from 12, the directory behind it, zero-size entries at filepos 0), and the
 // bytes of every entry are the bytes of a file in the list's folder; the
 // working lists are gone.
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "app/commands.h"
+#include "app/fileio.h"
 #include "app/headless.h"
 #include "app/shell.h"
 #include "fuzz_util.h"
@@ -46,7 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   HeadlessReset(0);
   HeadlessQueueFile(input.c_str());
+  long long budget = FuzzWriteBudget(data, size);
+  FileIoFailWritesAfter(budget);
   MakeWad();
+  FileIoFailWritesAfter(-1);
 
   FUZZ_CHECK(HeadlessLiveStringLists() == 0);
   std::vector<std::string> log = HeadlessLogLines();

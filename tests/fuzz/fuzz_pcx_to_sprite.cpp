@@ -1,10 +1,11 @@
 // fuzz_pcx_to_sprite: any bytes as a PCX file, converted by the real
 // ConvertPcxToSprite through the headless shell (header confirmed unchanged,
-// overwrite answered Yes). Checks: nothing is left on disk but the input
-// and, on success, the .ZLF beside it; that lump's header is the picture's
-// size with origsize 128, it is followed by one zero byte, and it decodes
-// back to the picture that the PCX reader reads from the same file, every
-// pixel of index 1 left transparent and every other one painted.
+// overwrite answered Yes; for one input in four every write fails after a
+// few bytes). Checks: nothing is left on disk but the input and the .ZLF
+// beside it; a lump reported saved has the picture's size and origsize 128
+// in its header, is followed by one zero byte, and decodes back to the
+// picture that the PCX reader reads from the same file, every pixel of
+// index 1 left transparent and every other one painted.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/fileio.h"
 #include "app/headless.h"
 #include "app/commands.h"
 #include "app/shell.h"
@@ -30,7 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   HeadlessReset(0);
   HeadlessOnOverwrite(AnswerYes);
   HeadlessQueueFile(input.c_str());
+  long long budget = FuzzWriteBudget(data, size);
+  FileIoFailWritesAfter(budget);
   ConvertPcxToSprite();
+  FileIoFailWritesAfter(-1);
 
   std::vector<std::string> log = HeadlessLogLines();
   FUZZ_CHECK(log.size() >= 2 && log[0] == "Opening " + input);
@@ -72,8 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(log.back() == "Source is not a PCX picture!" ||
                log.back() == "Source is not an 8-bit PCX picture!" ||
                log.back() == "Picture too large for a ZARN sprite!" ||
-               log.back() == "PCX mem alloc error");
-    FUZZ_CHECK(lump.empty());
+               log.back() == "PCX mem alloc error" || log.back() == "Conversion aborted");
+    FUZZ_CHECK(lump.empty() || budget >= 0);
   }
   FuzzClearRoot();
   return 0;

@@ -1,9 +1,11 @@
 // fuzz_sprite_to_pcx: any bytes as a lump file, converted by the real
 // ConvertSpriteToPcx through the headless shell (header confirmed unchanged,
-// overwrite answered Yes). Checks: the command ends with its closing lines
-// or one refusal line; nothing is left on disk but the input and, on
-// success, the .PCX beside it; that picture is the wall's rows as they stand
-// or the sprite decoded over transparent index 1; both buffers are released.
+// overwrite answered Yes; for one input in four every write fails after a
+// few bytes). Checks: the command ends with its closing lines or one refusal
+// line; nothing is left on disk but the input and the .PCX beside it, and
+// that only on success or after a failed write; a PCX reported saved is the
+// wall's rows as they stand or the sprite decoded over transparent index 1;
+// both buffers are released.
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "app/commands.h"
+#include "app/fileio.h"
 #include "app/headless.h"
 #include "app/shell.h"
 #include "fuzz_pcx_util.h"
@@ -28,7 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   HeadlessReset(0);
   HeadlessOnOverwrite(AnswerYes);
   HeadlessQueueFile(input.c_str());
+  long long budget = FuzzWriteBudget(data, size);
+  FileIoFailWritesAfter(budget);
   ConvertSpriteToPcx();
+  FileIoFailWritesAfter(-1);
 
   FUZZ_CHECK(ZarnSpriteMemptr == 0 && ZarnPCXptr == 0);
   std::vector<std::string> log = HeadlessLogLines();
@@ -62,10 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(FuzzReadWrittenPcx(pcx, width, height, &picture));
     FUZZ_CHECK(picture == expected);
   } else {
-    // One refusal and nothing written.
+    // One refusal and nothing written, or a write that failed part-way.
     FUZZ_CHECK(log.back() == "Error in Sprite header size" || log.back() == "Conversion aborted" ||
                log.back() == "ZarnSpriteMemptr mem alloc error");
-    FUZZ_CHECK(pcx.empty());
+    FUZZ_CHECK(pcx.empty() || budget >= 0);
   }
   FuzzClearRoot();
   return 0;

@@ -5,6 +5,7 @@
 #define ZARN_TESTS_FUZZ_FUZZ_UTIL_H
 
 #include <ftw.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -115,6 +116,17 @@ inline std::string FuzzWorkDir() {
   std::string dir = FuzzRoot() + "/a/b/c";
   FuzzMakeDirs(dir);
   return dir;
+}
+
+// For one input in four, a number of bytes after which every write of the
+// command fails (app/fileio.h); -1 for the others. Taken from a hash of the
+// input, so a run is repeatable and the fuzzer reaches the failure paths of
+// every write without a byte of the input set aside for it.
+inline long long FuzzWriteBudget(const unsigned char* data, size_t size) {
+  uint32_t h = 2166136261u;
+  for (size_t i = 0; i < size; i++) h = (h ^ data[i]) * 16777619u;
+  if ((h & 3) != 0) return -1;
+  return (long long)((h >> 2) % (2 * size + 64));
 }
 
 // Empties the process's folder after a run, so the next starts clean.

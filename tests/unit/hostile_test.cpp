@@ -1,7 +1,7 @@
 // Hostile files: damaged, truncated or lying inputs, each run through the
 // real command as a user would meet it. Each case asserts the log lines the
-// user reads and what lies on disk afterwards. Inputs that fuzzing found
-// are kept here too, with a note on what they showed.
+// user reads and what lies on disk afterwards. An input that fuzzing finds
+// joins them here, with a note on what it showed.
 #include <string.h>
 
 #include <string>

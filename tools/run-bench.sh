@@ -5,6 +5,7 @@
 # its reference on the same machine and the ratio of the two. The full
 # output of each benchmark is kept in build/bench-results/.
 #   WAD:      break and make of a 256 MiB WAD beside a copy of the same bytes
+#             (break also beside a copy of the lump files it wrote)
 #   pictures: each conversion per sprite beside Pillow opening and saving
 #             the same PCX picture
 #   viewer:   drawing under Wine beside the same drawing natively
@@ -29,9 +30,12 @@ run() {  # name script args...
   tr -d '\r' <"$out/$name.txt" >"$out/$name.tmp" && mv "$out/$name.tmp" "$out/$name.txt"
 }
 
-run wad tools/bench-wad.sh
-run picture tools/bench-picture.sh
-run viewer tools/bench-viewer.sh
+# --report prints the table again from the outputs kept by the last run.
+if [ "${1:-}" != "--report" ]; then
+  run wad tools/bench-wad.sh
+  run picture tools/bench-picture.sh
+  run viewer tools/bench-viewer.sh
+fi
 
 rows=$out/rows.txt
 : >"$rows"
@@ -42,12 +46,13 @@ row() { printf '%s\t%s\t%s\t%s\n' "$1" "$2" "$3" "$4" >>"$rows"; }
 awk -F'|' '
   /^== native/ { where = "native" } /^== Wine/ { where = "Wine" }
   / lumps .* MiB \| copy / {
-    split($1, head, / +[0-9]+ lumps +/); label = head[1]
     match($1, /[0-9.]+ MiB/); mib = substr($1, RSTART, RLENGTH)
     match($1, /[0-9]+ lumps/); lumps = substr($1, RSTART, RLENGTH)
     split($2, c, " "); split($3, b, " "); split($4, m, " ")
-    printf "break WAD, %s (%s, %s), %s\t%s s\tcopy %s s\t%.2fx\n", label, mib, lumps, where, b[2], c[2], b[2] / c[2]
-    printf "make WAD, %s (%s, %s), %s\t%s s\tcopy %s s\t%.2fx\n", label, mib, lumps, where, m[2], c[2], m[2] / c[2]
+    printf "break WAD of %s in %s, %s\t%s s\tcopy %s s\t%.2fx\n", mib, lumps, where, b[2], c[2], b[2] / c[2]
+    # The same bytes copied into the same number of files, file by file.
+    printf "break WAD of %s in %s, %s\t%s s\tcopy of its lump files %s s\t%.2fx\n", mib, lumps, where, b[2], c[6], b[2] / c[6]
+    printf "make WAD of %s in %s, %s\t%s s\tcopy %s s\t%.2fx\n", mib, lumps, where, m[2], c[2], m[2] / c[2]
   }
   /^peak memory: / { match($0, /[0-9]+ KiB at the end/); split(substr($0, RSTART), p, " ")
     printf "peak memory of break and make, %s\t%.1f MiB\tgoal 64 MiB\t%.2fx\n", where, p[1] / 1024, p[1] / 1024 / 64 }

@@ -74,14 +74,18 @@ done
 wait
 
 status=0
+passed=0
+failed=0
 for bin in "${targets[@]}"; do
   name=$(basename "$bin")
-  if [ -f "$work/$name/result" ]; then
+  if [ -f "$work/$name/result" ] && ! grep -q '^FAIL' "$work/$name/result"; then
     cat "$work/$name/result"
-    grep -q '^FAIL' "$work/$name/result" && status=1
+    passed=$((passed + 1))
   else
-    echo "FAIL $name: no result"
+    if [ -f "$work/$name/result" ]; then cat "$work/$name/result"; else echo "FAIL $name: no result"; fi
+    failed=$((failed + 1))
     status=1
   fi
 done
+echo "fuzz: $passed passed, $failed failed"
 exit $status

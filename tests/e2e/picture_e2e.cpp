@@ -130,6 +130,23 @@ bool ReadOnly(HWND dialog, int id) {
   return (GetWindowLongA(GetDlgItem(dialog, id), GWL_STYLE) & ES_READONLY) != 0;
 }
 
+// The header dialog's labels and buttons as the template gives them, the
+// "{" label among them.
+void ExpectHeaderLabels(HWND header) {
+  const struct {
+    int id;
+    const char* text;
+  } labels[] = {{IDC_LABEL_TYPEDEF, "typedef struct"}, {IDC_LABEL_ORIGSIZE, "origsize"},
+                {IDC_LABEL_WIDTH, "width"},             {IDC_LABEL_HEIGHT, "height"},
+                {IDC_LABEL_LEFTOFFSET, "leftoffset"},   {IDC_LABEL_TOPOFFSET, "topoffset"},
+                {IDC_LABEL_COLLUMNOFS, "collumnofs[320]"}, {IDC_LABEL_PATCH_T, "} patch_t;"},
+                {IDOK, "OK"},                           {IDCANCEL, "Cancel"}};
+  EXPECT_TRUE(e2e::FindChild(header, "Static", "{"));
+  for (const auto& label : labels) {
+    EXPECT_EQ(e2e::ControlText(header, label.id), label.text) << label.id;
+  }
+}
+
 class PictureE2e : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(tool.Start()) << "zarntool.exe did not come up"; }
@@ -180,6 +197,7 @@ TEST_F(PictureE2e, SpriteToPcxWithHeaderDialogAndOverwriteQuestion) {
   HWND header = OpenHeader(IDM_SPRITE_TO_PCX, opentitle, sprite);
   ASSERT_TRUE(header) << "no header dialog";
   EXPECT_EQ(EditTexts(header), (Lines{"7", "3", "4", "-2", "5", "16"}));
+  ExpectHeaderLabels(header);
   EXPECT_TRUE(ReadOnly(header, IDC_EDIT_WIDTH));
   EXPECT_TRUE(ReadOnly(header, IDC_EDIT_HEIGHT));
   EXPECT_TRUE(ReadOnly(header, IDC_EDIT_COLLUMNOFS));

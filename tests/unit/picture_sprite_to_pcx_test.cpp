@@ -326,10 +326,16 @@ TEST(DecodeSprite, SharedOffsetsDecodeAlikeAndTruncationStops) {
   Bytes picture(4, 9);
   DecodeSprite(lump.data(), lump.size(), picture.data(), 2, 2);
   EXPECT_EQ(picture, (Bytes{3, 3, 4, 4}));
-  // Every cut of the lump decodes without reading past it.
+  // Every cut of the lump decodes without reading past it (the ASan build
+  // checks the reads) and paints only the pixels the cut still holds: none
+  // until the post's first pixel (offset 16) is inside, then row 0, then
+  // both rows.
+  ASSERT_EQ(lump.size(), 19u);
   for (size_t cut = 0; cut <= lump.size(); cut++) {
     Bytes part(lump.begin(), lump.begin() + (long)cut);
     Bytes pic(4, 9);
     DecodeSprite(part.data(), part.size(), pic.data(), 2, 2);
+    Bytes expected = cut <= 16 ? Bytes{9, 9, 9, 9} : cut == 17 ? Bytes{3, 3, 9, 9} : Bytes{3, 3, 4, 4};
+    EXPECT_EQ(pic, expected) << "cut at " << cut;
   }
 }

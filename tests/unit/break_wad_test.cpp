@@ -263,3 +263,19 @@ TEST_F(WadTest, AFailedWriteIsReportedForItsFile) {
     EXPECT_EQ(ReadFileText(d / "WadRes/w.lst"), c.list) << c.budget;
   }
 }
+
+// A WAD in a folder whose path is longer than the 255 characters that a path
+// part holds: the folder part would lose its last separator, and WadRes
+// would land beside the WAD's folder instead of inside it.
+TEST_F(WadTest, AFolderPathTooLongToSplitWholeMakesNothingOutsideIt) {
+  std::string folder = MakeFolderOf255(dir);
+  ASSERT_EQ(folder.size() + 1, 256u);  // the folder part with its separator
+  std::string wad = folder + "/w";
+  WriteFileBytes(wad, BuildWad({{"A", Pattern(3, 1)}}));
+  std::string parent = folder.substr(0, folder.rfind('/'));
+  Lines before = FolderNames(parent);
+
+  EXPECT_EQ(RunBreak(wad), (Lines{"Splitting '" + wad + "'", "Opening of ZARN LIST file failed!"}));
+  EXPECT_EQ(FolderNames(parent), before);
+  EXPECT_EQ(FolderNames(folder), (Lines{"w"}));
+}

@@ -118,9 +118,13 @@ TEST(LumpNames, ExtensionsKeepFourCharacters) {
 
 static const char* const kRefusedNames[] = {
     "a\\b", "a/b", "C:x", "a<b", "a>b", "a\"b", "a|b", "a?b", "a*b", "tab\t", "\x01", "\x1f" "x",
-    "CON", "con", "Prn", "aUx", "NUL", "COM0", "com9", "Lpt1", "LPT0", "..\\up", "../up"};
+    "CON", "con", "Prn", "aUx", "NUL", "COM0", "com9", "Lpt1", "LPT0", "..\\up", "../up",
+    // The file system reads a name by its part before the first dot, blanks
+    // at its end dropped: CON.X.ZLF and NUL .ZLF name devices as well.
+    "CON.X", "nul ", "Com1.a", "LPT9 .b", "AUX..", "prn  "};
 static const char* const kPlainNames[] = {"COM",  "COM10", "LPT",   "CONX", "NULL", "A.B", " ",
-                                          "..",   "~!@#$%^&", "\x7f\xff", "COMA", "LPT#", ""};
+                                          "..",   "~!@#$%^&", "\x7f\xff", "COMA", "LPT#", "",
+                                          "CONX.A", "COM10.A"};
 
 TEST(LumpNames, OnlyPlainFileNamesAreUsed) {
   for (const char* name : kRefusedNames) EXPECT_EQ(IsPlainLumpName(name), 0) << name;

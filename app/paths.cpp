@@ -6,13 +6,16 @@
 
 #include "app/shell.h"
 
-static void CopyPart(char* dst, const char* src, size_t len) {
-  if (len > 255) len = 255;
+// Gives 0 when the part had to be cut.
+static int CopyPart(char* dst, const char* src, size_t len) {
+  int whole = len <= 255;
+  if (!whole) len = 255;
   memcpy(dst, src, len);
   dst[len] = '\0';
+  return whole;
 }
 
-void SplitPath(const char* path, PathParts* parts) {
+int SplitPath(const char* path, PathParts* parts) {
   size_t len = strlen(path);
   size_t start = 0;
   memset(parts, 0, sizeof(*parts));
@@ -39,17 +42,18 @@ void SplitPath(const char* path, PathParts* parts) {
     }
   }
   size_t extstart = (lastdot == (size_t)-1) ? len : lastdot;
-  CopyPart(parts->dir, path + start, dirend - start);
-  CopyPart(parts->fname, path + dirend, extstart - dirend);
-  CopyPart(parts->ext, path + extstart, len - extstart);
+  int whole = CopyPart(parts->dir, path + start, dirend - start);
+  whole &= CopyPart(parts->fname, path + dirend, extstart - dirend);
+  whole &= CopyPart(parts->ext, path + extstart, len - extstart);
+  return whole;
 }
 
 int MakeOutputPath(const char* ext, const char* subfolder, char* out, int outsize) {
   PathParts parts;
-  SplitPath(SelectedFile, &parts);
+  int whole = SplitPath(SelectedFile, &parts);
   int n = snprintf(out, (size_t)outsize, "%s%s%s%s%s", parts.drive, parts.dir,
                    subfolder ? subfolder : "", parts.fname, ext);
-  if (n < 0 || n >= outsize) {
+  if (!whole || n < 0 || n >= outsize) {
     if (outsize > 0) out[0] = '\0';
     return 0;
   }

@@ -13,12 +13,15 @@ typedef struct PathParts {
 // Splits path left to right into drive ("X:" or empty), directory (up to and
 // including the last \ or /), extension (from the last dot after the
 // directory) and base name. The second byte of a double-byte character is
-// never taken for a separator or a dot.
-void SplitPath(const char* path, PathParts* parts);
+// never taken for a separator or a dot. Gives 1, or 0 when a part was cut:
+// a folder part cut short has lost its last separator and names another
+// folder, so nothing may be built from it.
+int SplitPath(const char* path, PathParts* parts);
 
 // drive + dir (+ subfolder) + fname + ext of SelectedFile, into out (520
 // characters). subfolder, when given, ends with a backslash; ext keeps its
-// dot and its case. Gives 1, or 0 (out empty) when the result does not fit.
+// dot and its case. Gives 1, or 0 (out empty) when a part of SelectedFile
+// was cut or the result does not fit.
 int MakeOutputPath(const char* ext, const char* subfolder, char* out, int outsize);
 
 // "A#b#C" into "A\0b\0C\0\0" in a 260-byte buffer: every "#" becomes NUL and

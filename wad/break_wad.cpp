@@ -113,8 +113,8 @@ void BreakWad(void) {
     goto done;
   }
 
-  SplitPath(SelectedFile, &parts);
-  if (snprintf(dirpath, sizeof(dirpath), "%s%sWadRes\\", parts.drive, parts.dir) >=
+  if (!SplitPath(SelectedFile, &parts) ||
+      snprintf(dirpath, sizeof(dirpath), "%s%sWadRes\\", parts.drive, parts.dir) >=
       (int)sizeof(dirpath)) {
     LogMessage(kListFailed);
     goto done;

@@ -19,12 +19,21 @@ int LumpFileExtension(int occurrence, char* out, int outsize) {
 
 static int IsDeviceName(const char* name) {
   static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL"};
+  // The file system takes a name for a device by its part before the first
+  // dot with blanks at its end dropped, so CON.X.ZLF and NUL .ZLF are
+  // devices as much as CON.ZLF is.
+  char base[5];
+  size_t len = strcspn(name, ".");
+  while (len > 0 && name[len - 1] == ' ') len--;
+  if (len >= sizeof(base)) return 0;
+  memcpy(base, name, len);
+  base[len] = '\0';
   for (size_t i = 0; i < sizeof(kDevices) / sizeof(kDevices[0]); i++) {
-    if (AsciiEqualNoCase(name, kDevices[i])) return 1;
+    if (AsciiEqualNoCase(base, kDevices[i])) return 1;
   }
   // COM0..COM9 and LPT0..LPT9: three letters and one digit.
-  if (strlen(name) == 4 && name[3] >= '0' && name[3] <= '9') {
-    char stem[4] = {name[0], name[1], name[2], '\0'};
+  if (len == 4 && base[3] >= '0' && base[3] <= '9') {
+    char stem[4] = {base[0], base[1], base[2], '\0'};
     if (AsciiEqualNoCase(stem, "COM") || AsciiEqualNoCase(stem, "LPT")) return 1;
   }
   return 0;

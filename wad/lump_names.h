@@ -17,7 +17,8 @@ int LumpFileExtension(int occurrence, char* out, int outsize);
 
 // 1 when name can be a file name directly inside the WadRes folder: none of
 // \ / : < > " | ? * and no byte below 32, and not a device name (CON, PRN,
-// AUX, NUL, COM0 to COM9, LPT0 to LPT9) in any letter case.
+// AUX, NUL, COM0 to COM9, LPT0 to LPT9) in any letter case, nor one whose
+// part before its first dot, blanks at its end dropped, is one ("CON.X").
 int IsPlainLumpName(const char* name);
 
 // name with ASCII letters folded to lower case (bytes above 127 unchanged),

@@ -121,8 +121,8 @@ void MakeWad(void) {
     LogMessage("Opening of ZARN LIST file failed!");
     goto done;
   }
-  SplitPath(SelectedFile, &parts);
-  if (snprintf(dirpath, sizeof(dirpath), "%s%s", parts.drive, parts.dir) >= (int)sizeof(dirpath) ||
+  if (!SplitPath(SelectedFile, &parts) ||
+      snprintf(dirpath, sizeof(dirpath), "%s%s", parts.drive, parts.dir) >= (int)sizeof(dirpath) ||
       !MakeOutputPath(".wad", 0, wadfilename, sizeof(wadfilename)) ||
       SameFile(wadfilename, SelectedFile)) {
     LogMessage(kWadFailed);

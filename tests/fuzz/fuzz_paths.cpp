@@ -24,10 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (path.size() >= sizeof(SelectedFile)) path.resize(sizeof(SelectedFile) - 1);
 
   PathParts parts;
-  SplitPath(path.c_str(), &parts);
+  int whole = SplitPath(path.c_str(), &parts);
   FUZZ_CHECK(strlen(parts.drive) < sizeof(parts.drive));
   FUZZ_CHECK(strlen(parts.dir) <= 255 && strlen(parts.fname) <= 255 && strlen(parts.ext) <= 255);
   std::string joined = std::string(parts.drive) + parts.dir + parts.fname + parts.ext;
+  FUZZ_CHECK(whole == (joined == path));
   if (strlen(parts.dir) < 255 && strlen(parts.fname) < 255 && strlen(parts.ext) < 255) {
     FUZZ_CHECK(joined == path);
   }

@@ -118,9 +118,13 @@ TEST(LumpNames, ExtensionsKeepFourCharacters) {
 
 static const char* const kRefusedNames[] = {
     "a\\b", "a/b", "C:x", "a<b", "a>b", "a\"b", "a|b", "a?b", "a*b", "tab\t", "\x01", "\x1f" "x",
-    "CON", "con", "Prn", "aUx", "NUL", "COM0", "com9", "Lpt1", "LPT0", "..\\up", "../up"};
+    "CON", "con", "Prn", "aUx", "NUL", "COM0", "com9", "Lpt1", "LPT0", "..\\up", "../up",
+    // The file system reads a name by its part before the first dot, blanks
+    // at its end dropped: CON.X.ZLF and NUL .ZLF name devices as well.
+    "CON.X", "nul ", "Com1.a", "LPT9 .b", "AUX..", "prn  "};
 static const char* const kPlainNames[] = {"COM",  "COM10", "LPT",   "CONX", "NULL", "A.B", " ",
-                                          "..",   "~!@#$%^&", "\x7f\xff", "COMA", "LPT#", ""};
+                                          "..",   "~!@#$%^&", "\x7f\xff", "COMA", "LPT#", "",
+                                          "CONX.A", "COM10.A"};
 
 TEST(LumpNames, OnlyPlainFileNamesAreUsed) {
   for (const char* name : kRefusedNames) EXPECT_EQ(IsPlainLumpName(name), 0) << name;
@@ -262,4 +266,20 @@ TEST_F(WadTest, AFailedWriteIsReportedForItsFile) {
     EXPECT_EQ(HeadlessLogLines(), expected) << c.budget;
     EXPECT_EQ(ReadFileText(d / "WadRes/w.lst"), c.list) << c.budget;
   }
+}
+
+// A WAD in a folder whose path is longer than the 255 characters that a path
+// part holds: the folder part would lose its last separator, and WadRes
+// would land beside the WAD's folder instead of inside it.
+TEST_F(WadTest, AFolderPathTooLongToSplitWholeMakesNothingOutsideIt) {
+  std::string folder = MakeFolderOf255(dir);
+  ASSERT_EQ(folder.size() + 1, 256u);  // the folder part with its separator
+  std::string wad = folder + "/w";
+  WriteFileBytes(wad, BuildWad({{"A", Pattern(3, 1)}}));
+  std::string parent = folder.substr(0, folder.rfind('/'));
+  Lines before = FolderNames(parent);
+
+  EXPECT_EQ(RunBreak(wad), (Lines{"Splitting '" + wad + "'", "Opening of ZARN LIST file failed!"}));
+  EXPECT_EQ(FolderNames(parent), before);
+  EXPECT_EQ(FolderNames(folder), (Lines{"w"}));
 }

@@ -401,3 +401,19 @@ TEST_F(WadTest, BreakThenMakeGivesBackEveryLump) {
   EXPECT_EQ(w.infotableofs, at);
   EXPECT_EQ(made.size(), (size_t)at + 16 * (size_t)n);
 }
+
+// A list in a folder whose path part would be cut: the lump files and the
+// WAD would be looked for and made in the folder above.
+TEST_F(WadTest, AFolderPathTooLongToSplitWholeMakesNoWad) {
+  std::string folder = MakeFolderOf255(dir);
+  ASSERT_EQ(folder.size() + 1, 256u);
+  std::string list = folder + "/w";
+  WriteFileText(list, "A.ZLF\r\n\r\n");
+  WriteFileBytes(folder + "/A.ZLF", Pattern(4, 1));
+  std::string parent = folder.substr(0, folder.rfind('/'));
+  Lines before = FolderNames(parent);
+
+  EXPECT_EQ(RunMake(list), (Lines{"Found '" + list + "'", "Creation of ZARN WAD file failed!"}));
+  EXPECT_EQ(FolderNames(parent), before);
+  EXPECT_EQ(FolderNames(folder), (Lines{"A.ZLF", "w"}));
+}

@@ -69,13 +69,19 @@ TEST(MakeOutputPath, SplitsAndJoinsAsTheNamingRuleSays) {
 TEST(MakeOutputPath, PartsAreCutTo255AndAnOversizePathIsRefused) {
   PathParts parts;
   std::string longname = "C:\\" + std::string(300, 'n') + ".zlf";
-  SplitPath(longname.c_str(), &parts);
+  EXPECT_EQ(0, SplitPath(longname.c_str(), &parts));
   EXPECT_EQ(strlen(parts.fname), 255u);
   EXPECT_STREQ(parts.ext, ".zlf");
   std::string deep = "C:\\" + std::string(250, 'd') + "\\" + std::string(250, 'f') + ".zlf";
   snprintf(SelectedFile, sizeof(SelectedFile), "%s", deep.substr(0, 259).c_str());
   char out[520];
   EXPECT_EQ(1, MakeOutputPath(".PCX", "WadRes\\", out, sizeof(out)));
+  // A folder part of 256 characters would lose its last backslash and name
+  // the folder above: no output name is made from it.
+  std::string cutdir = "C:" + std::string(255, 'd') + "\\w";
+  snprintf(SelectedFile, sizeof(SelectedFile), "%s", cutdir.c_str());
+  EXPECT_EQ(0, MakeOutputPath(".PCX", 0, out, sizeof(out)));
+  EXPECT_STREQ(out, "");
   char small[16];
   EXPECT_EQ(0, MakeOutputPath(".PCX", 0, small, sizeof(small)));
   EXPECT_STREQ(small, "");

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -157,6 +158,18 @@ inline Lines FolderNames(const std::string& dir) {
   }
   pclose(p);
   return names;
+}
+
+// Makes nested folders inside dir until the path is 255 characters long, so
+// that a file in the deepest one has a folder part of 256 with its
+// separator, one more than a path part holds. Gives the deepest folder.
+inline std::string MakeFolderOf255(const TempDir& dir) {
+  std::string folder = dir.path();
+  while (folder.size() < 255) {
+    folder += "/" + std::string(std::min<size_t>(60, 255 - folder.size() - 1), 'd');
+    mkdir(folder.c_str(), 0755);
+  }
+  return folder;
 }
 
 // Runs body as an ordinary user: root opens a read-only file for update,

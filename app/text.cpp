@@ -1,6 +1,8 @@
 // text.cpp: small text helpers shared by the commands and both shells.
 #include "app/text.h"
 
+#include "app/shell.h"
+
 static unsigned char FoldAscii(unsigned char c) {
   return (c >= 'A' && c <= 'Z') ? (unsigned char)(c - 'A' + 'a') : c;
 }
@@ -28,4 +30,10 @@ int ParseDecimal(const char* text, long long* value) {
   }
   *value = negative ? -(long long)v : (long long)v;
   return 1;
+}
+
+int StringListNumber(StringList* list, int index, long long* value) {
+  char text[32];
+  *value = 0;
+  return StringListGet(list, index, text, (int)sizeof(text)) && ParseDecimal(text, value);
 }

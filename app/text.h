@@ -11,4 +11,9 @@ int AsciiEqualNoCase(const char* a, const char* b);
 // or the value does not fit in 64 bits.
 int ParseDecimal(const char* text, long long* value);
 
+// Item index of a working list read as signed decimal text: 1 and the value,
+// or 0 with value 0 when the item is absent or holds no number.
+typedef struct StringList StringList;
+int StringListNumber(StringList* list, int index, long long* value);
+
 #endif

@@ -91,24 +91,17 @@ void FreeViewLump(ViewLump* lump) {
   lump->length = 0;
 }
 
-// Item index of list as a number; 0 when the item is absent or holds none.
-static int ListNumber(StringList* list, int index, long long* value) {
-  char text[32];
-  *value = 0;
-  return StringListGet(list, index, text, (int)sizeof(text)) && ParseDecimal(text, value);
-}
-
 int DecideListedLump(int wadhandle, StringList* sizelist, StringList* offsetlist, int index,
                      ViewPicture* out) {
   memset(out, 0, sizeof(*out));
   long long size = 0;
   long long filepos = 0;
-  ListNumber(sizelist, index, &size);
+  StringListNumber(sizelist, index, &size);
   if (size == 0) {
     out->result = VIEW_EMPTY_LUMP;
     return 0;
   }
-  if (!ListNumber(offsetlist, index, &filepos) || size < 0 || filepos < 0) {
+  if (!StringListNumber(offsetlist, index, &filepos) || size < 0 || filepos < 0) {
     out->result = VIEW_BAD_ENTRY;
     return 0;
   }

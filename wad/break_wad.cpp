@@ -52,11 +52,6 @@ static int WriteListLine(FILE* list, const char* text) {
   return StreamWrite(text, len, list) == len && StreamWrite("\r\n", 2, list) == 2;
 }
 
-static int GetNumber(StringList* list, int index, long long* value) {
-  char text[NUMBER_SIZE];
-  return StringListGet(list, index, text, sizeof(text)) && ParseDecimal(text, value);
-}
-
 // Directory pass: name, size and filepos of each entry into the lists. A
 // directory that cannot be read whole, or held whole, is not broken up.
 static int ReadDirectory(FILE* wad, const wadinfo* info, StringList* names, StringList* sizes,
@@ -165,7 +160,7 @@ void BreakWad(void) {
       creatable = 0;
     }
     // A zero-size entry's filepos is never used, wherever it points.
-    if (!GetNumber(sizes, i, &size) || !GetNumber(offsets, i, &filepos) ||
+    if (!StringListNumber(sizes, i, &size) || !StringListNumber(offsets, i, &filepos) ||
         (size != 0 && fseek(wad, (long)filepos, SEEK_SET) != 0)) {
       LogMessage(kDamaged);
       goto done;

@@ -64,11 +64,6 @@ static void LogSkippedLine(const char* lumppath) {
   LogMessage(logline);
 }
 
-static int GetNumber(StringList* list, int index, long long* value) {
-  char text[NUMBER_SIZE];
-  return StringListGet(list, index, text, sizeof(text)) && ParseDecimal(text, value);
-}
-
 // Writes directory entry index from item index of the three lists with one
 // 16-byte low-level write. A zero-size entry gets filepos 0 whatever offset
 // it was given. Gives 1, or 0 when the write failed.
@@ -78,8 +73,8 @@ int WriteDirectoryEntry(int fd, int index, StringList* sizes, StringList* offset
   char name[LUMPNAME_SIZE + 1];
   unsigned char bytes[LUMPINFO_SIZE];
   char status[64];
-  GetNumber(sizes, index, &size);
-  if (size != 0) GetNumber(offsets, index, &filepos);
+  StringListNumber(sizes, index, &size);
+  if (size != 0) StringListNumber(offsets, index, &filepos);
   StringListGet(names, index, name, sizeof(name));
   FormatLumpInfo((int32_t)filepos, (int32_t)size, name, bytes);
   int written = LowWrite(fd, bytes, LUMPINFO_SIZE) == LUMPINFO_SIZE;

@@ -38,12 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string dir = FuzzWorkDir();
   std::string input = dir + "/in.wad", wadres = dir + "/WadRes";
   FuzzWriteFile(input, data, size);
-  HeadlessReset(0);
-  HeadlessQueueFile(input.c_str());
-  long long budget = FuzzWriteBudget(data, size);
-  FileIoFailWritesAfter(budget);
-  BreakWad();
-  FileIoFailWritesAfter(-1);
+  FuzzRunCommand(BreakWad, input, data, size);
 
   FUZZ_CHECK(HeadlessLiveStringLists() == 0);
   std::vector<std::string> log = HeadlessLogLines();

@@ -46,12 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const Fixture& f : Fixtures()) {
     FuzzWriteFile(dir + "/" + f.name, f.bytes.data(), f.bytes.size());
   }
-  HeadlessReset(0);
-  HeadlessQueueFile(input.c_str());
-  long long budget = FuzzWriteBudget(data, size);
-  FileIoFailWritesAfter(budget);
-  MakeWad();
-  FileIoFailWritesAfter(-1);
+  FuzzRunCommand(MakeWad, input, data, size);
 
   FUZZ_CHECK(HeadlessLiveStringLists() == 0);
   std::vector<std::string> log = HeadlessLogLines();

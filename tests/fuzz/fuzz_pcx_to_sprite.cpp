@@ -23,19 +23,11 @@
 #include "picture/sprite.h"
 #include "wad/wad_format.h"
 
-static int AnswerYes(const char*) { return 1; }
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string dir = FuzzWorkDir();
   std::string input = dir + "/in.pcx", output = dir + "/in.ZLF";
   FuzzWriteFile(input, data, size);
-  HeadlessReset(0);
-  HeadlessOnOverwrite(AnswerYes);
-  HeadlessQueueFile(input.c_str());
-  long long budget = FuzzWriteBudget(data, size);
-  FileIoFailWritesAfter(budget);
-  ConvertPcxToSprite();
-  FileIoFailWritesAfter(-1);
+  long long budget = FuzzRunCommand(ConvertPcxToSprite, input, data, size);
 
   std::vector<std::string> log = HeadlessLogLines();
   FUZZ_CHECK(log.size() >= 2 && log[0] == "Opening " + input);

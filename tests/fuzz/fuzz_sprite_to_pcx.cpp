@@ -22,19 +22,11 @@
 #include "picture/convert.h"
 #include "picture/sprite.h"
 
-static int AnswerYes(const char*) { return 1; }
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string dir = FuzzWorkDir();
   std::string input = dir + "/in.zlf", output = dir + "/in.PCX";
   FuzzWriteFile(input, data, size);
-  HeadlessReset(0);
-  HeadlessOnOverwrite(AnswerYes);
-  HeadlessQueueFile(input.c_str());
-  long long budget = FuzzWriteBudget(data, size);
-  FileIoFailWritesAfter(budget);
-  ConvertSpriteToPcx();
-  FileIoFailWritesAfter(-1);
+  long long budget = FuzzRunCommand(ConvertSpriteToPcx, input, data, size);
 
   FUZZ_CHECK(ZarnSpriteMemptr == 0 && ZarnPCXptr == 0);
   std::vector<std::string> log = HeadlessLogLines();

@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "app/fileio.h"
+#include "app/headless.h"
+
 // A check of the target itself failed: print why and abort, which libFuzzer
 // reports as a crash and keeps the input.
 #define FUZZ_CHECK(cond)                                                              \
@@ -127,6 +130,23 @@ inline long long FuzzWriteBudget(const unsigned char* data, size_t size) {
   for (size_t i = 0; i < size; i++) h = (h ^ data[i]) * 16777619u;
   if ((h & 3) != 0) return -1;
   return (long long)((h >> 2) % (2 * size + 64));
+}
+
+static int FuzzAnswerYes(const char*) { return 1; }
+
+// Runs command as the user would after choosing input in the file dialog,
+// with a fresh log, Yes to any overwrite question, and the input's write
+// budget in force during the run only. Gives that budget.
+inline long long FuzzRunCommand(void (*command)(void), const std::string& input,
+                                const unsigned char* data, size_t size) {
+  HeadlessReset(0);
+  HeadlessOnOverwrite(FuzzAnswerYes);
+  HeadlessQueueFile(input.c_str());
+  long long budget = FuzzWriteBudget(data, size);
+  FileIoFailWritesAfter(budget);
+  command();
+  FileIoFailWritesAfter(-1);
+  return budget;
 }
 
 // Empties the process's folder after a run, so the next starts clean.

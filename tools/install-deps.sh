@@ -10,7 +10,7 @@ export DEBIAN_FRONTEND=noninteractive
 need=()
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 
-for p in cmake make g++ clang libclang-rt-14-dev libgtest-dev googletest \
+for p in cmake make g++ clang libclang-rt-14-dev libgtest-dev googletest libpng-dev pkg-config \
          g++-mingw-w64-i686-posix binutils-mingw-w64-i686 \
          wine wine64 xvfb x11-utils python3 python3-pil imagemagick; do
   have "$p" || need+=("$p")

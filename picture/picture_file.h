@@ -1,0 +1,51 @@
+// picture_file.h: picture files of zarn (PNG) as colour indices of a
+// palette. One interface, one implementation per platform library, chosen
+// by the build: libpng natively (picture_file_libpng.cpp), the Windows
+// Imaging Component in the Windows build (picture_file_wic.cpp). The GUI
+// program links neither. Both work on byte buffers; the callers read and
+// write the files.
+#ifndef ZARN_PICTURE_PICTURE_FILE_H
+#define ZARN_PICTURE_PICTURE_FILE_H
+
+#include <stddef.h>
+
+#include <string>
+#include <vector>
+
+// A picture in colour indices: width x height bytes row by row from the
+// top, and per pixel opaque[i] 1 (a colour) or 0 (transparent). An empty
+// opaque vector means every pixel is a colour.
+typedef struct IndexedPicture {
+  int width;
+  int height;
+  std::vector<unsigned char> pixels;
+  std::vector<unsigned char> opaque;
+} IndexedPicture;
+
+// What decoding had to do to fit a picture to the palette.
+typedef struct PictureMapping {
+  long exactpixels;    // pixels whose colour is a palette entry
+  long nearestpixels;  // pixels mapped to the nearest palette colour
+} PictureMapping;
+
+// Encodes picture as a PNG into out: 8-bit indexed with palette (256 red,
+// green, blue triplets) as its colour table; when some pixel is
+// transparent, one palette entry that the picture does not use becomes
+// fully transparent and those pixels take it; when the picture uses all
+// 256 entries and has transparent pixels, 8-bit RGBA. Gives 1, or 0 with
+// error set to a plain-words cause.
+int EncodePng(const IndexedPicture& picture, const unsigned char palette[768],
+              std::vector<unsigned char>* out, std::string* error);
+
+// Decodes any PNG (indexed, grey, RGB, with or without alpha, any bit
+// depth, interlaced or not) into indices of palette: an indexed pixel keeps
+// its index when the file's colour table entry equals the palette's entry,
+// else it maps by exact colour, else to the nearest colour; alpha below 128
+// is transparent. Pictures of more than maxpixels pixels, or wider or
+// taller than 65535, are refused before anything is allocated for them.
+// Gives 1, or 0 with error set (truncated, damaged, too large).
+int DecodePng(const unsigned char* data, size_t size, const unsigned char palette[768],
+              long maxpixels, IndexedPicture* picture, PictureMapping* mapping,
+              std::string* error);
+
+#endif

@@ -11,9 +11,11 @@
 #ifdef _WIN32
 #include <direct.h>
 #include <io.h>
+#include <windows.h>
 #define ZARN_O_BINARY _O_BINARY
 #define ZARN_PERMS (_S_IREAD | _S_IWRITE)
 #else
+#include <dirent.h>
 #include <unistd.h>
 #define ZARN_O_BINARY 0
 #define ZARN_PERMS (S_IRUSR | S_IWUSR)
@@ -183,6 +185,52 @@ int DeletePath(const char* path) {
   NativePath p;
   if (!ToNative(path, &p)) return 0;
   return remove(p.text) == 0;
+}
+
+int RemoveFolder(const char* path) {
+  NativePath p;
+  if (!ToNative(path, &p)) return 0;
+#ifdef _WIN32
+  return _rmdir(p.text) == 0;
+#else
+  return rmdir(p.text) == 0;
+#endif
+}
+
+int FolderIsEmpty(const char* path) {
+  NativePath p;
+  if (!ToNative(path, &p) || !IsDirectory(path)) return 0;
+  int empty = 1;
+#ifdef _WIN32
+  char pattern[1050];
+  snprintf(pattern, sizeof(pattern), "%s\\*", p.text);
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA(pattern, &found);
+  if (search == INVALID_HANDLE_VALUE) return 0;
+  do {
+    if (strcmp(found.cFileName, ".") != 0 && strcmp(found.cFileName, "..") != 0) empty = 0;
+  } while (empty && FindNextFileA(search, &found));
+  FindClose(search);
+#else
+  DIR* folder = opendir(p.text);
+  if (!folder) return 0;
+  struct dirent* item;
+  while (empty && (item = readdir(folder)) != NULL) {
+    if (strcmp(item->d_name, ".") != 0 && strcmp(item->d_name, "..") != 0) empty = 0;
+  }
+  closedir(folder);
+#endif
+  return empty;
+}
+
+int MoveFileOnto(const char* from, const char* to) {
+  NativePath pf, pt;
+  if (!ToNative(from, &pf) || !ToNative(to, &pt)) return 0;
+#ifdef _WIN32
+  return MoveFileExA(pf.text, pt.text, MOVEFILE_REPLACE_EXISTING) != 0;
+#else
+  return rename(pf.text, pt.text) == 0;
+#endif
 }
 
 int SameFile(const char* a, const char* b) {

@@ -32,6 +32,12 @@ int PathExists(const char* path);   // anything at all under the path
 int IsDirectory(const char* path);
 int MakeFolder(const char* path);   // 1 when made; 0 otherwise (it may exist)
 int DeletePath(const char* path);   // 1 when a file was removed
+int RemoveFolder(const char* path); // 1 when an empty folder was removed
+// 1 when path is a folder holding nothing; 0 when it holds something, is no
+// folder or cannot be read.
+int FolderIsEmpty(const char* path);
+// Moves the file from onto to, replacing a file there. 1 when done.
+int MoveFileOnto(const char* from, const char* to);
 // 1 when both paths name the same existing file.
 int SameFile(const char* a, const char* b);
 

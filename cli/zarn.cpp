@@ -4,6 +4,7 @@
 //   zarn break WAD...            zarn sprite2pcx LUMPFILE...
 //   zarn make LIST...            zarn pcx2sprite PCX...
 //   zarn list WAD...             zarn render WAD LUMP OUT.bmp
+//   zarn extract WAD DIR         zarn build DIR OUT.wad
 //
 // The first four run the GUI's own command functions through the headless
 // shell, once for each file argument in order; list and render use the
@@ -16,7 +17,7 @@
 #include "app/shell.h"
 #include "cli/zarn.h"
 
-enum CommandKind { KIND_WAD, KIND_CONVERSION, KIND_LIST, KIND_RENDER };
+enum CommandKind { KIND_WAD, KIND_CONVERSION, KIND_LIST, KIND_RENDER, KIND_EXTRACT, KIND_BUILD };
 
 typedef struct CliCommand {
   const char* name;
@@ -69,6 +70,25 @@ static const CliCommand kCommands[] = {
      "sprite of W x H gives 2W+2 x 2H+2 and a wall 130 x 130. LUMP is an\n"
      "index (a number) or a name (the first entry of that name, letter case\n"
      "ignored). A lump the viewer does not draw writes nothing and says why.\n"},
+    {"extract", KIND_EXTRACT, 0, "extract [--format png|pcx] [--palette FILE] WAD DIR",
+     "Makes the folder DIR (it must not exist, or be empty) holding the WAD's\n"
+     "lumps: manifest.txt, one line per directory entry in WAD order; each wall\n"
+     "(4096 bytes) as a 64 x 64 picture, upright as the viewer draws it; each\n"
+     "sprite as a picture with real transparency; every other non-empty lump\n"
+     "as NAME.lmp. originals/ keeps the picture lumps' own bytes and\n"
+     "palette.pal the palette, so that build needs nothing but DIR.\n"
+     "  --format png      8-bit indexed PNG pictures (the default)\n"
+     "  --format pcx      PCX pictures, colour index 1 transparent\n"
+     "  --palette FILE    768 bytes of red, green, blue, or a 256-colour PCX,\n"
+     "                    in place of the built-in palette\n"},
+    {"build", KIND_BUILD, 0, "build [--palette FILE] DIR OUT.wad",
+     "Makes OUT.wad from the manifest of DIR, in its order. A picture left as\n"
+     "extracted, with its header values, gives back its lump's bytes exactly;\n"
+     "an edited one is encoded as pcx2sprite encodes. A failure names the\n"
+     "manifest line and writes nothing: OUT.wad is replaced only when the new\n"
+     "WAD is complete.\n"
+     "  --palette FILE    the palette for the pictures' colours, in place of\n"
+     "                    DIR/palette.pal\n"},
 };
 
 static const int kCommandCount = (int)(sizeof(kCommands) / sizeof(kCommands[0]));
@@ -224,6 +244,14 @@ static int RunList(char** files, int count) {
   return failed ? EXIT_FAILED : EXIT_OK;
 }
 
+// --help or -h among the options (before "--").
+static int WantsHelp(int argc, char** argv) {
+  for (int i = 2; i < argc && strcmp(argv[i], "--") != 0; i++) {
+    if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) return 1;
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (argc < 2) {
     PrintUsage(stderr);
@@ -241,6 +269,13 @@ int main(int argc, char** argv) {
   const CliCommand* command = FindCommand(argv[1]);
   if (!command) return UsageError(0, "unknown command", argv[1]);
 
+  if (command->kind == KIND_EXTRACT || command->kind == KIND_BUILD) {
+    if (!WantsHelp(argc, argv)) {
+      return (command->kind == KIND_EXTRACT ? RunExtract : RunBuild)(command->synopsis, argc, argv);
+    }
+    PrintCommandHelp(command, stdout);
+    return EXIT_OK;
+  }
   CliOptions options;
   int help = 0;
   if (ParseArguments(command, argc, argv, &options, &help) != EXIT_OK) return EXIT_USAGE;

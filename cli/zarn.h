@@ -41,4 +41,9 @@ int ListWad(const char* wadpath, int withheading);
 // zarn render WAD LUMP OUT.bmp: gives 1 when the BMP was written.
 int RenderLump(const char* wadpath, const char* lump, const char* bmppath);
 
+// zarn extract and zarn build: argv as main has it (argv[1] the command).
+// Give the exit status.
+int RunExtract(const char* synopsis, int argc, char** argv);
+int RunBuild(const char* synopsis, int argc, char** argv);
+
 #endif

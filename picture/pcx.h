@@ -7,6 +7,8 @@
 #include <stddef.h>
 #include <stdio.h>
 
+#include <vector>
+
 enum {
   PCX_HEADER_SIZE = 128,
   PCX_RECORD_SIZE = 68,       // the fields up to and including bytes per line
@@ -36,6 +38,12 @@ void EncodePcxRow(const unsigned char* row, size_t length);
 // when the whole file was written, 0 otherwise (also when the encoding
 // buffer cannot be had, in which case no file is touched).
 int WritePcx(const char* path, const unsigned char* picture, int width, int height);
+
+// The whole PCX file that WritePcx writes, built in memory, with palette (768
+// bytes) in place of the game palette. Gives 1, or 0 for a size the header
+// cannot hold or no memory.
+int BuildPcxFile(const unsigned char* picture, int width, int height,
+                 const unsigned char* palette, std::vector<unsigned char>* out);
 
 // What the reader takes from a PCX header.
 typedef struct PcxInfo {

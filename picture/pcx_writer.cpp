@@ -74,6 +74,27 @@ static void BuildPcxHeader(unsigned char header[PCX_HEADER_SIZE], int width, int
   WriteLE16(header + 66, width);  // bytes per line: odd widths stay odd
 }
 
+int BuildPcxFile(const unsigned char* picture, int width, int height,
+                 const unsigned char* palette, std::vector<unsigned char>* out) {
+  if (width < 1 || height < 1 || width > 0xFFFF || height > 0xFFFF) return 0;
+  size_t pixels = (size_t)width * (size_t)height;
+  if (pixels > SIZE_MAX / 2) return 0;
+  out->assign(PCX_HEADER_SIZE + 2 * pixels + 1 + PCX_PALETTE_SIZE, 0);
+  BuildPcxHeader(out->data(), width, height);
+  PcxOut = out->data() + PCX_HEADER_SIZE;
+  PcxOutCapacity = 2 * pixels;
+  PcxOutCount = 0;
+  for (int y = 0; y < height; y++) EncodePcxRow(picture + (size_t)y * (size_t)width, (size_t)width);
+  size_t end = PCX_HEADER_SIZE + PcxOutCount;
+  PcxOut = 0;
+  PcxOutCapacity = 0;
+  PcxOutCount = 0;
+  (*out)[end] = PCX_PALETTE_MARK;
+  memcpy(out->data() + end + 1, palette, PCX_PALETTE_SIZE);
+  out->resize(end + 1 + PCX_PALETTE_SIZE);
+  return 1;
+}
+
 int WritePcx(const char* path, const unsigned char* picture, int width, int height) {
   if (width < 1 || height < 1 || width > 0xFFFF || height > 0xFFFF) return 0;
   size_t pixels = (size_t)width * (size_t)height;

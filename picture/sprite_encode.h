@@ -21,6 +21,12 @@ enum {
 size_t EncodeSpriteColumns(const unsigned char* picture, int width, int height,
                            unsigned char* lump, size_t capacity, size_t* laststart);
 
+// The same with transparency given by a mask: pixel i is left out of every
+// post when opaque[i] is 0, and every index, 1 included, is a colour.
+size_t EncodeMaskedSpriteColumns(const unsigned char* picture, const unsigned char* opaque,
+                                 int width, int height, unsigned char* lump, size_t capacity,
+                                 size_t* laststart);
+
 // 1 when a sprite lump can describe a picture of this size at all: height
 // 1 to 255 and width such that even all-transparent columns start below
 // offset 65536. EncodeSpriteColumns's *laststart decides the rest.

@@ -1,0 +1,59 @@
+// archive.h: a WAD's lumps out into a folder of pictures, raw files and a
+// manifest, and back into a WAD, losing nothing. Both are functions over
+// files that return what they did or what went wrong; the front end prints.
+//
+//   ExtractWad("game.wad", "game", PICTURE_PNG, palette, &extracted)
+//   ... the user edits game/*.png and game/manifest.txt ...
+//   BuildWad("game", "new.wad", 0, &built)
+#ifndef ZARN_ARCHIVE_ARCHIVE_H
+#define ZARN_ARCHIVE_ARCHIVE_H
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "archive/manifest.h"
+#include "archive/picture_lump.h"
+
+typedef struct ArchiveCounts {
+  long lumps;
+  long walls;
+  long sprites;
+  long raws;
+  long empties;
+  long keptpictures;     // build: pictures that gave back their original bytes
+  long encodedpictures;  // build: pictures encoded anew
+  long nearestpixels;    // build: PNG pixels mapped to the nearest palette colour
+} ArchiveCounts;
+
+typedef struct ArchiveReport {
+  ArchiveCounts counts;
+  std::vector<std::string> warnings;  // extract: one line each, the run still succeeds
+  ArchiveError error;                 // set when the run gives 0
+} ArchiveReport;
+
+// Makes the folder dirpath (it must not exist, or be an empty folder) and
+// puts in it manifest.txt, the palette used (palette.pal), each wall and
+// sprite as a picture in format, each other non-empty lump as NAME.lmp, and
+// the original bytes of every picture's lump in originals/, which lets
+// build give them back exactly. palette: 768 bytes. Gives 1, or 0 with
+// report->error set, having removed whatever it wrote.
+int ExtractWad(const char* wadpath, const char* dirpath, int format,
+               const unsigned char* palette, ArchiveReport* report);
+
+// Makes outpath from the manifest of dirpath, in its order, laid out as
+// MakeWad lays one out. The WAD is written beside outpath under a temporary
+// name and moved onto outpath only when complete. palette: 768 bytes, or 0
+// for the folder's palette.pal (the built-in palette when there is none).
+// Gives 1, or 0 with report->error set (the manifest's line when the
+// failure has one) and nothing written.
+int BuildWad(const char* dirpath, const char* outpath, const unsigned char* palette,
+             ArchiveReport* report);
+
+// The file name that extract gives the stem of, in the folder: the lump's
+// name where it is a plain file name, else the name with every other byte
+// as %HH (a device name's first letter too); taken gives the stems already
+// used, letter case folded, and a stem already taken gets ~2, ~3, ...
+std::string LumpFileStem(const unsigned char name[8], std::set<std::string>* taken);
+
+#endif

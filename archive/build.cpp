@@ -1,0 +1,217 @@
+// build.cpp: a WAD from an extracted folder (see archive.h).
+#include <stdint.h>
+#include <string.h>
+
+#include "app/fileio.h"
+#include "archive/archive.h"
+#include "archive/file_bytes.h"
+#include "picture/palette_file.h"
+#include "wad/wad_format.h"
+
+enum { MAX_MANIFEST = 64 << 20 };
+
+static const long long kMaxWadSize = INT32_MAX;
+
+typedef struct BuildRun {
+  std::string dir;
+  int out;                        // the temporary WAD
+  long long written;              // bytes of lump data so far, behind the header
+  std::vector<unsigned char> directory;
+  const unsigned char* palette;
+  ArchiveReport* report;
+} BuildRun;
+
+static int Fail(BuildRun* run, int line, const std::string& message) {
+  run->report->error.line = line;
+  run->report->error.message = message;
+  return 0;
+}
+
+
+
+// The room left before the WAD would pass 2 GiB, the directory counted.
+static int Fits(BuildRun* run, size_t entries, long long size) {
+  return WADINFO_SIZE + run->written + size + (long long)entries * LUMPINFO_SIZE <= kMaxWadSize;
+}
+
+static void AddDirectoryEntry(BuildRun* run, const ManifestEntry& entry, long long size) {
+  unsigned char bytes[LUMPINFO_SIZE];
+  char name[LUMPNAME_SIZE + 1];
+  memcpy(name, entry.name, LUMPNAME_SIZE);
+  name[LUMPNAME_SIZE] = 0;
+  int32_t filepos = size == 0 ? 0 : (int32_t)(WADINFO_SIZE + run->written);
+  FormatLumpInfo(filepos, (int32_t)size, name, bytes);
+  run->directory.insert(run->directory.end(), bytes, bytes + LUMPINFO_SIZE);
+  run->written += size;
+}
+
+static int AddRaw(BuildRun* run, const ManifestEntry& entry, size_t entries) {
+  std::string path = run->dir + "/" + entry.file;
+  int fd = LowOpenRead(path.c_str());
+  if (fd < 0 || IsDirectory(path.c_str())) {
+    if (fd >= 0) LowClose(fd);
+    return Fail(run, entry.line, entry.file + ": " +
+                                     (PathExists(path.c_str()) ? "cannot be read" : "no such file"));
+  }
+  long long size = LowSize(fd);
+  int ok = size >= 0;
+  if (!ok) Fail(run, entry.line, entry.file + ": cannot be read");
+  if (ok && !Fits(run, entries, size)) {
+    ok = Fail(run, entry.line, entry.file + ": the WAD would pass 2 GiB with this lump");
+  }
+  std::vector<unsigned char> block(COPY_BLOCK);
+  for (long long done = 0; ok && done < size;) {
+    unsigned piece = (unsigned)(size - done < COPY_BLOCK ? size - done : (long long)COPY_BLOCK);
+    ok = LowRead(fd, block.data(), piece) == (int)piece;
+    if (!ok) Fail(run, entry.line, entry.file + ": cannot be read");
+    if (ok && !WriteWhole(run->out, block.data(), piece)) {
+      ok = Fail(run, entry.line, "cannot write the WAD");
+    }
+    done += piece;
+  }
+  LowClose(fd);
+  if (ok) AddDirectoryEntry(run, entry, size);
+  return ok;
+}
+
+// The original bytes extract kept for a picture file directly in the folder.
+static int ReadOriginal(BuildRun* run, const std::string& file, std::vector<unsigned char>* lump) {
+  if (file.find('/') != std::string::npos) return 0;
+  size_t dot = file.rfind('.');
+  std::string stem = dot == std::string::npos ? file : file.substr(0, dot);
+  std::string path = run->dir + "/" + ORIGINALS_FOLDER + "/" + stem + ".lmp";
+  std::string ignored;
+  return PathExists(path.c_str()) && ReadWholeFile(path, MAX_PICTURE_FILE, lump, &ignored);
+}
+
+static int AddPicture(BuildRun* run, const ManifestEntry& entry, size_t entries) {
+  std::string path = run->dir + "/" + entry.file;
+  IndexedPicture picture;
+  PictureMapping mapping;
+  std::string error;
+  int format = PICTURE_PNG;
+  if (!ReadPictureFile(path.c_str(), entry.kind, run->palette, &picture, &format, &mapping,
+                       &error)) {
+    return Fail(run, entry.line, entry.file + ": " + error);
+  }
+  std::vector<unsigned char> original, lump;
+  int hasoriginal = ReadOriginal(run, entry.file, &original);
+  SpriteHeaderValues header = {entry.origsize, entry.leftoffset, entry.topoffset};
+  int kept = 0;
+  if (!PictureLump(picture, format, entry.kind, header, run->palette,
+                   hasoriginal ? original.data() : 0, original.size(), &lump, &kept, &error)) {
+    return Fail(run, entry.line, entry.file + ": " + error);
+  }
+  if (!Fits(run, entries, (long long)lump.size())) {
+    return Fail(run, entry.line, entry.file + ": the WAD would pass 2 GiB with this lump");
+  }
+  if (!WriteWhole(run->out, lump.data(), lump.size())) return Fail(run, entry.line, "cannot write the WAD");
+  ArchiveCounts* counts = &run->report->counts;
+  if (kept) {
+    counts->keptpictures++;
+  } else {
+    counts->encodedpictures++;
+    counts->nearestpixels += mapping.nearestpixels;
+  }
+  AddDirectoryEntry(run, entry, (long long)lump.size());
+  return 1;
+}
+
+static int AddEntry(BuildRun* run, const ManifestEntry& entry, size_t entries) {
+  ArchiveCounts* counts = &run->report->counts;
+  counts->lumps++;
+  switch (entry.kind) {
+    case LUMP_EMPTY:
+      counts->empties++;
+      AddDirectoryEntry(run, entry, 0);
+      return 1;
+    case LUMP_RAW:
+      counts->raws++;
+      return AddRaw(run, entry, entries);
+    case LUMP_WALL:
+      counts->walls++;
+      return AddPicture(run, entry, entries);
+    default:
+      counts->sprites++;
+      return AddPicture(run, entry, entries);
+  }
+}
+
+// The palette of the run: the one given, else the folder's, else the
+// built-in one.
+static int ChoosePalette(BuildRun* run, const unsigned char* given, unsigned char chosen[768]) {
+  std::string path = run->dir + "/" + PALETTE_FILE;
+  std::string error;
+  if (given) {
+    memcpy(chosen, given, 768);
+  } else if (PathExists(path.c_str())) {
+    if (!LoadPaletteFile(path.c_str(), chosen, &error)) {
+      return Fail(run, 0, std::string(PALETTE_FILE) + ": " + error);
+    }
+  } else {
+    memcpy(chosen, BuiltinPalette(), 768);
+  }
+  run->palette = chosen;
+  return 1;
+}
+
+static int WriteHeaderAndDirectory(BuildRun* run) {
+  unsigned char header[WADINFO_SIZE];
+  wadinfo info;
+  memcpy(info.identification, "IWAD", 4);
+  info.numlumps = (int32_t)(run->directory.size() / LUMPINFO_SIZE);
+  info.infotableofs = (int32_t)(WADINFO_SIZE + run->written);
+  FormatWadInfo(&info, header);
+  return WriteWhole(run->out, run->directory.data(), run->directory.size()) &&
+         LowSeek(run->out, 0) == 0 && WriteWhole(run->out, header, WADINFO_SIZE);
+}
+
+int BuildWad(const char* dirpath, const char* outpath, const unsigned char* palette,
+             ArchiveReport* report) {
+  BuildRun run;
+  run.dir = dirpath;
+  while (run.dir.size() > 1 && (run.dir.back() == '/' || run.dir.back() == '\\')) run.dir.pop_back();
+  run.out = -1;
+  run.written = 0;
+  run.report = report;
+  memset(&report->counts, 0, sizeof(report->counts));
+  report->warnings.clear();
+  report->error.line = 0;
+  report->error.message.clear();
+
+  std::vector<unsigned char> text;
+  std::vector<ManifestEntry> entries;
+  std::string error;
+  std::string temppath = std::string(outpath) + ".zarn-part";
+  unsigned char chosen[768];
+  int ok = 0;
+  unsigned char zeros[WADINFO_SIZE];
+  memset(zeros, 0, sizeof(zeros));
+  if (!ReadWholeFile(run.dir + "/" + MANIFEST_FILE, MAX_MANIFEST, &text, &error)) {
+    return Fail(&run, 0, std::string(MANIFEST_FILE) + ": " + error);
+  }
+  if (!ParseManifest((const char*)text.data(), text.size(), &entries, &report->error)) return 0;
+  if (!ChoosePalette(&run, palette, chosen)) return 0;
+  if (IsDirectory(outpath)) return Fail(&run, 0, std::string(outpath) + " is a folder");
+  run.out = LowCreate(temppath.c_str());
+  if (run.out < 0) return Fail(&run, 0, "cannot create " + temppath);
+  if (!WriteWhole(run.out, zeros, WADINFO_SIZE)) {
+    Fail(&run, 0, "cannot write " + temppath);
+    goto done;
+  }
+  for (size_t i = 0; i < entries.size(); i++) {
+    if (!AddEntry(&run, entries[i], entries.size())) goto done;
+  }
+  if (!WriteHeaderAndDirectory(&run)) {
+    Fail(&run, 0, "cannot write " + temppath);
+    goto done;
+  }
+  ok = 1;
+done:
+  if (LowClose(run.out) != 0 && ok) ok = Fail(&run, 0, "cannot write " + temppath);
+  if (ok && !MoveFileOnto(temppath.c_str(), outpath)) {
+    ok = Fail(&run, 0, std::string("cannot move the new WAD onto ") + outpath);
+  }
+  if (!ok) DeletePath(temppath.c_str());
+  return ok;
+}

@@ -1,0 +1,22 @@
+// file_bytes.h: whole files in and out of memory for extract and build,
+// through the file services, in bounded pieces.
+#ifndef ZARN_ARCHIVE_FILE_BYTES_H
+#define ZARN_ARCHIVE_FILE_BYTES_H
+
+#include <stddef.h>
+
+#include <string>
+#include <vector>
+
+enum { COPY_BLOCK = 1 << 16 };
+
+// Writes size bytes to the low-level handle in pieces of COPY_BLOCK. 1 when
+// every piece was written whole.
+int WriteWhole(int fd, const unsigned char* data, size_t size);
+
+// Reads the whole file at path when it holds at most limit bytes. Gives 1,
+// or 0 with error set ("no such file", "cannot be read", "too large").
+int ReadWholeFile(const std::string& path, long long limit, std::vector<unsigned char>* data,
+                  std::string* error);
+
+#endif

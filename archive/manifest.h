@@ -1,0 +1,68 @@
+// manifest.h: the manifest of an extracted WAD, manifest.txt, one line per
+// directory entry in WAD order:
+//
+//   # zarn manifest 1: one line per lump, in WAD order
+//   # NAME      KIND    FILE          header values (sprites)
+//   W_START     empty   -
+//   BRICK1      wall    BRICK1.png
+//   BALLA0      sprite  BALLA0.png    origsize=128 leftoffset=16 topoffset=32
+//   INFO        raw     INFO.lmp
+//
+// Printing and parsing are pure functions between text and entries, so the
+// parser can be driven on any bytes.
+#ifndef ZARN_ARCHIVE_MANIFEST_H
+#define ZARN_ARCHIVE_MANIFEST_H
+
+#include <stddef.h>
+
+#include <string>
+#include <vector>
+
+enum LumpKind { LUMP_EMPTY = 0, LUMP_RAW = 1, LUMP_WALL = 2, LUMP_SPRITE = 3 };
+
+// What a new sprite line without header values gets: the values the header
+// dialog proposes for a converted picture.
+enum { DEFAULT_ORIGSIZE = 128, DEFAULT_OFFSET = 0 };
+
+// The manifest and the folder of original lumps inside an extracted folder.
+#define MANIFEST_FILE "manifest.txt"
+#define ORIGINALS_FOLDER "originals"
+#define PALETTE_FILE "palette.pal"
+
+typedef struct ManifestEntry {
+  int line;                  // 1 for the first line of the text; 0 when not parsed
+  unsigned char name[8];     // the directory entry's name field, NUL-padded
+  int kind;                  // a LumpKind
+  std::string file;          // relative to the folder, '/' between parts; "" for empty
+  int origsize;              // header values, sprites only
+  int leftoffset;
+  int topoffset;
+} ManifestEntry;
+
+// What went wrong, for the front end to print: the manifest's line (0 when
+// the failure belongs to no line) and the cause in plain words.
+typedef struct ArchiveError {
+  int line;
+  std::string message;
+} ArchiveError;
+
+// The manifest's text for entries, with the two comment lines on top and
+// LF line ends.
+std::string FormatManifest(const std::vector<ManifestEntry>& entries);
+
+// Parses a manifest's text into entries (comments and blank lines skipped,
+// LF or CR LF line ends). Gives 1, or 0 with error set to the first line
+// that is wrong and why; entries then holds the lines before it.
+int ParseManifest(const char* text, size_t size, std::vector<ManifestEntry>* entries,
+                  ArchiveError* error);
+
+// 1 when file is a FILE field that stays inside the folder: parts joined by
+// '/', each a plain file name (see IsPlainFileName), no empty part.
+int IsInsideFileField(const std::string& file);
+
+// 1 when name can stand as a file name in the folder on both platforms as it
+// is: printable ASCII other than blank and \ / : < > " | ? *, not
+// beginning or ending with a dot, and not a device name.
+int IsPlainFileName(const std::string& name);
+
+#endif

@@ -1,0 +1,249 @@
+// picture_lump.cpp: lumps and their picture files (see picture_lump.h).
+#include "archive/picture_lump.h"
+
+#include <string.h>
+
+#include "app/fileio.h"
+#include "archive/file_bytes.h"
+#include "archive/lump_picture.h"
+#include "archive/manifest.h"
+#include "picture/pcx.h"
+#include "picture/sprite.h"
+#include "picture/sprite_encode.h"
+#include "viewer/lump_view.h"
+#include "wad/wad_format.h"
+
+static const unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+// Every post of every column inside the lump, closed by its 0xFF, and
+// inside the picture (start row + length at most height).
+static int SpritePostsInside(const unsigned char* lump, size_t size) {
+  int width = SpriteWidth(lump, size);
+  int height = SpriteHeight(lump, size);
+  for (int x = 0; x < width; x++) {
+    long offset = SpriteColumnOffset(lump, size, x);
+    if (offset < 0) return 0;
+    size_t at = (size_t)offset;
+    for (;;) {
+      if (at >= size) return 0;
+      if (lump[at] == POST_END) break;
+      if (at + 1 >= size) return 0;
+      size_t start = lump[at], length = lump[at + 1];
+      if (start + length > (size_t)height || length > size - at - 2) return 0;
+      at += 2 + length;
+    }
+  }
+  return 1;
+}
+
+int ClassifyLump(const unsigned char* lump, size_t size) {
+  if (size == 0) return LUMP_EMPTY;
+  if (size == WALL_LUMP_SIZE) return LUMP_WALL;
+  ViewLump view = {(unsigned char*)lump, size, (long long)size};
+  ViewPicture decided;
+  int drawn = DecideLumpView(&view, &decided);
+  int sprite = drawn && decided.result == VIEW_SPRITE;
+  FreeViewPicture(&decided);
+  return sprite && SpritePostsInside(lump, size) ? LUMP_SPRITE : LUMP_RAW;
+}
+
+void ReadSpriteHeaderValues(const unsigned char* lump, SpriteHeaderValues* values) {
+  values->origsize = ReadLE16(lump);
+  values->leftoffset = ReadLE16(lump + 6);
+  values->topoffset = ReadLE16(lump + 8);
+}
+
+static int LumpAsPicture(const unsigned char* lump, size_t size, int kind,
+                         IndexedPicture* picture) {
+  if (kind == LUMP_WALL) {
+    if (size != WALL_LUMP_SIZE) return 0;
+    WallPicture(lump, picture);
+    return 1;
+  }
+  long long pixels = (long long)SpriteWidth(lump, size) * SpriteHeight(lump, size);
+  return pixels <= MAX_PICTURE_PIXELS && SpritePicture(lump, size, picture);
+}
+
+int LumpPictureFile(const unsigned char* lump, size_t size, int kind, int format,
+                    const unsigned char* palette, std::vector<unsigned char>* file,
+                    int* usesindex1, std::string* error) {
+  IndexedPicture picture;
+  *usesindex1 = 0;
+  if (!LumpAsPicture(lump, size, kind, &picture)) {
+    *error = "not a wall or sprite";
+    return 0;
+  }
+  if (format == PICTURE_PNG) return EncodePng(picture, palette, file, error);
+  for (size_t i = 0; i < picture.pixels.size(); i++) {
+    if (!picture.opaque[i]) {
+      picture.pixels[i] = TRANSPARENT_INDEX;
+    } else if (picture.pixels[i] == TRANSPARENT_INDEX && kind == LUMP_SPRITE) {
+      *usesindex1 = 1;
+    }
+  }
+  if (!BuildPcxFile(picture.pixels.data(), picture.width, picture.height, palette, file)) {
+    *error = "the picture does not fit a PCX file";
+    return 0;
+  }
+  return 1;
+}
+
+
+static int ReadPcxPicture(const char* path, int kind, IndexedPicture* picture,
+                          std::string* error) {
+  FILE* stream = OpenStream(path, "rb");
+  if (!stream) {
+    *error = "cannot be read";
+    return 0;
+  }
+  PcxInfo info;
+  ReadPcxHeader(stream, &info);
+  int ok = PcxIsEightBit(&info);
+  if (!ok) *error = "not an 8-bit single-plane PCX picture";
+  if (ok && info.width * info.height > MAX_PICTURE_PIXELS) {
+    *error = "the PCX picture is too large for a lump";
+    ok = 0;
+  }
+  if (ok) {
+    picture->width = (int)info.width;
+    picture->height = (int)info.height;
+    picture->pixels.assign((size_t)(info.width * info.height), 0);
+    DecodePcx(stream, &info, picture->pixels.data());
+    picture->opaque.assign(picture->pixels.size(), 1);
+    if (kind == LUMP_SPRITE) {
+      for (size_t i = 0; i < picture->pixels.size(); i++) {
+        picture->opaque[i] = picture->pixels[i] != TRANSPARENT_INDEX;
+      }
+    }
+  }
+  fclose(stream);
+  return ok;
+}
+
+int ReadPictureFile(const char* path, int kind, const unsigned char* palette,
+                    IndexedPicture* picture, int* format, PictureMapping* mapping,
+                    std::string* error) {
+  std::vector<unsigned char> data;
+  mapping->exactpixels = 0;
+  mapping->nearestpixels = 0;
+  if (!ReadWholeFile(path, MAX_PICTURE_FILE, &data, error)) {
+    if (*error == "too large") *error = "larger than 32 MiB, too large for a picture of a lump";
+    return 0;
+  }
+  if (data.size() >= sizeof(kPngSignature) &&
+      memcmp(data.data(), kPngSignature, sizeof(kPngSignature)) == 0) {
+    *format = PICTURE_PNG;
+    if (!DecodePng(data.data(), data.size(), palette, MAX_PICTURE_PIXELS, picture, mapping,
+                   error)) {
+      return 0;
+    }
+    if (picture->opaque.empty()) picture->opaque.assign(picture->pixels.size(), 1);
+    return 1;
+  }
+  if (!data.empty() && data[0] == PCX_MANUFACTURER) {
+    *format = PICTURE_PCX;
+    std::vector<unsigned char>().swap(data);
+    return ReadPcxPicture(path, kind, picture, error);
+  }
+  *error = "neither a PNG nor a PCX picture";
+  return 0;
+}
+
+// A pixel's look: transparent, or the colour of its index. In a PCX sprite
+// index 1 is transparent, so an original that paints it reads so too.
+static int SameLook(const IndexedPicture& a, const IndexedPicture& b, int pcx,
+                    const unsigned char* palette) {
+  if (a.width != b.width || a.height != b.height) return 0;
+  for (size_t i = 0; i < a.pixels.size(); i++) {
+    int clearA = !a.opaque[i] || (pcx && a.pixels[i] == TRANSPARENT_INDEX);
+    int clearB = !b.opaque[i] || (pcx && b.pixels[i] == TRANSPARENT_INDEX);
+    if (clearA != clearB) return 0;
+    if (!clearA && a.pixels[i] != b.pixels[i] &&
+        memcmp(palette + 3 * a.pixels[i], palette + 3 * b.pixels[i], 3) != 0) {
+      return 0;
+    }
+  }
+  return 1;
+}
+
+static int OriginalStillHolds(const IndexedPicture& picture, int format, int kind,
+                              const SpriteHeaderValues& header, const unsigned char* palette,
+                              const unsigned char* original, size_t originalsize) {
+  if (!original || ClassifyLump(original, originalsize) != kind) return 0;
+  if (kind == LUMP_SPRITE) {
+    SpriteHeaderValues was;
+    ReadSpriteHeaderValues(original, &was);
+    if (was.origsize != header.origsize || was.leftoffset != header.leftoffset ||
+        was.topoffset != header.topoffset) {
+      return 0;
+    }
+  }
+  IndexedPicture shown;
+  if (!LumpAsPicture(original, originalsize, kind, &shown)) return 0;
+  return SameLook(picture, shown, format == PICTURE_PCX && kind == LUMP_SPRITE, palette);
+}
+
+static int WallLump(const IndexedPicture& picture, std::vector<unsigned char>* lump,
+                    std::string* error) {
+  if (picture.width != WALL_SIZE || picture.height != WALL_SIZE) {
+    *error = "a wall must be 64 x 64 pixels, this picture is " + std::to_string(picture.width) +
+             " x " + std::to_string(picture.height);
+    return 0;
+  }
+  lump->resize(WALL_LUMP_SIZE);
+  for (int x = 0; x < WALL_SIZE; x++) {
+    for (int y = 0; y < WALL_SIZE; y++) {
+      if (!picture.opaque[y * WALL_SIZE + x]) {
+        *error = "a wall has no transparent pixels, this picture has one at (" +
+                 std::to_string(x) + ", " + std::to_string(y) + ")";
+        return 0;
+      }
+      (*lump)[x * WALL_SIZE + y] = picture.pixels[y * WALL_SIZE + x];
+    }
+  }
+  return 1;
+}
+
+static int SpriteLump(const IndexedPicture& picture, const SpriteHeaderValues& header,
+                      std::vector<unsigned char>* lump, std::string* error) {
+  if (picture.height > SPRITE_MAX_HEIGHT) {
+    *error = "a sprite is at most 255 rows high, this picture has " +
+             std::to_string(picture.height);
+    return 0;
+  }
+  size_t laststart = 0;
+  size_t size = 0;
+  if (SpriteSizeFits(picture.width, picture.height)) {
+    size = EncodeMaskedSpriteColumns(picture.pixels.data(), picture.opaque.data(), picture.width,
+                                     picture.height, 0, 0, &laststart);
+  }
+  if (size == 0 || laststart > SPRITE_MAX_OFFSET) {
+    *error = "the picture is too wide for a sprite's 16-bit column offsets (" +
+             std::to_string(picture.width) + " columns)";
+    return 0;
+  }
+  lump->assign(size, 0);
+  unsigned char* bytes = lump->data();
+  WriteLE16(bytes + 0, header.origsize);
+  WriteLE16(bytes + 2, picture.width);
+  WriteLE16(bytes + 4, picture.height);
+  WriteLE16(bytes + 6, header.leftoffset);
+  WriteLE16(bytes + 8, header.topoffset);
+  EncodeMaskedSpriteColumns(picture.pixels.data(), picture.opaque.data(), picture.width,
+                            picture.height, bytes, size, &laststart);
+  return 1;
+}
+
+int PictureLump(const IndexedPicture& picture, int format, int kind,
+                const SpriteHeaderValues& header, const unsigned char* palette,
+                const unsigned char* original, size_t originalsize,
+                std::vector<unsigned char>* lump, int* kept, std::string* error) {
+  *kept = 0;
+  if (OriginalStillHolds(picture, format, kind, header, palette, original, originalsize)) {
+    lump->assign(original, original + originalsize);
+    *kept = 1;
+    return 1;
+  }
+  if (kind == LUMP_WALL) return WallLump(picture, lump, error);
+  return SpriteLump(picture, header, lump, error);
+}

@@ -160,6 +160,9 @@ static int ParseLine(const std::string& line, int number, ManifestEntry* entry,
     return 1;
   }
   entry->file = fields[2];
+  if (entry->file == "-") {
+    return Fail(error, number, "'-' stands for no file: only an empty lump has none");
+  }
   if (!IsInsideFileField(entry->file)) {
     return Fail(error, number,
                 "'" + entry->file + "' is no file name inside the folder (plain names joined "

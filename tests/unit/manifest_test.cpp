@@ -1,0 +1,159 @@
+// The manifest of an extracted WAD: what extract prints reads back the same,
+// every wrong line is named by its number and cause, FILE fields stay inside
+// the folder, and lump names become file names that are plain and unique.
+#include <string.h>
+
+#include <gtest/gtest.h>
+
+#include "archive/archive.h"
+
+static ManifestEntry Entry(const char* name, size_t n, int kind, const char* file, int origsize = 0,
+                           int left = 0, int top = 0) {
+  ManifestEntry e;
+  memset(e.name, 0, sizeof(e.name));
+  memcpy(e.name, name, n);
+  e.line = 0;
+  e.kind = kind;
+  e.file = file;
+  e.origsize = origsize;
+  e.leftoffset = left;
+  e.topoffset = top;
+  return e;
+}
+
+TEST(Manifest, PrintedEntriesParseBackWithTheirLineNumbers) {
+  std::vector<ManifestEntry> entries = {
+      Entry("W_START", 7, LUMP_EMPTY, ""),
+      Entry("BRICK1", 6, LUMP_WALL, "BRICK1.png"),
+      Entry("VILE\\1", 6, LUMP_SPRITE, "VILE%5C1.png", 41, -20, 60),
+      Entry("\x01 \"\xC9", 4, LUMP_RAW, "%01%20%22%C9.lmp"),
+      Entry("", 0, LUMP_EMPTY, ""),
+      Entry("ABCDEFGH", 8, LUMP_SPRITE, "ABCDEFGH.pcx", -32768, 32767, 0),
+  };
+  std::string text = FormatManifest(entries);
+  EXPECT_EQ(text.substr(0, text.find('\n')), "# zarn manifest 1: one line per lump, in WAD order");
+  EXPECT_NE(text.find("\"VILE\\\\1\"   sprite  VILE%5C1.png  origsize=41 leftoffset=-20 topoffset=60\n"),
+            std::string::npos);
+  std::vector<ManifestEntry> back;
+  ArchiveError error;
+  ASSERT_TRUE(ParseManifest(text.data(), text.size(), &back, &error)) << error.message;
+  ASSERT_EQ(back.size(), entries.size());
+  for (size_t i = 0; i < entries.size(); i++) {
+    EXPECT_EQ(memcmp(back[i].name, entries[i].name, 8), 0) << i;
+    EXPECT_EQ(back[i].kind, entries[i].kind) << i;
+    EXPECT_EQ(back[i].file, entries[i].file) << i;
+    EXPECT_EQ(back[i].line, (int)i + 3) << i;  // behind the two comment lines
+    if (entries[i].kind == LUMP_SPRITE) {
+      EXPECT_EQ(back[i].origsize, entries[i].origsize);
+      EXPECT_EQ(back[i].leftoffset, entries[i].leftoffset);
+      EXPECT_EQ(back[i].topoffset, entries[i].topoffset);
+    }
+  }
+}
+
+TEST(Manifest, HandWrittenLinesTabsCrLfCommentsAndDefaults) {
+  std::string text =
+      "  # a comment\r\n"
+      "\r\n"
+      "NEW\tsprite\tsub/NEW.png\ttopoffset=-5\r\n"
+      "\"A B\" raw A.lmp\n"
+      "LAST wall LAST.pcx";  // no line end at the end
+  std::vector<ManifestEntry> entries;
+  ArchiveError error;
+  ASSERT_TRUE(ParseManifest(text.data(), text.size(), &entries, &error)) << error.message;
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].line, 3);
+  EXPECT_EQ(entries[0].file, "sub/NEW.png");
+  EXPECT_EQ(entries[0].origsize, 128);  // what the header dialog proposes
+  EXPECT_EQ(entries[0].leftoffset, 0);
+  EXPECT_EQ(entries[0].topoffset, -5);
+  EXPECT_EQ(std::string((const char*)entries[1].name), "A B");
+  EXPECT_EQ(entries[2].line, 5);
+}
+
+TEST(Manifest, EachWrongLineIsNamedWithItsCause) {
+  struct Case {
+    const char* line;
+    const char* cause;
+  } cases[] = {
+      {"BALLA0 sprite", "needs NAME, KIND and FILE"},
+      {"TOOLONGNAME raw X.lmp", "no lump name"},
+      {"\"A B raw X.lmp", "not closed"},
+      {"\"\\q\" raw X.lmp", "no lump name"},
+      {"A picture A.png", "unknown kind 'picture'"},
+      {"A empty A.lmp", "'-' as its file"},
+      {"A empty - extra", "nothing after '-'"},
+      {"A raw -", "only an empty lump"},
+      {"A raw ../A.lmp", "no file name inside the folder"},
+      {"A raw /etc/passwd", "no file name inside the folder"},
+      {"A raw C:A.lmp", "no file name inside the folder"},
+      {"A raw sub\\A.lmp", "no file name inside the folder"},
+      {"A raw a//A.lmp", "no file name inside the folder"},
+      {"A raw CON.lmp", "no file name inside the folder"},
+      {"A raw sub/aux", "no file name inside the folder"},
+      {"A wall A.png origsize=1", "sprites only"},
+      {"A sprite A.png width=3", "no header value"},
+      {"A sprite A.png origsize=1 origsize=2", "origsize= given twice"},
+      {"A sprite A.png leftoffset=32768", "from -32768 to 32767"},
+      {"A sprite A.png topoffset=", "from -32768 to 32767"},
+      {"A sprite A.png topoffset=1x", "from -32768 to 32767"},
+  };
+  for (const Case& c : cases) {
+    std::string text = std::string("# head\nOK raw OK.lmp\n") + c.line + "\nLATER raw L.lmp\n";
+    std::vector<ManifestEntry> entries;
+    ArchiveError error;
+    EXPECT_FALSE(ParseManifest(text.data(), text.size(), &entries, &error)) << c.line;
+    EXPECT_EQ(error.line, 3) << c.line;
+    EXPECT_NE(error.message.find(c.cause), std::string::npos) << c.line << ": " << error.message;
+  }
+  std::vector<ManifestEntry> entries;
+  ArchiveError error;
+  std::string withnul("OK raw OK.lmp\nA raw A", 21);
+  withnul += '\0';
+  withnul += ".lmp\n";
+  EXPECT_FALSE(ParseManifest(withnul.data(), withnul.size(), &entries, &error));
+  EXPECT_EQ(error.line, 2);
+  EXPECT_NE(error.message.find("NUL"), std::string::npos);
+}
+
+TEST(Manifest, LumpNamesBecomePlainFileNamesUniqueIgnoringCase) {
+  struct Case {
+    const char* name;
+    size_t size;
+    const char* stem;
+  } cases[] = {
+      {"BALLA0", 6, "BALLA0"},
+      {"Door", 4, "Door"},
+      {"DOOR", 4, "DOOR~2"},
+      {"door", 4, "door~3"},
+      {"VILE\\1", 6, "VILE%5C1"},
+      {"A B", 3, "A%20B"},
+      {"a\"b", 3, "a%22b"},
+      {"\x01\xC9", 2, "%01%C9"},
+      {"CON", 3, "%43ON"},
+      {"nul.x", 5, "%6Eul.x"},
+      {"COM1", 4, "%43OM1"},
+      {".X.", 3, "%2EX%2E"},
+      {"a/b:c*", 6, "a%2Fb%3Ac%2A"},
+      {"", 0, "(unnamed)"},
+      {"originals", 8, "original"},  // 8 bytes of it: no clash with the folder
+      {"ORIGINAL", 8, "ORIGINAL~2"},
+  };
+  std::set<std::string> taken;
+  taken.insert(ORIGINALS_FOLDER);
+  for (const Case& c : cases) {
+    unsigned char name[8] = {0};
+    memcpy(name, c.name, c.size);
+    std::string stem = LumpFileStem(name, &taken);
+    EXPECT_EQ(stem, c.stem) << c.name;
+    EXPECT_TRUE(IsPlainFileName(stem + ".png")) << stem;
+  }
+  std::set<std::string> nine;
+  std::vector<std::string> stems;
+  unsigned char same[8] = {'S', '_', 'E', 'N', 'D', 0, 0, 0};
+  for (int i = 0; i < 9; i++) stems.push_back(LumpFileStem(same, &nine));
+  EXPECT_EQ(stems[0], "S_END");
+  EXPECT_EQ(stems[1], "S_END~2");
+  EXPECT_EQ(stems[8], "S_END~9");
+  EXPECT_EQ(nine.size(), 9u);
+}

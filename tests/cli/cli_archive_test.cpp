@@ -1,0 +1,431 @@
+// cli_archive_test.cpp: zarn extract and zarn build as a user runs them. A
+// WAD of every kind of lump comes back byte for byte in both picture
+// formats; edits made with Pillow and in the manifest come through exactly;
+// every failure is one line naming the manifest line, exit status 1, and
+// nothing written.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "archive/archive.h"
+#include "archive_fixture.h"
+#include "cli_process.h"
+#include "picture/palette_file.h"
+#include "picture/pcx.h"
+#include "picture/sprite.h"
+
+namespace {
+
+typedef std::vector<std::string> Names;
+
+const char kPython[] = "/usr/bin/python3";
+const std::string kPngScript = std::string(ZARN_SOURCE_DIR) + "/tests/interop/png_pillow.py";
+
+bool HavePillow() {
+  return system((std::string(kPython) + " -c 'import PIL' >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Every path below dir, relative to it, sorted; folders end with '/'.
+Names Tree(const std::string& dir) {
+  Names names;
+  std::string cmd = "cd '" + dir + "' && find . -mindepth 1 -printf '%P%y\\n' | sort";
+  FILE* list = popen(cmd.c_str(), "r");
+  char line[1024];
+  while (list && fgets(line, sizeof(line), list)) {
+    std::string name(line, strcspn(line, "\n"));
+    char type = name.back();
+    name.pop_back();
+    names.push_back(type == 'd' ? name + "/" : name);
+  }
+  if (list) pclose(list);
+  return names;
+}
+
+std::string ManifestLine(const std::string& dir, const std::string& start) {
+  for (const std::string& line : Lines(ReadFileText(dir + "/manifest.txt"))) {
+    if (line.compare(0, start.size(), start) == 0) return line;
+  }
+  return "";
+}
+
+void ReplaceInFile(const std::string& path, const std::string& from, const std::string& to) {
+  std::string text = ReadFileText(path);
+  size_t at = text.find(from);
+  ASSERT_NE(at, std::string::npos) << from;
+  text.replace(at, from.size(), to);
+  WriteFileText(path, text);
+}
+
+// Transparent pixels hold index 0, as decoding gives them.
+void ClearTransparent(IndexedPicture* picture) {
+  for (size_t i = 0; i < picture->pixels.size(); i++) {
+    if (!picture->opaque[i]) picture->pixels[i] = 0;
+  }
+}
+
+IndexedPicture LumpPicture(const Bytes& lump) {
+  IndexedPicture picture;
+  if (lump.size() == WALL_LUMP_SIZE) {
+    WallPicture(lump.data(), &picture);
+  } else {
+    SpritePicture(lump.data(), lump.size(), &picture);
+  }
+  return picture;
+}
+
+// The same pixels: transparency alike, colours equal through the palette.
+// A picture in its own colour order or in RGBA gives colours, and the game
+// palette has black twice (0 and 100): either index is the edit.
+bool LooksAlike(const IndexedPicture& a, const IndexedPicture& b) {
+  if (a.width != b.width || a.height != b.height) return false;
+  for (size_t i = 0; i < a.pixels.size(); i++) {
+    if (a.opaque[i] != b.opaque[i]) return false;
+    if (a.opaque[i] && memcmp(BuiltinPalette() + 3 * a.pixels[i],
+                              BuiltinPalette() + 3 * b.pixels[i], 3) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Saves picture with Pillow (png_pillow.py) as kind.
+void SaveWithPillow(const IndexedPicture& picture, const std::string& kind, const std::string& out,
+                    const TempDir& scratch) {
+  Bytes raw(picture.pixels.begin(), picture.pixels.end());
+  raw.insert(raw.end(), picture.opaque.begin(), picture.opaque.end());
+  WriteFileBytes(scratch / "edit.raw", raw);
+  WriteFileBytes(scratch / "game.pal", Bytes(BuiltinPalette(), BuiltinPalette() + 768));
+  std::string cmd = std::string(kPython) + " '" + kPngScript + "' make " + kind + " '" +
+                    scratch / "edit.raw" + "' " + std::to_string(picture.width) + " " +
+                    std::to_string(picture.height) + " '" + scratch / "game.pal" + "' '" + out + "'";
+  ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
+}
+
+std::map<std::string, Bytes> LumpsByName(const Bytes& wad) {
+  std::map<std::string, Bytes> lumps;
+  for (const WadEntry& e : ReadWadEntries(wad)) lumps.emplace(e.name, LumpBytes(wad, e));
+  return lumps;
+}
+
+class Archive : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    wadpath = dir / "every.wad";
+    original = BuildWad(EveryKindOfLump());
+    WriteFileBytes(wadpath, original);
+  }
+  ZarnResult Extract(const std::string& format, const std::string& into) {
+    return Zarn({"extract", "--format", format, wadpath, into});
+  }
+  TempDir dir;
+  std::string wadpath;
+  Bytes original;
+};
+
+TEST_F(Archive, EveryKindOfLumpComesBackByteForByteInBothFormats) {
+  for (std::string format : {"png", "pcx"}) {
+    SCOPED_TRACE(format);
+    std::string out = dir / ("x-" + format);
+    ZarnResult extracted = Extract(format, out);
+    ASSERT_EQ(extracted.status, 0) << extracted.err;
+    EXPECT_EQ(extracted.out, "28 lumps extracted into " + out +
+                                 ": 7 walls, 9 sprites, 7 raw, 5 empty\n");
+    // In PCX, index 1 is transparent: the sprite that paints it is told.
+    EXPECT_EQ(extracted.err.find("VILE%5C1.pcx: the sprite paints colour index 1") !=
+                  std::string::npos,
+              format == "pcx")
+        << extracted.err;
+
+    std::string ext = "." + format;
+    Names tree = Tree(out);
+    for (const std::string& name : Names{"manifest.txt", "palette.pal", "originals/", "BRICK1" + ext, "Door" + ext,
+          "DOOR~2" + ext, "VILE%5C1" + ext, "a%22b" + ext, "A%20B" + ext, "%01CTL" + ext,
+          "%C9%E9t%E9" + ext, "%43ON.lmp", "WIDE.lmp", "CUT.lmp", "TEXTWALL" + ext,
+          "(unnamed).lmp", "DUP" + ext, "DUP~2" + ext, "DUP~3.lmp", "DUP~9.lmp",
+          "originals/VILE%5C1.lmp"}) {
+      EXPECT_NE(std::find(tree.begin(), tree.end(), name), tree.end()) << name;
+    }
+    EXPECT_EQ(ManifestLine(out, "\"VILE\\\\1\""),
+              "\"VILE\\\\1\"   sprite  VILE%5C1" + ext + "  origsize=41 leftoffset=-20 topoffset=60");
+    EXPECT_EQ(ManifestLine(out, "CON "), "CON         raw     %43ON.lmp");
+    EXPECT_EQ(ManifestLine(out, "\"\" "), "\"\"          raw     (unnamed).lmp");
+    EXPECT_EQ(ManifestLine(out, "\"\\xC9"),
+              "\"\\xC9\\xE9t\\xE9\" sprite %C9%E9t%E9" + ext + " origsize=128 leftoffset=0 topoffset=0");
+
+    // The folder is all that build needs: moved, and the WAD gone.
+    std::string moved = dir / ("moved-" + format);
+    ASSERT_EQ(rename(out.c_str(), moved.c_str()), 0);
+    ASSERT_EQ(unlink(wadpath.c_str()), 0);
+    ZarnResult built = Zarn({"build", moved, dir / "back.wad"});
+    ASSERT_EQ(built.status, 0) << built.err;
+    EXPECT_EQ(built.out, dir / "back.wad" +
+                             " built with 28 lumps: 7 walls, 9 sprites, 7 raw, 5 empty\n"
+                             "16 pictures as extracted, 0 encoded anew\n");
+    EXPECT_TRUE(ReadFileBytes(dir / "back.wad") == original);
+    Names left = Tree(dir.path());
+    EXPECT_EQ(std::count_if(left.begin(), left.end(),
+                            [](const std::string& n) { return n.find("zarn-part") != std::string::npos; }),
+              0);
+    WriteFileBytes(wadpath, original);
+  }
+}
+
+TEST_F(Archive, PillowEditsAndManifestEditsComeThroughExactly) {
+  if (!HavePillow()) GTEST_SKIP() << "no Pillow for " << kPython;
+  std::string out = dir / "x";
+  ASSERT_EQ(Extract("png", out).status, 0);
+  std::map<std::string, Bytes> before = LumpsByName(original);
+
+  // Pixels changed and made transparent, saved by Pillow in its own colour
+  // order; the sprite that paints index 1, saved as RGBA with index 1 kept.
+  IndexedPicture ball = LumpPicture(before["BALLA0"]);
+  for (int x = 0; x < 32; x++) {
+    ball.pixels[16 * 32 + x] = 200;
+    ball.opaque[16 * 32 + x] = 1;
+    ball.opaque[5 * 32 + x] = 0;
+  }
+  ClearTransparent(&ball);
+  SaveWithPillow(ball, "p-reversed", out + "/BALLA0.png", dir);
+  IndexedPicture vile = LumpPicture(before["VILE\\1"]);
+  vile.pixels[0] = 1;
+  vile.opaque[0] = 1;
+  vile.opaque[vile.pixels.size() - 1] = 0;
+  ClearTransparent(&vile);
+  SaveWithPillow(vile, "rgba", out + "/VILE%5C1.png", dir);
+  // A wall saved 16-bit grey, and one interlaced: read to exactly their colours.
+  IndexedPicture brick = LumpPicture(before["BRICK1"]);
+  for (size_t i = 0; i < brick.pixels.size(); i++) brick.pixels[i] = (unsigned char)(i % 7 == 0 ? 5 : 4);
+  SaveWithPillow(brick, "rgb-interlaced", out + "/BRICK1.png", dir);
+
+  // Offsets changed, BRICK1 moved last, CUT dropped, two lines added.
+  ReplaceInFile(out + "/manifest.txt", "origsize=7 leftoffset=1 topoffset=2",
+                "topoffset=-9 origsize=99");
+  std::string brickline = ManifestLine(out, "BRICK1 ") + "\n";
+  ReplaceInFile(out + "/manifest.txt", brickline, "");
+  ReplaceInFile(out + "/manifest.txt", ManifestLine(out, "CUT ") + "\n", "");
+  std::string text = ReadFileText(out + "/manifest.txt");
+  text += "NEWBALL\tsprite\tnew/ball.png\n" + brickline + "NEWRAW raw new/raw.bin\n";
+  WriteFileText(out + "/manifest.txt", text);
+  ASSERT_EQ(mkdir((out + "/new").c_str(), 0700), 0);
+  ASSERT_EQ(system(("cp '" + out + "/BALLA0.png' '" + out + "/new/ball.png'").c_str()), 0);
+  WriteFileText(out + "/new/raw.bin", "added");
+
+  ZarnResult built = Zarn({"build", out, dir / "edited.wad"});
+  ASSERT_EQ(built.status, 0) << built.err;
+  EXPECT_NE(built.out.find("12 pictures as extracted, 5 encoded anew"), std::string::npos)
+      << built.out;
+  Bytes wad = ReadFileBytes(dir / "edited.wad");
+  std::vector<WadEntry> entries = ReadWadEntries(wad);
+  ASSERT_EQ(entries.size(), 29u);
+  EXPECT_EQ(entries[1].name, "Door");
+  EXPECT_EQ(entries[entries.size() - 3].name, "NEWBALL");
+  EXPECT_EQ(entries[entries.size() - 2].name, "BRICK1");
+  EXPECT_EQ(entries.back().name, "NEWRAW");
+  std::map<std::string, Bytes> after = LumpsByName(wad);
+  EXPECT_EQ(after.count("CUT"), 0u);
+
+  Bytes newball = after["BALLA0"];
+  EXPECT_TRUE(LooksAlike(LumpPicture(newball), ball));
+  EXPECT_EQ(Get16(newball, 6), 16u);
+  EXPECT_EQ(Get16(newball, 8), 32u);
+  EXPECT_EQ(Get16(newball, 10), 10u + 2 * 32);  // the conversion's layout
+  EXPECT_TRUE(LooksAlike(LumpPicture(after["VILE\\1"]), vile));
+  EXPECT_EQ(after["VILE\\1"][10 + 2 * 20 + 2], 1);  // index 1 painted, first pixel of the first post
+  EXPECT_EQ(after["BRICK1"].size(), 4096u);
+  EXPECT_TRUE(LooksAlike(LumpPicture(after["BRICK1"]), brick));
+
+  Bytes ctl = after["\x01" "CTL"];
+  EXPECT_EQ((int16_t)Get16(ctl, 0), 99);
+  EXPECT_EQ((int16_t)Get16(ctl, 6), 0);  // not given: the dialog's proposal
+  EXPECT_EQ((int16_t)Get16(ctl, 8), -9);
+  EXPECT_EQ(LumpPicture(ctl).pixels, LumpPicture(before["\x01" "CTL"]).pixels);
+  Bytes added = after["NEWBALL"];
+  EXPECT_EQ(Get16(added, 0), 128u);
+  EXPECT_EQ(Get16(added, 6), 0u);
+  EXPECT_EQ(Get16(added, 8), 0u);
+  EXPECT_TRUE(LooksAlike(LumpPicture(added), ball));
+  EXPECT_EQ(after["NEWRAW"], Text("added"));
+  for (const char* same : {"Door", "a\"b", "A B", "CON", "TEXTWALL", "WIDE", ""}) {
+    EXPECT_TRUE(after[same] == before[same]) << same;
+  }
+}
+
+TEST_F(Archive, AnEditedPcxSpriteTakesIndexOneAsTransparent) {
+  std::string out = dir / "x";
+  ASSERT_EQ(Extract("pcx", out).status, 0);
+  IndexedPicture ball = LumpPicture(LumpsByName(original)["BALLA0"]);
+  for (size_t i = 0; i < ball.pixels.size(); i++) {
+    if (!ball.opaque[i] || i % 32 == 3) ball.pixels[i] = 1;
+    ball.opaque[i] = ball.pixels[i] != 1;
+  }
+  std::vector<unsigned char> pcx;
+  ASSERT_TRUE(BuildPcxFile(ball.pixels.data(), 32, 32, BuiltinPalette(), &pcx));
+  WriteFileBytes(out + "/BALLA0.pcx", Bytes(pcx.begin(), pcx.end()));
+  ZarnResult built = Zarn({"build", out, dir / "edited.wad"});
+  ASSERT_EQ(built.status, 0) << built.err;
+  IndexedPicture back = LumpPicture(LumpsByName(ReadFileBytes(dir / "edited.wad"))["BALLA0"]);
+  EXPECT_EQ(back.opaque, ball.opaque);
+  EXPECT_TRUE(LooksAlike(back, ball));
+}
+
+// A picture file of width x height made by the tool's PCX writer.
+void WritePcxPicture(const std::string& path, int width, int height, unsigned char index) {
+  Bytes pixels((size_t)width * height, index);
+  std::vector<unsigned char> pcx;
+  ASSERT_TRUE(BuildPcxFile(pixels.data(), width, height, BuiltinPalette(), &pcx));
+  WriteFileBytes(path, Bytes(pcx.begin(), pcx.end()));
+}
+
+TEST_F(Archive, EachBuildFailureIsOneLineWithTheManifestLineAndWritesNothing) {
+  std::string png = dir / "png";
+  ASSERT_EQ(Extract("png", png).status, 0);
+  std::string pristine = ReadFileText(png + "/manifest.txt");
+  // The manifest's line 9 is BALLA0's: each case breaks it or its file.
+  ASSERT_EQ(Lines(pristine)[8].substr(0, 7), "BALLA0 ");
+  IndexedPicture wall = PatternPicture(64, 64, 9, false);
+  wall.opaque[64 * 10 + 3] = 0;
+  struct Case {
+    const char* what;
+    std::string line;                   // BALLA0's line becomes this ("" keeps it)
+    std::function<void(const std::string&)> damage;  // the folder's files
+    const char* cause;
+  } cases[] = {
+      {"a line that cannot be parsed", "BALLA0 sprite", nullptr, "line 9: a line needs NAME, KIND and FILE"},
+      {"a name of 9 bytes", "BALLA0XYZ sprite BALLA0.png", nullptr, "line 9: 'BALLA0XYZ' is no lump name"},
+      {"a missing file", "BALLA0 sprite GONE.png", nullptr, "line 9: GONE.png: no such file"},
+      {"a folder for a file", "BALLA0 raw originals", nullptr, "line 9: originals: cannot be read"},
+      {"a file outside the folder", "BALLA0 raw ../every.wad", nullptr, "line 9: '../every.wad' is no file name inside the folder"},
+      {"no picture", "", [](const std::string& d) { WriteFileText(d + "/BALLA0.png", "hello"); },
+       "line 9: BALLA0.png: neither a PNG nor a PCX picture"},
+      {"a truncated PNG", "",
+       [](const std::string& d) {
+         Bytes png = ReadFileBytes(d + "/BALLA0.png");
+         png.resize(png.size() / 2);
+         WriteFileBytes(d + "/BALLA0.png", png);
+       },
+       "line 9: BALLA0.png: "},
+      {"a wall of 10 x 10", "BALLA0 wall B.pcx", [](const std::string& d) { WritePcxPicture(d + "/B.pcx", 10, 10, 7); },
+       "line 9: B.pcx: a wall must be 64 x 64 pixels, this picture is 10 x 10"},
+      {"a wall with a transparent pixel", "BALLA0 wall B.png",
+       [&wall](const std::string& d) {
+         std::vector<unsigned char> png;
+         std::string error;
+         ASSERT_TRUE(EncodePng(wall, BuiltinPalette(), &png, &error));
+         WriteFileBytes(d + "/B.png", Bytes(png.begin(), png.end()));
+       },
+       "line 9: B.png: a wall has no transparent pixels, this picture has one at (3, 10)"},
+      {"a sprite of 256 rows", "BALLA0 sprite B.pcx", [](const std::string& d) { WritePcxPicture(d + "/B.pcx", 2, 256, 7); },
+       "line 9: B.pcx: a sprite is at most 255 rows high, this picture has 256"},
+      {"a sprite too wide", "BALLA0 sprite B.pcx", [](const std::string& d) { WritePcxPicture(d + "/B.pcx", 21846, 1, 7); },
+       "line 9: B.pcx: the picture is too wide for a sprite's 16-bit column offsets (21846 columns)"},
+      {"a WAD past 2 GiB", "BALLA0 raw big.lmp", nullptr,
+       "line 9: big.lmp: the WAD would pass 2 GiB with this lump"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string case_dir = dir / "case";
+    ASSERT_EQ(system(("rm -rf '" + case_dir + "' && cp -r '" + png + "' '" + case_dir + "'").c_str()), 0);
+    if (!c.line.empty()) {
+      Names lines = Lines(pristine);
+      lines[8] = c.line;
+      std::string text;
+      for (const std::string& l : lines) text += l + "\n";
+      WriteFileText(case_dir + "/manifest.txt", text);
+    }
+    if (std::string(c.what) == "a WAD past 2 GiB") {
+      FILE* big = fopen((case_dir + "/big.lmp").c_str(), "wb");
+      ASSERT_TRUE(big);
+      fclose(big);
+      ASSERT_EQ(truncate((case_dir + "/big.lmp").c_str(), 0x7FFFFFF0LL), 0);
+    } else if (c.damage) {
+      c.damage(case_dir);
+    }
+    WriteFileText(dir / "out.wad", "the earlier WAD");
+    ZarnResult built = Zarn({"build", case_dir, dir / "out.wad"});
+    EXPECT_EQ(built.status, 1);
+    EXPECT_EQ(built.out, "");
+    EXPECT_EQ(Lines(built.err).size(), 1u) << built.err;
+    EXPECT_EQ(built.err.find("zarn: build: " + case_dir + "/manifest.txt " + c.cause), 0u) << built.err;
+    EXPECT_EQ(ReadFileText(dir / "out.wad"), "the earlier WAD");
+    EXPECT_FALSE(FileExists(dir / "out.wad.zarn-part"));
+  }
+}
+
+TEST_F(Archive, HostilePngsAreRefusedInOneLine) {
+  std::string png = dir / "png";
+  ASSERT_EQ(Extract("png", png).status, 0);
+  // A header of 100000 x 100000 pixels with a right checksum, and no data.
+  Bytes huge = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                0, 1, 0x86, 0xA0, 0, 1, 0x86, 0xA0, 8, 3, 0, 0, 0};
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 12; i < huge.size(); i++) {
+    crc ^= huge[i];
+    for (int k = 0; k < 8; k++) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+  }
+  crc ^= 0xFFFFFFFFu;
+  for (int shift = 24; shift >= 0; shift -= 8) huge.push_back((unsigned char)(crc >> shift));
+  Bytes truncated = ReadFileBytes(png + "/BRICK1.png");
+  truncated.resize(40);
+  for (const Bytes& bad : {huge, truncated}) {
+    WriteFileBytes(png + "/BALLA0.png", bad);
+    ZarnResult built = Zarn({"build", png, dir / "out.wad"});
+    EXPECT_EQ(built.status, 1);
+    EXPECT_EQ(Lines(built.err).size(), 1u) << built.err;
+    EXPECT_NE(built.err.find("manifest.txt line 9: BALLA0.png: "), std::string::npos) << built.err;
+    EXPECT_FALSE(FileExists(dir / "out.wad"));
+  }
+}
+
+TEST_F(Archive, ExtractFailuresLeaveNothingBehind) {
+  WriteFileBytes(dir / "bad.pal", Bytes(700, 3));
+  Bytes damaged = original;
+  damaged[11] = 0x7F;  // the directory far behind the end
+  WriteFileBytes(dir / "damaged.wad", damaged);
+  ASSERT_EQ(mkdir((dir / "full").c_str(), 0700), 0);
+  WriteFileText(dir / "full/mine.txt", "the user's");
+  struct Case {
+    std::vector<std::string> args;
+    std::string cause;
+  } cases[] = {
+      {{"extract", wadpath, dir / "full"}, "zarn: extract: " + dir / "full" + " exists and is not an empty folder"},
+      {{"extract", dir / "damaged.wad", dir / "new"}, "zarn: extract: the WAD is damaged"},
+      {{"extract", dir / "none.wad", dir / "new"}, "zarn: extract: cannot open the WAD"},
+      {{"extract", "--palette", dir / "bad.pal", wadpath, dir / "new"}, "zarn: --palette " + dir / "bad.pal" + ": "},
+  };
+  for (const Case& c : cases) {
+    ZarnResult run = Zarn(c.args);
+    EXPECT_EQ(run.status, 1) << c.cause;
+    EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+    EXPECT_EQ(run.err.find(c.cause), 0u) << run.err;
+    EXPECT_FALSE(FileExists(dir / "new"));
+    EXPECT_EQ(Tree(dir / "full"), Names{"mine.txt"});
+  }
+  // An empty folder is taken; a write that fails part-way takes back all.
+  ASSERT_EQ(mkdir((dir / "empty").c_str(), 0700), 0);
+  EXPECT_EQ(Zarn({"extract", wadpath, dir / "empty"}).status, 0);
+  ASSERT_EQ(mkdir((dir / "ro").c_str(), 0500), 0);
+  if (geteuid() != 0) {
+    EXPECT_EQ(Zarn({"extract", wadpath, dir / "ro"}).status, 1);
+    EXPECT_TRUE(Tree(dir / "ro").empty());
+  }
+}
+
+TEST_F(Archive, AnotherPaletteColoursThePicturesAndTravelsWithTheFolder) {
+  Bytes palette(768);
+  for (size_t i = 0; i < 768; i++) palette[i] = (unsigned char)(255 - i / 3);
+  WriteFileBytes(dir / "mine.pal", palette);
+  std::string out = dir / "x";
+  ZarnResult extracted = Zarn({"extract", "--palette", dir / "mine.pal", wadpath, out});
+  ASSERT_EQ(extracted.status, 0) << extracted.err;
+  EXPECT_TRUE(ReadFileBytes(out + "/palette.pal") == palette);
+  // Without originals every picture is encoded anew from its colours, which
+  // only the folder's palette gives back as the WAD's indices.
+  ASSERT_EQ(system(("rm -r '" + out + "/originals'").c_str()), 0);
+  ZarnResult built = Zarn({"build", out, dir / "back.wad"});
+  ASSERT_EQ(built.status, 0) << built.err;
+  std::map<std::string, Bytes> before = LumpsByName(original);
+  std::map<std::string, Bytes> after = LumpsByName(ReadFileBytes(dir / "back.wad"));
+  EXPECT_TRUE(after["BRICK1"] == before["BRICK1"]);
+  EXPECT_TRUE(after["BALLA0"] == before["BALLA0"]);
+}
+
+}  // namespace

@@ -13,6 +13,7 @@ import os
 import shutil
 import struct
 import sys
+import zlib
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "fuzz", "corpus")
 
@@ -209,9 +210,53 @@ def main():
                                       (1, b"C:\\\x82\\\x5c.pcx"), (2, b"\\\\server\\share\\x.y.z"),
                                       (9, b"C:" + b"d\\" * 120 + b"f.lst")]):
         write("fuzz_paths", "path%d" % i, bytes([mode]) + path)
+    add_archive_seeds(small)
     if len(sys.argv) > 1:
         add_sample(sys.argv[1])
     return 0
+
+
+def png_indexed(width, height, pixels, transparent=None):
+    """An 8-bit indexed PNG with a grey ramp as its colour table."""
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+    rows = b"".join(b"\0" + bytes(pixels[y * width:(y + 1) * width]) for y in range(height))
+    out = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 3, 0, 0, 0))
+    out += chunk(b"PLTE", bytes(i // 3 % 256 for i in range(768)))
+    if transparent is not None:
+        out += chunk(b"tRNS", bytes([255] * transparent + [0]))
+    return out + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b"")
+
+
+def add_archive_seeds(sprite_lump):
+    """Manifests, good and wrong, and picture files for build's reading."""
+    manifests = {
+        "good.txt": b"# zarn manifest 1\nW_START     empty   -\nBRICK1      wall    BRICK1.png\n"
+                    b"BALLA0      sprite  BALLA0.png    origsize=128 leftoffset=16 topoffset=32\n"
+                    b"INFO        raw     INFO.lmp\n\"VILE\\\\1\"   sprite  VILE%5C1.png  topoffset=-60\n",
+        "crlf.txt": b"\"A B\"\traw\tsub/A.lmp\r\n\"\\x01\\xC9\" empty -\r\n\"\" wall x.pcx\r\n",
+        "bad-kind.txt": b"A raw A.lmp\nB picture B.png\n",
+        "bad-path.txt": b"A raw ../A.lmp\nB raw CON.lmp\nC raw C:x\n",
+        "bad-value.txt": b"A sprite A.png origsize=40000 origsize=1\n",
+        "open-quote.txt": b"\"ABC raw A.lmp\n",
+    }
+    for name, data in manifests.items():
+        write("fuzz_manifest", name, data)
+    # A choices byte (bit 0 sprite, bit 1 with an original), the original's
+    # length and bytes, then the picture file.
+    wall = pcx(64, 64, [(x * 7 + y) % 256 for y in range(64) for x in range(64)])
+    ring = png_indexed(8, 8, [(x + y) % 5 for y in range(8) for x in range(8)], transparent=3)
+    pictures = {
+        "wall.pcx": bytes([0, 0, 0]) + wall,
+        "sprite.pcx": bytes([1, 0, 0]) + pcx(6, 5, [1, 2, 3, 1, 4, 5] * 5),
+        "sprite.png": bytes([1, 0, 0]) + ring,
+        "kept.png": bytes([3]) + le16(len(sprite_lump)) + sprite_lump + ring,
+        "tall.pcx": bytes([1, 0, 0]) + pcx(1, 256, [9] * 256),
+        "cut.png": bytes([1, 0, 0]) + ring[:45],
+    }
+    for name, data in pictures.items():
+        write("fuzz_picture_lump", name, data)
 
 
 if __name__ == "__main__":

@@ -35,6 +35,9 @@ if [ "${1:-}" != "--report" ]; then
   run wad tools/bench-wad.sh
   run picture tools/bench-picture.sh
   run viewer tools/bench-viewer.sh
+  archivework=$(mktemp -d /tmp/zarn-archive-bench-XXXXXX)
+  run archive build/native/bench/archive_bench build/native/zarn "$archivework"
+  rm -rf "$archivework"
 fi
 
 rows=$out/rows.txt
@@ -94,6 +97,20 @@ awk '
     }
   }
 ' "$out/viewer.txt" >>"$rows"
+
+# Extract and build: "WAD: ..." then "<what> S s   peak memory M MiB" per run.
+awk '
+  /^WAD: / { split($0, w, ", "); size = w[2]; sub(/:.*/, "", size) }
+  /^cp / { cp = $2 }
+  / s   peak memory / {
+    if ($1 == "cp") next
+    label = $0; sub(/ +[0-9.]+ s   peak.*/, "", label)
+    for (i = 1; i <= NF; i++) if ($i == "s") secs = $(i - 1)
+    mib = $(NF - 1); if (mib > peak) peak = mib
+    printf "zarn %s, WAD of %s, native\t%s s\tcp %s s\t%.0fx\n", label, size, secs, cp, secs / cp
+  }
+  END { if (peak) printf "peak memory of zarn extract and build\t%s MiB\tgoal 64 MiB\t%.2fx\n", peak, peak / 64 }
+' "$out/archive.txt" >>"$rows"
 
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)
 echo

@@ -1,0 +1,168 @@
+// archive_bench: times zarn extract and zarn build on a generated WAD of
+// about 3,000 lumps and 27 MB (850 sprites, 230 walls, the rest raw lumps
+// and markers), in PNG and in PCX, beside cp of the same WAD, and prints
+// each figure with the peak memory of the run. Not a test: it prints.
+//   archive_bench ZARN WORKDIR
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/resource.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "picture/sprite_encode.h"
+
+typedef std::vector<unsigned char> Bytes;
+
+static unsigned g_seed = 12345;
+static unsigned Next() {
+  g_seed = g_seed * 1103515245u + 12345u;
+  return g_seed >> 16;
+}
+
+static void Put16(Bytes* b, unsigned v) {
+  b->push_back((unsigned char)v);
+  b->push_back((unsigned char)(v >> 8));
+}
+static void Put32(Bytes* b, unsigned v) {
+  Put16(b, v & 0xFFFF);
+  Put16(b, v >> 16);
+}
+
+// A sprite as a game's would be: smooth shading, a transparent border
+// around a blob, 32 to 128 rows, 24 to 120 columns.
+static Bytes MakeSprite() {
+  int width = 24 + (int)(Next() % 97), height = 32 + (int)(Next() % 97);
+  Bytes pixels((size_t)width * height);
+  Bytes opaque(pixels.size());
+  unsigned base = Next() % 200;
+  for (int y = 0; y < height; y++) {
+    for (int x = 0; x < width; x++) {
+      int dx = 2 * x - width, dy = 2 * y - height;
+      size_t i = (size_t)y * width + x;
+      opaque[i] = dx * dx * height * height + dy * dy * width * width <= width * width * height * height;
+      pixels[i] = (unsigned char)(base + (x + y) / 8 + (Next() % 3));
+    }
+  }
+  size_t last = 0;
+  size_t size = EncodeMaskedSpriteColumns(pixels.data(), opaque.data(), width, height, 0, 0, &last);
+  Bytes lump(size);
+  Bytes header;
+  Put16(&header, 128);
+  Put16(&header, (unsigned)width);
+  Put16(&header, (unsigned)height);
+  Put16(&header, (unsigned)(width / 2));
+  Put16(&header, (unsigned)height);
+  memcpy(lump.data(), header.data(), header.size());
+  EncodeMaskedSpriteColumns(pixels.data(), opaque.data(), width, height, lump.data(), size, &last);
+  return lump;
+}
+
+static int WriteWad(const std::string& path) {
+  Bytes data, directory;
+  int sprites = 0, walls = 0, raws = 0, markers = 0;
+  const int total = 3000;
+  for (int i = 0; i < total; i++) {
+    Bytes lump;
+    char name[16];
+    if (i % 100 == 0) {
+      snprintf(name, sizeof(name), "M_%d", i / 100);
+      markers++;
+    } else if (walls < 230 && i % 13 == 5) {
+      lump.resize(4096);
+      for (size_t k = 0; k < lump.size(); k++) lump[k] = (unsigned char)(k / 64 + Next() % 8);
+      snprintf(name, sizeof(name), "WALL%03d", walls++);
+    } else if (sprites < 850 && (i % 7 < 2 || i % 11 == 3)) {
+      lump = MakeSprite();
+      snprintf(name, sizeof(name), "SPR%04d", sprites++);
+    } else {
+      // Sounds, levels, text: a size with a long tail, about 12 KB on average.
+      size_t size = 1000 + Next() % 10500 + (Next() % 10 == 0 ? 40000 + Next() % 30000 : 0);
+      lump.resize(size);
+      for (size_t k = 0; k < size; k++) lump[k] = (unsigned char)(128 + (int)(Next() % 64) - 32);
+      snprintf(name, sizeof(name), "RAW%04d", raws++);
+    }
+    Put32(&directory, lump.empty() ? 0 : (unsigned)(12 + data.size()));
+    Put32(&directory, (unsigned)lump.size());
+    for (size_t k = 0; k < 8; k++) directory.push_back(k < strlen(name) ? (unsigned char)name[k] : 0);
+    data.insert(data.end(), lump.begin(), lump.end());
+  }
+  Bytes wad = {'I', 'W', 'A', 'D'};
+  Put32(&wad, total);
+  Put32(&wad, (unsigned)(12 + data.size()));
+  wad.insert(wad.end(), data.begin(), data.end());
+  wad.insert(wad.end(), directory.begin(), directory.end());
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f || fwrite(wad.data(), 1, wad.size(), f) != wad.size() || fclose(f) != 0) return 0;
+  printf("WAD: %d lumps, %.1f MB: %d sprites, %d walls, %d raw, %d markers\n", total,
+         wad.size() / 1e6, sprites, walls, raws, markers);
+  return 1;
+}
+
+// Runs argv as a child; gives its wall-clock seconds and peak memory.
+static int Time(const std::vector<std::string>& args, double* seconds, long* maxrsskib) {
+  struct timeval start, end;
+  fflush(stdout);
+  gettimeofday(&start, 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(0);
+    if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(126);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  struct rusage usage;
+  if (wait4(pid, &status, 0, &usage) != pid) return 0;
+  gettimeofday(&end, 0);
+  *seconds = (end.tv_sec - start.tv_sec) + (end.tv_usec - start.tv_usec) / 1e6;
+  *maxrsskib = usage.ru_maxrss;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Best of five runs; prepare (rm -rf of the output) runs before each.
+static void Report(const char* label, const std::vector<std::string>& args, const std::string& clean) {
+  double best = 1e9;
+  long peak = 0;
+  for (int run = 0; run < 5; run++) {
+    if (system(("rm -rf " + clean).c_str()) != 0) return;
+    double seconds = 0;
+    long rss = 0;
+    if (!Time(args, &seconds, &rss)) {
+      printf("%-14s failed\n", label);
+      return;
+    }
+    if (seconds < best) best = seconds;
+    if (rss > peak) peak = rss;
+  }
+  printf("%-14s %.3f s   peak memory %.1f MiB\n", label, best, peak / 1024.0);
+}
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    fprintf(stderr, "usage: archive_bench ZARN WORKDIR\n");
+    return 2;
+  }
+  std::string zarn = argv[1], work = argv[2];
+  std::string wad = work + "/bench.wad";
+  if (!WriteWad(wad)) return 1;
+  Report("cp", {"cp", wad, work + "/copy.wad"}, work + "/copy.wad");
+  for (const char* format : {"png", "pcx"}) {
+    std::string dir = work + "/" + format;
+    std::string label = std::string("extract ") + format;
+    Report(label.c_str(), {zarn, "extract", "--format", format, wad, dir}, dir);
+    label = std::string("build ") + format;
+    Report(label.c_str(), {zarn, "build", dir, work + "/back.wad"}, work + "/back.wad");
+    // Every picture encoded anew: no originals to give back.
+    if (system(("rm -rf " + dir + "/originals").c_str()) != 0) return 1;
+    label = std::string("build ") + format + " anew";
+    Report(label.c_str(), {zarn, "build", dir, work + "/anew.wad"}, work + "/anew.wad");
+  }
+  return 0;
+}

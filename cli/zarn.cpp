@@ -3,7 +3,7 @@
 //
 //   zarn break WAD...            zarn sprite2pcx LUMPFILE...
 //   zarn make LIST...            zarn pcx2sprite PCX...
-//   zarn list WAD...             zarn render WAD LUMP OUT.bmp
+//   zarn list WAD...             zarn render WAD LUMP OUT.bmp|OUT.png
 //   zarn extract WAD DIR         zarn build DIR OUT.wad
 //
 // The first four run the GUI's own command functions through the headless
@@ -15,7 +15,9 @@
 #include "app/commands.h"
 #include "app/fileio.h"
 #include "app/shell.h"
+#include "app/headless.h"
 #include "cli/zarn.h"
+#include "picture/palette_file.h"
 
 enum CommandKind { KIND_WAD, KIND_CONVERSION, KIND_LIST, KIND_RENDER, KIND_EXTRACT, KIND_BUILD };
 
@@ -40,6 +42,14 @@ static const char kConversionOptions[] =
     "The six header values are printed to standard error as the dialog shows\n"
     "them. The options apply to every file of the call.\n";
 
+static const char kPaletteOption[] =
+    "  --palette FILE    the palette to use in place of the built-in game\n"
+    "                    palette: 768 bytes of red, green, blue, or a\n"
+    "                    256-colour PCX picture (its palette at its end)\n";
+
+// The commands that take --palette.
+static const char* const kPaletteCommands[] = {"sprite2pcx", "render"};
+
 static const CliCommand kCommands[] = {
     {"break", KIND_WAD, BreakWad, "break WAD...",
      "Breaks each WAD into one lump file per lump, in the folder WadRes beside\n"
@@ -54,7 +64,8 @@ static const CliCommand kCommands[] = {
     {"sprite2pcx", KIND_CONVERSION, ConvertSpriteToPcx, "sprite2pcx [OPTIONS] LUMPFILE...",
      "Converts each sprite or wall lump file into a PCX picture beside it,\n"
      "NAME.ZLF giving NAME.PCX; a file of exactly 4096 bytes is a 64 x 64 wall.\n"
-     "As \"Convert Zarn Sprite -> PCX\" in the GUI.\n"},
+     "As \"Convert Zarn Sprite -> PCX\" in the GUI. The picture carries the game\n"
+     "palette, or the one --palette names.\n"},
     {"pcx2sprite", KIND_CONVERSION, ConvertPcxToSprite, "pcx2sprite [OPTIONS] PCX...",
      "Converts each 8-bit PCX picture into a sprite lump file beside it,\n"
      "NAME.PCX giving NAME.ZLF; colour index 1 is transparent. As \"Convert\n"
@@ -63,13 +74,15 @@ static const CliCommand kCommands[] = {
      "Lists the directory of each WAD as the viewer reads it, one line per\n"
      "entry: index, name, size and filepos. With more than one WAD, each\n"
      "listing starts with a line \"WAD:\" and its path.\n"},
-    {"render", KIND_RENDER, 0, "render WAD LUMP OUT.bmp",
+    {"render", KIND_RENDER, 0, "render [--palette FILE] WAD LUMP OUT.bmp|OUT.png",
      "Draws one lump of the WAD as the viewer draws it (\"View WAD SFX\") and\n"
-     "writes the covered area of the drawing surface as a 24-bit BMP: a\n"
-     "picture pixel is 2 x 2 BMP pixels, the last row and column 4 wide, so a\n"
-     "sprite of W x H gives 2W+2 x 2H+2 and a wall 130 x 130. LUMP is an\n"
-     "index (a number) or a name (the first entry of that name, letter case\n"
-     "ignored). A lump the viewer does not draw writes nothing and says why.\n"},
+     "writes the covered area of the drawing surface as a 24-bit BMP, or as\n"
+     "an 8-bit RGB PNG of the same pixels when OUT ends in .png: a picture\n"
+     "pixel is 2 x 2 pixels, the last row and column 4 wide, so a sprite of\n"
+     "W x H gives 2W+2 x 2H+2 and a wall 130 x 130. LUMP is an index (a\n"
+     "number) or a name (the first entry of that name, letter case ignored).\n"
+     "A lump the viewer does not draw writes nothing and says why.\n\n"
+     "  --palette FILE    draw in this palette's colours (see sprite2pcx)\n"},
     {"extract", KIND_EXTRACT, 0, "extract [--format png|pcx] [--palette FILE] WAD DIR",
      "Makes the folder DIR (it must not exist, or be empty) holding the WAD's\n"
      "lumps: manifest.txt, one line per directory entry in WAD order; each wall\n"
@@ -104,9 +117,17 @@ static void PrintUsage(FILE* out) {
           "usage error.\n");
 }
 
+static int TakesPalette(const CliCommand* command) {
+  for (size_t i = 0; i < sizeof(kPaletteCommands) / sizeof(kPaletteCommands[0]); i++) {
+    if (strcmp(kPaletteCommands[i], command->name) == 0) return 1;
+  }
+  return 0;
+}
+
 static void PrintCommandHelp(const CliCommand* command, FILE* out) {
   fprintf(out, "usage: zarn %s\n\n%s", command->synopsis, command->help);
   if (command->kind == KIND_CONVERSION) fprintf(out, "\n%s", kConversionOptions);
+  if (command->kind == KIND_CONVERSION && TakesPalette(command)) fprintf(out, "%s", kPaletteOption);
 }
 
 static const CliCommand* FindCommand(const char* name) {
@@ -183,7 +204,11 @@ static int ParseArguments(const CliCommand* command, int argc, char** argv, CliO
     } else if (TakeValue("--topoffset", argc, argv, &i, &value, &missing)) {
       field = &options->topoffset;
     }
-    if (field && conversion) {
+    if (!field && TakesPalette(command) &&
+        TakeValue("--palette", argc, argv, &i, &value, &missing)) {
+      field = &options->palette;
+    }
+    if (field && (conversion || field == &options->palette)) {
       if (missing) return UsageError(command, "a value is missing after", arg);
       *field = value;
     } else if (conversion && strcmp(arg, "--cancel") == 0) {
@@ -201,7 +226,7 @@ static int ParseArguments(const CliCommand* command, int argc, char** argv, CliO
   options->firstfile = 2;
   options->filecount = files - 2;
   if (command->kind == KIND_RENDER && options->filecount != 3) {
-    return UsageError(command, "render takes a WAD, a lump and a BMP path", 0);
+    return UsageError(command, "render takes a WAD, a lump and a BMP or PNG path", 0);
   }
   if (options->filecount == 0) return UsageError(command, "no file given", 0);
   return EXIT_OK;
@@ -282,6 +307,17 @@ int main(int argc, char** argv) {
   if (help) {
     PrintCommandHelp(command, stdout);
     return EXIT_OK;
+  }
+  // The chosen palette stands in for the built-in one wherever the
+  // commands ask the shell for it.
+  if (options.palette) {
+    unsigned char palette[768];
+    std::string error;
+    if (!LoadPaletteFile(options.palette, palette, &error)) {
+      fprintf(stderr, "zarn: %s\n", error.c_str());
+      return EXIT_FAILED;
+    }
+    HeadlessSetPalette(palette);
   }
   char** files = argv + options.firstfile;
   switch (command->kind) {

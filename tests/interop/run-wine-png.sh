@@ -11,51 +11,12 @@
 # build, Wine or Pillow is missing.
 set -u
 
-if [ $# -ne 2 ]; then
-  echo "usage: $0 NATIVE_BUILD_DIR WIN32_BUILD_DIR" >&2
-  exit 2
-fi
-NATIVE=$(readlink -f "$1")
-WIN=$(readlink -f "$2")
+ME=run-wine-png.sh
 HERE=$(dirname "$(readlink -f "$0")")
-PYTHON=/usr/bin/python3
-for f in "$NATIVE/png_probe" "$NATIVE/zarn" "$NATIVE/make_sample_wad" "$WIN/png_probe.exe" \
-         "$WIN/zarn.exe"; do
-  if [ ! -x "$f" ] && [ ! -f "$f" ]; then
-    echo "run-wine-png.sh: $f is not built: skipped" >&2
-    exit 77
-  fi
-done
-if ! command -v wine >/dev/null || ! "$PYTHON" -c 'import PIL' 2>/dev/null; then
-  echo "run-wine-png.sh: no Wine or no Pillow: skipped" >&2
-  exit 77
-fi
-
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY WAYLAND_DISPLAY
-WORK=$(mktemp -d /tmp/zarn-wine-png.XXXXXX)
-export WINEPREFIX="$WORK/prefix"
-cleanup() {
-  if [ -d "$WINEPREFIX" ]; then
-    timeout 15 wineserver -k >/dev/null 2>&1
-    timeout 10 wineserver -w >/dev/null 2>&1
-  fi
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-
-if ! timeout 180 wineboot -i >"$WORK/wineboot.log" 2>&1; then
-  echo "run-wine-png.sh: wineboot failed or took too long:" >&2
-  tail -n 20 "$WORK/wineboot.log" >&2
-  exit 2
-fi
-timeout 60 wineserver -w
-
-winpath() { printf 'Z:%s' "${1//\//\\}"; }
-runwine() { timeout 60 wine "$@" | tr -d '\r'; }
+. "$HERE/wine_prefix.sh"
+wine_need "$NATIVE/png_probe" "$NATIVE/zarn" "$NATIVE/make_sample_wad" "$WIN/png_probe.exe" \
+  "$WIN/zarn.exe"
+wine_start
 failed=0
 
 # 1. Decoding and encoding: the probe's lines.

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# run-wine-archive.sh: zarn.exe under Wine against the native zarn for
+# extract and build.
+#   run-wine-archive.sh NATIVE_BUILD_DIR WIN32_BUILD_DIR
+# The sample WAD is extracted by both, as PNG and as PCX: the same files
+# with the same bytes, except that a PNG need only show the same pixels
+# (checked with Pillow), as the two builds' PNG writers may compress
+# differently. Then both build the WAD from one folder in which a picture
+# was edited with Pillow and a sprite's offsets in the manifest: the same
+# WAD, byte for byte. Exit 0 when all agree, 1 when not, 77 (skipped) when a
+# build, Wine or Pillow is missing.
+set -u
+
+ME=run-wine-archive.sh
+HERE=$(dirname "$(readlink -f "$0")")
+. "$HERE/wine_prefix.sh"
+wine_need "$NATIVE/zarn" "$NATIVE/make_sample_wad" "$WIN/zarn.exe"
+wine_start
+failed=0
+differ() {
+  echo "run-wine-archive.sh: $*" >&2
+  failed=1
+}
+
+"$NATIVE/make_sample_wad" "$WORK/sample.wad" >/dev/null || exit 2
+WAD="$WORK/sample.wad"
+
+# 1. Extract, both formats: the same tree, the same bytes, the same pixels.
+for format in png pcx; do
+  "$NATIVE/zarn" extract --format "$format" "$WAD" "$WORK/native-$format" >/dev/null 2>&1 ||
+    differ "native extract --format $format failed"
+  runwine "$WIN/zarn.exe" extract --format "$format" "$(winpath "$WAD")" \
+    "$(winpath "$WORK/wine-$format")" >/dev/null 2>&1 || differ "zarn.exe extract --format $format failed"
+  (cd "$WORK/native-$format" && find . -type f | sort) >"$WORK/native-$format.list"
+  (cd "$WORK/wine-$format" 2>/dev/null && find . -type f | sort) >"$WORK/wine-$format.list"
+  diff "$WORK/native-$format.list" "$WORK/wine-$format.list" >&2 ||
+    differ "extract --format $format: other files (< native, > Wine)"
+  while read -r file; do
+    a="$WORK/native-$format/$file" b="$WORK/wine-$format/$file"
+    [ -f "$b" ] || continue
+    cmp -s "$a" "$b" && continue
+    case "$file" in
+      *.png)
+        "$PYTHON" -c '
+import sys
+from PIL import Image
+a, b = (Image.open(p) for p in sys.argv[1:3])
+sys.exit(a.size != b.size or a.convert("RGBA").tobytes() != b.convert("RGBA").tobytes())' "$a" "$b" ||
+          differ "extract: $file shows other pixels under Wine" ;;
+      *) differ "extract --format $format: $file differs" ;;
+    esac
+  done <"$WORK/native-$format.list"
+done
+
+# 2. Build from one folder, edited: the same WAD from both.
+DIR="$WORK/native-png"
+"$PYTHON" -c '
+import sys
+from PIL import Image
+im = Image.open(sys.argv[1]).convert("RGBA")
+for x in range(im.size[0]):
+    im.putpixel((x, 3), (200, 30, 30, 255))
+    im.putpixel((x, 9), (0, 0, 0, 0))
+im.save(sys.argv[1])' "$DIR/BALLA0.png" || exit 2
+sed -i 's/leftoffset=8 topoffset=48/leftoffset=-3 topoffset=50/' "$DIR/manifest.txt"
+"$NATIVE/zarn" build "$DIR" "$WORK/native.wad" >"$WORK/native-build.txt" 2>&1 ||
+  differ "native build failed: $(cat "$WORK/native-build.txt")"
+runwine "$WIN/zarn.exe" build "$(winpath "$DIR")" "$(winpath "$WORK/wine.wad")" >"$WORK/wine-build.txt" 2>&1 ||
+  differ "zarn.exe build failed: $(cat "$WORK/wine-build.txt")"
+cmp -s "$WORK/native.wad" "$WORK/wine.wad" || differ "build: the WADs differ"
+# The lines name OUT.wad as given; what follows must be the same.
+diff <(sed 's/^.* built with/built with/' "$WORK/native-build.txt") \
+  <(sed 's/^.* built with/built with/' "$WORK/wine-build.txt") >&2 ||
+  differ "build: other lines (< native, > Wine)"
+cmp -s "$WORK/native.wad" "$WAD" && differ "build: the edits did not reach the WAD"
+
+echo "run-wine-archive.sh: extract (PNG, PCX) and build under Wine and natively:" \
+  "$([ $failed = 0 ] && echo the same || echo DIFFERENT)"
+exit $failed

@@ -115,7 +115,8 @@ int RunBuild(const char* synopsis, int argc, char** argv) {
          c.lumps, c.walls, c.sprites, c.raws, c.empties);
   printf("%ld pictures as extracted, %ld encoded anew\n", c.keptpictures, c.encodedpictures);
   if (c.nearestpixels > 0) {
-    printf("%ld pixels had no exact colour in the palette and took the nearest\n", c.nearestpixels);
+    printf("%ld pixel%s had no exact colour in the palette and took the nearest\n", c.nearestpixels,
+           c.nearestpixels == 1 ? "" : "s");
   }
   return EXIT_OK;
 }

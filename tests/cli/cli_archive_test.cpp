@@ -87,13 +87,15 @@ bool LooksAlike(const IndexedPicture& a, const IndexedPicture& b) {
   return true;
 }
 
-// Saves picture with Pillow (png_pillow.py) as kind.
+// Saves picture with Pillow (png_pillow.py) as kind, its indices taken as
+// colours of palette.
 void SaveWithPillow(const IndexedPicture& picture, const std::string& kind, const std::string& out,
-                    const TempDir& scratch) {
+                    const TempDir& scratch,
+                    const Bytes& palette = Bytes(BuiltinPalette(), BuiltinPalette() + 768)) {
   Bytes raw(picture.pixels.begin(), picture.pixels.end());
   raw.insert(raw.end(), picture.opaque.begin(), picture.opaque.end());
   WriteFileBytes(scratch / "edit.raw", raw);
-  WriteFileBytes(scratch / "game.pal", Bytes(BuiltinPalette(), BuiltinPalette() + 768));
+  WriteFileBytes(scratch / "game.pal", palette);
   std::string cmd = std::string(kPython) + " '" + kPngScript + "' make " + kind + " '" +
                     scratch / "edit.raw" + "' " + std::to_string(picture.width) + " " +
                     std::to_string(picture.height) + " '" + scratch / "game.pal" + "' '" + out + "'";
@@ -247,6 +249,29 @@ TEST_F(Archive, PillowEditsAndManifestEditsComeThroughExactly) {
   for (const char* same : {"Door", "a\"b", "A B", "CON", "TEXTWALL", "WIDE", ""}) {
     EXPECT_TRUE(after[same] == before[same]) << same;
   }
+}
+
+TEST_F(Archive, AColourOutsideThePaletteTakesTheNearestAndIsCounted) {
+  if (!HavePillow()) GTEST_SKIP() << "no Pillow for " << kPython;
+  std::string out = dir / "x";
+  ASSERT_EQ(Extract("png", out).status, 0);
+  // A wall of index 4 whose corner is index 5's colour with one more red.
+  Bytes palette(BuiltinPalette(), BuiltinPalette() + 768);
+  unsigned char off[3] = {(unsigned char)(palette[15] + 1), palette[16], palette[17]};
+  for (int i = 0; i < 256; i++) ASSERT_NE(memcmp(&palette[3 * i], off, 3), 0) << i;
+  memcpy(&palette[3 * 250], off, 3);
+  IndexedPicture wall = PatternPicture(64, 64, 1, false);
+  std::fill(wall.pixels.begin(), wall.pixels.end(), 4);
+  wall.pixels[0] = 250;
+  SaveWithPillow(wall, "rgb", out + "/BRICK1.png", dir, palette);
+  ZarnResult built = Zarn({"build", out, dir / "new.wad"});
+  ASSERT_EQ(built.status, 0) << built.err;
+  EXPECT_NE(built.out.find("\n1 pixel had no exact colour in the palette and took the nearest\n"),
+            std::string::npos) << built.out;
+  Bytes brick = LumpsByName(ReadFileBytes(dir / "new.wad"))["BRICK1"];
+  ASSERT_EQ(brick.size(), 4096u);
+  EXPECT_EQ(brick[0], 5);
+  EXPECT_EQ(std::count(brick.begin(), brick.end(), 4), 4095);
 }
 
 TEST_F(Archive, AnEditedPcxSpriteTakesIndexOneAsTransparent) {

@@ -146,7 +146,7 @@ static int ChoosePalette(BuildRun* run, const unsigned char* given, unsigned cha
     memcpy(chosen, given, 768);
   } else if (PathExists(path.c_str())) {
     if (!LoadPaletteFile(path.c_str(), chosen, &error)) {
-      return Fail(run, 0, std::string(PALETTE_FILE) + ": " + error);
+      return Fail(run, 0, path + ": " + error);
     }
   } else {
     memcpy(chosen, BuiltinPalette(), 768);
@@ -188,7 +188,7 @@ int BuildWad(const char* dirpath, const char* outpath, const unsigned char* pale
   unsigned char zeros[WADINFO_SIZE];
   memset(zeros, 0, sizeof(zeros));
   if (!ReadWholeFile(run.dir + "/" + MANIFEST_FILE, MAX_MANIFEST, &text, &error)) {
-    return Fail(&run, 0, std::string(MANIFEST_FILE) + ": " + error);
+    return Fail(&run, 0, run.dir + "/" + MANIFEST_FILE + ": " + error);
   }
   if (!ParseManifest((const char*)text.data(), text.size(), &entries, &report->error)) return 0;
   if (!ChoosePalette(&run, palette, chosen)) return 0;

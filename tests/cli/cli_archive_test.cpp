@@ -314,22 +314,22 @@ TEST_F(Archive, EachBuildFailureIsOneLineWithTheManifestLineAndWritesNothing) {
     std::function<void(const std::string&)> damage;  // the folder's files
     const char* cause;
   } cases[] = {
-      {"a line that cannot be parsed", "BALLA0 sprite", nullptr, "line 9: a line needs NAME, KIND and FILE"},
-      {"a name of 9 bytes", "BALLA0XYZ sprite BALLA0.png", nullptr, "line 9: 'BALLA0XYZ' is no lump name"},
-      {"a missing file", "BALLA0 sprite GONE.png", nullptr, "line 9: GONE.png: no such file"},
-      {"a folder for a file", "BALLA0 raw originals", nullptr, "line 9: originals: cannot be read"},
-      {"a file outside the folder", "BALLA0 raw ../every.wad", nullptr, "line 9: '../every.wad' is no file name inside the folder"},
+      {"a line that cannot be parsed", "BALLA0 sprite", nullptr, " line 9: a line needs NAME, KIND and FILE"},
+      {"a name of 9 bytes", "BALLA0XYZ sprite BALLA0.png", nullptr, " line 9: 'BALLA0XYZ' is no lump name"},
+      {"a missing file", "BALLA0 sprite GONE.png", nullptr, " line 9: GONE.png: no such file"},
+      {"a folder for a file", "BALLA0 raw originals", nullptr, " line 9: originals: cannot be read"},
+      {"a file outside the folder", "BALLA0 raw ../every.wad", nullptr, " line 9: '../every.wad' is no file name inside the folder"},
       {"no picture", "", [](const std::string& d) { WriteFileText(d + "/BALLA0.png", "hello"); },
-       "line 9: BALLA0.png: neither a PNG nor a PCX picture"},
+       " line 9: BALLA0.png: neither a PNG nor a PCX picture"},
       {"a truncated PNG", "",
        [](const std::string& d) {
          Bytes png = ReadFileBytes(d + "/BALLA0.png");
          png.resize(png.size() / 2);
          WriteFileBytes(d + "/BALLA0.png", png);
        },
-       "line 9: BALLA0.png: "},
+       " line 9: BALLA0.png: "},
       {"a wall of 10 x 10", "BALLA0 wall B.pcx", [](const std::string& d) { WritePcxPicture(d + "/B.pcx", 10, 10, 7); },
-       "line 9: B.pcx: a wall must be 64 x 64 pixels, this picture is 10 x 10"},
+       " line 9: B.pcx: a wall must be 64 x 64 pixels, this picture is 10 x 10"},
       {"a wall with a transparent pixel", "BALLA0 wall B.png",
        [&wall](const std::string& d) {
          std::vector<unsigned char> png;
@@ -337,13 +337,18 @@ TEST_F(Archive, EachBuildFailureIsOneLineWithTheManifestLineAndWritesNothing) {
          ASSERT_TRUE(EncodePng(wall, BuiltinPalette(), &png, &error));
          WriteFileBytes(d + "/B.png", Bytes(png.begin(), png.end()));
        },
-       "line 9: B.png: a wall has no transparent pixels, this picture has one at (3, 10)"},
+       " line 9: B.png: a wall has no transparent pixels, this picture has one at (3, 10)"},
       {"a sprite of 256 rows", "BALLA0 sprite B.pcx", [](const std::string& d) { WritePcxPicture(d + "/B.pcx", 2, 256, 7); },
-       "line 9: B.pcx: a sprite is at most 255 rows high, this picture has 256"},
+       " line 9: B.pcx: a sprite is at most 255 rows high, this picture has 256"},
       {"a sprite too wide", "BALLA0 sprite B.pcx", [](const std::string& d) { WritePcxPicture(d + "/B.pcx", 21846, 1, 7); },
-       "line 9: B.pcx: the picture is too wide for a sprite's 16-bit column offsets (21846 columns)"},
+       " line 9: B.pcx: the picture is too wide for a sprite's 16-bit column offsets (21846 columns)"},
+      {"no manifest", "", [](const std::string& d) { unlink((d + "/manifest.txt").c_str()); },
+       ": no such file"},
+      {"a manifest of binary bytes", "",
+       [](const std::string& d) { WriteFileBytes(d + "/manifest.txt", Bytes{'#', '\n', 0xFF, 0, 0x89, '\n'}); },
+       " line 2: the line holds a NUL byte"},
       {"a WAD past 2 GiB", "BALLA0 raw big.lmp", nullptr,
-       "line 9: big.lmp: the WAD would pass 2 GiB with this lump"},
+       " line 9: big.lmp: the WAD would pass 2 GiB with this lump"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -369,7 +374,7 @@ TEST_F(Archive, EachBuildFailureIsOneLineWithTheManifestLineAndWritesNothing) {
     EXPECT_EQ(built.status, 1);
     EXPECT_EQ(built.out, "");
     EXPECT_EQ(Lines(built.err).size(), 1u) << built.err;
-    EXPECT_EQ(built.err.find("zarn: build: " + case_dir + "/manifest.txt " + c.cause), 0u) << built.err;
+    EXPECT_EQ(built.err.find("zarn: build: " + case_dir + "/manifest.txt" + c.cause), 0u) << built.err;
     EXPECT_EQ(ReadFileText(dir / "out.wad"), "the earlier WAD");
     EXPECT_FALSE(FileExists(dir / "out.wad.zarn-part"));
   }

@@ -193,10 +193,13 @@ TEST_F(Archive, PillowEditsAndManifestEditsComeThroughExactly) {
   vile.opaque[vile.pixels.size() - 1] = 0;
   ClearTransparent(&vile);
   SaveWithPillow(vile, "rgba", out + "/VILE%5C1.png", dir);
-  // A wall saved 16-bit grey, and one interlaced: read to exactly their colours.
+  // Walls saved interlaced and with 16 bits a sample: read to exactly their colours.
   IndexedPicture brick = LumpPicture(before["BRICK1"]);
   for (size_t i = 0; i < brick.pixels.size(); i++) brick.pixels[i] = (unsigned char)(i % 7 == 0 ? 5 : 4);
   SaveWithPillow(brick, "rgb-interlaced", out + "/BRICK1.png", dir);
+  IndexedPicture door = LumpPicture(before["DOOR"]);
+  door.pixels[64 * 63 + 63] = 77;
+  SaveWithPillow(door, "rgb16", out + "/DOOR~2.png", dir);
 
   // Offsets changed, BRICK1 moved last, CUT dropped, two lines added.
   ReplaceInFile(out + "/manifest.txt", "origsize=7 leftoffset=1 topoffset=2",
@@ -213,7 +216,7 @@ TEST_F(Archive, PillowEditsAndManifestEditsComeThroughExactly) {
 
   ZarnResult built = Zarn({"build", out, dir / "edited.wad"});
   ASSERT_EQ(built.status, 0) << built.err;
-  EXPECT_NE(built.out.find("12 pictures as extracted, 5 encoded anew"), std::string::npos)
+  EXPECT_NE(built.out.find("11 pictures as extracted, 6 encoded anew"), std::string::npos)
       << built.out;
   Bytes wad = ReadFileBytes(dir / "edited.wad");
   std::vector<WadEntry> entries = ReadWadEntries(wad);
@@ -234,6 +237,7 @@ TEST_F(Archive, PillowEditsAndManifestEditsComeThroughExactly) {
   EXPECT_EQ(after["VILE\\1"][10 + 2 * 20 + 2], 1);  // index 1 painted, first pixel of the first post
   EXPECT_EQ(after["BRICK1"].size(), 4096u);
   EXPECT_TRUE(LooksAlike(LumpPicture(after["BRICK1"]), brick));
+  EXPECT_TRUE(LooksAlike(LumpPicture(after["DOOR"]), door));
 
   Bytes ctl = after["\x01" "CTL"];
   EXPECT_EQ((int16_t)Get16(ctl, 0), 99);

@@ -8,7 +8,8 @@
 #include "picture/palette_file.h"
 #include "wad/wad_format.h"
 
-enum { MAX_MANIFEST = 64 << 20 };
+// A manifest of 200,000 lumps, far more than any WAD holds, is about 12 MB.
+enum { MAX_MANIFEST = 16 << 20 };
 
 static const long long kMaxWadSize = INT32_MAX;
 

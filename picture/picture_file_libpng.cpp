@@ -90,6 +90,10 @@ int ReadPng(png_structp png, png_infop info, PngIo* io, DecodedPng* decoded, png
   if (setjmp(io->jump)) return 0;
   png_set_read_fn(png, io, ReadBytes);
   png_set_user_limits(png, 65535, 65535);
+  // Of the ancillary chunks only tRNS matters here; the compressed text and
+  // colour-profile chunks are passed over unread, and so cost nothing.
+  static const png_byte kSkipped[] = "iCCP\0iTXt\0zTXt\0tEXt\0sPLT\0eXIf\0";
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkipped, 6);
   png_read_info(png, info);
   int colourtype = png_get_color_type(png, info);
   if (colourtype == PNG_COLOR_TYPE_PALETTE) {

@@ -5,8 +5,8 @@
 // libpng structures on its one cleanup path.
 //
 // Writing fixes every choice the library would otherwise make (no row
-// filter, zlib level 6 with the default strategy, 8192-byte IDAT chunks),
-// because the Windows build writes the same bytes with zlib itself.
+// filter, the zlib settings and IDAT size of picture_file_parts.h), because
+// the Windows build writes the same bytes with zlib itself.
 #include <setjmp.h>
 #include <string.h>
 
@@ -72,11 +72,11 @@ int WritePng(png_structp png, png_infop info, PngIo* io, const PngLayout* layout
     }
   }
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_set_compression_level(png, 6);
+  png_set_compression_level(png, PNG_ZLIB_LEVEL);
   png_set_compression_strategy(png, 0);  // Z_DEFAULT_STRATEGY
-  png_set_compression_mem_level(png, 8);
+  png_set_compression_mem_level(png, PNG_ZLIB_MEMLEVEL);
   png_set_compression_window_bits(png, 15);
-  png_set_compression_buffer_size(png, 8192);
+  png_set_compression_buffer_size(png, PNG_IDAT_SIZE);
   png_write_info(png, info);
   png_write_image(png, rows);
   png_write_end(png, 0);

@@ -80,8 +80,7 @@ static const CliCommand kCommands[] = {
      "pixel is 2 x 2 pixels, the last row and column 4 wide, so a sprite of\n"
      "W x H gives 2W+2 x 2H+2 and a wall 130 x 130. LUMP is an index (a\n"
      "number) or a name (the first entry of that name, letter case ignored).\n"
-     "A lump the viewer does not draw writes nothing and says why.\n\n"
-     "  --palette FILE    draw in this palette's colours (see sprite2pcx)\n"},
+     "A lump the viewer does not draw writes nothing and says why.\n"},
 };
 
 static const int kCommandCount = (int)(sizeof(kCommands) / sizeof(kCommands[0]));
@@ -107,7 +106,7 @@ static int TakesPalette(const CliCommand* command) {
 static void PrintCommandHelp(const CliCommand* command, FILE* out) {
   fprintf(out, "usage: zarn %s\n\n%s", command->synopsis, command->help);
   if (command->kind == KIND_CONVERSION) fprintf(out, "\n%s", kConversionOptions);
-  if (command->kind == KIND_CONVERSION && TakesPalette(command)) fprintf(out, "%s", kPaletteOption);
+  if (TakesPalette(command)) fprintf(out, "\nThe palette:\n%s", kPaletteOption);
 }
 
 static const CliCommand* FindCommand(const char* name) {

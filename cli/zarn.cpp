@@ -48,7 +48,7 @@ static const char kPaletteOption[] =
     "                    256-colour PCX picture (its palette at its end)\n";
 
 // The commands that take --palette.
-static const char* const kPaletteCommands[] = {"sprite2pcx", "render"};
+static const char* const kPaletteCommands[] = {"sprite2pcx", "render", "extract", "build"};
 
 static const CliCommand kCommands[] = {
     {"break", KIND_WAD, BreakWad, "break WAD...",
@@ -81,8 +81,7 @@ static const CliCommand kCommands[] = {
      "pixel is 2 x 2 pixels, the last row and column 4 wide, so a sprite of\n"
      "W x H gives 2W+2 x 2H+2 and a wall 130 x 130. LUMP is an index (a\n"
      "number) or a name (the first entry of that name, letter case ignored).\n"
-     "A lump the viewer does not draw writes nothing and says why.\n\n"
-     "  --palette FILE    draw in this palette's colours (see sprite2pcx)\n"},
+     "A lump the viewer does not draw writes nothing and says why.\n"},
     {"extract", KIND_EXTRACT, 0, "extract [--format png|pcx] [--palette FILE] WAD DIR",
      "Makes the folder DIR (it must not exist, or be empty) holding the WAD's\n"
      "lumps: manifest.txt, one line per directory entry in WAD order; each wall\n"
@@ -91,17 +90,14 @@ static const CliCommand kCommands[] = {
      "as NAME.lmp. originals/ keeps the picture lumps' own bytes and\n"
      "palette.pal the palette, so that build needs nothing but DIR.\n"
      "  --format png      8-bit indexed PNG pictures (the default)\n"
-     "  --format pcx      PCX pictures, colour index 1 transparent\n"
-     "  --palette FILE    768 bytes of red, green, blue, or a 256-colour PCX,\n"
-     "                    in place of the built-in palette\n"},
+     "  --format pcx      PCX pictures, colour index 1 transparent\n"},
     {"build", KIND_BUILD, 0, "build [--palette FILE] DIR OUT.wad",
      "Makes OUT.wad from the manifest of DIR, in its order. A picture left as\n"
      "extracted, with its header values, gives back its lump's bytes exactly;\n"
      "an edited one is encoded as pcx2sprite encodes. A failure names the\n"
      "manifest line and writes nothing: OUT.wad is replaced only when the new\n"
-     "WAD is complete.\n"
-     "  --palette FILE    the palette for the pictures' colours, in place of\n"
-     "                    DIR/palette.pal\n"},
+     "WAD is complete. The pictures' colours are those of DIR/palette.pal\n"
+     "unless --palette names another.\n"},
 };
 
 static const int kCommandCount = (int)(sizeof(kCommands) / sizeof(kCommands[0]));
@@ -127,7 +123,7 @@ static int TakesPalette(const CliCommand* command) {
 static void PrintCommandHelp(const CliCommand* command, FILE* out) {
   fprintf(out, "usage: zarn %s\n\n%s", command->synopsis, command->help);
   if (command->kind == KIND_CONVERSION) fprintf(out, "\n%s", kConversionOptions);
-  if (command->kind == KIND_CONVERSION && TakesPalette(command)) fprintf(out, "%s", kPaletteOption);
+  if (TakesPalette(command)) fprintf(out, "\nThe palette:\n%s", kPaletteOption);
 }
 
 static const CliCommand* FindCommand(const char* name) {

@@ -1,5 +1,6 @@
 #!/usr/bin/python3
 """Makes PNG files of every kind, with Pillow where it can write the kind.
+Its helpers chunk, png_bytes and interlaced_rgb need no Pillow.
 
   png_pillow.py make KIND RAW WIDTH HEIGHT PALETTE OUT
       RAW holds WIDTH x HEIGHT colour indices, then as many bytes of which 0
@@ -30,8 +31,6 @@ import struct
 import sys
 import zlib
 
-from PIL import Image
-
 
 def read(path):
     with open(path, "rb") as f:
@@ -43,11 +42,13 @@ def chunk(kind, data):
     return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
 
-def png_bytes(width, height, colourtype, depth, rows, interlaced=False):
+def png_bytes(width, height, colourtype, depth, rows, interlaced=False, before=b""):
+    """A PNG of the given rows (each without its filter byte); before: whole
+    chunks that go ahead of the picture data (PLTE, tRNS)."""
     ihdr = struct.pack(">IIBBBBB", width, height, depth, colourtype, 0, 0, 1 if interlaced else 0)
     raw = b"".join(b"\0" + row for row in rows)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", zlib.compress(raw)) +
-            chunk(b"IEND", b""))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + before +
+            chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 
 
 ADAM7 = [(0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2),
@@ -69,6 +70,7 @@ def interlaced_rgb(width, height, colours):
 
 
 def make(kind, raw, width, height, palette, out):
+    from PIL import Image
     n = width * height
     indices, mask = raw[:n], raw[n:2 * n]
     colour = [tuple(palette[3 * i:3 * i + 3]) for i in indices]
@@ -133,6 +135,7 @@ def make(kind, raw, width, height, palette, out):
 
 
 def check(png, raw, width, height, palette):
+    from PIL import Image
     n = width * height
     im = Image.open(png)
     if im.size != (width, height):
@@ -178,6 +181,15 @@ def fixtures(palette, folder):
     for name, (w, h) in (("wide", (70000, 1)), ("huge", (65535, 65535))):
         ihdr = struct.pack(">II", w, h) + good[24:29]
         hostile[name] = good[:8] + chunk(b"IHDR", ihdr) + good[33:]
+    # Odd but readable: indices beyond a short colour table (opaque black),
+    # a colour table in a grey picture and transparency in an RGBA one
+    # (both ignored).
+    hostile["short-table"] = png_bytes(6, 2, 3, 8, [bytes([0, 1, 2, 3, 200, 255])] * 2,
+                                       before=chunk(b"PLTE", palette[:12]))
+    hostile["grey-plte"] = png_bytes(4, 1, 0, 8, [bytes([0, 90, 180, 255])],
+                                     before=chunk(b"PLTE", palette[:12]))
+    hostile["rgba-trns"] = png_bytes(2, 1, 6, 8, [bytes([1, 2, 3, 255, 4, 5, 6, 0])],
+                                     before=chunk(b"tRNS", b"\x00\x01\x00\x02\x00\x03"))
     for name, data in hostile.items():
         with open(os.path.join(folder, "hostile-" + name + ".png"), "wb") as f:
             f.write(data)

@@ -22,7 +22,7 @@ failed=0
 # 1. Decoding and encoding: the probe's lines.
 mkdir -p "$WORK/png"
 "$PYTHON" "$HERE/png_pillow.py" fixtures "$HERE/../../resources/palette.pal" "$WORK/png" || exit 2
-files=("$WORK"/png/*.png)
+files=("$WORK"/png/*.png "$HERE"/../fuzz/corpus/fuzz_png_decode/*.png)
 winfiles=()
 for f in "${files[@]}"; do winfiles+=("$(winpath "$f")"); done
 PAL="$HERE/../../resources/palette.pal"
@@ -39,7 +39,7 @@ fi
 "$PYTHON" -c 'import sys; d=open(sys.argv[1],"rb").read(); open(sys.argv[2],"wb").write(bytes(255-c for c in d))' \
   "$PAL" "$WORK/inverted.pal"
 mkdir -p "$WORK/native" "$WORK/wine"
-files=0
+compared=0
 for palette in "" "$WORK/inverted.pal"; do
   option=()
   winoption=()
@@ -53,7 +53,7 @@ for palette in "" "$WORK/inverted.pal"; do
     "$NATIVE/zarn" render "${option[@]}" "$WORK/sample.wad" "$lump" "$WORK/native/$lump-$tag.png"
     runwine "$WIN/zarn.exe" render "${winoption[@]}" "$(winpath "$WORK/sample.wad")" "$lump" \
       "$(winpath "$WORK/wine/$lump-$tag.png")"
-    files=$((files + 1))
+    compared=$((compared + 1))
   done
 done
 "$NATIVE/zarn" break "$WORK/sample.wad" >/dev/null
@@ -62,7 +62,7 @@ cp "$WORK/WadRes/BALLA0.ZLF" "$WORK/wine/BALLA0.ZLF"
 "$NATIVE/zarn" sprite2pcx --palette "$WORK/inverted.pal" "$WORK/native/BALLA0.ZLF" >/dev/null 2>&1
 runwine "$WIN/zarn.exe" sprite2pcx --palette "$(winpath "$WORK/inverted.pal")" \
   "$(winpath "$WORK/wine/BALLA0.ZLF")" >/dev/null 2>&1
-files=$((files + 1))
+compared=$((compared + 1))
 for f in "$WORK"/native/*.png "$WORK"/native/*.PCX; do
   name=$(basename "$f")
   if ! cmp -s "$f" "$WORK/wine/$name"; then
@@ -71,11 +71,11 @@ for f in "$WORK"/native/*.png "$WORK"/native/*.PCX; do
   fi
 done
 made=$(ls "$WORK"/wine/*.png "$WORK"/wine/*.PCX 2>/dev/null | wc -l)
-if [ "$made" -ne "$files" ]; then
-  echo "run-wine-png.sh: zarn.exe wrote $made of $files files" >&2
+if [ "$made" -ne "$compared" ]; then
+  echo "run-wine-png.sh: zarn.exe wrote $made of $compared files" >&2
   failed=1
 fi
 
-echo "run-wine-png.sh: $(wc -l <"$WORK/native.txt") PNGs read and written, $files files of zarn compared:" \
+echo "run-wine-png.sh: $(wc -l <"$WORK/native.txt") PNGs read and written, $compared files of zarn compared:" \
   "$([ $failed = 0 ] && echo the same || echo DIFFERENT)"
 exit $failed

@@ -238,6 +238,10 @@ int ExtractWad(const char* wadpath, const char* dirpath, int format,
   std::set<std::string> taken;
   taken.insert(ORIGINALS_FOLDER);
   int ok = 0;
+  if (IsDirectory(wadpath)) {
+    Fail(&run, std::string(wadpath) + " is a folder, not a WAD");
+    return 0;
+  }
   int wad = LowOpenRead(wadpath);
   if (wad < 0) {
     Fail(&run, std::string("cannot open the WAD ") + wadpath);

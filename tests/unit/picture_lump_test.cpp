@@ -1,11 +1,11 @@
 // Which lumps extract takes as pictures: a wall by its size, a sprite when
-// the viewer draws it and every post lies inside the lump and the picture.
+// the viewer draws it and every post lies inside the lump and the picture;
+// and what a failed write leaves.
 #include <gtest/gtest.h>
 
-#include "archive/manifest.h"
-#include "archive/picture_lump.h"
-
-typedef std::vector<unsigned char> Bytes;
+#include "archive/archive.h"
+#include "picture/palette_file.h"
+#include "wadtest.h"
 
 // An 8 x 8 sprite whose columns all start at 26, right behind the table
 // (below 8 x 8, as the viewer's check asks), with these bytes there.
@@ -47,4 +47,34 @@ TEST(PictureLump, ExtractTakesWallsAndSpritesWhosePostsLieInside) {
     wide.push_back(0);
   }
   EXPECT_EQ(ClassifyLump(wide.data(), wide.size()), LUMP_RAW);
+}
+
+// A disk that fills up part-way: extract takes back every file and the
+// folder it made, build leaves the earlier WAD and no temporary file.
+TEST(PictureLump, WritesThatFailPartWayLeaveNothingBehind) {
+  TempDir dir;
+  std::vector<TestLump> lumps = {{"BRICK1", Pattern(4096, 1)}, {"INFO", Pattern(900, 2)},
+                                 {"S_START", {}}, {"BIG", Pattern(200000, 3)}};
+  WriteFileBytes(dir / "a.wad", BuildWad(lumps));
+  ArchiveReport report;
+  ASSERT_TRUE(ExtractWad((dir / "a.wad").c_str(), (dir / "whole").c_str(), PICTURE_PCX,
+                         BuiltinPalette(), &report));
+  for (long long budget : {0LL, 700LL, 5000LL, 150000LL}) {
+    FileIoFailWritesAfter(budget);
+    EXPECT_FALSE(ExtractWad((dir / "a.wad").c_str(), (dir / "x").c_str(), PICTURE_PCX,
+                            BuiltinPalette(), &report)) << budget;
+    FileIoFailWritesAfter(-1);
+    EXPECT_FALSE(FileExists(dir / "x")) << budget;
+    EXPECT_NE(report.error.message.find("cannot "), std::string::npos) << report.error.message;
+
+    WriteFileText(dir / "out.wad", "earlier");
+    FileIoFailWritesAfter(budget);
+    EXPECT_FALSE(BuildWad((dir / "whole").c_str(), (dir / "out.wad").c_str(), 0, &report));
+    FileIoFailWritesAfter(-1);
+    EXPECT_EQ(ReadFileText(dir / "out.wad"), "earlier");
+    EXPECT_FALSE(FileExists(dir / "out.wad.zarn-part"));
+    EXPECT_EQ(report.error.message.find("cannot write"), 0u) << report.error.message;
+  }
+  ASSERT_TRUE(BuildWad((dir / "whole").c_str(), (dir / "out.wad").c_str(), 0, &report));
+  EXPECT_TRUE(ReadFileBytes(dir / "out.wad") == BuildWad(lumps));
 }

@@ -16,6 +16,7 @@ typedef struct CliOptions {
   const char* origsize;    // header dialog field texts; 0 keeps the shown text
   const char* leftoffset;
   const char* topoffset;
+  const char* palette;     // --palette FILE; 0: the game palette
   int firstfile;           // index in argv of the first file argument
   int filecount;           // how many file arguments follow it
 } CliOptions;
@@ -40,5 +41,8 @@ int IsFailureLine(const char* line);
 int ListWad(const char* wadpath, int withheading);
 // zarn render WAD LUMP OUT.bmp: gives 1 when the BMP was written.
 int RenderLump(const char* wadpath, const char* lump, const char* bmppath);
+// zarn gallery WAD OUT.html: gives 1 when the page was written. palettepath
+// 0: the game palette.
+int MakeGallery(const char* wadpath, const char* htmlpath, const char* palettepath);
 
 #endif

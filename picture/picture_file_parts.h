@@ -1,0 +1,68 @@
+// picture_file_parts.h: what the two PNG codecs share, so that they give
+// the same files and the same pixels: the checks made on a PNG's bytes
+// before any codec sees them, the layout an IndexedPicture is written in,
+// and the fitting of decoded colours to the palette. Portable; only the
+// codecs (picture_file_libpng.cpp, picture_file_wic.cpp) include it.
+#ifndef ZARN_PICTURE_PICTURE_FILE_PARTS_H
+#define ZARN_PICTURE_PICTURE_FILE_PARTS_H
+
+#include <stddef.h>
+
+#include <string>
+#include <vector>
+
+#include "picture/picture_file.h"
+
+// What the IHDR chunk of a PNG says.
+typedef struct PngHeader {
+  unsigned long width;
+  unsigned long height;
+  int bitdepth;
+  int colourtype;  // 0 grey, 2 RGB, 3 indexed, 4 grey + alpha, 6 RGBA
+  int interlaced;
+} PngHeader;
+
+// Walks the chunks of a PNG file: the signature, IHDR first and valid,
+// every chunk whole with a right checksum, a colour table where an indexed
+// picture needs one, some picture data, IEND. Refuses pictures wider or
+// taller than 65535 or of more than maxpixels pixels. All of it before a
+// codec allocates anything. Gives 1 with header filled, or 0 with error set.
+int CheckPngBytes(const unsigned char* data, size_t size, long maxpixels, PngHeader* header,
+                  std::string* error);
+
+// How EncodePng writes a picture.
+typedef struct PngLayout {
+  int width;
+  int height;
+  int rgba;              // 1: 8-bit RGBA, 4 bytes a pixel; 0: 8-bit indexed
+  int transparentindex;  // indexed: the fully transparent entry, or -1
+  std::vector<unsigned char> rows;  // height rows of width (x 4) bytes
+} PngLayout;
+
+// Checks picture and chooses its layout: indexed with the palette as its
+// colour table; transparent pixels take the lowest entry no colour pixel
+// uses; with all 256 entries in use and some pixel transparent, RGBA (a
+// transparent pixel 0, 0, 0, 0). Gives 1, or 0 with error set.
+int PlanPngLayout(const IndexedPicture& picture, const unsigned char palette[768],
+                  PngLayout* layout, std::string* error);
+
+// Every 8-bit sample of the decoded file: an index with the file's colour
+// table, or red, green, blue, alpha.
+typedef struct DecodedPng {
+  int width;
+  int height;
+  int indexed;                      // 1: pixels are indices into table
+  unsigned char table[256 * 4];     // indexed: red, green, blue, alpha
+  std::vector<unsigned char> data;  // width x height indices, or x 4 RGBA
+} DecodedPng;
+
+// Fills table with the colour table of an indexed file: entries beyond
+// count are opaque black, alpha from tRNS (count of them) else opaque.
+void SetPngTable(DecodedPng* decoded, const unsigned char* rgb, int count,
+                 const unsigned char* alpha, int alphacount);
+
+// Fits decoded to palette (the rules of DecodePng) into picture.
+void FitToPalette(const DecodedPng& decoded, const unsigned char palette[768],
+                  IndexedPicture* picture, PictureMapping* mapping);
+
+#endif

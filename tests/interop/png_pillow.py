@@ -1,0 +1,151 @@
+#!/usr/bin/python3
+"""Makes PNG files of every kind, with Pillow where it can write the kind.
+
+  png_pillow.py make KIND RAW WIDTH HEIGHT PALETTE OUT
+      RAW holds WIDTH x HEIGHT colour indices, then as many bytes of which 0
+      marks a transparent pixel. PALETTE is 768 bytes of red, green, blue.
+      Writes the picture to OUT as KIND:
+        p           indexed, the palette in its own order, tRNS for transparency
+        p-reversed  indexed, the colour table in reverse order
+        p4          indexed at 4 bits a pixel (indices below 16)
+        rgb, rgba   8-bit colour, without and with alpha
+        l, la       8-bit grey (the red of each colour), without and with alpha
+        i16         16-bit grey (value v written as v * 257)
+        rgb16, rgba16, rgb-interlaced
+                    written here byte by byte with zlib: Pillow does not
+                    write them; 16-bit colours are v * 256 + 240, so only
+                    the high byte gives v back; interlaced is Adam7, 8-bit RGB
+  png_pillow.py check PNG RAW WIDTH HEIGHT PALETTE
+      Pillow must read PNG as WIDTH x HEIGHT pixels of the palette's colours
+      for the indices in RAW, transparent (alpha 0) where its mask says.
+"""
+import struct
+import sys
+import zlib
+
+from PIL import Image
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def chunk(kind, data):
+    body = kind + data
+    return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+
+def png_bytes(width, height, colourtype, depth, rows, interlaced=False):
+    ihdr = struct.pack(">IIBBBBB", width, height, depth, colourtype, 0, 0, 1 if interlaced else 0)
+    raw = b"".join(b"\0" + row for row in rows)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", zlib.compress(raw)) +
+            chunk(b"IEND", b""))
+
+
+ADAM7 = [(0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2),
+         (0, 1, 1, 2)]
+
+
+def interlaced_rgb(width, height, colours):
+    """Adam7 passes of 8-bit RGB; colours is a list of (r, g, b) row by row."""
+    raw = b""
+    for x0, y0, dx, dy in ADAM7:
+        xs = range(x0, width, dx)
+        if not xs:
+            continue
+        for y in range(y0, height, dy):
+            raw += b"\0" + b"".join(bytes(colours[y * width + x]) for x in xs)
+    ihdr = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 1)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", zlib.compress(raw)) +
+            chunk(b"IEND", b""))
+
+
+def make(kind, raw, width, height, palette, out):
+    n = width * height
+    indices, mask = raw[:n], raw[n:2 * n]
+    colour = [tuple(palette[3 * i:3 * i + 3]) for i in indices]
+    alpha = [255 if m else 0 for m in mask]
+    if kind in ("p", "p-reversed", "p4"):
+        transparent = next((i for i in range(256) if i not in set(
+            indices[j] for j in range(n) if mask[j])), None)
+        pixels = bytes(indices[j] if mask[j] else transparent for j in range(n))
+        table = palette
+        if kind == "p-reversed":
+            pixels = bytes(255 - p for p in pixels)
+            table = b"".join(palette[3 * i:3 * i + 3] for i in range(255, -1, -1))
+            transparent = None if transparent is None else 255 - transparent
+        im = Image.frombytes("P", (width, height), pixels)
+        im.putpalette(table)
+        options = {}
+        if 0 in mask:
+            options["transparency"] = transparent
+        if kind == "p4":
+            options["bits"] = 4
+        im.save(out, "PNG", **options)
+    elif kind in ("rgb", "rgba"):
+        mode = kind.upper()
+        data = b"".join(bytes(c) + (bytes([a]) if mode == "RGBA" else b"")
+                        for c, a in zip(colour, alpha))
+        Image.frombytes(mode, (width, height), data).save(out, "PNG")
+    elif kind in ("l", "la"):
+        mode = kind.upper()
+        data = b"".join(bytes([c[0]]) + (bytes([a]) if mode == "LA" else b"")
+                        for c, a in zip(colour, alpha))
+        Image.frombytes(mode, (width, height), data).save(out, "PNG")
+    elif kind == "i16":
+        data = b"".join(struct.pack("<H", c[0] * 257) for c in colour)
+        Image.frombytes("I;16", (width, height), data).save(out, "PNG")
+    elif kind in ("rgb16", "rgba16"):
+        withalpha = kind == "rgba16"
+        rows = []
+        for y in range(height):
+            row = b""
+            for x in range(width):
+                c = colour[y * width + x]
+                row += struct.pack(">HHH", *(v * 256 + 0xF0 for v in c))
+                if withalpha:
+                    row += struct.pack(">H", alpha[y * width + x] * 257)
+            rows.append(row)
+        with open(out, "wb") as f:
+            f.write(png_bytes(width, height, 6 if withalpha else 2, 16, rows))
+    elif kind == "rgb-interlaced":
+        with open(out, "wb") as f:
+            f.write(interlaced_rgb(width, height, colour))
+    else:
+        sys.exit("unknown kind " + kind)
+
+
+def check(png, raw, width, height, palette):
+    n = width * height
+    im = Image.open(png)
+    if im.size != (width, height):
+        return "size %r" % (im.size,)
+    rgba = im.convert("RGBA").tobytes()
+    for j in range(n):
+        got = rgba[4 * j:4 * j + 4]
+        if raw[n + j] == 0:
+            if got[3] != 0:
+                return "pixel %d should be transparent" % j
+        elif got != palette[3 * raw[j]:3 * raw[j] + 3] + b"\xff":
+            return "pixel %d is %r" % (j, got)
+    return None
+
+
+def main():
+    args = sys.argv[1:]
+    if len(args) == 7 and args[0] == "make":
+        make(args[1], read(args[2]), int(args[3]), int(args[4]), read(args[5]), args[6])
+        return 0
+    if len(args) == 6 and args[0] == "check":
+        why = check(args[1], read(args[2]), int(args[3]), int(args[4]), read(args[5]))
+        if why:
+            print("png_pillow.py: " + why, file=sys.stderr)
+            return 1
+        return 0
+    print(__doc__, file=sys.stderr)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -58,6 +58,11 @@ std::vector<std::vector<std::string> >& HeadlessShownHeaders(void);
 // The lead-byte test of the headless shell (default: none are lead bytes).
 void HeadlessSetLeadBytes(int (*fn)(unsigned char c));
 
+// The palette that LoadResourceData gives for "PAL" 134, so that the
+// commands convert and draw with a palette of the user's: 768 bytes,
+// copied; 0 gives the built-in game palette again. HeadlessReset leaves it.
+void HeadlessSetPalette(const unsigned char* palette);
+
 // Number of string lists alive (made and not yet destroyed).
 int HeadlessLiveStringLists(void);
 

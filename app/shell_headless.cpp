@@ -31,6 +31,8 @@ struct HeadlessState {
   int (*onoverwrite)(const char*) = 0;
   int (*leadbyte)(unsigned char) = 0;
   int livelists = 0;
+  int ownpalette = 0;
+  unsigned char palette[768];
 };
 HeadlessState& State() {
   static HeadlessState s;
@@ -199,8 +201,19 @@ int StringListFindExact(StringList* list, int after, const char* text) {
   return -1;
 }
 
+void HeadlessSetPalette(const unsigned char* palette) {
+  HeadlessState& s = State();
+  s.ownpalette = palette != 0;
+  if (palette) memcpy(s.palette, palette, sizeof(s.palette));
+}
+
 int LoadResourceData(const char* type, int id, const unsigned char** data) {
   if (strcmp(type, "PAL") != 0 || (id & 0xFFFF) != 134) return 0;
+  HeadlessState& s = State();
+  if (s.ownpalette) {
+    *data = s.palette;
+    return (int)sizeof(s.palette);
+  }
   *data = kGamePaletteData;
   return (int)kGamePaletteSize;
 }

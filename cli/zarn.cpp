@@ -3,7 +3,7 @@
 //
 //   zarn break WAD...            zarn sprite2pcx LUMPFILE...
 //   zarn make LIST...            zarn pcx2sprite PCX...
-//   zarn list WAD...             zarn render WAD LUMP OUT.bmp
+//   zarn list WAD...             zarn render WAD LUMP OUT.bmp|OUT.png
 //   zarn gallery WAD OUT.html    zarn --version
 //
 // The first four run the GUI's own command functions through the headless
@@ -18,7 +18,9 @@
 #include "app/commands.h"
 #include "app/fileio.h"
 #include "app/shell.h"
+#include "app/headless.h"
 #include "cli/zarn.h"
+#include "picture/palette_file.h"
 #include "zarn_version.h"
 
 enum CommandKind { KIND_WAD, KIND_CONVERSION, KIND_LIST, KIND_RENDER, KIND_GALLERY };
@@ -44,6 +46,14 @@ static const char kConversionOptions[] =
     "The six header values are printed to standard error as the dialog shows\n"
     "them. The options apply to every file of the call.\n";
 
+static const char kPaletteOption[] =
+    "  --palette FILE    the palette to use in place of the built-in game\n"
+    "                    palette: 768 bytes of red, green, blue, or a\n"
+    "                    256-colour PCX picture (its palette at its end)\n";
+
+// The commands that take --palette.
+static const char* const kPaletteCommands[] = {"sprite2pcx", "render", "gallery"};
+
 static const CliCommand kCommands[] = {
     {"break", KIND_WAD, BreakWad, "break WAD...",
      "Breaks each WAD into one lump file per lump, in the folder WadRes beside\n"
@@ -58,7 +68,8 @@ static const CliCommand kCommands[] = {
     {"sprite2pcx", KIND_CONVERSION, ConvertSpriteToPcx, "sprite2pcx [OPTIONS] LUMPFILE...",
      "Converts each sprite or wall lump file into a PCX picture beside it,\n"
      "NAME.ZLF giving NAME.PCX; a file of exactly 4096 bytes is a 64 x 64 wall.\n"
-     "As \"Convert Zarn Sprite -> PCX\" in the GUI.\n"},
+     "As \"Convert Zarn Sprite -> PCX\" in the GUI. The picture carries the game\n"
+     "palette, or the one --palette names.\n"},
     {"pcx2sprite", KIND_CONVERSION, ConvertPcxToSprite, "pcx2sprite [OPTIONS] PCX...",
      "Converts each 8-bit PCX picture into a sprite lump file beside it,\n"
      "NAME.PCX giving NAME.ZLF; colour index 1 is transparent. As \"Convert\n"
@@ -67,13 +78,15 @@ static const CliCommand kCommands[] = {
      "Lists the directory of each WAD as the viewer reads it, one line per\n"
      "entry: index, name, size and filepos. With more than one WAD, each\n"
      "listing starts with a line \"WAD:\" and its path.\n"},
-    {"render", KIND_RENDER, 0, "render WAD LUMP OUT.bmp",
+    {"render", KIND_RENDER, 0, "render [--palette FILE] WAD LUMP OUT.bmp|OUT.png",
      "Draws one lump of the WAD as the viewer draws it (\"View WAD SFX\") and\n"
-     "writes the covered area of the drawing surface as a 24-bit BMP: a\n"
-     "picture pixel is 2 x 2 BMP pixels, the last row and column 4 wide, so a\n"
-     "sprite of W x H gives 2W+2 x 2H+2 and a wall 130 x 130. LUMP is an\n"
-     "index (a number) or a name (the first entry of that name, letter case\n"
-     "ignored). A lump the viewer does not draw writes nothing and says why.\n"},
+     "writes the covered area of the drawing surface as a 24-bit BMP, or as\n"
+     "an 8-bit RGB PNG of the same pixels when OUT ends in .png: a picture\n"
+     "pixel is 2 x 2 pixels, the last row and column 4 wide, so a sprite of\n"
+     "W x H gives 2W+2 x 2H+2 and a wall 130 x 130. LUMP is an index (a\n"
+     "number) or a name (the first entry of that name, letter case ignored).\n"
+     "A lump the viewer does not draw writes nothing and says why.\n\n"
+     "  --palette FILE    draw in this palette's colours (see sprite2pcx)\n"},
     {"gallery", KIND_GALLERY, 0, "gallery [--palette FILE] WAD OUT.html",
      "Writes one HTML page that shows the whole WAD, self-contained: the\n"
      "pictures are inside it as PNG, it fetches nothing and opens offline.\n"
@@ -84,12 +97,18 @@ static const CliCommand kCommands[] = {
      "checkerboard where they are transparent, sprites with their header\n"
      "values and offset point; any other lump says why the viewer draws\n"
      "nothing. The page filters by name and zooms (1x, 2x, 4x); \"/\" goes to\n"
-     "the filter, Escape clears it, 1, 2 and 4 zoom.\n"
-     "  --palette FILE    the colours: 768 bytes of red, green, blue, or a\n"
-     "                    256-colour PCX; without it the game palette\n"},
+     "the filter, Escape clears it, 1, 2 and 4 zoom.\n\n"
+     "  --palette FILE    draw in this palette's colours (see sprite2pcx)\n"},
 };
 
 static const int kCommandCount = (int)(sizeof(kCommands) / sizeof(kCommands[0]));
+
+static int TakesPalette(const CliCommand* command) {
+  for (size_t i = 0; i < sizeof(kPaletteCommands) / sizeof(kPaletteCommands[0]); i++) {
+    if (strcmp(kPaletteCommands[i], command->name) == 0) return 1;
+  }
+  return 0;
+}
 
 static const char kAbout[] =
     "Each file argument runs the command once, in order; the log lines of\n"
@@ -151,6 +170,7 @@ static void PrintManPage(FILE* out) {
     if (kCommands[i].kind == KIND_CONVERSION) {
       fputs(".sp\n", out);
       PrintRoff(kConversionOptions, out);
+      if (TakesPalette(&kCommands[i])) PrintRoff(kPaletteOption, out);
     }
   }
   fputs(".SH EXIT STATUS\n", out);
@@ -160,6 +180,7 @@ static void PrintManPage(FILE* out) {
 static void PrintCommandHelp(const CliCommand* command, FILE* out) {
   fprintf(out, "usage: zarn %s\n\n%s", command->synopsis, command->help);
   if (command->kind == KIND_CONVERSION) fprintf(out, "\n%s", kConversionOptions);
+  if (command->kind == KIND_CONVERSION && TakesPalette(command)) fprintf(out, "%s", kPaletteOption);
 }
 
 static const CliCommand* FindCommand(const char* name) {
@@ -236,12 +257,13 @@ static int ParseArguments(const CliCommand* command, int argc, char** argv, CliO
     } else if (TakeValue("--topoffset", argc, argv, &i, &value, &missing)) {
       field = &options->topoffset;
     }
-    if (field && conversion) {
+    if (!field && TakesPalette(command) &&
+        TakeValue("--palette", argc, argv, &i, &value, &missing)) {
+      field = &options->palette;
+    }
+    if (field && (conversion || field == &options->palette)) {
       if (missing) return UsageError(command, "a value is missing after", arg);
       *field = value;
-    } else if (command->kind == KIND_GALLERY &&
-               TakeValue("--palette", argc, argv, &i, &options->palette, &missing)) {
-      if (missing) return UsageError(command, "a value is missing after", arg);
     } else if (conversion && strcmp(arg, "--cancel") == 0) {
       options->cancel = 1;
     } else if (conversion && strcmp(arg, "--yes") == 0) {
@@ -257,7 +279,7 @@ static int ParseArguments(const CliCommand* command, int argc, char** argv, CliO
   options->firstfile = 2;
   options->filecount = files - 2;
   if (command->kind == KIND_RENDER && options->filecount != 3) {
-    return UsageError(command, "render takes a WAD, a lump and a BMP path", 0);
+    return UsageError(command, "render takes a WAD, a lump and a BMP or PNG path", 0);
   }
   if (command->kind == KIND_GALLERY && options->filecount != 2) {
     return UsageError(command, "gallery takes a WAD and an HTML path", 0);
@@ -335,6 +357,17 @@ int main(int argc, char** argv) {
     PrintCommandHelp(command, stdout);
     return EXIT_OK;
   }
+  // The chosen palette stands in for the built-in one wherever the
+  // commands ask the shell for it.
+  if (options.palette) {
+    unsigned char palette[768];
+    std::string error;
+    if (!LoadPaletteFile(options.palette, palette, &error)) {
+      fprintf(stderr, "zarn: %s\n", error.c_str());
+      return EXIT_FAILED;
+    }
+    HeadlessSetPalette(palette);
+  }
   char** files = argv + options.firstfile;
   switch (command->kind) {
     case KIND_WAD:
@@ -344,7 +377,7 @@ int main(int argc, char** argv) {
       return RunList(files, options.filecount);
     case KIND_GALLERY:
       if (!CheckInputFile(files[0])) return EXIT_FAILED;
-      return MakeGallery(files[0], files[1], options.palette) ? EXIT_OK : EXIT_FAILED;
+      return MakeGallery(files[0], files[1]) ? EXIT_OK : EXIT_FAILED;
     default:
       if (!CheckInputFile(files[0])) return EXIT_FAILED;
       return RenderLump(files[0], files[1], files[2]) ? EXIT_OK : EXIT_FAILED;

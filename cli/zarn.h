@@ -16,7 +16,7 @@ typedef struct CliOptions {
   const char* origsize;    // header dialog field texts; 0 keeps the shown text
   const char* leftoffset;
   const char* topoffset;
-  const char* palette;     // --palette FILE; 0: the game palette
+  const char* palette;     // --palette FILE, or 0 for the built-in palette
   int firstfile;           // index in argv of the first file argument
   int filecount;           // how many file arguments follow it
 } CliOptions;
@@ -39,10 +39,11 @@ int IsFailureLine(const char* line);
 
 // zarn list WAD: gives 1 on success, 0 when the WAD cannot be read.
 int ListWad(const char* wadpath, int withheading);
-// zarn render WAD LUMP OUT.bmp: gives 1 when the BMP was written.
-int RenderLump(const char* wadpath, const char* lump, const char* bmppath);
-// zarn gallery WAD OUT.html: gives 1 when the page was written. palettepath
-// 0: the game palette.
-int MakeGallery(const char* wadpath, const char* htmlpath, const char* palettepath);
+// zarn render WAD LUMP OUT: gives 1 when the picture was written, a PNG
+// when OUT ends in ".png" (any letter case), else a BMP.
+int RenderLump(const char* wadpath, const char* lump, const char* outpath);
+// zarn gallery WAD OUT.html: gives 1 when the page was written, in the
+// shell's palette (the game's, or the one --palette chose).
+int MakeGallery(const char* wadpath, const char* htmlpath);
 
 #endif

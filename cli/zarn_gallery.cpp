@@ -8,9 +8,10 @@
 
 #include "app/fileio.h"
 #include "app/headless.h"
+#include "app/shell.h"
 #include "archive/gallery.h"
 #include "cli/zarn.h"
-#include "picture/palette_file.h"
+#include "resources/resource.h"
 
 // The file name of path, after its last '/' or '\'.
 static std::string BaseName(const char* path) {
@@ -29,16 +30,12 @@ static int WritePage(const char* htmlpath, const std::string& page) {
   return ok;
 }
 
-int MakeGallery(const char* wadpath, const char* htmlpath, const char* palettepath) {
-  unsigned char palette[768];
+int MakeGallery(const char* wadpath, const char* htmlpath) {
+  const unsigned char* palette = 0;
   std::string error;
-  if (palettepath) {
-    if (!LoadPaletteFile(palettepath, palette, &error)) {
-      fprintf(stderr, "zarn: the palette '%s' cannot be used: %s\n", palettepath, error.c_str());
-      return 0;
-    }
-  } else {
-    memcpy(palette, BuiltinPalette(), sizeof(palette));
+  if (LoadResourceData("PAL", IDR_PALETTE, &palette) < 768) {
+    fprintf(stderr, "zarn: the game palette is missing\n");
+    return 0;
   }
   if (PathExists(htmlpath) && SameFile(wadpath, htmlpath)) {
     fprintf(stderr, "zarn: the page would replace the WAD itself: %s\n", htmlpath);

@@ -12,6 +12,7 @@
 #include "app/text.h"
 #include "archive/lump_reason.h"
 #include "cli/zarn.h"
+#include "picture/picture_file.h"
 #include "picture/sprite.h"
 #include "resources/resource.h"
 #include "viewer/lump_view.h"
@@ -179,7 +180,26 @@ done:
   return ok;
 }
 
-int RenderLump(const char* wadpath, const char* lump, const char* bmppath) {
+// The same pixels as an 8-bit RGB PNG.
+static int WritePng(const char* path, const unsigned char* rgb, int width, int height) {
+  std::vector<unsigned char> png;
+  std::string error;
+  if (!EncodePngRgb(width, height, rgb, &png, &error)) return 0;
+  int ok = 0;
+  FILE* out = OpenStream(path, "w+b");
+  if (out) ok = StreamWrite(png.data(), png.size(), out) == png.size();
+  if (out && fclose(out) != 0) ok = 0;
+  return ok;
+}
+
+static int EndsWithPng(const char* path) {
+  size_t n = strlen(path);
+  if (n < 4) return 0;
+  const char* ext = path + n - 4;
+  return ext[0] == '.' && (ext[1] | 0x20) == 'p' && (ext[2] | 0x20) == 'n' && (ext[3] | 0x20) == 'g';
+}
+
+int RenderLump(const char* wadpath, const char* lump, const char* outpath) {
   WadView view;
   if (!OpenWadView(wadpath, &view)) return 0;
   int ok = 0;
@@ -204,8 +224,8 @@ int RenderLump(const char* wadpath, const char* lump, const char* bmppath) {
     fprintf(stderr, "zarn: not enough memory to render lump %d\n", index);
     goto done;
   }
-  if (!WriteBmp(bmppath, rgb, width, height)) {
-    fprintf(stderr, "zarn: cannot write '%s'\n", bmppath);
+  if (!(EndsWithPng(outpath) ? WritePng : WriteBmp)(outpath, rgb, width, height)) {
+    fprintf(stderr, "zarn: cannot write '%s'\n", outpath);
     goto done;
   }
   ok = 1;

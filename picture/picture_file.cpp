@@ -1,7 +1,7 @@
-// picture_file.cpp: the parts of PNG reading and writing that do not depend
-// on the codec library (picture_file_parts.h). Keeping the checks, the
-// layout and the colour fitting here is what makes the native and the
-// Windows build agree on every file.
+// picture_file.cpp: EncodePng, EncodePngRgb and DecodePng over the build's
+// codec, and what does not depend on the codec (picture_file_parts.h).
+// Keeping the checks, the layout and the colour fitting here is what makes
+// the native and the Windows build agree on every file.
 #include "picture/picture_file_parts.h"
 
 #include <stdio.h>
@@ -126,15 +126,38 @@ int CheckPngBytes(const unsigned char* data, size_t size, long maxpixels, PngHea
   return 0;
 }
 
-int PlanPngLayout(const IndexedPicture& picture, const unsigned char palette[768],
-                  PngLayout* layout, std::string* error) {
-  size_t count = (size_t)(picture.width > 0 ? picture.width : 0) *
-                 (size_t)(picture.height > 0 ? picture.height : 0);
-  if (picture.width < 1 || picture.height < 1 || picture.width > 65535 ||
-      picture.height > 65535) {
+namespace {
+
+int CheckSize(int width, int height, std::string* error) {
+  if (width < 1 || height < 1 || width > 65535 || height > 65535) {
     *error = "a picture must be 1 to 65535 pixels wide and high";
     return 0;
   }
+  return 1;
+}
+
+void SetLayout(PngLayout* layout, int width, int height, int colourtype, int pixelbytes) {
+  layout->width = width;
+  layout->height = height;
+  layout->colourtype = colourtype;
+  layout->pixelbytes = pixelbytes;
+  layout->transparentindex = -1;
+}
+
+}  // namespace
+
+int PlanRgbPngLayout(int width, int height, const unsigned char* rgb, PngLayout* layout,
+                     std::string* error) {
+  if (!CheckSize(width, height, error)) return 0;
+  SetLayout(layout, width, height, 2, 3);
+  layout->rows.assign(rgb, rgb + (size_t)width * (size_t)height * 3);
+  return 1;
+}
+
+int PlanPngLayout(const IndexedPicture& picture, const unsigned char palette[768],
+                  PngLayout* layout, std::string* error) {
+  if (!CheckSize(picture.width, picture.height, error)) return 0;
+  size_t count = (size_t)picture.width * (size_t)picture.height;
   if (picture.pixels.size() != count || (!picture.opaque.empty() && picture.opaque.size() != count)) {
     *error = "the picture's pixels do not match its size";
     return 0;
@@ -148,10 +171,7 @@ int PlanPngLayout(const IndexedPicture& picture, const unsigned char palette[768
       transparent = 1;
     }
   }
-  layout->width = picture.width;
-  layout->height = picture.height;
-  layout->rgba = 0;
-  layout->transparentindex = -1;
+  SetLayout(layout, picture.width, picture.height, 3, 1);
   if (!transparent) {
     layout->rows = picture.pixels;
     return 1;
@@ -166,7 +186,7 @@ int PlanPngLayout(const IndexedPicture& picture, const unsigned char palette[768
     }
     return 1;
   }
-  layout->rgba = 1;
+  SetLayout(layout, picture.width, picture.height, 6, 4);
   layout->rows.assign(count * 4, 0);
   for (size_t i = 0; i < count; i++) {
     if (!picture.opaque[i]) continue;
@@ -280,4 +300,39 @@ void FitToPalette(const DecodedPng& decoded, const unsigned char palette[768],
     }
   }
   if (!transparent) picture->opaque.clear();
+}
+
+int EncodePng(const IndexedPicture& picture, const unsigned char palette[768],
+              std::vector<unsigned char>* out, std::string* error) {
+  PngLayout layout;
+  if (!PlanPngLayout(picture, palette, &layout, error)) return 0;
+  if (CodecWritePng(layout, palette, out)) return 1;
+  *error = "the PNG file could not be made";
+  return 0;
+}
+
+int EncodePngRgb(int width, int height, const unsigned char* rgb, std::vector<unsigned char>* out,
+                 std::string* error) {
+  PngLayout layout;
+  if (!PlanRgbPngLayout(width, height, rgb, &layout, error)) return 0;
+  if (CodecWritePng(layout, 0, out)) return 1;
+  *error = "the PNG file could not be made";
+  return 0;
+}
+
+int DecodePng(const unsigned char* data, size_t size, const unsigned char palette[768],
+              long maxpixels, IndexedPicture* picture, PictureMapping* mapping,
+              std::string* error) {
+  PngHeader header;
+  if (!CheckPngBytes(data, size, maxpixels, &header, error)) return 0;
+  DecodedPng decoded;
+  decoded.width = (int)header.width;
+  decoded.height = (int)header.height;
+  decoded.indexed = 0;
+  if (!CodecReadPng(data, size, header, &decoded)) {
+    *error = "the PNG file is damaged: its picture data cannot be read";
+    return 0;
+  }
+  FitToPalette(decoded, palette, picture, mapping);
+  return 1;
 }

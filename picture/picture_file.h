@@ -37,11 +37,18 @@ typedef struct PictureMapping {
 int EncodePng(const IndexedPicture& picture, const unsigned char palette[768],
               std::vector<unsigned char>* out, std::string* error);
 
+// Encodes width x height red, green, blue triplets (row by row from the
+// top) as an 8-bit RGB PNG, for pictures that are not in one palette, such
+// as a drawing with its black background. Gives 1, or 0 with error set.
+int EncodePngRgb(int width, int height, const unsigned char* rgb, std::vector<unsigned char>* out,
+                 std::string* error);
+
 // Decodes any PNG (indexed, grey, RGB, with or without alpha, any bit
 // depth, interlaced or not) into indices of palette: an indexed pixel keeps
 // its index when the file's colour table entry equals the palette's entry,
 // else it maps by exact colour, else to the nearest colour; alpha below 128
-// is transparent. Pictures of more than maxpixels pixels, or wider or
+// is transparent. Transparent pixels have index 0, and picture->opaque is
+// left empty when every pixel is a colour. Pictures of more than maxpixels pixels, or wider or
 // taller than 65535, are refused before anything is allocated for them.
 // Gives 1, or 0 with error set (truncated, damaged, too large).
 int DecodePng(const unsigned char* data, size_t size, const unsigned char palette[768],

@@ -1,5 +1,5 @@
-// picture_file_libpng.cpp: EncodePng and DecodePng with libpng, for the
-// native build. libpng reports errors by longjmp to the setjmp of the one
+// picture_file_libpng.cpp: the native build's PNG codec, with libpng.
+// libpng reports errors by longjmp to the setjmp of the one
 // function that drives it (WritePng, ReadPng); those functions own no C++
 // object, so nothing is skipped on the way out, and the caller releases the
 // libpng structures on its one cleanup path.
@@ -54,9 +54,9 @@ int WritePng(png_structp png, png_infop info, PngIo* io, const PngLayout* layout
   if (setjmp(io->jump)) return 0;
   png_set_write_fn(png, io, WriteBytes, Flush);
   png_set_IHDR(png, info, (png_uint_32)layout->width, (png_uint_32)layout->height, 8,
-               layout->rgba ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_PALETTE,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (!layout->rgba) {
+               layout->colourtype, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  if (layout->colourtype == PNG_COLOR_TYPE_PALETTE) {
     png_color colours[256];
     for (int i = 0; i < 256; i++) {
       colours[i].red = palette[3 * i];
@@ -125,13 +125,12 @@ int ReadPng(png_structp png, png_infop info, PngIo* io, DecodedPng* decoded, png
 
 }  // namespace
 
-int EncodePng(const IndexedPicture& picture, const unsigned char palette[768],
-              std::vector<unsigned char>* out, std::string* error) {
-  PngLayout layout;
-  if (!PlanPngLayout(picture, palette, &layout, error)) return 0;
-  size_t rowbytes = (size_t)layout.width * (layout.rgba ? 4 : 1);
+int CodecWritePng(const PngLayout& layout, const unsigned char* palette,
+                  std::vector<unsigned char>* out) {
+  size_t rowbytes = (size_t)layout.width * (size_t)layout.pixelbytes;
   std::vector<png_bytep> rows((size_t)layout.height);
-  for (size_t y = 0; y < rows.size(); y++) rows[y] = &layout.rows[y * rowbytes];
+  // libpng takes rows as writable though it only reads them.
+  for (size_t y = 0; y < rows.size(); y++) rows[y] = (png_bytep)&layout.rows[y * rowbytes];
   PngIo io;
   io.data = 0;
   io.size = io.at = 0;
@@ -143,26 +142,17 @@ int EncodePng(const IndexedPicture& picture, const unsigned char palette[768],
   if (png) info = png_create_info_struct(png);
   if (png && info) ok = WritePng(png, info, &io, &layout, palette, rows.data());
   png_destroy_write_struct(&png, &info);
-  if (!ok) {
-    out->clear();
-    *error = "the PNG file could not be made";
-  }
+  if (!ok) out->clear();
   return ok;
 }
 
-int DecodePng(const unsigned char* data, size_t size, const unsigned char palette[768],
-              long maxpixels, IndexedPicture* picture, PictureMapping* mapping,
-              std::string* error) {
-  PngHeader header;
-  if (!CheckPngBytes(data, size, maxpixels, &header, error)) return 0;
-  DecodedPng decoded;
-  decoded.width = (int)header.width;
-  decoded.height = (int)header.height;
-  decoded.indexed = header.colourtype == 3;
-  size_t rowbytes = (size_t)decoded.width * (decoded.indexed ? 1 : 4);
-  decoded.data.assign(rowbytes * (size_t)decoded.height, 0);
-  std::vector<png_bytep> rows((size_t)decoded.height);
-  for (size_t y = 0; y < rows.size(); y++) rows[y] = &decoded.data[y * rowbytes];
+int CodecReadPng(const unsigned char* data, size_t size, const PngHeader& header,
+                 DecodedPng* decoded) {
+  decoded->indexed = header.colourtype == 3;
+  size_t rowbytes = (size_t)decoded->width * (decoded->indexed ? 1 : 4);
+  decoded->data.assign(rowbytes * (size_t)decoded->height, 0);
+  std::vector<png_bytep> rows((size_t)decoded->height);
+  for (size_t y = 0; y < rows.size(); y++) rows[y] = &decoded->data[y * rowbytes];
   PngIo io;
   io.data = data;
   io.size = size;
@@ -172,12 +162,7 @@ int DecodePng(const unsigned char* data, size_t size, const unsigned char palett
   png_infop info = 0;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &io, OnError, OnWarning);
   if (png) info = png_create_info_struct(png);
-  if (png && info) ok = ReadPng(png, info, &io, &decoded, rows.data());
+  if (png && info) ok = ReadPng(png, info, &io, decoded, rows.data());
   png_destroy_read_struct(&png, &info, 0);
-  if (!ok) {
-    *error = "the PNG file is damaged: its picture data cannot be read";
-    return 0;
-  }
-  FitToPalette(decoded, palette, picture, mapping);
-  return 1;
+  return ok;
 }

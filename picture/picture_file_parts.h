@@ -34,9 +34,10 @@ int CheckPngBytes(const unsigned char* data, size_t size, long maxpixels, PngHea
 typedef struct PngLayout {
   int width;
   int height;
-  int rgba;              // 1: 8-bit RGBA, 4 bytes a pixel; 0: 8-bit indexed
+  int colourtype;        // 3: indexed, 2: RGB, 6: RGBA, all of 8 bits
+  int pixelbytes;        // 1, 3 or 4
   int transparentindex;  // indexed: the fully transparent entry, or -1
-  std::vector<unsigned char> rows;  // height rows of width (x 4) bytes
+  std::vector<unsigned char> rows;  // height rows of width x pixelbytes
 } PngLayout;
 
 // Checks picture and chooses its layout: indexed with the palette as its
@@ -45,6 +46,18 @@ typedef struct PngLayout {
 // transparent pixel 0, 0, 0, 0). Gives 1, or 0 with error set.
 int PlanPngLayout(const IndexedPicture& picture, const unsigned char palette[768],
                   PngLayout* layout, std::string* error);
+
+// The layout of an RGB picture (EncodePngRgb). Gives 1, or 0 with error set.
+int PlanRgbPngLayout(int width, int height, const unsigned char* rgb, PngLayout* layout,
+                     std::string* error);
+
+// Writes layout as a PNG with zlib, byte for byte what libpng writes with
+// the settings of picture_file_libpng.cpp: signature, IHDR, the palette as
+// PLTE (and tRNS) for an indexed layout, IDAT chunks of 8192 bytes of zlib
+// data at level 6 without row filters, IEND. The Windows build writes its
+// PNGs so, its platform encoder offering no such control.
+int WritePngWithZlib(const PngLayout& layout, const unsigned char palette[768],
+                     std::vector<unsigned char>* out, std::string* error);
 
 // Every 8-bit sample of the decoded file: an index with the file's colour
 // table, or red, green, blue, alpha.
@@ -55,6 +68,16 @@ typedef struct DecodedPng {
   unsigned char table[256 * 4];     // indexed: red, green, blue, alpha
   std::vector<unsigned char> data;  // width x height indices, or x 4 RGBA
 } DecodedPng;
+
+// The codec of the build, one of picture_file_libpng.cpp and
+// picture_file_wic.cpp. CodecReadPng reads the pixels of a file that
+// CheckPngBytes accepted (header is what it found) into decoded, whose
+// width and height are set; CodecWritePng writes layout as a file (palette
+// 0 for RGB). Each gives 1, or 0 when the codec failed.
+int CodecReadPng(const unsigned char* data, size_t size, const PngHeader& header,
+                 DecodedPng* decoded);
+int CodecWritePng(const PngLayout& layout, const unsigned char* palette,
+                  std::vector<unsigned char>* out);
 
 // Fills table with the colour table of an indexed file: entries beyond
 // count are opaque black, alpha from tRNS (count of them) else opaque.

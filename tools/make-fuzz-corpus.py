@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """make-fuzz-corpus.py: writes the small seed corpora of the fuzz targets
 into tests/fuzz/corpus/<target>/, from the shapes of the unit tests'
-fixtures: a few sprites, walls, WADs, PCX pictures, lump lists, header field
-texts and paths, good ones and hostile ones. Each seed stays within a few KB.
+fixtures: a few sprites, walls, WADs, PCX pictures, PNG files, lump lists,
+header field texts and paths, good ones and hostile ones. Each seed stays within a few KB.
 Given the sample WAD (build/sample/sample.wad, made by make build), it adds
 its sprites, a PCX picture of one of them and a WAD of its sprites and
 markers (its walls left out, to keep the seed small).
@@ -15,6 +15,8 @@ import struct
 import sys
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "fuzz", "corpus")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "interop"))
+from png_pillow import chunk, interlaced_rgb, png_bytes  # noqa: E402  (no Pillow needed)
 
 
 def le16(v):
@@ -127,6 +129,32 @@ def add_sample(path):
         write("fuzz_pcx_to_sprite", "sample-torch.pcx", pcx(width, height, picture, palette=False))
 
 
+def add_pngs():
+    """PNG files of every colour type and depth, interlaced and not, and
+    hostile ones; small, so the fuzzer starts from every branch."""
+    palette = bytes((i * 5 + k * 80) % 256 for i in range(256) for k in range(3))
+    plte = chunk(b"PLTE", palette)
+    seeds = {
+        "indexed-trns.png": png_bytes(8, 8, 3, 8, [bytes(range(y, y + 8)) for y in range(8)],
+                                      before=plte + chunk(b"tRNS", b"\xff\x00\x80")),
+        "indexed-4bit.png": png_bytes(5, 3, 3, 4, [b"\x01\x23\x40"] * 3,
+                                      before=chunk(b"PLTE", palette[:48])),
+        "grey-1bit.png": png_bytes(9, 2, 0, 1, [b"\xa5\x80", b"\x5a\x00"]),
+        "grey-16-trns.png": png_bytes(3, 3, 0, 16, [b"\x12\x34\x00\x00\xff\xff"] * 3,
+                                      before=chunk(b"tRNS", b"\x00\x00")),
+        "grey-alpha.png": png_bytes(2, 2, 4, 8, [b"\x10\x7f\x20\x80"] * 2),
+        "rgb.png": png_bytes(4, 4, 2, 8, [bytes(range(12 * y, 12 * y + 12)) for y in range(4)]),
+        "rgba-16.png": png_bytes(2, 2, 6, 16, [bytes(range(16))] * 2),
+        "interlaced.png": interlaced_rgb(9, 9, [(x * 20, y * 20, 99) for y in range(9) for x in range(9)]),
+    }
+    good = seeds["indexed-trns.png"]
+    seeds["truncated.png"] = good[:len(good) - 20]
+    seeds["huge.png"] = good[:8] + chunk(b"IHDR", b"\x00\x00\xff\xff\x00\x00\xff\xff\x08\x03\x00\x00\x00") + good[33:]
+    seeds["bad-crc.png"] = good[:-1] + bytes([good[-1] ^ 1])
+    for name, data in seeds.items():
+        write("fuzz_png_decode", name, data)
+
+
 def write(target, name, data):
     folder = os.path.join(ROOT, target)
     os.makedirs(folder, exist_ok=True)
@@ -210,6 +238,7 @@ def main():
                                       (1, b"C:\\\x82\\\x5c.pcx"), (2, b"\\\\server\\share\\x.y.z"),
                                       (9, b"C:" + b"d\\" * 120 + b"f.lst")]):
         write("fuzz_paths", "path%d" % i, bytes([mode]) + path)
+    add_pngs()
     if len(sys.argv) > 1:
         add_sample(sys.argv[1])
     return 0

@@ -401,9 +401,7 @@ TEST(ZarnGallery, UsageAndPalette) {
   WriteFileBytes(dir / "short.pal", Bytes(700, 1));
   r = Zarn({"gallery", "--palette", dir / "short.pal", dir / "a.wad", dir / "a.html"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("zarn: the palette '" + dir.path() + "/short.pal' cannot be used: "),
-            std::string::npos)
-      << r.err;
+  EXPECT_EQ(r.err.find("zarn: " + dir.path() + "/short.pal: "), 0u) << r.err;
   EXPECT_FALSE(FileExists(dir / "a.html"));
   // Another palette gives other pictures, the same page around them.
   Bytes grey;

@@ -1,5 +1,6 @@
 #!/usr/bin/python3
 """Makes PNG files of every kind, with Pillow where it can write the kind.
+Its helpers chunk, png_bytes and interlaced_rgb need no Pillow.
 
   png_pillow.py make KIND RAW WIDTH HEIGHT PALETTE OUT
       RAW holds WIDTH x HEIGHT colour indices, then as many bytes of which 0
@@ -10,11 +11,18 @@
         p4          indexed at 4 bits a pixel (indices below 16)
         rgb, rgba   8-bit colour, without and with alpha
         l, la       8-bit grey (the red of each colour), without and with alpha
+        rgb-trns, l-trns
+                    8-bit colour or grey, transparency as one colour (tRNS);
+                    that colour must be used by no other pixel
         i16         16-bit grey (value v written as v * 257)
         rgb16, rgba16, rgb-interlaced
                     written here byte by byte with zlib: Pillow does not
                     write them; 16-bit colours are v * 256 + 240, so only
                     the high byte gives v back; interlaced is Adam7, 8-bit RGB
+  png_pillow.py fixtures PALETTE DIR
+      Writes into DIR a PNG of every kind above of a 37 x 21 picture with
+      transparent pixels where the kind has them, and hostile ones: cut
+      short, a wrong checksum, damaged picture data, huge sizes.
   png_pillow.py check PNG RAW WIDTH HEIGHT PALETTE
       Pillow must read PNG as WIDTH x HEIGHT pixels of the palette's colours
       for the indices in RAW, transparent (alpha 0) where its mask says.
@@ -22,8 +30,6 @@
 import struct
 import sys
 import zlib
-
-from PIL import Image
 
 
 def read(path):
@@ -36,11 +42,13 @@ def chunk(kind, data):
     return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
 
-def png_bytes(width, height, colourtype, depth, rows, interlaced=False):
+def png_bytes(width, height, colourtype, depth, rows, interlaced=False, before=b""):
+    """A PNG of the given rows (each without its filter byte); before: whole
+    chunks that go ahead of the picture data (PLTE, tRNS)."""
     ihdr = struct.pack(">IIBBBBB", width, height, depth, colourtype, 0, 0, 1 if interlaced else 0)
     raw = b"".join(b"\0" + row for row in rows)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", zlib.compress(raw)) +
-            chunk(b"IEND", b""))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + before +
+            chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 
 
 ADAM7 = [(0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2),
@@ -62,6 +70,7 @@ def interlaced_rgb(width, height, colours):
 
 
 def make(kind, raw, width, height, palette, out):
+    from PIL import Image
     n = width * height
     indices, mask = raw[:n], raw[n:2 * n]
     colour = [tuple(palette[3 * i:3 * i + 3]) for i in indices]
@@ -88,6 +97,15 @@ def make(kind, raw, width, height, palette, out):
         data = b"".join(bytes(c) + (bytes([a]) if mode == "RGBA" else b"")
                         for c, a in zip(colour, alpha))
         Image.frombytes(mode, (width, height), data).save(out, "PNG")
+    elif kind in ("rgb-trns", "l-trns"):
+        grey = kind == "l-trns"
+        used = set(c[0] if grey else c for c, a in zip(colour, alpha) if a)
+        key = next(v for v in ([(g,) for g in range(256)] if grey else
+                               [(r, 0, 0) for r in range(256)]) if (v[0] if grey else v) not in used)
+        data = b"".join(bytes(c[:1] if grey else c) if a else bytes(key if not grey else key)
+                        for c, a in zip(colour, alpha))
+        Image.frombytes("L" if grey else "RGB", (width, height), data).save(
+            out, "PNG", transparency=key[0] if grey else key)
     elif kind in ("l", "la"):
         mode = kind.upper()
         data = b"".join(bytes([c[0]]) + (bytes([a]) if mode == "LA" else b"")
@@ -117,6 +135,7 @@ def make(kind, raw, width, height, palette, out):
 
 
 def check(png, raw, width, height, palette):
+    from PIL import Image
     n = width * height
     im = Image.open(png)
     if im.size != (width, height):
@@ -132,10 +151,48 @@ def check(png, raw, width, height, palette):
     return None
 
 
+KINDS = ["p", "p-reversed", "p4", "rgb", "rgba", "l", "la", "rgb-trns", "l-trns", "i16", "rgb16",
+         "rgba16", "rgb-interlaced"]
+
+
+def fixtures(palette, folder):
+    import os
+    import random
+    rnd = random.Random(7)
+    width, height = 37, 21
+    n = width * height
+    for kind in KINDS:
+        colours = 16 if kind == "p4" else 200
+        indices = bytes(rnd.randrange(colours) for _ in range(n))
+        holes = kind in ("p", "p-reversed", "rgba", "la", "rgba16", "rgb-trns", "l-trns")
+        mask = bytes(0 if holes and rnd.randrange(4) == 0 else 1 for _ in range(n))
+        make(kind, indices + mask, width, height, palette, os.path.join(folder, kind + ".png"))
+    good = read(os.path.join(folder, "rgba.png"))
+    idat = good.index(b"IDAT") - 4
+    hostile = {
+        "cut-header": good[:20],
+        "cut-data": good[:idat + 30],
+        "no-end": good[:-12],
+        "bad-crc": good[:idat + 20] + bytes([good[idat + 20] ^ 0x40]) + good[idat + 21:],
+    }
+    length = struct.unpack(">I", good[idat:idat + 4])[0]
+    junk = b"\x78\x9c" + b"\xff" * (length - 2)
+    hostile["bad-data"] = good[:idat] + chunk(b"IDAT", junk) + good[idat + 12 + length:]
+    for name, (w, h) in (("wide", (70000, 1)), ("huge", (65535, 65535))):
+        ihdr = struct.pack(">II", w, h) + good[24:29]
+        hostile[name] = good[:8] + chunk(b"IHDR", ihdr) + good[33:]
+    for name, data in hostile.items():
+        with open(os.path.join(folder, "hostile-" + name + ".png"), "wb") as f:
+            f.write(data)
+
+
 def main():
     args = sys.argv[1:]
     if len(args) == 7 and args[0] == "make":
         make(args[1], read(args[2]), int(args[3]), int(args[4]), read(args[5]), args[6])
+        return 0
+    if len(args) == 3 and args[0] == "fixtures":
+        fixtures(read(args[1]), args[2])
         return 0
     if len(args) == 6 and args[0] == "check":
         why = check(args[1], read(args[2]), int(args[3]), int(args[4]), read(args[5]))

@@ -8,6 +8,7 @@
 #include "app/palette.h"
 #include "picture/palette_file.h"
 #include "picture/picture_file.h"
+#include "picture/picture_file_parts.h"
 #include "testutil.h"
 
 #include <gtest/gtest.h>
@@ -137,6 +138,58 @@ TEST(PngFile, WritesAndReadsBackEveryPicture) {
     EXPECT_EQ(mapping.exactpixels, Opaque(p)) << c.what;
     EXPECT_EQ(mapping.nearestpixels, 0) << c.what;
   }
+}
+
+// The Windows build writes its PNGs with zlib itself; they must be libpng's
+// bytes, across the sizes where the zlib window and the chunking change.
+TEST(PngFile, TheWindowsWriterWritesLibpngsBytes) {
+  Bytes palette = DistinctPalette();
+  const struct {
+    int width, height, colours, holes;
+  } sizes[] = {{1, 1, 1, 0},     {3, 2, 4, 2},     {15, 15, 3, 0},  {16, 15, 9, 3},
+               {100, 2, 256, 0}, {63, 4, 2, 0},    {200, 40, 6, 4}, {255, 63, 80, 0},
+               {127, 128, 7, 0}, {128, 128, 256, 0}, {130, 130, 40, 9}, {64, 64, 256, 5},
+               {320, 200, 256, 0}, {1000, 70, 12, 0}, {37, 23, 256, 2}};
+  unsigned seed = 100;
+  for (const auto& s : sizes) {
+    IndexedPicture p = Picture(s.width, s.height, s.colours, s.holes, seed++);
+    Bytes fromlibpng, fromzlib;
+    std::string error;
+    ASSERT_EQ(EncodePng(p, palette.data(), &fromlibpng, &error), 1);
+    PngLayout layout;
+    ASSERT_EQ(PlanPngLayout(p, palette.data(), &layout, &error), 1);
+    ASSERT_EQ(WritePngWithZlib(layout, palette.data(), &fromzlib, &error), 1);
+    EXPECT_EQ(fromzlib, fromlibpng) << s.width << " x " << s.height << ", " << fromlibpng.size()
+                                    << " bytes";
+  }
+  // An RGB picture, as zarn render writes one.
+  Bytes rgb(130 * 130 * 3);
+  for (size_t i = 0; i < rgb.size(); i++) rgb[i] = (unsigned char)(i / 7 % 5 * 40);
+  Bytes fromlibpng, fromzlib;
+  std::string error;
+  ASSERT_EQ(EncodePngRgb(130, 130, rgb.data(), &fromlibpng, &error), 1);
+  PngLayout layout;
+  ASSERT_EQ(PlanRgbPngLayout(130, 130, rgb.data(), &layout, &error), 1);
+  ASSERT_EQ(WritePngWithZlib(layout, 0, &fromzlib, &error), 1);
+  EXPECT_EQ(fromzlib, fromlibpng);
+}
+
+TEST(PngFile, RgbPicturesKeepTheirColours) {
+  // Palette colours in RGB: decoding maps each back to its entry.
+  Bytes palette = DistinctPalette();
+  IndexedPicture p = Picture(19, 9, 256, 0, 21);
+  Bytes rgb;
+  for (unsigned char c : p.pixels) rgb.insert(rgb.end(), &palette[3 * c], &palette[3 * c] + 3);
+  Bytes png;
+  std::string error;
+  ASSERT_EQ(EncodePngRgb(19, 9, rgb.data(), &png, &error), 1);
+  EXPECT_EQ(png[25], 2);
+  IndexedPicture back;
+  PictureMapping mapping;
+  ASSERT_EQ(Decode(png, palette, &back, &mapping, &error), 1) << error;
+  EXPECT_EQ(back.pixels, p.pixels);
+  EXPECT_EQ(mapping.exactpixels, 19 * 9);
+  EXPECT_EQ(EncodePngRgb(0, 9, rgb.data(), &png, &error), 0);
 }
 
 TEST(PngFile, TransparencyTakesTheLowestUnusedEntry) {

@@ -70,7 +70,7 @@ TEST(DistE2e, ZarnBreaksTheSampleWadInTheUnpackedFolder) {
   EXPECT_EQ(output, "Splitting 'sample.wad'\r\nWriting Zarn Lump Files ...\r\n15 files extracted\r\n");
   std::vector<unsigned char> list = e2e::ReadFileBytes(folder + "\\WadRes\\sample.lst");
   std::string text(list.begin(), list.end());
-  EXPECT_EQ(text.substr(0, 22), "W_START.ZLF\r\nBRICK1.ZLF");
+  EXPECT_EQ(text.find("W_START.ZLF\r\nBRICK1.ZLF\r\n"), 0u) << text;
   EXPECT_EQ(e2e::ReadFileBytes(folder + "\\WadRes\\BALLA0.ZLF").size(), 982u);
 }
 

@@ -2,8 +2,9 @@
 # check-dist.sh: the release zip unpacked into a fresh folder, as a user
 # would: it holds the two programs, the sample WAD and the README, and the
 # end-to-end harness (tests/e2e/run-e2e.sh, Wine in its own X display) runs
-# the DistE2e scenarios there: zarn.exe breaks the sample WAD and
-# zarntool.exe starts and shows "Please select a task".
+# the DistE2e scenarios there: zarn.exe breaks the sample WAD and makes
+# its gallery (the native zarn's page, byte for byte), and zarntool.exe
+# starts and shows "Please select a task".
 #   check-dist.sh ZIP ZARN_E2E_EXE
 set -euo pipefail
 if [ $# -ne 2 ]; then
@@ -27,4 +28,8 @@ cmp -s "$FOLDER/README.md" "$ROOT/README.md" || fail "the README in the zip is n
 
 ZARN_E2E_SCRATCH="$FOLDER" "$ROOT/tests/e2e/run-e2e.sh" "$E2E" "$FOLDER/zarntool.exe" \
   --gtest_filter='DistE2e.*'
+# zarn.exe's page of the sample is the native zarn's, byte for byte.
+"$ROOT/build/native/zarn" gallery "$FOLDER/sample.wad" "$UNPACKED/native.html"
+cmp "$FOLDER/sample.html" "$UNPACKED/native.html" ||
+  fail "zarn.exe under Wine and the native zarn make different pages of the sample"
 echo "check-dist: $(basename "$ZIP") unpacked and run"

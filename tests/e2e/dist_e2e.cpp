@@ -1,8 +1,8 @@
 // dist_e2e.cpp: the release zip as a user meets it, unpacked into a fresh
 // folder (tests/dist/check-dist.sh makes that folder the scratch folder and
 // runs these scenarios on the zarntool.exe inside it; the ordinary e2e run
-// leaves them out): zarn.exe breaks the sample WAD there, and zarntool.exe
-// starts there and waits for a task.
+// leaves them out): zarn.exe breaks the sample WAD there and makes its
+// gallery, and zarntool.exe starts there and waits for a task.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -24,11 +24,16 @@ std::string ReleaseFolder() {
 // Runs a console program from folder, with standard output and error into
 // a file; gives its exit code, or -1 when it did not start or end in time.
 int RunConsole(const std::string& commandline, const std::string& folder, std::string* output) {
-  std::string outpath = folder + "\\console-output.txt";
+  // A file of its own each run: under Wine the last run's may still be open.
+  static int runs = 0;
+  std::string outpath = folder + "\\console-output-" + std::to_string(++runs) + ".txt";
   SECURITY_ATTRIBUTES inherit = {sizeof(inherit), NULL, TRUE};
   HANDLE out = CreateFileA(outpath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
-  if (out == INVALID_HANDLE_VALUE) return -1;
+  if (out == INVALID_HANDLE_VALUE) {
+    *output = "cannot create " + outpath + ", error " + std::to_string(GetLastError());
+    return -1;
+  }
   STARTUPINFOA startup;
   ZeroMemory(&startup, sizeof(startup));
   startup.cb = sizeof(startup);
@@ -52,10 +57,12 @@ int RunConsole(const std::string& commandline, const std::string& folder, std::s
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
   }
+  DWORD starterror = code == -1 ? GetLastError() : 0;
   CloseHandle(out);
   std::vector<unsigned char> bytes = e2e::ReadFileBytes(outpath);
   output->assign(bytes.begin(), bytes.end());
   DeleteFileA(outpath.c_str());
+  if (code == -1) *output += "(did not run or end, error " + std::to_string(starterror) + ")";
   return code;
 }
 
@@ -72,6 +79,19 @@ TEST(DistE2e, ZarnBreaksTheSampleWadInTheUnpackedFolder) {
   std::string text(list.begin(), list.end());
   EXPECT_EQ(text.find("W_START.ZLF\r\nBRICK1.ZLF\r\n"), 0u) << text;
   EXPECT_EQ(e2e::ReadFileBytes(folder + "\\WadRes\\BALLA0.ZLF").size(), 982u);
+}
+
+// The page of the sample WAD; check-dist.sh compares it with the native
+// zarn's page of the same WAD afterwards.
+TEST(DistE2e, ZarnMakesTheSampleGalleryInTheUnpackedFolder) {
+  std::string folder = ReleaseFolder();
+  std::string output;
+  EXPECT_EQ(RunConsole("\"" + folder + "\\zarn.exe\" gallery sample.wad sample.html", folder, &output), 0)
+      << output;
+  EXPECT_EQ(output, "");
+  std::vector<unsigned char> page = e2e::ReadFileBytes(folder + "\\sample.html");
+  std::string text(page.begin(), page.end());
+  EXPECT_NE(text.find("<h1>sample.wad</h1>"), std::string::npos);
 }
 
 TEST(DistE2e, ZarntoolStartsInTheUnpackedFolder) {

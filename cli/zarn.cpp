@@ -85,8 +85,7 @@ static const CliCommand kCommands[] = {
      "pixel is 2 x 2 pixels, the last row and column 4 wide, so a sprite of\n"
      "W x H gives 2W+2 x 2H+2 and a wall 130 x 130. LUMP is an index (a\n"
      "number) or a name (the first entry of that name, letter case ignored).\n"
-     "A lump the viewer does not draw writes nothing and says why.\n\n"
-     "  --palette FILE    draw in this palette's colours (see sprite2pcx)\n"},
+     "A lump the viewer does not draw writes nothing and says why.\n"},
     {"gallery", KIND_GALLERY, 0, "gallery [--palette FILE] WAD OUT.html",
      "Writes one HTML page that shows the whole WAD, self-contained: the\n"
      "pictures are inside it as PNG, it fetches nothing and opens offline.\n"
@@ -97,8 +96,7 @@ static const CliCommand kCommands[] = {
      "checkerboard where they are transparent, sprites with their header\n"
      "values and offset point; any other lump says why the viewer draws\n"
      "nothing. The page filters by name and zooms (1x, 2x, 4x); \"/\" goes to\n"
-     "the filter, Escape clears it, 1, 2 and 4 zoom.\n\n"
-     "  --palette FILE    draw in this palette's colours (see sprite2pcx)\n"},
+     "the filter, Escape clears it, 1, 2 and 4 zoom.\n"},
 };
 
 static const int kCommandCount = (int)(sizeof(kCommands) / sizeof(kCommands[0]));
@@ -167,10 +165,15 @@ static void PrintManPage(FILE* out) {
     PrintRoff(kCommands[i].synopsis, out);
     fputc('\n', out);
     PrintRoff(kCommands[i].help, out);
+    // What PrintCommandHelp adds behind the help, in its order.
     if (kCommands[i].kind == KIND_CONVERSION) {
       fputs(".sp\n", out);
       PrintRoff(kConversionOptions, out);
-      if (TakesPalette(&kCommands[i])) PrintRoff(kPaletteOption, out);
+    }
+    if (TakesPalette(&kCommands[i])) {
+      fputs(".sp\n", out);
+      PrintRoff("The palette:\n", out);
+      PrintRoff(kPaletteOption, out);
     }
   }
   fputs(".SH EXIT STATUS\n", out);
@@ -180,7 +183,7 @@ static void PrintManPage(FILE* out) {
 static void PrintCommandHelp(const CliCommand* command, FILE* out) {
   fprintf(out, "usage: zarn %s\n\n%s", command->synopsis, command->help);
   if (command->kind == KIND_CONVERSION) fprintf(out, "\n%s", kConversionOptions);
-  if (command->kind == KIND_CONVERSION && TakesPalette(command)) fprintf(out, "%s", kPaletteOption);
+  if (TakesPalette(command)) fprintf(out, "\nThe palette:\n%s", kPaletteOption);
 }
 
 static const CliCommand* FindCommand(const char* name) {

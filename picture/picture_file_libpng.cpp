@@ -5,8 +5,8 @@
 // libpng structures on its one cleanup path.
 //
 // Writing fixes every choice the library would otherwise make (no row
-// filter, zlib level 6 with the default strategy, 8192-byte IDAT chunks),
-// because the Windows build writes the same bytes with zlib itself.
+// filter, the zlib settings and IDAT size of picture_file_parts.h), because
+// the Windows build writes the same bytes with zlib itself.
 #include <setjmp.h>
 #include <string.h>
 
@@ -72,11 +72,11 @@ int WritePng(png_structp png, png_infop info, PngIo* io, const PngLayout* layout
     }
   }
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_set_compression_level(png, 6);
+  png_set_compression_level(png, PNG_ZLIB_LEVEL);
   png_set_compression_strategy(png, 0);  // Z_DEFAULT_STRATEGY
-  png_set_compression_mem_level(png, 8);
+  png_set_compression_mem_level(png, PNG_ZLIB_MEMLEVEL);
   png_set_compression_window_bits(png, 15);
-  png_set_compression_buffer_size(png, 8192);
+  png_set_compression_buffer_size(png, PNG_IDAT_SIZE);
   png_write_info(png, info);
   png_write_image(png, rows);
   png_write_end(png, 0);
@@ -90,6 +90,10 @@ int ReadPng(png_structp png, png_infop info, PngIo* io, DecodedPng* decoded, png
   if (setjmp(io->jump)) return 0;
   png_set_read_fn(png, io, ReadBytes);
   png_set_user_limits(png, 65535, 65535);
+  // Of the ancillary chunks only tRNS matters here; the compressed text and
+  // colour-profile chunks are passed over unread, and so cost nothing.
+  static const png_byte kSkipped[] = "iCCP\0iTXt\0zTXt\0tEXt\0sPLT\0eXIf\0";
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkipped, 6);
   png_read_info(png, info);
   int colourtype = png_get_color_type(png, info);
   if (colourtype == PNG_COLOR_TYPE_PALETTE) {

@@ -51,10 +51,15 @@ int PlanPngLayout(const IndexedPicture& picture, const unsigned char palette[768
 int PlanRgbPngLayout(int width, int height, const unsigned char* rgb, PngLayout* layout,
                      std::string* error);
 
+// How both codecs compress: zlib at level 1 (pictures of palette indices
+// compress about as well as at the default 6, in half the time) with its
+// default memory level and strategy, no row filters, IDAT chunks of 8192
+// bytes.
+enum { PNG_ZLIB_LEVEL = 1, PNG_ZLIB_MEMLEVEL = 8, PNG_IDAT_SIZE = 8192 };
+
 // Writes layout as a PNG with zlib, byte for byte what libpng writes with
 // the settings of picture_file_libpng.cpp: signature, IHDR, the palette as
-// PLTE (and tRNS) for an indexed layout, IDAT chunks of 8192 bytes of zlib
-// data at level 6 without row filters, IEND. The Windows build writes its
+// PLTE (and tRNS) for an indexed layout, the IDAT chunks, IEND. The Windows build writes its
 // PNGs so, its platform encoder offering no such control.
 int WritePngWithZlib(const PngLayout& layout, const unsigned char palette[768],
                      std::vector<unsigned char>* out, std::string* error);

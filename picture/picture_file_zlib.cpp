@@ -11,7 +11,7 @@
 
 namespace {
 
-const size_t kIdatSize = 8192;
+const size_t kIdatSize = PNG_IDAT_SIZE;
 
 void Put32BE(std::vector<unsigned char>* out, unsigned long v) {
   for (int shift = 24; shift >= 0; shift -= 8) out->push_back((unsigned char)(v >> shift));
@@ -57,7 +57,8 @@ int Deflate(const PngLayout& layout, std::vector<unsigned char>* out) {
   }
   z_stream z;
   memset(&z, 0, sizeof(z));
-  if (deflateInit2(&z, 6, Z_DEFLATED, DeflateWindowBits(size), 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+  if (deflateInit2(&z, PNG_ZLIB_LEVEL, Z_DEFLATED, DeflateWindowBits(size), PNG_ZLIB_MEMLEVEL,
+                   Z_DEFAULT_STRATEGY) != Z_OK) {
     return 0;
   }
   out->resize(deflateBound(&z, (uLong)size));

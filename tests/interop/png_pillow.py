@@ -181,6 +181,15 @@ def fixtures(palette, folder):
     for name, (w, h) in (("wide", (70000, 1)), ("huge", (65535, 65535))):
         ihdr = struct.pack(">II", w, h) + good[24:29]
         hostile[name] = good[:8] + chunk(b"IHDR", ihdr) + good[33:]
+    # Odd but readable: indices beyond a short colour table (opaque black),
+    # a colour table in a grey picture and transparency in an RGBA one
+    # (both ignored).
+    hostile["short-table"] = png_bytes(6, 2, 3, 8, [bytes([0, 1, 2, 3, 200, 255])] * 2,
+                                       before=chunk(b"PLTE", palette[:12]))
+    hostile["grey-plte"] = png_bytes(4, 1, 0, 8, [bytes([0, 90, 180, 255])],
+                                     before=chunk(b"PLTE", palette[:12]))
+    hostile["rgba-trns"] = png_bytes(2, 1, 6, 8, [bytes([1, 2, 3, 255, 4, 5, 6, 0])],
+                                     before=chunk(b"tRNS", b"\x00\x01\x00\x02\x00\x03"))
     for name, data in hostile.items():
         with open(os.path.join(folder, "hostile-" + name + ".png"), "wb") as f:
             f.write(data)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/headless.h"
+#include "app/palette.h"
 #include "app/paths.h"
 #include "app/shell.h"
 #include "testutil.h"
@@ -156,4 +157,19 @@ TEST(GamePalette, KeepsItsRules) {
     seen[pal[i]] = true;
   }
   for (int v = 0; v <= 252; v += 4) EXPECT_TRUE(seen[v]) << v;
+}
+
+TEST(GamePalette, AChosenPaletteStandsInUntilPutBack) {
+  unsigned char chosen[768];
+  for (int i = 0; i < 768; i++) chosen[i] = (unsigned char)(255 - i % 256);
+  HeadlessSetPalette(chosen);
+  chosen[0] = 7;  // copied: the caller's buffer may change
+  HeadlessReset(1);
+  const unsigned char* pal = 0;
+  ASSERT_EQ(768, LoadResourceData("PAL", 134, &pal));
+  EXPECT_EQ(pal[0], 255);
+  EXPECT_EQ(pal[767], 255 - 767 % 256);
+  HeadlessSetPalette(0);
+  ASSERT_EQ(768, LoadResourceData("PAL", 134, &pal));
+  EXPECT_EQ(pal, kGamePaletteData);
 }

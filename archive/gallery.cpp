@@ -199,87 +199,111 @@ static std::string ShownName(StringList* names, int index) {
   return HtmlText(FormatLumpName(name));
 }
 
-static void AppendPicture(std::string* out, const std::vector<unsigned char>& png,
-                          const IndexedPicture& picture, const std::string& name) {
+// A non-empty entry as its card shows it.
+typedef struct CardLump {
+  int result;                     // a ViewResult: VIEW_WALL, VIEW_SPRITE or why not drawn
+  ViewLump lump;                  // its bytes, as the viewer reads them
+  IndexedPicture picture;         // a wall or sprite with its transparency
+  std::vector<unsigned char> png; // the picture as the page holds it
+} CardLump;
+
+static int Drawn(const CardLump* card) {
+  return card->result == VIEW_WALL || card->result == VIEW_SPRITE;
+}
+
+// Decides entry index as the viewer does and, for a wall or a sprite,
+// makes its PNG. Gives 1, or 0 with *error set; card->lump is the
+// caller's to free either way.
+static int LoadCardLump(int wadhandle, StringList* sizes, StringList* offsets, int index,
+                        const unsigned char* palette, CardLump* card, std::string* error) {
+  long long size = 0, filepos = 0;
+  ViewPicture view;
+  memset(&card->lump, 0, sizeof(card->lump));
+  StringListNumber(sizes, index, &size);
+  StringListNumber(offsets, index, &filepos);
+  DecideListedLump(wadhandle, sizes, offsets, index, &view);
+  FreeViewPicture(&view);
+  card->result = view.result;
+  // The bytes again, for the picture with its transparency and the header
+  // values; a lump the viewer refuses shows its reason without them.
+  if (size >= 0 && filepos >= 0 && !LoadLumpForView(wadhandle, filepos, size, &card->lump) &&
+      Drawn(card)) {
+    *error = "there is not enough memory for lump " + Number(index);
+    return 0;
+  }
+  if (card->result == VIEW_WALL) {
+    WallPicture(card->lump.bytes, &card->picture);
+  } else if (card->result == VIEW_SPRITE &&
+             !SpritePicture(card->lump.bytes, card->lump.length, &card->picture)) {
+    card->result = VIEW_NOTHING;
+  }
+  std::string pngerror;
+  if (Drawn(card) && !EncodePng(card->picture, palette, &card->png, &pngerror)) {
+    *error = "lump " + Number(index) + " cannot be made a picture: " + pngerror;
+    return 0;
+  }
+  return 1;
+}
+
+// The picture at the page's zoom, for a sprite with its offset point marked.
+static void AppendCardPicture(std::string* out, const CardLump* card, const std::string& name) {
+  const IndexedPicture& picture = card->picture;
   *out += "<div class=\"pic\"><img alt=\"" + name + "\" width=\"" + Number(picture.width) +
           "\" height=\"" + Number(picture.height) + "\" style=\"--w:" + Number(picture.width) +
           ";--h:" + Number(picture.height) + "\" src=\"data:image/png;base64,";
-  AppendBase64(out, png);
+  AppendBase64(out, card->png);
   *out += "\">";
+  if (card->result == VIEW_SPRITE) {
+    std::string left = Number(Signed16At(card->lump.bytes, card->lump.length, 6));
+    std::string top = Number(Signed16At(card->lump.bytes, card->lump.length, 8));
+    *out += "<i class=\"origin\" style=\"--x:" + left + ";--y:" + top + "\" title=\"offset point " +
+            left + ", " + top + "\"></i>";
+  }
+  *out += "</div>";
 }
 
-// One card: a wall or sprite drawn, any other lump with the viewer's reason.
-static int AppendCard(std::string* out, int wadhandle, StringList* sizes, StringList* offsets,
-                      StringList* names, int index, const unsigned char* palette,
-                      GalleryCounts* counts, std::string* error) {
-  int ok = 0;
+// One card: index, name, size and kind; a wall or sprite drawn, a sprite's
+// header values, or the viewer's reason for drawing nothing.
+static void AppendCard(std::string* out, const CardLump* card, int index, const std::string& name,
+                       const char* size, const char* filepos) {
+  const unsigned char* bytes = card->lump.bytes;
+  size_t length = card->lump.length;
+  long long sizevalue = 0;
+  ParseDecimal(size, &sizevalue);
+  const char* kind = !Drawn(card) ? "other" : card->result == VIEW_WALL ? "wall" : "sprite";
+  *out += std::string("<article class=\"entry card ") + kind + "\" id=\"lump" + Number(index) + "\">";
+  if (Drawn(card)) AppendCardPicture(out, card, name);
+  *out += "<p><span class=\"idx\">" + Number(index) + "</span> <span class=\"name\">" + name +
+          "</span></p><p>" + Grouped(sizevalue) + " bytes &middot; " + kind + "</p>";
+  if (card->result == VIEW_SPRITE) {
+    *out += "<p>" + Number(card->picture.width) + " &times; " + Number(card->picture.height) +
+            ", origsize " + Number(SpriteOrigsize(bytes, length)) + "</p><p>offsets " +
+            Number(Signed16At(bytes, length, 6)) + ", " + Number(Signed16At(bytes, length, 8)) +
+            "</p>";
+  } else if (!Drawn(card)) {
+    std::string why = NotDrawnReason(card->result, SpriteWidth(bytes, length),
+                                     SpriteHeight(bytes, length), size, filepos);
+    *out += "<p class=\"why\">not drawn: " + HtmlText(why) + "</p>";
+  }
+  *out += "</article>\n";
+}
+
+// The card of non-empty entry index, counted by its kind.
+static int AppendLumpCard(std::string* out, int wadhandle, StringList* sizes, StringList* offsets,
+                          StringList* names, int index, const unsigned char* palette,
+                          GalleryCounts* counts, std::string* error) {
   char size[ITEM_SIZE], filepos[ITEM_SIZE];
-  long long sizevalue = 0, fileposvalue = 0;
-  std::string name = ShownName(names, index);
-  ViewPicture view;
-  ViewLump lump;
-  IndexedPicture picture;
-  std::vector<unsigned char> png;
-  std::string pngerror;
-  memset(&lump, 0, sizeof(lump));
   StringListGet(sizes, index, size, sizeof(size));
   StringListGet(offsets, index, filepos, sizeof(filepos));
-  StringListNumber(sizes, index, &sizevalue);
-  StringListNumber(offsets, index, &fileposvalue);
-  DecideListedLump(wadhandle, sizes, offsets, index, &view);
-  FreeViewPicture(&view);
-  int drawn = view.result == VIEW_WALL || view.result == VIEW_SPRITE;
-  if (sizevalue >= 0 && fileposvalue >= 0 &&
-      !LoadLumpForView(wadhandle, fileposvalue, sizevalue, &lump) && drawn) {
-    *error = "there is not enough memory for lump " + Number(index);
-    goto done;
+  CardLump card;
+  int ok = LoadCardLump(wadhandle, sizes, offsets, index, palette, &card, error);
+  if (ok) {
+    AppendCard(out, &card, index, ShownName(names, index), size, filepos);
+    long* count = !Drawn(&card) ? &counts->others
+                  : card.result == VIEW_WALL ? &counts->walls : &counts->sprites;
+    (*count)++;
   }
-  if (view.result == VIEW_WALL) {
-    WallPicture(lump.bytes, &picture);
-  } else if (view.result == VIEW_SPRITE && !SpritePicture(lump.bytes, lump.length, &picture)) {
-    drawn = 0;
-  }
-  if (drawn && !EncodePng(picture, palette, &png, &pngerror)) {
-    *error = "lump " + Number(index) + " cannot be made a picture: " + pngerror;
-    goto done;
-  }
-  {
-    const char* kind = !drawn ? "other" : view.result == VIEW_WALL ? "wall" : "sprite";
-    *out += std::string("<article class=\"entry card ") + kind + "\" id=\"lump" + Number(index) +
-            "\">";
-    if (drawn) AppendPicture(out, png, picture, name);
-    if (drawn && view.result == VIEW_SPRITE) {
-      int left = Signed16At(lump.bytes, lump.length, 6);
-      int top = Signed16At(lump.bytes, lump.length, 8);
-      *out += "<i class=\"origin\" style=\"--x:" + Number(left) + ";--y:" + Number(top) +
-              "\" title=\"offset point " + Number(left) + ", " + Number(top) + "\"></i>";
-    }
-    if (drawn) *out += "</div>";
-    *out += "<p><span class=\"idx\">" + Number(index) + "</span> <span class=\"name\">" + name +
-            "</span></p><p>" + HtmlText(Grouped(sizevalue)) + " bytes &middot; " + kind + "</p>";
-    if (drawn && view.result == VIEW_SPRITE) {
-      *out += "<p>" + Number(picture.width) + " &times; " + Number(picture.height) +
-              ", origsize " + Number(SpriteOrigsize(lump.bytes, lump.length)) + "</p><p>offsets " +
-              Number(Signed16At(lump.bytes, lump.length, 6)) + ", " +
-              Number(Signed16At(lump.bytes, lump.length, 8)) + "</p>";
-    } else if (!drawn) {
-      int width = SpriteWidth(lump.bytes, lump.length);
-      int height = SpriteHeight(lump.bytes, lump.length);
-      *out += "<p class=\"why\">not drawn: " +
-              HtmlText(NotDrawnReason(view.result, width, height, size, filepos)) + "</p>";
-    }
-    *out += "</article>\n";
-  }
-  if (!drawn) {
-    counts->others++;
-  } else if (view.result == VIEW_WALL) {
-    counts->walls++;
-  } else {
-    counts->sprites++;
-  }
-  ok = 1;
-done:
-  FreeViewLump(&lump);
+  FreeViewLump(&card.lump);
   return ok;
 }
 
@@ -345,7 +369,9 @@ int MakeGalleryPage(int wadhandle, const std::string& wadname, const unsigned ch
     }
     if (!ingrid) body += "<div class=\"grid\">\n";
     ingrid = 1;
-    if (!AppendCard(&body, wadhandle, sizes, offsets, names, i, palette, &counts, error)) goto done;
+    if (!AppendLumpCard(&body, wadhandle, sizes, offsets, names, i, palette, &counts, error)) {
+      goto done;
+    }
   }
   if (ingrid) body += "</div>\n";
   body += "</main>\n";

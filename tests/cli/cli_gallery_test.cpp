@@ -215,6 +215,7 @@ void CheckGalleryInBrowser(const TempDir& dir, const std::string& wadpath, const
   EXPECT_EQ(r.out, "");
   Bytes wad = ReadFileBytes(wadpath);
   std::vector<WadEntry> entries = ReadWadEntries(wad);
+  std::string page = ReadFileText(html);
   Probe probe;
   ASSERT_TRUE(ProbePage(html, query, true, &probe));
   ASSERT_EQ(probe.entries.size(), entries.size());
@@ -227,6 +228,17 @@ void CheckGalleryInBrowser(const TempDir& dir, const std::string& wadpath, const
     EXPECT_EQ(got.namehex, Utf16Hex(ShownName(entries[i].name)));
     if (e.width == 0) {
       EXPECT_EQ(got.img, "none");
+      if (e.kind != "other") continue;
+      // The reason in the words zarn render gives for the same lump.
+      ZarnResult render = Zarn({"render", wadpath, std::to_string(i), dir / "not-drawn.bmp"});
+      size_t at = render.err.find("is not drawn: ");
+      ASSERT_NE(at, std::string::npos) << render.err;
+      std::string why = render.err.substr(at + 14, render.err.find('\n', at) - at - 14);
+      size_t card = page.find("id=\"lump" + std::to_string(i) + "\">");
+      ASSERT_NE(card, std::string::npos);
+      std::string text = page.substr(card, page.find("</article>", card) - card);
+      EXPECT_NE(text.find("<p class=\"why\">not drawn: " + why + "</p>"), std::string::npos)
+          << why << " in " << text;
       continue;
     }
     // Decoded at the lump's size, shown at twice it.

@@ -102,15 +102,11 @@ int WritePngWithZlib(const PngLayout& layout, const unsigned char palette[768],
       PutChunk(out, "tRNS", alpha, (size_t)layout.transparentindex + 1);
     }
   }
-  // Full chunks, then the rest; a stream that fills its last chunk exactly
-  // is followed by an empty one, as libpng's writing loop does.
-  size_t at = 0;
-  do {
+  // Full chunks, then the rest, if any (a zlib stream is never empty).
+  for (size_t at = 0; at < stream.size(); at += kIdatSize) {
     size_t n = stream.size() - at < kIdatSize ? stream.size() - at : kIdatSize;
     PutChunk(out, "IDAT", stream.data() + at, n);
-    at += n;
-    if (n < kIdatSize) break;
-  } while (1);
+  }
   PutChunk(out, "IEND", 0, 0);
   return 1;
 }

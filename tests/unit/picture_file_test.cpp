@@ -162,16 +162,24 @@ TEST(PngFile, TheWindowsWriterWritesLibpngsBytes) {
     EXPECT_EQ(fromzlib, fromlibpng) << s.width << " x " << s.height << ", " << fromlibpng.size()
                                     << " bytes";
   }
-  // An RGB picture, as zarn render writes one.
-  Bytes rgb(130 * 130 * 3);
-  for (size_t i = 0; i < rgb.size(); i++) rgb[i] = (unsigned char)(i / 7 % 5 * 40);
-  Bytes fromlibpng, fromzlib;
-  std::string error;
-  ASSERT_EQ(EncodePngRgb(130, 130, rgb.data(), &fromlibpng, &error), 1);
-  PngLayout layout;
-  ASSERT_EQ(PlanRgbPngLayout(130, 130, rgb.data(), &layout, &error), 1);
-  ASSERT_EQ(WritePngWithZlib(layout, 0, &fromzlib, &error), 1);
-  EXPECT_EQ(fromzlib, fromlibpng);
+  // RGB pictures, as zarn render writes them; noise of 11828 x 3 deflates
+  // to exactly 13 IDAT chunks' worth with this zlib, and libpng writes no
+  // empty chunk after them.
+  for (int width : {130, 11828}) {
+    int height = width == 130 ? 130 : 3;
+    Bytes rgb((size_t)width * height * 3);
+    std::mt19937 random((unsigned)width);
+    for (size_t i = 0; i < rgb.size(); i++) {
+      rgb[i] = width == 130 ? (unsigned char)(i / 7 % 5 * 40) : (unsigned char)random();
+    }
+    Bytes fromlibpng, fromzlib;
+    std::string error;
+    ASSERT_EQ(EncodePngRgb(width, height, rgb.data(), &fromlibpng, &error), 1);
+    PngLayout layout;
+    ASSERT_EQ(PlanRgbPngLayout(width, height, rgb.data(), &layout, &error), 1);
+    ASSERT_EQ(WritePngWithZlib(layout, 0, &fromzlib, &error), 1);
+    EXPECT_EQ(fromzlib, fromlibpng) << width << " x " << height;
+  }
 }
 
 TEST(PngFile, RgbPicturesKeepTheirColours) {

@@ -86,6 +86,7 @@ load_ms=$(for _ in $(seq "$runs"); do
   profile=$(mktemp -d "$work/profile.XXXXXX")
   timeout 120 chromium --headless --disable-gpu --disable-quic --no-first-run \
     --disable-background-networking --disable-component-update --disable-sync $sandbox \
+    --disable-dev-shm-usage \
     --user-data-dir="$profile" --window-size=1200,900 --virtual-time-budget=60000 --dump-dom \
     "file://$work/probe.html" 2>/dev/null | sed -n 's/.*<pre id="bench">\([^<]*\)<\/pre>.*/\1/p'
 done | sort -n | head -n1)

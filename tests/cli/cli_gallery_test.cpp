@@ -68,12 +68,14 @@ const int kWindowWidth = 1200, kWindowHeight = 900;
 std::string Quoted(const std::string& s) { return "'" + s + "'"; }
 
 // Runs headless Chromium on a page with a fresh profile; --no-sandbox only
-// for root, whom the sandbox refuses. Gives its exit status.
+// for root, whom the sandbox refuses, and its shared memory in /tmp, since
+// containers often give /dev/shm only a few MiB. Gives its exit status.
 int RunChromium(const std::string& page, const std::string& mode, const std::string& outpath) {
   TempDir profile;
   std::string cmd = "timeout 120 chromium --headless --disable-gpu --disable-quic --no-first-run "
                     "--disable-background-networking --disable-component-update --disable-sync "
-                    "--hide-scrollbars --force-device-scale-factor=1 --virtual-time-budget=10000 ";
+                    "--hide-scrollbars --force-device-scale-factor=1 --virtual-time-budget=10000 "
+                    "--disable-dev-shm-usage ";
   if (geteuid() == 0) cmd += "--no-sandbox ";
   cmd += "--user-data-dir=" + Quoted(profile.path()) + " --window-size=" +
          std::to_string(kWindowWidth) + "," + std::to_string(kWindowHeight) + " " + mode + " " +

@@ -5,12 +5,19 @@
 #               and the sample WAD build/sample/sample.wad
 #   make fuzz   run every fuzz target for FUZZ_SECONDS (default 60) each
 #   make bench  run the benchmarks and print their table
+#   make dist   build/dist/zarntool-VERSION-win32.zip: both programs, the sample WAD, the README
+#   make install  zarn and its manual page under PREFIX (default /usr/local)
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 FUZZ_SMOKE_SECONDS ?= 20
 CMAKE_GEN := -G "Unix Makefiles"
+PREFIX ?= /usr/local
+VERSION := $(shell cat VERSION)
+DIST_NAME := zarntool-$(VERSION)-win32
+DIST_ZIP := build/dist/$(DIST_NAME).zip
 
-.PHONY: deps build sample native win32 asan fuzz-build run test unit asan-test e2e fuzz-smoke fuzz bench clean
+.PHONY: deps build sample native win32 asan fuzz-build run test unit asan-test e2e fuzz-smoke fuzz bench \
+        dist dist-test install install-test clean
 
 deps:
 	@./tools/install-deps.sh
@@ -53,6 +60,27 @@ asan-test:
 e2e:
 	cd build/win32 && ctest --output-on-failure
 
+# The Windows programs ready to unpack and run, with the README and its pictures.
+dist: win32 sample
+	rm -rf build/dist/$(DIST_NAME) $(DIST_ZIP)
+	mkdir -p build/dist/$(DIST_NAME)/docs
+	cp build/win32/zarntool.exe build/win32/zarn.exe build/sample/sample.wad README.md \
+	  build/dist/$(DIST_NAME)/
+	cp docs/*.png build/dist/$(DIST_NAME)/docs/
+	cd build/dist && cmake -E tar cf $(DIST_NAME).zip --format=zip $(DIST_NAME)
+	@echo "dist: $(DIST_ZIP)"
+
+# The zip unpacked into a fresh folder: zarn.exe breaks the sample WAD there
+# and zarntool.exe starts there (the end-to-end harness under Wine).
+dist-test: dist
+	./tests/dist/check-dist.sh $(DIST_ZIP) build/win32/zarn_e2e.exe
+
+install: native
+	cmake --install build/native --prefix "$(PREFIX)"
+
+install-test:
+	./tests/dist/check-install.sh
+
 fuzz-smoke:
 	@if [ -x tools/run-fuzz.sh ]; then ./tools/run-fuzz.sh build/fuzz $(FUZZ_SMOKE_SECONDS); fi
 
@@ -60,6 +88,8 @@ test: deps native win32 asan fuzz-build
 	$(MAKE) --no-print-directory unit
 	$(MAKE) --no-print-directory asan-test
 	$(MAKE) --no-print-directory e2e
+	$(MAKE) --no-print-directory dist-test
+	$(MAKE) --no-print-directory install-test
 	$(MAKE) --no-print-directory fuzz-smoke
 
 fuzz: deps fuzz-build

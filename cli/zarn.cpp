@@ -5,10 +5,14 @@
 //   zarn make LIST...            zarn pcx2sprite PCX...
 //   zarn list WAD...             zarn render WAD LUMP OUT.bmp|OUT.png
 //   zarn extract WAD DIR         zarn build DIR OUT.wad
+//   zarn gallery WAD OUT.html    zarn --version
 //
 // The first four run the GUI's own command functions through the headless
 // shell, once for each file argument in order; list and render use the
-// viewer's portable directory reading and drawing.
+// viewer's portable directory reading and drawing, gallery the page of
+// archive/gallery.h. The table below is the one place where a command, its
+// synopsis and its help are written: --help and the manual page (--man,
+// which the build installs as zarn.1) both print it.
 #include <stdio.h>
 #include <string.h>
 
@@ -18,8 +22,11 @@
 #include "app/headless.h"
 #include "cli/zarn.h"
 #include "picture/palette_file.h"
+#include "zarn_version.h"
 
-enum CommandKind { KIND_WAD, KIND_CONVERSION, KIND_LIST, KIND_RENDER, KIND_EXTRACT, KIND_BUILD };
+enum CommandKind {
+  KIND_WAD, KIND_CONVERSION, KIND_LIST, KIND_RENDER, KIND_EXTRACT, KIND_BUILD, KIND_GALLERY
+};
 
 typedef struct CliCommand {
   const char* name;
@@ -48,7 +55,8 @@ static const char kPaletteOption[] =
     "                    256-colour PCX picture (its palette at its end)\n";
 
 // The commands that take --palette.
-static const char* const kPaletteCommands[] = {"sprite2pcx", "render", "extract", "build"};
+static const char* const kPaletteCommands[] = {"sprite2pcx", "render", "extract", "build",
+                                                   "gallery"};
 
 static const CliCommand kCommands[] = {
     {"break", KIND_WAD, BreakWad, "break WAD...",
@@ -98,26 +106,98 @@ static const CliCommand kCommands[] = {
      "manifest line and writes nothing: OUT.wad is replaced only when the new\n"
      "WAD is complete. The pictures' colours are those of DIR/palette.pal\n"
      "unless --palette names another.\n"},
+    {"gallery", KIND_GALLERY, 0, "gallery [--palette FILE] WAD OUT.html",
+     "Writes one HTML page that shows the whole WAD, self-contained: the\n"
+     "pictures are inside it as PNG, it fetches nothing and opens offline.\n"
+     "At the top the WAD's name, its counts and size; then every directory\n"
+     "entry in order: a zero-size entry as a section heading, any other as a\n"
+     "card with its index, name (as the manifest writes names), size and\n"
+     "kind. Walls and sprites are drawn at twice their size over a\n"
+     "checkerboard where they are transparent, sprites with their header\n"
+     "values and offset point; any other lump says why the viewer draws\n"
+     "nothing. The page filters by name and zooms (1x, 2x, 4x); \"/\" goes to\n"
+     "the filter, Escape clears it, 1, 2 and 4 zoom.\n"},
 };
 
 static const int kCommandCount = (int)(sizeof(kCommands) / sizeof(kCommands[0]));
-
-static void PrintUsage(FILE* out) {
-  fprintf(out, "usage: zarn COMMAND [OPTIONS] FILE...\n\nCommands:\n");
-  for (int i = 0; i < kCommandCount; i++) fprintf(out, "  zarn %s\n", kCommands[i].synopsis);
-  fprintf(out,
-          "\nEach file argument runs the command once, in order; the log lines of\n"
-          "the GUI go to standard output, one per line.\n"
-          "Run 'zarn COMMAND --help' for what a command does and its options.\n"
-          "Exit status: 0 when no run logged a failure, 1 when one did, 2 for a\n"
-          "usage error.\n");
-}
 
 static int TakesPalette(const CliCommand* command) {
   for (size_t i = 0; i < sizeof(kPaletteCommands) / sizeof(kPaletteCommands[0]); i++) {
     if (strcmp(kPaletteCommands[i], command->name) == 0) return 1;
   }
   return 0;
+}
+
+static const char kAbout[] =
+    "Each file argument runs the command once, in order; the log lines of\n"
+    "the GUI go to standard output, one per line.\n";
+static const char kExitStatus[] =
+    "Exit status: 0 when no run logged a failure, 1 when one did, 2 for a\n"
+    "usage error.\n";
+
+static void PrintUsage(FILE* out) {
+  fprintf(out, "usage: zarn COMMAND [OPTIONS] FILE...\n\nCommands:\n");
+  for (int i = 0; i < kCommandCount; i++) fprintf(out, "  zarn %s\n", kCommands[i].synopsis);
+  fprintf(out, "  zarn --version\n\n%sRun 'zarn COMMAND --help' for what a command does and its options.\n%s",
+          kAbout, kExitStatus);
+}
+
+// Help text as roff: backslashes and hyphens escaped, a line that would
+// read as a request kept as text. The lines that start with blanks (the
+// option lists) stay as they are written; the others fill.
+static void PrintRoff(const char* text, FILE* out) {
+  int linestart = 1, asis = 0;
+  for (const char* p = text; *p; p++) {
+    if (linestart) {
+      int indented = *p == ' ';
+      if (indented != asis) fputs(indented ? ".nf\n" : ".fi\n", out);
+      asis = indented;
+      if (*p == '.' || *p == '\'') fputs("\\&", out);
+    }
+    linestart = *p == '\n';
+    if (*p == '\\') {
+      fputs("\\e", out);
+    } else if (*p == '-') {
+      fputs("\\-", out);
+    } else {
+      fputc(*p, out);
+    }
+  }
+  if (asis) fputs(".fi\n", out);
+}
+
+// The manual page zarn.1: the usage, then each command's synopsis and help,
+// as --help prints them.
+static void PrintManPage(FILE* out) {
+  fprintf(out, ".TH ZARN 1 \"\" \"zarn %s\" \"ZARN Multi Tool\"\n", ZARN_VERSION);
+  // Options and file names read best unbroken: no hyphenation, ragged right.
+  fputs(".nh\n.ad l\n.SH NAME\nzarn \\- the command-line companion of ZARN Multi Tool\n.SH SYNOPSIS\n.nf\n", out);
+  for (int i = 0; i < kCommandCount; i++) {
+    fputs("\\fBzarn\\fR ", out);
+    PrintRoff(kCommands[i].synopsis, out);
+    fputc('\n', out);
+  }
+  fputs("\\fBzarn\\fR \\-\\-version\n.fi\n.SH DESCRIPTION\n", out);
+  PrintRoff(kAbout, out);
+  fputs(".SH COMMANDS\n", out);
+  for (int i = 0; i < kCommandCount; i++) {
+    fputs(".TP\n.B zarn ", out);
+    PrintRoff(kCommands[i].synopsis, out);
+    fputc('\n', out);
+    PrintRoff(kCommands[i].help, out);
+    // What PrintCommandHelp adds behind the help, in its order.
+    if (kCommands[i].kind == KIND_CONVERSION) {
+      fputs(".sp\n", out);
+      PrintRoff(kConversionOptions, out);
+    }
+    if (TakesPalette(&kCommands[i])) {
+      fputs(".sp\n", out);
+      PrintRoff("The palette:\n", out);
+      PrintRoff(kPaletteOption, out);
+    }
+  }
+  fputs(".SH EXIT STATUS\n", out);
+  PrintRoff(kExitStatus, out);
 }
 
 static void PrintCommandHelp(const CliCommand* command, FILE* out) {
@@ -224,6 +304,9 @@ static int ParseArguments(const CliCommand* command, int argc, char** argv, CliO
   if (command->kind == KIND_RENDER && options->filecount != 3) {
     return UsageError(command, "render takes a WAD, a lump and a BMP or PNG path", 0);
   }
+  if (command->kind == KIND_GALLERY && options->filecount != 2) {
+    return UsageError(command, "gallery takes a WAD and an HTML path", 0);
+  }
   if (options->filecount == 0) return UsageError(command, "no file given", 0);
   return EXIT_OK;
 }
@@ -287,6 +370,14 @@ int main(int argc, char** argv) {
     }
     return EXIT_OK;
   }
+  if (strcmp(argv[1], "--version") == 0) {
+    printf("zarn %s\n", ZARN_VERSION);
+    return EXIT_OK;
+  }
+  if (strcmp(argv[1], "--man") == 0) {
+    PrintManPage(stdout);
+    return EXIT_OK;
+  }
   const CliCommand* command = FindCommand(argv[1]);
   if (!command) return UsageError(0, "unknown command", argv[1]);
 
@@ -322,6 +413,9 @@ int main(int argc, char** argv) {
       return RunShellFiles(command, files, options.filecount, &options);
     case KIND_LIST:
       return RunList(files, options.filecount);
+    case KIND_GALLERY:
+      if (!CheckInputFile(files[0])) return EXIT_FAILED;
+      return MakeGallery(files[0], files[1]) ? EXIT_OK : EXIT_FAILED;
     default:
       if (!CheckInputFile(files[0])) return EXIT_FAILED;
       return RenderLump(files[0], files[1], files[2]) ? EXIT_OK : EXIT_FAILED;

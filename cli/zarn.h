@@ -42,6 +42,9 @@ int ListWad(const char* wadpath, int withheading);
 // zarn render WAD LUMP OUT: gives 1 when the picture was written, a PNG
 // when OUT ends in ".png" (any letter case), else a BMP.
 int RenderLump(const char* wadpath, const char* lump, const char* outpath);
+// zarn gallery WAD OUT.html: gives 1 when the page was written, in the
+// shell's palette (the game's, or the one --palette chose).
+int MakeGallery(const char* wadpath, const char* htmlpath);
 
 // zarn extract and zarn build: argv as main has it (argv[1] the command).
 // Give the exit status.

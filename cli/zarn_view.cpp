@@ -10,6 +10,7 @@
 #include "app/headless.h"
 #include "app/shell.h"
 #include "app/text.h"
+#include "archive/lump_reason.h"
 #include "cli/zarn.h"
 #include "picture/picture_file.h"
 #include "picture/sprite.h"
@@ -124,39 +125,9 @@ static void SayNotDrawn(const WadView* view, int index, int result) {
     height = SpriteHeight(lump.bytes, lump.length);
   }
   FreeViewLump(&lump);
-  char why[256];
-  switch (result) {
-    case VIEW_EMPTY_LUMP:
-      snprintf(why, sizeof(why), "the lump is empty (size %s)", size);
-      break;
-    case VIEW_BAD_ENTRY:
-      snprintf(why, sizeof(why), "the directory gives a negative size or filepos (%s at %s)", size,
-               filepos);
-      break;
-    case VIEW_TOO_WIDE:
-      snprintf(why, sizeof(why), "as a sprite its width %d is greater than %d", width,
-               (int)VIEW_MAX_WIDTH);
-      break;
-    case VIEW_TOO_HIGH:
-      snprintf(why, sizeof(why), "as a sprite its height %d is greater than %d", height,
-               (int)VIEW_MAX_HEIGHT);
-      break;
-    case VIEW_TOO_NARROW:
-      snprintf(why, sizeof(why), "as a sprite its width %d is less than 1", width);
-      break;
-    case VIEW_COLUMN_OUTSIDE:
-      snprintf(why, sizeof(why),
-               "as a sprite of %d x %d a column offset is not below width x height", width,
-               height);
-      break;
-    case VIEW_NO_MEMORY:
-      snprintf(why, sizeof(why), "there is not enough memory for it");
-      break;
-    default:
-      snprintf(why, sizeof(why), "the viewer draws nothing for it");
-      break;
-  }
-  fprintf(stderr, "zarn: lump %d (%s, %s bytes) is not drawn: %s\n", index, name, size, why);
+  std::string why = NotDrawnReason(result, width, height, size, filepos);
+  fprintf(stderr, "zarn: lump %d (%s, %s bytes) is not drawn: %s\n", index, name, size,
+          why.c_str());
 }
 
 static void PutLE32(unsigned char* p, unsigned long v) {

@@ -122,7 +122,7 @@ def add_sample(path):
             for target in ("fuzz_sprite_decode", "fuzz_sprite_to_pcx", "fuzz_view_lump"):
                 write(target, seed, body)
     sample = wad(kept)
-    for target in ("fuzz_wad_records", "fuzz_break_wad", "fuzz_view_wad"):
+    for target in ("fuzz_wad_records", "fuzz_break_wad", "fuzz_view_wad", "fuzz_gallery"):
         write(target, "sample-sprites.wad", sample)
     torch = dict(lumps).get(b"TORCHA0")
     if torch:
@@ -203,6 +203,7 @@ def main():
         write("fuzz_wad_records", name, data)
         write("fuzz_break_wad", name, data)
         write("fuzz_view_wad", name, data)
+        write("fuzz_gallery", name, data)
 
     # PCX pictures: a 3 x 2 one, a padded odd width, a wall-sized one, one
     # with Xmax and Ymax 65535 and one that ends right after its header.

@@ -9,6 +9,8 @@
 #   pictures: each conversion per sprite beside Pillow opening and saving
 #             the same PCX picture
 #   viewer:   drawing under Wine beside the same drawing natively
+#   gallery:  the page of a 3,000-lump WAD: its weight beside the WAD's
+#             picture lumps, Chromium's load time beside the goal of 2 s
 # Needs build/native and build/win32 (make build); the Wine figures are left
 # out when build/win32 has no benchmark programs.
 set -u
@@ -38,6 +40,7 @@ if [ "${1:-}" != "--report" ]; then
   archivework=$(mktemp -d /tmp/zarn-archive-bench-XXXXXX)
   run archive build/native/bench/archive_bench build/native/zarn "$archivework"
   rm -rf "$archivework"
+  run gallery tools/bench-gallery.sh
 fi
 
 rows=$out/rows.txt
@@ -111,6 +114,19 @@ awk '
   }
   END { if (peak) printf "peak memory of zarn extract and build\t%s MiB\tgoal 64 MiB\t%.2fx\n", peak, peak / 64 }
 ' "$out/archive.txt" >>"$rows"
+# Gallery: "page weight: N bytes (R x the picture lumps ...", "... load: M ms".
+awk '
+  /in walls and sprites/ { match($0, /\(([0-9]+) bytes in/); pics = substr($0, RSTART + 1, RLENGTH - 10) }
+  /^make the page/ { make = $(NF - 1) }
+  /^page weight:/ { weight = $3 }
+  /navigation to load:/ { load = $5 }
+  END {
+    if (make != "") printf "gallery page of 3000 lumps made, native\t%s s\t-\t-\n", make
+    if (weight != "" && pics > 0)
+      printf "gallery page weight\t%.1f MiB\tpicture lumps %.1f MiB\t%.2fx\n", weight / 1048576, pics / 1048576, weight / pics
+    if (load != "") printf "gallery load in Chromium\t%s ms\tgoal 2000 ms\t%.2fx\n", load, load / 2000
+  }
+' "$out/gallery.txt" >>"$rows"
 
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)
 echo

@@ -6,7 +6,9 @@
 # the tests reach as Z:\tmp\...; all three go away on every exit path.
 # Exit status: GoogleTest's, or 124 when the run hit its time limit.
 # Environment: ZARN_E2E_TIMEOUT (seconds for the tests, default 600),
-# ZARN_E2E_KEEP=1 keeps the scratch folder for a look afterwards.
+# ZARN_E2E_KEEP=1 keeps the scratch folder for a look afterwards,
+# ZARN_E2E_SCRATCH=DIR takes the caller's folder as the scratch folder
+# (the caller's to remove; the unpacked release is tested that way).
 set -u
 
 if [ $# -lt 2 ]; then
@@ -33,7 +35,7 @@ unset WAYLAND_DISPLAY
 
 WORK=$(mktemp -d /tmp/zarn-e2e.XXXXXX)
 export WINEPREFIX="$WORK/prefix"
-SCRATCH="$WORK/scratch"
+SCRATCH="${ZARN_E2E_SCRATCH:-$WORK/scratch}"
 mkdir -p "$SCRATCH"
 XVFB_PID=
 TESTS_PID=

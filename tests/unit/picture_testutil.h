@@ -85,25 +85,6 @@ inline Bytes SimplePcx(unsigned width, unsigned height, const Bytes& pixels) {
   return PcxFile(f, LiteralRuns(pixels));
 }
 
-// A sprite lump: header and offset table, then each column's bytes as given
-// (posts and the closing 0xFF), the columns one after another.
-inline Bytes SpriteLump(int origsize, int width, int height, int left, int top,
-                        const std::vector<Bytes>& columns) {
-  Bytes lump;
-  Put16(lump, (unsigned)origsize & 0xFFFF);
-  Put16(lump, (unsigned)width & 0xFFFF);
-  Put16(lump, (unsigned)height & 0xFFFF);
-  Put16(lump, (unsigned)left & 0xFFFF);
-  Put16(lump, (unsigned)top & 0xFFFF);
-  unsigned offset = 10 + 2 * (unsigned)columns.size();
-  for (const Bytes& c : columns) {
-    Put16(lump, offset);
-    offset += (unsigned)c.size();
-  }
-  for (const Bytes& c : columns) lump.insert(lump.end(), c.begin(), c.end());
-  return lump;
-}
-
 // The pixels of a PCX file the tests know how to read: header fields and a
 // straight run-length decoding of lines of bytes-per-line bytes.
 struct DecodedPcx {

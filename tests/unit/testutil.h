@@ -75,4 +75,23 @@ inline int32_t Get32(const Bytes& b, size_t at) {
   return (int32_t)(b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | ((uint32_t)b[at + 3] << 24));
 }
 
+// A sprite lump: header and offset table, then each column's bytes as given
+// (posts and the closing 0xFF), the columns one after another.
+inline Bytes SpriteLump(int origsize, int width, int height, int left, int top,
+                        const std::vector<Bytes>& columns) {
+  Bytes lump;
+  Put16(lump, (unsigned)origsize & 0xFFFF);
+  Put16(lump, (unsigned)width & 0xFFFF);
+  Put16(lump, (unsigned)height & 0xFFFF);
+  Put16(lump, (unsigned)left & 0xFFFF);
+  Put16(lump, (unsigned)top & 0xFFFF);
+  unsigned offset = 10 + 2 * (unsigned)columns.size();
+  for (const Bytes& c : columns) {
+    Put16(lump, offset);
+    offset += (unsigned)c.size();
+  }
+  for (const Bytes& c : columns) lump.insert(lump.end(), c.begin(), c.end());
+  return lump;
+}
+
 #endif

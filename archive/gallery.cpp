@@ -1,0 +1,385 @@
+// gallery.cpp: the page of a whole WAD (see gallery.h).
+//
+// The page is built as text in memory and given back whole, so a WAD that
+// cannot be read leaves nothing half-written. Each wall and sprite becomes a
+// PNG in a data: address; the CSS draws it at the chosen zoom with square
+// pixels over a checkerboard, and the short script only filters and zooms:
+// the page reads fully without it.
+#include "archive/gallery.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include <vector>
+
+#include "app/fileio.h"
+#include "app/shell.h"
+#include "app/text.h"
+#include "archive/lump_name_text.h"
+#include "archive/lump_picture.h"
+#include "archive/lump_reason.h"
+#include "picture/picture_file.h"
+#include "picture/sprite.h"
+#include "viewer/lump_view.h"
+
+enum { ITEM_SIZE = 64 };
+
+// The page's own parts. Nothing in them comes from the WAD.
+static const char kPageHead[] =
+    "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+    "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src data:; "
+    "style-src 'unsafe-inline'; script-src 'unsafe-inline'\">\n"
+    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+    "<meta name=\"generator\" content=\"zarn gallery\">\n";
+
+static const char kStyle[] =
+    "<style>\n"
+    ":root{--z:2;font-family:system-ui,sans-serif;color:#222;background:#f4f4f0}\n"
+    "body{margin:0}\n"
+    "[hidden]{display:none!important}\n"
+    "header{position:sticky;top:0;z-index:2;background:#2b3a42;color:#fff;padding:.6em 1em}\n"
+    "header h1{margin:0;font-size:1.3em;word-break:break-all}\n"
+    "header p{margin:.2em 0 .5em}\n"
+    ".tools{display:flex;flex-wrap:wrap;gap:1em;align-items:center}\n"
+    ".tools input[type=search]{font-size:1em;padding:.2em .4em;width:14em}\n"
+    ".tools fieldset{border:1px solid #8aa;padding:.1em .6em;margin:0}\n"
+    ".tools legend{padding:0 .3em}\n"
+    ":focus-visible{outline:3px solid #f90;outline-offset:2px}\n"
+    "main{padding:.5em 1em 2em}\n"
+    "h2.entry{font-size:1.05em;margin:1em 0 .4em;padding:.2em .5em;background:#dde4e8;"
+    "border-left:6px solid #2b3a42}\n"
+    ".grid{display:flex;flex-wrap:wrap;gap:.6em;align-items:flex-start}\n"
+    ".card{background:#fff;border:1px solid #ccc;border-radius:4px;padding:.5em;"
+    "min-width:9em;max-width:100%;box-sizing:border-box;overflow:hidden}\n"
+    ".card p{margin:.15em 0;font-size:.9em}\n"
+    ".idx{color:#678;font-variant-numeric:tabular-nums}\n"
+    ".name{font-family:ui-monospace,monospace;font-weight:bold;white-space:pre}\n"
+    ".why{color:#933;max-width:22em}\n"
+    ".pic{position:relative;display:inline-block;line-height:0;margin:2px;"
+    "border:1px solid #bbb}\n"
+    ".pic img{width:calc(var(--w)*var(--z)*1px);height:calc(var(--h)*var(--z)*1px);"
+    "image-rendering:crisp-edges;image-rendering:pixelated;"
+    "background:repeating-conic-gradient(#c8c8c8 0 25%,#fff 0 50%) 0 0/16px 16px}\n"
+    ".origin{position:absolute;left:calc(var(--x)*var(--z)*1px);top:calc(var(--y)*var(--z)*1px);"
+    "width:9px;height:9px;margin:-5px 0 0 -5px;border:1px solid #fff;border-radius:50%;"
+    "box-shadow:0 0 0 1px #e00,inset 0 0 0 1px #e00;pointer-events:none}\n"
+    "</style>\n";
+
+// Filtering by name (letter case ignored) and zooming, with the keys "/"
+// (to the filter), Escape (clear it) and 1, 2, 4 (zoom) besides the
+// controls' own keys.
+static const char kScript[] =
+    "<script>\n"
+    "(function(){\n"
+    "var entries=Array.prototype.slice.call(document.querySelectorAll('.entry'));\n"
+    "var names=entries.map(function(e){return e.querySelector('.name').textContent.toLowerCase();});\n"
+    "var filter=document.getElementById('filter'),shown=document.getElementById('shown');\n"
+    "function apply(){var q=filter.value.toLowerCase(),n=0;\n"
+    " for(var i=0;i<entries.length;i++){var hit=names[i].indexOf(q)>=0;"
+    "if(entries[i].hidden===hit)entries[i].hidden=!hit;if(hit)n++;}\n"
+    " shown.textContent=n+' of '+entries.length+' entries shown';}\n"
+    "function zoom(z){document.documentElement.style.setProperty('--z',z);"
+    "var r=document.getElementById('zoom'+z);if(r)r.checked=true;}\n"
+    "filter.addEventListener('input',apply);\n"
+    "document.querySelectorAll('input[name=zoom]').forEach(function(r){"
+    "r.addEventListener('change',function(){zoom(r.value);});});\n"
+    "document.addEventListener('keydown',function(ev){\n"
+    " if(ev.ctrlKey||ev.metaKey||ev.altKey)return;\n"
+    " if(ev.target===filter){if(ev.key==='Escape'){filter.value='';apply();}return;}\n"
+    " if(ev.key==='/'){ev.preventDefault();filter.focus();}\n"
+    " else if(ev.key==='1'||ev.key==='2'||ev.key==='4'){zoom(ev.key);}});\n"
+    "var checked=document.querySelector('input[name=zoom]:checked');if(checked)zoom(checked.value);\n"
+    "apply();\n"
+    "})();\n"
+    "</script>\n";
+
+// What the page counts in its header.
+typedef struct GalleryCounts {
+  long lumps;
+  long walls;
+  long sprites;
+  long others;
+  long empties;
+} GalleryCounts;
+
+static void AppendHex(std::string* out, unsigned char c) {
+  static const char kHex[] = "0123456789ABCDEF";
+  *out += "\\x";
+  *out += kHex[c >> 4];
+  *out += kHex[c & 15];
+}
+
+// Length of the UTF-8 sequence that starts at text[i], 0 when none does.
+static size_t Utf8Length(const std::string& text, size_t i) {
+  unsigned char c = (unsigned char)text[i];
+  size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+  if (length == 0 || (c >= 0xC0 && c < 0xC2) || c > 0xF4 || i + length > text.size()) return 0;
+  for (size_t k = 1; k < length; k++) {
+    if (((unsigned char)text[i + k] >> 6) != 2) return 0;
+  }
+  return length;
+}
+
+std::string HtmlText(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + 16);
+  for (size_t i = 0; i < text.size();) {
+    unsigned char c = (unsigned char)text[i];
+    size_t length = Utf8Length(text, i);
+    if (length == 0 || c < 0x20 || c == 0x7F) {
+      AppendHex(&out, c);
+      i++;
+      continue;
+    }
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out.append(text, i, length); break;
+    }
+    i += length;
+  }
+  return out;
+}
+
+static void AppendBase64(std::string* out, const std::vector<unsigned char>& data) {
+  static const char kDigits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  size_t n = data.size();
+  out->reserve(out->size() + (n + 2) / 3 * 4);
+  for (size_t i = 0; i < n; i += 3) {
+    unsigned long v = (unsigned long)data[i] << 16;
+    if (i + 1 < n) v |= (unsigned long)data[i + 1] << 8;
+    if (i + 2 < n) v |= data[i + 2];
+    *out += kDigits[(v >> 18) & 63];
+    *out += kDigits[(v >> 12) & 63];
+    *out += i + 1 < n ? kDigits[(v >> 6) & 63] : '=';
+    *out += i + 2 < n ? kDigits[v & 63] : '=';
+  }
+}
+
+static std::string Number(long long value) {
+  char text[32];
+  snprintf(text, sizeof(text), "%lld", value);
+  return text;
+}
+
+// 1234567 as "1,234,567".
+static std::string Grouped(long long value) {
+  std::string digits = Number(value < 0 ? -value : value);
+  std::string out;
+  for (size_t i = 0; i < digits.size(); i++) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return value < 0 ? "-" + out : out;
+}
+
+static std::string Counted(long count, const char* one, const char* many) {
+  return Grouped(count) + " " + (count == 1 ? one : many);
+}
+
+static int Signed16At(const unsigned char* lump, size_t length, size_t at) {
+  if (at + 2 > length) return 0;
+  int value = lump[at] | (lump[at + 1] << 8);
+  return value >= 0x8000 ? value - 0x10000 : value;
+}
+
+// The entry's name (the list holds it up to its first NUL) as the manifest
+// writes it.
+static std::string ShownName(StringList* names, int index) {
+  char text[ITEM_SIZE];
+  unsigned char name[8];
+  memset(text, 0, sizeof(text));
+  StringListGet(names, index, text, sizeof(text));
+  memset(name, 0, sizeof(name));
+  memcpy(name, text, strnlen(text, sizeof(name)));
+  return HtmlText(FormatLumpName(name));
+}
+
+// A non-empty entry as its card shows it.
+typedef struct CardLump {
+  int result;                     // a ViewResult: VIEW_WALL, VIEW_SPRITE or why not drawn
+  ViewLump lump;                  // its bytes, as the viewer reads them
+  IndexedPicture picture;         // a wall or sprite with its transparency
+  std::vector<unsigned char> png; // the picture as the page holds it
+} CardLump;
+
+static int Drawn(const CardLump* card) {
+  return card->result == VIEW_WALL || card->result == VIEW_SPRITE;
+}
+
+// Decides entry index as the viewer does and, for a wall or a sprite,
+// makes its PNG. Gives 1, or 0 with *error set; card->lump is the
+// caller's to free either way.
+static int LoadCardLump(int wadhandle, StringList* sizes, StringList* offsets, int index,
+                        const unsigned char* palette, CardLump* card, std::string* error) {
+  long long size = 0, filepos = 0;
+  ViewPicture view;
+  memset(&card->lump, 0, sizeof(card->lump));
+  StringListNumber(sizes, index, &size);
+  StringListNumber(offsets, index, &filepos);
+  DecideListedLump(wadhandle, sizes, offsets, index, &view);
+  FreeViewPicture(&view);
+  card->result = view.result;
+  // The bytes again, for the picture with its transparency and the header
+  // values; a lump the viewer refuses shows its reason without them.
+  if (size >= 0 && filepos >= 0 && !LoadLumpForView(wadhandle, filepos, size, &card->lump) &&
+      Drawn(card)) {
+    *error = "there is not enough memory for lump " + Number(index);
+    return 0;
+  }
+  if (card->result == VIEW_WALL) {
+    WallPicture(card->lump.bytes, &card->picture);
+  } else if (card->result == VIEW_SPRITE &&
+             !SpritePicture(card->lump.bytes, card->lump.length, &card->picture)) {
+    card->result = VIEW_NOTHING;
+  }
+  std::string pngerror;
+  if (Drawn(card) && !EncodePng(card->picture, palette, &card->png, &pngerror)) {
+    *error = "lump " + Number(index) + " cannot be made a picture: " + pngerror;
+    return 0;
+  }
+  return 1;
+}
+
+// The picture at the page's zoom, for a sprite with its offset point marked.
+static void AppendCardPicture(std::string* out, const CardLump* card, const std::string& name) {
+  const IndexedPicture& picture = card->picture;
+  *out += "<div class=\"pic\"><img alt=\"" + name + "\" width=\"" + Number(picture.width) +
+          "\" height=\"" + Number(picture.height) + "\" style=\"--w:" + Number(picture.width) +
+          ";--h:" + Number(picture.height) + "\" src=\"data:image/png;base64,";
+  AppendBase64(out, card->png);
+  *out += "\">";
+  if (card->result == VIEW_SPRITE) {
+    std::string left = Number(Signed16At(card->lump.bytes, card->lump.length, 6));
+    std::string top = Number(Signed16At(card->lump.bytes, card->lump.length, 8));
+    *out += "<i class=\"origin\" style=\"--x:" + left + ";--y:" + top + "\" title=\"offset point " +
+            left + ", " + top + "\"></i>";
+  }
+  *out += "</div>";
+}
+
+// One card: index, name, size and kind; a wall or sprite drawn, a sprite's
+// header values, or the viewer's reason for drawing nothing.
+static void AppendCard(std::string* out, const CardLump* card, int index, const std::string& name,
+                       const char* size, const char* filepos) {
+  const unsigned char* bytes = card->lump.bytes;
+  size_t length = card->lump.length;
+  long long sizevalue = 0;
+  ParseDecimal(size, &sizevalue);
+  const char* kind = !Drawn(card) ? "other" : card->result == VIEW_WALL ? "wall" : "sprite";
+  *out += std::string("<article class=\"entry card ") + kind + "\" id=\"lump" + Number(index) + "\">";
+  if (Drawn(card)) AppendCardPicture(out, card, name);
+  *out += "<p><span class=\"idx\">" + Number(index) + "</span> <span class=\"name\">" + name +
+          "</span></p><p>" + Grouped(sizevalue) + " bytes &middot; " + kind + "</p>";
+  if (card->result == VIEW_SPRITE) {
+    *out += "<p>" + Number(card->picture.width) + " &times; " + Number(card->picture.height) +
+            ", origsize " + Number(SpriteOrigsize(bytes, length)) + "</p><p>offsets " +
+            Number(Signed16At(bytes, length, 6)) + ", " + Number(Signed16At(bytes, length, 8)) +
+            "</p>";
+  } else if (!Drawn(card)) {
+    std::string why = NotDrawnReason(card->result, SpriteWidth(bytes, length),
+                                     SpriteHeight(bytes, length), size, filepos);
+    *out += "<p class=\"why\">not drawn: " + HtmlText(why) + "</p>";
+  }
+  *out += "</article>\n";
+}
+
+// The card of non-empty entry index, counted by its kind.
+static int AppendLumpCard(std::string* out, int wadhandle, StringList* sizes, StringList* offsets,
+                          StringList* names, int index, const unsigned char* palette,
+                          GalleryCounts* counts, std::string* error) {
+  char size[ITEM_SIZE], filepos[ITEM_SIZE];
+  StringListGet(sizes, index, size, sizeof(size));
+  StringListGet(offsets, index, filepos, sizeof(filepos));
+  CardLump card;
+  int ok = LoadCardLump(wadhandle, sizes, offsets, index, palette, &card, error);
+  if (ok) {
+    AppendCard(out, &card, index, ShownName(names, index), size, filepos);
+    long* count = !Drawn(&card) ? &counts->others
+                  : card.result == VIEW_WALL ? &counts->walls : &counts->sprites;
+    (*count)++;
+  }
+  FreeViewLump(&card.lump);
+  return ok;
+}
+
+static std::string PageHeader(const std::string& wadname, long long wadsize,
+                              const GalleryCounts& counts) {
+  std::string name = HtmlText(wadname);
+  std::string text = kPageHead;
+  text += "<title>" + name + " &ndash; zarn gallery</title>\n";
+  text += kStyle;
+  text += "</head>\n<body>\n<header>\n<h1>" + name + "</h1>\n<p id=\"counts\">";
+  text += Counted(counts.lumps, "lump", "lumps") + " &middot; " +
+          Counted(counts.walls, "wall", "walls") + " &middot; " +
+          Counted(counts.sprites, "sprite", "sprites") + " &middot; " +
+          Counted(counts.others, "other lump", "other lumps") + " &middot; " +
+          Counted(counts.empties, "zero-size entry", "zero-size entries") + " &middot; " +
+          Counted((long)wadsize, "byte", "bytes");
+  text += "</p>\n<div class=\"tools\">\n"
+          "<label>Filter names <input id=\"filter\" type=\"search\" autocomplete=\"off\" "
+          "spellcheck=\"false\" placeholder=\"press / to type\"></label>\n"
+          "<fieldset><legend>Zoom</legend>\n";
+  static const char* const kZooms[] = {"1", "2", "4"};
+  for (int i = 0; i < 3; i++) {
+    text += std::string("<label><input type=\"radio\" name=\"zoom\" id=\"zoom") + kZooms[i] +
+            "\" value=\"" + kZooms[i] + "\"" + (i == 1 ? " checked" : "") + ">" + kZooms[i] +
+            "x</label>\n";
+  }
+  text += "</fieldset>\n<span id=\"shown\" role=\"status\"></span>\n</div>\n</header>\n";
+  return text;
+}
+
+int MakeGalleryPage(int wadhandle, const std::string& wadname, const unsigned char* palette,
+                    std::string* page, std::string* error) {
+  int ok = 0;
+  GalleryCounts counts;
+  memset(&counts, 0, sizeof(counts));
+  std::string body = "<main>\n";
+  int ingrid = 0;
+  long long wadsize = LowSize(wadhandle);
+  StringList* sizes = CreateStringList();
+  StringList* offsets = CreateStringList();
+  StringList* names = CreateStringList();
+  page->clear();
+  if (!sizes || !offsets || !names) {
+    *error = "there is not enough memory for the directory";
+    goto done;
+  }
+  if (!ReadWadDirectory(wadhandle, sizes, offsets, names)) {
+    *error = "the directory cannot be read: the WAD is damaged";
+    goto done;
+  }
+  counts.lumps = StringListCount(names);
+  for (int i = 0; i < counts.lumps; i++) {
+    long long size = 0;
+    StringListNumber(sizes, i, &size);
+    if (size == 0) {
+      // A marker opens a section of its own: S_START ... S_END read as groups.
+      if (ingrid) body += "</div>\n";
+      ingrid = 0;
+      body += "<h2 class=\"entry\" id=\"lump" + Number(i) + "\"><span class=\"idx\">" + Number(i) +
+              "</span> <span class=\"name\">" + ShownName(names, i) + "</span></h2>\n";
+      counts.empties++;
+      continue;
+    }
+    if (!ingrid) body += "<div class=\"grid\">\n";
+    ingrid = 1;
+    if (!AppendLumpCard(&body, wadhandle, sizes, offsets, names, i, palette, &counts, error)) {
+      goto done;
+    }
+  }
+  if (ingrid) body += "</div>\n";
+  body += "</main>\n";
+  *page = PageHeader(wadname, wadsize, counts) + body + kScript + "</body>\n</html>\n";
+  ok = 1;
+done:
+  DestroyStringList(names);
+  DestroyStringList(offsets);
+  DestroyStringList(sizes);
+  return ok;
+}

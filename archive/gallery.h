@@ -1,0 +1,32 @@
+// gallery.h: a whole WAD as one self-contained HTML page, for zarn gallery.
+// The page holds everything it shows: each wall and sprite as a PNG inside
+// the page, the styles and the script inline, nothing fetched. Every text
+// that comes from the WAD or its file name is escaped, so nothing of them
+// ever becomes markup.
+#ifndef ZARN_ARCHIVE_GALLERY_H
+#define ZARN_ARCHIVE_GALLERY_H
+
+#include <string>
+
+// Reads the directory of the WAD open for reading at wadhandle the way the
+// viewer does (a damaged directory logs "ZARN WAD file is damaged!" through
+// the shell) and makes the page into *page:
+//  - a header with wadname (the file name shown), the counts of lumps,
+//    walls, sprites, other lumps and zero-size entries, and the WAD's size;
+//  - each directory entry in order: a zero-size entry as a section heading,
+//    any other as a card with its index, its name as the manifest writes
+//    names, its size and kind; a wall or sprite drawn with its transparency
+//    (a sprite with its header values and offset point), any other lump
+//    with the viewer's reason for drawing nothing;
+//  - a filter box and a zoom choice (1x, 2x, 4x), both for the keyboard.
+// palette: 768 bytes of red, green, blue. Gives 1, or 0 with *error set in
+// plain words and *page empty.
+int MakeGalleryPage(int wadhandle, const std::string& wadname, const unsigned char* palette,
+                    std::string* page, std::string* error);
+
+// Text made safe for HTML, in element content and inside double-quoted
+// attribute values: & < > " and ' as character references. Bytes that do
+// not form UTF-8, and control bytes, show as \xHH.
+std::string HtmlText(const std::string& text);
+
+#endif

@@ -1,0 +1,431 @@
+// cli_gallery_test.cpp: zarn gallery's pages opened in a real browser,
+// headless Chromium: every picture decodes at its lump's size, the filter
+// and the zoom answer the keyboard, names show as text whatever they hold,
+// and a screenshot shows a sprite's pixel in its palette colour. A probe
+// script appended to a copy of the page writes what the page shows into
+// it, which --dump-dom gives back.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <algorithm>
+#include <map>
+#include <sstream>
+
+#include "app/palette.h"
+#include "archive/lump_name_text.h"
+#include "cli_process.h"
+#include "picture/sprite.h"
+#include "viewer/lump_view.h"
+
+namespace {
+
+// What the probe reports, one line each:
+//   entry INDEX KIND NAMEHEX IMG   KIND wall|sprite|other|- (a heading),
+//        NAMEHEX the name's text as UTF-16 hex, IMG "none" or
+//        "COMPLETE NATURALW NATURALH SHOWNW"
+//   scripts N              script elements in the document
+//   filtered I,J,...       entries left by the filter text QUERY
+//   status HEX             the count line after filtering
+//   slash FOCUSID          what has the focus after "/" is pressed
+//   escape I,J,...         entries shown after Escape in the filter
+//   zoom4 I:SHOWNW,...     each picture's width after "4" is pressed
+//   rect I LEFT TOP        where picture I lies after filter and zoom
+const char kProbe[] = R"(<script>
+window.addEventListener('load', function () {
+  var out = [];
+  function hex(s) { var h = ''; for (var i = 0; i < s.length; i++) h += ('000' + s.charCodeAt(i).toString(16)).slice(-4); return h; }
+  function idx(e) { return e.querySelector('.idx').textContent; }
+  function shown() { var v = []; document.querySelectorAll('.entry').forEach(function (e) { if (e.offsetParent !== null) v.push(idx(e)); }); return v.join(','); }
+  document.querySelectorAll('.entry').forEach(function (e) {
+    var img = e.querySelector('img');
+    out.push('entry ' + idx(e) + ' ' + (e.tagName == 'H2' ? '-' : e.className.split(' ')[2]) + ' ' +
+             hex(e.querySelector('.name').textContent) + ' ' +
+             (img ? img.complete + ' ' + img.naturalWidth + ' ' + img.naturalHeight + ' ' + img.getBoundingClientRect().width : 'none'));
+  });
+  out.push('scripts ' + document.scripts.length);
+  var filter = document.getElementById('filter');
+  function key(target, k) { target.dispatchEvent(new KeyboardEvent('keydown', {key: k, bubbles: true})); }
+  key(document.body, '/');
+  out.push('slash ' + (document.activeElement ? document.activeElement.id : ''));
+  filter.value = QUERY; filter.dispatchEvent(new Event('input'));
+  out.push('filtered ' + shown());
+  out.push('status ' + hex(document.getElementById('shown').textContent));
+  filter.blur();
+  key(document.body, '4');
+  var widths = [];
+  document.querySelectorAll('.entry').forEach(function (e) { var img = e.querySelector('img'); if (img && e.offsetParent !== null) widths.push(idx(e) + ':' + img.getBoundingClientRect().width); });
+  out.push('zoom4 ' + widths.join(','));
+  window.scrollTo(0, 0);
+  document.querySelectorAll('.entry').forEach(function (e) { var img = e.querySelector('img'); if (img && e.offsetParent !== null) { var r = img.getBoundingClientRect(); out.push('rect ' + idx(e) + ' ' + r.left + ' ' + r.top); } });
+  if (ESCAPE) { filter.focus(); key(filter, 'Escape'); out.push('escape ' + shown()); }
+  var pre = document.createElement('pre'); pre.id = 'probe'; pre.textContent = out.join('\n'); document.body.appendChild(pre);
+});
+</script>
+)";
+
+const int kWindowWidth = 1200, kWindowHeight = 900;
+
+std::string Quoted(const std::string& s) { return "'" + s + "'"; }
+
+// Runs headless Chromium on a page with a fresh profile; --no-sandbox only
+// for root, whom the sandbox refuses, and its shared memory in /tmp, since
+// containers often give /dev/shm only a few MiB. Gives its exit status.
+int RunChromium(const std::string& page, const std::string& mode, const std::string& outpath) {
+  TempDir profile;
+  std::string cmd = "timeout 120 chromium --headless --disable-gpu --disable-quic --no-first-run "
+                    "--disable-background-networking --disable-component-update --disable-sync "
+                    "--hide-scrollbars --force-device-scale-factor=1 --virtual-time-budget=10000 "
+                    "--disable-dev-shm-usage ";
+  if (geteuid() == 0) cmd += "--no-sandbox ";
+  cmd += "--user-data-dir=" + Quoted(profile.path()) + " --window-size=" +
+         std::to_string(kWindowWidth) + "," + std::to_string(kWindowHeight) + " " + mode + " " +
+         Quoted("file://" + page) + " >" + Quoted(outpath + ".out") + " 2>" + Quoted(outpath + ".err");
+  int status = system(cmd.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The end of what Chromium said, where its own complaints come last.
+std::string Tail(const std::string& text) {
+  return text.size() > 2000 ? text.substr(text.size() - 2000) : text;
+}
+
+struct ProbeEntry {
+  std::string kind;
+  std::string namehex;
+  std::string img;  // "none" or "COMPLETE W H SHOWNW"
+};
+
+struct Probe {
+  std::map<int, ProbeEntry> entries;
+  std::map<std::string, std::string> lines;  // the other lines by their first word
+  std::map<int, std::pair<double, double> > rects;
+};
+
+// Copies the page with the probe behind it, opens it, and reads the probe's
+// lines out of the dumped document.
+bool ProbePage(const std::string& html, const std::string& query, bool escape, Probe* probe,
+               const std::string& screenshot = "") {
+  std::string page = html + ".probe.html";
+  std::string probescript = kProbe;
+  std::string quoted = "'";
+  for (char c : query) quoted += std::string(c == '\\' || c == '\'' ? "\\" : "") + c;
+  quoted += "'";
+  probescript.replace(probescript.find("QUERY"), 5, quoted);
+  probescript.replace(probescript.find("ESCAPE"), 6, escape ? "true" : "false");
+  WriteFileText(page, ReadFileText(html) + probescript);
+  if (RunChromium(page, "--dump-dom", page) != 0) {
+    ADD_FAILURE() << "chromium --dump-dom failed: " << Tail(ReadFileText(page + ".err"));
+    return false;
+  }
+  if (!screenshot.empty() &&
+      RunChromium(page, "--screenshot=" + Quoted(screenshot), screenshot) != 0) {
+    ADD_FAILURE() << "chromium --screenshot failed: " << Tail(ReadFileText(screenshot + ".err"));
+    return false;
+  }
+  std::string dom = ReadFileText(page + ".out");
+  size_t from = dom.find("<pre id=\"probe\">");
+  size_t to = dom.find("</pre>", from);
+  if (from == std::string::npos || to == std::string::npos) {
+    ADD_FAILURE() << "the probe wrote nothing; chromium said: " << Tail(ReadFileText(page + ".err"));
+    return false;
+  }
+  std::istringstream in(dom.substr(from + 16, to - from - 16));
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string word;
+    words >> word;
+    if (word == "entry") {
+      int index;
+      ProbeEntry e;
+      words >> index >> e.kind >> e.namehex;
+      std::getline(words, e.img);
+      e.img.erase(0, e.img.find_first_not_of(' '));
+      probe->entries[index] = e;
+    } else if (word == "rect") {
+      int index;
+      double left, top;
+      words >> index >> left >> top;
+      probe->rects[index] = {left, top};
+    } else {
+      std::string rest;
+      std::getline(words, rest);
+      probe->lines[word] = rest.empty() ? "" : rest.substr(1);
+    }
+  }
+  return true;
+}
+
+std::string Utf16Hex(const std::string& ascii) {
+  std::string hex;
+  char four[8];
+  for (unsigned char c : ascii) {
+    snprintf(four, sizeof(four), "%04x", c);
+    hex += four;
+  }
+  return hex;
+}
+
+std::string ShownName(const std::string& name) {
+  unsigned char field[8] = {0};
+  memcpy(field, name.data(), std::min<size_t>(name.size(), 8));
+  return FormatLumpName(field);
+}
+
+// What the page must show of each entry: its kind and its picture's size,
+// decided by the viewer's own portable code.
+struct Expected {
+  std::string kind;
+  int width = 0, height = 0;
+};
+
+Expected ExpectedEntry(const Bytes& lump) {
+  Expected e;
+  if (lump.empty()) {
+    e.kind = "-";
+    return e;
+  }
+  ViewLump view = {const_cast<unsigned char*>(lump.data()), lump.size(), (long long)lump.size()};
+  ViewPicture picture;
+  memset(&picture, 0, sizeof(picture));
+  int drawn = DecideLumpView(&view, &picture);
+  e.kind = !drawn ? "other" : picture.result == VIEW_WALL ? "wall" : "sprite";
+  e.width = drawn ? picture.width : 0;
+  e.height = drawn ? picture.height : 0;
+  FreeViewPicture(&picture);
+  return e;
+}
+
+std::string IndexesWhere(const std::vector<WadEntry>& entries, const std::string& query) {
+  std::string q = query, list;
+  std::transform(q.begin(), q.end(), q.begin(), ::tolower);
+  for (size_t i = 0; i < entries.size(); i++) {
+    std::string name = ShownName(entries[i].name);
+    std::transform(name.begin(), name.end(), name.begin(), ::tolower);
+    if (name.find(q) == std::string::npos) continue;
+    list += (list.empty() ? "" : ",") + std::to_string(i);
+  }
+  return list;
+}
+
+// Opens the gallery of wad and checks every entry, the filter with query,
+// Escape, the "/" and "4" keys, and that no name became markup.
+void CheckGalleryInBrowser(const TempDir& dir, const std::string& wadpath, const std::string& query) {
+  std::string html = dir / "gallery.html";
+  ZarnResult r = Zarn({"gallery", wadpath, html});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  Bytes wad = ReadFileBytes(wadpath);
+  std::vector<WadEntry> entries = ReadWadEntries(wad);
+  std::string page = ReadFileText(html);
+  Probe probe;
+  ASSERT_TRUE(ProbePage(html, query, true, &probe));
+  ASSERT_EQ(probe.entries.size(), entries.size());
+  std::string zoomed;
+  for (size_t i = 0; i < entries.size(); i++) {
+    SCOPED_TRACE("entry " + std::to_string(i) + " " + ShownName(entries[i].name));
+    Expected e = ExpectedEntry(LumpBytes(wad, entries[i]));
+    const ProbeEntry& got = probe.entries[(int)i];
+    EXPECT_EQ(got.kind, e.kind);
+    EXPECT_EQ(got.namehex, Utf16Hex(ShownName(entries[i].name)));
+    if (e.width == 0) {
+      EXPECT_EQ(got.img, "none");
+      if (e.kind != "other") continue;
+      // The reason in the words zarn render gives for the same lump.
+      ZarnResult render = Zarn({"render", wadpath, std::to_string(i), dir / "not-drawn.bmp"});
+      size_t at = render.err.find("is not drawn: ");
+      ASSERT_NE(at, std::string::npos) << render.err;
+      std::string why = render.err.substr(at + 14, render.err.find('\n', at) - at - 14);
+      size_t card = page.find("id=\"lump" + std::to_string(i) + "\">");
+      ASSERT_NE(card, std::string::npos);
+      std::string text = page.substr(card, page.find("</article>", card) - card);
+      EXPECT_NE(text.find("<p class=\"why\">not drawn: " + why + "</p>"), std::string::npos)
+          << why << " in " << text;
+      continue;
+    }
+    // Decoded at the lump's size, shown at twice it.
+    EXPECT_EQ(got.img, "true " + std::to_string(e.width) + " " + std::to_string(e.height) + " " +
+                           std::to_string(2 * e.width));
+  }
+  EXPECT_EQ(probe.lines["scripts"], "2");  // the page's own and the probe
+  EXPECT_EQ(probe.lines["slash"], "filter");
+  std::string filtered = IndexesWhere(entries, query);
+  EXPECT_FALSE(filtered.empty());
+  EXPECT_EQ(probe.lines["filtered"], filtered);
+  size_t count = filtered.empty() ? 0 : std::count(filtered.begin(), filtered.end(), ',') + 1;
+  EXPECT_EQ(probe.lines["status"], Utf16Hex(std::to_string(count) + " of " +
+                                            std::to_string(entries.size()) + " entries shown"));
+  EXPECT_EQ(probe.lines["escape"], IndexesWhere(entries, ""));
+  for (const std::string& item : {probe.lines["zoom4"]}) {
+    std::istringstream pairs(item);
+    std::string pair;
+    while (std::getline(pairs, pair, ',')) {
+      int index = std::stoi(pair.substr(0, pair.find(':')));
+      Expected e = ExpectedEntry(LumpBytes(wad, entries[(size_t)index]));
+      EXPECT_EQ(pair.substr(pair.find(':') + 1), std::to_string(4 * e.width)) << pair;
+    }
+  }
+}
+
+std::string MakeSample(const TempDir& dir) {
+  std::string path = dir / "sample.wad";
+  std::string cmd = std::string(ZARN_SAMPLE_GENERATOR) + " '" + path + "'";
+  return system(cmd.c_str()) == 0 ? path : "";
+}
+
+// Columns of one post each (none when postrows is 0), of colours from colour on.
+Bytes Sprite(int width, int height, int left, int top, unsigned char colour, int postrows) {
+  std::vector<Bytes> columns;
+  for (int x = 0; x < width; x++) {
+    Bytes c;
+    if (postrows > 0) {
+      c = {(unsigned char)(x % 3), (unsigned char)postrows};
+      for (int k = 0; k < postrows; k++) c.push_back((unsigned char)(colour + k));
+    }
+    c.push_back(0xFF);
+    columns.push_back(c);
+  }
+  return SpriteLump(128, width, height, left, top, columns);
+}
+
+// Every kind of lump the page tells apart, under names of every kind.
+Bytes EveryKindWad() {
+  Bytes text(4096, 'T');
+  Bytes wall(4096);
+  for (size_t i = 0; i < wall.size(); i++) wall[i] = (unsigned char)(i * 7 + i / 64);
+  Bytes outside = Sprite(4, 4, 0, 0, 40, 2);  // its offsets (18...) are not below 16
+  return BuildWad({{"W_START", {}},
+                   {"WALL1", wall},
+                   {"TEXT4096", text},
+                   {"W_END", {}},
+                   {"S_START", {}},
+                   {"BALLA0", Sprite(16, 12, 8, 12, 100, 5)},
+                   {"TINYA0", Sprite(1, 1, -3, 40, 7, 1)},
+                   {"BIGA0", Sprite(320, 200, 160, 200, 0, 0)},
+                   {"WIDEA0", Sprite(321, 2, 0, 0, 0, 0)},
+                   {"TALLA0", Sprite(2, 201, 0, 0, 0, 0)},
+                   {"FLATA0", SpriteLump(128, 0, 5, 0, 0, {})},
+                   {"OUTA0", outside},
+                   {"S_END", {}},
+                   {"A\\B", {1, 2, 3}},
+                   {"Q\"T", {}},
+                   {"BL NK", {4}},
+                   {std::string("C\x01", 2), Sprite(8, 8, 1, 1, 200, 3)},
+                   {"\xE9T\xFF", {5, 6}},
+                   {"CON", {7}},
+                   {"Door", {8}},
+                   {"DOOR", {9}},
+                   {"<script>", Sprite(8, 8, 0, 0, 30, 8)},
+                   {"&lt;", {}}});
+}
+
+TEST(ZarnGallery, SampleInTheBrowser) {
+  TempDir dir;
+  std::string wadpath = MakeSample(dir);
+  ASSERT_FALSE(wadpath.empty());
+  CheckGalleryInBrowser(dir, wadpath, "a0");
+}
+
+TEST(ZarnGallery, EveryKindOfLumpInTheBrowser) {
+  TempDir dir;
+  WriteFileBytes(dir / "every.wad", EveryKindWad());
+  CheckGalleryInBrowser(dir, dir / "every.wad", "\\x");
+}
+
+// A pixel of the sample's ball at 4x in a screenshot has its palette colour.
+TEST(ZarnGallery, ScreenshotShowsTheSpritesPaletteColour) {
+  TempDir dir;
+  std::string wadpath = MakeSample(dir);
+  ASSERT_FALSE(wadpath.empty());
+  std::string html = dir / "gallery.html";
+  ASSERT_EQ(Zarn({"gallery", wadpath, html}).status, 0);
+  Probe probe;
+  std::string shot = dir / "shot.png";
+  ASSERT_TRUE(ProbePage(html, "BALLA0", false, &probe, shot));
+  ASSERT_EQ(probe.lines["filtered"], "7");
+  ASSERT_EQ(probe.rects.count(7), 1u);
+
+  Bytes wad = ReadFileBytes(wadpath);
+  Bytes ball = LumpBytes(wad, ReadWadEntries(wad)[7]);
+  Bytes pixels(32 * 32, 0);
+  DecodeSprite(ball.data(), ball.size(), pixels.data(), 32, 32);
+
+  png_image image;
+  memset(&image, 0, sizeof(image));
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, shot.c_str())) << image.message;
+  image.format = PNG_FORMAT_RGB;
+  Bytes rgb(PNG_IMAGE_SIZE(image));
+  ASSERT_TRUE(png_image_finish_read(&image, 0, rgb.data(), 0, 0)) << image.message;
+  ASSERT_EQ((int)image.width, kWindowWidth);
+  // Picture pixels away from the offset point's mark (16, 32): the middle
+  // and one at the upper left of the ball.
+  for (int xy : {16 * 32 + 16, 8 * 32 + 10, 20 * 32 + 24}) {
+    int px = xy % 32, py = xy / 32;
+    int sx = (int)probe.rects[7].first + 4 * px + 2, sy = (int)probe.rects[7].second + 4 * py + 2;
+    ASSERT_LT(sy, (int)image.height);
+    const unsigned char* got = &rgb[((size_t)sy * image.width + (size_t)sx) * 3];
+    const unsigned char* want = &kGamePaletteData[3 * pixels[(size_t)xy]];
+    EXPECT_EQ(std::vector<int>(got, got + 3), std::vector<int>(want, want + 3))
+        << "picture pixel (" << px << ", " << py << ") at screen (" << sx << ", " << sy << ")";
+  }
+}
+
+TEST(ZarnGallery, HostileWads) {
+  TempDir dir;
+  Bytes damaged = BuildWad({{"<script>", {1, 2}}, {"A\"B", {3}}});
+  damaged[4] = 0xFF;  // numlumps far beyond the file
+  damaged[6] = 0x7F;
+  WriteFileBytes(dir / "damaged.wad", damaged);
+  std::string html = dir / "damaged.html";
+  ZarnResult r = Zarn({"gallery", dir / "damaged.wad", html});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "ZARN WAD file is damaged!\nzarn: no gallery of '" + dir.path() +
+                       "/damaged.wad': the directory cannot be read: the WAD is damaged\n");
+  EXPECT_FALSE(FileExists(html));
+
+  // The page never replaces the WAD it shows, nor writes for a missing one.
+  WriteFileBytes(dir / "good.wad", BuildWad({{"A", {1}}}));
+  r = Zarn({"gallery", dir / "good.wad", dir / "good.wad"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "zarn: the page would replace the WAD itself: " + dir.path() + "/good.wad\n");
+  EXPECT_EQ(ReadFileBytes(dir / "good.wad"), BuildWad({{"A", {1}}}));
+  r = Zarn({"gallery", dir / "none.wad", html});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "zarn: no such file: " + dir.path() + "/none.wad\n");
+  EXPECT_FALSE(FileExists(html));
+
+  // Names that are markup, quotes and control bytes, and a file name that
+  // is markup too, show as text (the probe counts the page's scripts).
+  std::string evil = dir / "<img src=x onerror=alert(1)>.wad";
+  WriteFileBytes(evil, BuildWad({{"<script>", {1}}, {"\"><b>", {2}}, {std::string("\x1b[2J\x07", 4), {3}},
+                                 {"</html>", Sprite(4, 2, 0, 0, 9, 1)}}));
+  CheckGalleryInBrowser(dir, evil, "<");
+}
+
+TEST(ZarnGallery, UsageAndPalette) {
+  TempDir dir;
+  WriteFileBytes(dir / "a.wad", BuildWad({{"W", Bytes(4096, 3)}}));
+  ZarnResult r = Zarn({"gallery", dir / "a.wad"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("zarn: gallery takes a WAD and an HTML path"), std::string::npos) << r.err;
+  r = Zarn({"gallery", "--palette"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("a value is missing after --palette"), std::string::npos) << r.err;
+  WriteFileBytes(dir / "short.pal", Bytes(700, 1));
+  r = Zarn({"gallery", "--palette", dir / "short.pal", dir / "a.wad", dir / "a.html"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.find("zarn: " + dir.path() + "/short.pal: "), 0u) << r.err;
+  EXPECT_FALSE(FileExists(dir / "a.html"));
+  // Another palette gives other pictures, the same page around them.
+  Bytes grey;
+  for (int i = 0; i < 256; i++) grey.insert(grey.end(), 3, (unsigned char)i);
+  WriteFileBytes(dir / "grey.pal", grey);
+  ASSERT_EQ(Zarn({"gallery", dir / "a.wad", dir / "game.html"}).status, 0);
+  ASSERT_EQ(Zarn({"gallery", "--palette=" + dir / "grey.pal", dir / "a.wad", dir / "grey.html"}).status, 0);
+  std::string game = ReadFileText(dir / "game.html"), greypage = ReadFileText(dir / "grey.html");
+  EXPECT_NE(game, greypage);
+  EXPECT_EQ(game.substr(0, game.find("base64,")), greypage.substr(0, greypage.find("base64,")));
+}
+
+}  // namespace

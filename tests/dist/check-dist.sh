@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# check-dist.sh: the release zip unpacked into a fresh folder, as a user
+# would: it holds the two programs, the sample WAD and the README, and the
+# end-to-end harness (tests/e2e/run-e2e.sh, Wine in its own X display) runs
+# the DistE2e scenarios there: zarn.exe breaks the sample WAD and makes
+# its gallery (the native zarn's page, byte for byte), and zarntool.exe
+# starts and shows "Please select a task".
+#   check-dist.sh ZIP ZARN_E2E_EXE
+set -euo pipefail
+if [ $# -ne 2 ]; then
+  echo "usage: $0 ZIP ZARN_E2E_EXE" >&2
+  exit 2
+fi
+ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+ZIP=$(readlink -f "$1")
+E2E=$(readlink -f "$2")
+UNPACKED=$(mktemp -d /tmp/zarn-dist.XXXXXX)
+trap 'rm -rf "$UNPACKED"' EXIT
+fail() { echo "check-dist: $*" >&2; exit 1; }
+
+(cd "$UNPACKED" && cmake -E tar xf "$ZIP")
+name=$(basename "$ZIP" .zip)
+FOLDER="$UNPACKED/$name"
+for f in zarntool.exe zarn.exe sample.wad README.md; do
+  [ -f "$FOLDER/$f" ] || fail "$f is not in $(basename "$ZIP")"
+done
+cmp -s "$FOLDER/README.md" "$ROOT/README.md" || fail "the README in the zip is not the project's"
+
+ZARN_E2E_SCRATCH="$FOLDER" "$ROOT/tests/e2e/run-e2e.sh" "$E2E" "$FOLDER/zarntool.exe" \
+  --gtest_filter='DistE2e.*'
+# zarn.exe's page of the sample is the native zarn's, byte for byte.
+"$ROOT/build/native/zarn" gallery "$FOLDER/sample.wad" "$UNPACKED/native.html"
+cmp "$FOLDER/sample.html" "$UNPACKED/native.html" ||
+  fail "zarn.exe under Wine and the native zarn make different pages of the sample"
+echo "check-dist: $(basename "$ZIP") unpacked and run"

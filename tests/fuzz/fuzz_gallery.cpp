@@ -1,0 +1,52 @@
+// fuzz_gallery: any bytes as a WAD file, made into zarn gallery's page.
+// Checks: a damaged directory gives no page, its one log line and the
+// error; otherwise the page holds one entry per directory entry, its own
+// script and nothing of the WAD as markup: no second script element, no
+// byte below blank but the line ends, and every card's picture or reason.
+#include <stdint.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "app/fileio.h"
+#include "app/headless.h"
+#include "archive/gallery.h"
+#include "fuzz_util.h"
+#include "picture/palette_file.h"
+#include "wad/wad_format.h"
+
+static size_t Occurrences(const std::string& text, const char* what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+  return n;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string path = FuzzWorkDir() + "/in.wad";
+  FuzzWriteFile(path, data, size);
+  HeadlessReset(0);
+  int fd = LowOpenRead(path.c_str());
+  FUZZ_CHECK(fd >= 0);
+  std::string page, error;
+  int ok = MakeGalleryPage(fd, "in.wad", BuiltinPalette(), &page, &error);
+  LowClose(fd);
+
+  unsigned char head[WADINFO_SIZE] = {0};
+  memcpy(head, data, size < WADINFO_SIZE ? size : WADINFO_SIZE);
+  wadinfo info;
+  ParseWadInfo(head, &info);
+  if (!WadHeaderFits(&info, (long long)size)) {
+    FUZZ_CHECK(!ok && page.empty() && !error.empty());
+    FUZZ_CHECK(HeadlessLogLines() == std::vector<std::string>{"ZARN WAD file is damaged!"});
+    return 0;
+  }
+  FUZZ_CHECK(ok);
+  size_t entries = Occurrences(page, "<h2 class=\"entry\"") + Occurrences(page, "<article class=\"entry");
+  FUZZ_CHECK(entries == (size_t)info.numlumps);
+  FUZZ_CHECK(Occurrences(page, "<script") == 1 && Occurrences(page, "</script") == 1);
+  for (unsigned char c : page) FUZZ_CHECK(c >= 0x20 || c == '\n');
+  size_t cards = Occurrences(page, "<article");
+  FUZZ_CHECK(Occurrences(page, "data:image/png;base64,") + Occurrences(page, "not drawn: ") == cards);
+  return 0;
+}

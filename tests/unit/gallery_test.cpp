@@ -1,0 +1,144 @@
+// gallery_test.cpp: the gallery page as text: its header counts, a card or
+// heading per directory entry with what it says, names and file names that
+// stay text whatever bytes they hold, and a damaged WAD that gives one
+// clear refusal and no page. (tests/cli/cli_gallery_test.cpp opens the
+// pages in a browser.)
+#include <gtest/gtest.h>
+
+#include "app/fileio.h"
+#include "app/headless.h"
+#include "archive/gallery.h"
+#include "picture/palette_file.h"
+#include "picture_testutil.h"
+#include "wadtest.h"
+
+namespace {
+
+struct GalleryRun {
+  int ok = 0;
+  std::string page;
+  std::string error;
+  Lines log;
+};
+
+GalleryRun Gallery(const Bytes& wad, const std::string& shownname = "test.wad") {
+  TempDir dir;
+  std::string path = dir / "test.wad";
+  WriteFileBytes(path, wad);
+  HeadlessReset(0);
+  GalleryRun run;
+  int handle = LowOpenRead(path.c_str());
+  EXPECT_GE(handle, 0);
+  run.ok = MakeGalleryPage(handle, shownname, BuiltinPalette(), &run.page, &run.error);
+  LowClose(handle);
+  run.log = HeadlessLogLines();
+  return run;
+}
+
+size_t Occurrences(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+  return n;
+}
+
+// An 8 x 8 sprite that the viewer draws (its column offsets lie below 64):
+// one opaque pixel a column, on the diagonal.
+Bytes SmallSprite() {
+  std::vector<Bytes> columns;
+  for (unsigned char x = 0; x < 8; x++) columns.push_back({x, 1, (unsigned char)(0x50 + x), 0xFF});
+  return SpriteLump(128, 8, 8, 1, 2, columns);
+}
+
+TEST(Gallery, CountsAndOneEntryPerDirectoryEntry) {
+  Bytes wide = SpriteLump(0, 400, 2, 0, 0, {});
+  GalleryRun run = Gallery(BuildWad({{"S_START", {}}, {"BALL", SmallSprite()}, {"WALL", Pattern(4096, 3)},
+                                     {"S_END", {}}, {"WIDE", wide}, {"TEXT", Bytes(7, 'x')}}));
+  ASSERT_EQ(run.ok, 1) << run.error;
+  EXPECT_NE(run.page.find("<h1>test.wad</h1>"), std::string::npos);
+  EXPECT_NE(run.page.find("6 lumps &middot; 1 wall &middot; 1 sprite &middot; 2 other lumps "
+                          "&middot; 2 zero-size entries &middot; "),
+            std::string::npos);
+  // Zero-size entries are headings; each other entry a card of its kind.
+  EXPECT_NE(run.page.find("<h2 class=\"entry\" id=\"lump0\"><span class=\"idx\">0</span> "
+                          "<span class=\"name\">S_START</span></h2>"),
+            std::string::npos);
+  EXPECT_NE(run.page.find("<article class=\"entry card sprite\" id=\"lump1\">"), std::string::npos);
+  EXPECT_NE(run.page.find("<article class=\"entry card wall\" id=\"lump2\">"), std::string::npos);
+  EXPECT_NE(run.page.find("<h2 class=\"entry\" id=\"lump3\">"), std::string::npos);
+  EXPECT_NE(run.page.find("<article class=\"entry card other\" id=\"lump4\">"), std::string::npos);
+  EXPECT_NE(run.page.find("<article class=\"entry card other\" id=\"lump5\">"), std::string::npos);
+  EXPECT_EQ(Occurrences(run.page, "class=\"entry"), 6u);
+  EXPECT_EQ(Occurrences(run.page, "src=\"data:image/png;base64,"), 2u);
+  // What a sprite card and an undrawn card say.
+  EXPECT_NE(run.page.find("<p>8 &times; 8, origsize 128</p><p>offsets 1, 2</p>"), std::string::npos);
+  EXPECT_NE(run.page.find("<i class=\"origin\" style=\"--x:1;--y:2\""), std::string::npos);
+  EXPECT_NE(run.page.find("not drawn: as a sprite its width 400 is greater than 320</p>"),
+            std::string::npos);
+  EXPECT_NE(run.page.find("4,096 bytes &middot; wall"), std::string::npos);
+  // Nothing is fetched: the only addresses are the pictures' own data.
+  EXPECT_EQ(Occurrences(run.page, "src="), 2u);
+  EXPECT_EQ(run.page.find("href="), std::string::npos);
+  EXPECT_EQ(run.page.find("://"), std::string::npos);
+}
+
+TEST(Gallery, NamesAndTheFileNameStayText) {
+  std::string control = {'A', '\x01', '\x1b', '\n'};
+  std::string high = {'\xE9', 'T', '\xFF'};
+  GalleryRun run = Gallery(BuildWad({{"<script>", SmallSprite()}, {"a\"b'c", {}}, {control, {1}},
+                                     {high, Pattern(4096, 1)}, {"&amp;", {}}, {"A\\B C", {2}}}),
+                           "<b>x\x01\xC3\xA9\xC3.wad");
+  ASSERT_EQ(run.ok, 1) << run.error;
+  const struct {
+    const char* shown;  // the manifest's form, escaped for HTML
+  } kNames[] = {{"&lt;script&gt;"}, {"&quot;a\\&quot;b&#39;c&quot;"}, {"&quot;A\\x01\\x1B\\x0A&quot;"},
+                {"&quot;\\xE9T\\xFF&quot;"}, {"&amp;amp;"}, {"&quot;A\\\\B C&quot;"}};
+  for (const auto& name : kNames) {
+    EXPECT_NE(run.page.find("<span class=\"name\">" + std::string(name.shown) + "</span>"),
+              std::string::npos)
+        << name.shown;
+  }
+  EXPECT_NE(run.page.find("alt=\"&lt;script&gt;\""), std::string::npos);
+  // The file name: valid UTF-8 stays, a stray byte and a control byte show as \xHH.
+  EXPECT_NE(run.page.find("<h1>&lt;b&gt;x\\x01\xC3\xA9\\xC3.wad</h1>"), std::string::npos);
+  EXPECT_EQ(Occurrences(run.page, "<script"), 1u);  // the page's own
+  EXPECT_EQ(Occurrences(run.page, "<b>"), 0u);
+  for (unsigned char c : run.page) {
+    ASSERT_TRUE(c >= 0x20 || c == '\n') << "control byte " << (int)c << " in the page";
+  }
+}
+
+TEST(Gallery, DamagedDirectoryGivesNoPage) {
+  const struct {
+    const char* what;
+    Bytes wad;
+  } kCases[] = {
+      {"numlumps past the end", BuildRawWad(1000, 12, {}, 0)},
+      {"negative numlumps", BuildRawWad(-1, 12, {}, 0)},
+      {"directory offset past the end", BuildRawWad(1, 1 << 30, {{12, 4, "X"}}, 4)},
+  };
+  for (const auto& c : kCases) {
+    GalleryRun run = Gallery(c.wad);
+    EXPECT_EQ(run.ok, 0) << c.what;
+    EXPECT_EQ(run.page, "") << c.what;
+    EXPECT_EQ(run.error, "the directory cannot be read: the WAD is damaged") << c.what;
+    EXPECT_EQ(run.log, Lines({"ZARN WAD file is damaged!"})) << c.what;
+  }
+}
+
+TEST(Gallery, HtmlText) {
+  const struct {
+    std::string text, html;
+  } kCases[] = {
+      {"plain", "plain"},
+      {"<a href='x'>&\"", "&lt;a href=&#39;x&#39;&gt;&amp;&quot;"},
+      {"tab\there\x7F", "tab\\x09here\\x7F"},
+      {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},         // UTF-8 stays
+      {"\xE9t\xE9", "\\xE9t\\xE9"},                       // Latin-1 bytes do not
+      {"\xC0\xAF", "\\xC0\\xAF"},                         // an overlong '/'
+      {"\xE2\x82", "\\xE2\\x82"},                         // a cut sequence
+      {std::string("a\0b", 3), "a\\x00b"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(HtmlText(c.text), c.html) << c.text;
+}
+
+}  // namespace

@@ -22,7 +22,13 @@
 #include "picture/sprite.h"
 #include "viewer/lump_view.h"
 
-enum { ITEM_SIZE = 64 };
+enum {
+  ITEM_SIZE = 64,
+  // How far outside its picture, in picture pixels, a sprite's offset point
+  // is still marked: the picture's box grows to hold it. Farther out it is
+  // only given in figures.
+  MARK_REACH = 64
+};
 
 // The page's own parts. Nothing in them comes from the WAD.
 static const char kPageHead[] =
@@ -55,24 +61,30 @@ static const char kStyle[] =
     ".idx{color:#678;font-variant-numeric:tabular-nums}\n"
     ".name{font-family:ui-monospace,monospace;font-weight:bold;white-space:pre}\n"
     ".why{color:#933;max-width:22em}\n"
-    ".pic{position:relative;display:inline-block;line-height:0;margin:2px;"
-    "border:1px solid #bbb}\n"
-    ".pic img{width:calc(var(--w)*var(--z)*1px);height:calc(var(--h)*var(--z)*1px);"
+    ".pic{position:relative;display:inline-block;line-height:0;margin:6px;"
+    "padding:calc(var(--pt,0)*var(--z)*1px) calc(var(--pr,0)*var(--z)*1px) "
+    "calc(var(--pb,0)*var(--z)*1px) calc(var(--pl,0)*var(--z)*1px)}\n"
+    ".pic img{display:block;outline:1px solid #bbb;"
+    "width:calc(var(--w)*var(--z)*1px);height:calc(var(--h)*var(--z)*1px);"
     "image-rendering:crisp-edges;image-rendering:pixelated;"
     "background:repeating-conic-gradient(#c8c8c8 0 25%,#fff 0 50%) 0 0/16px 16px}\n"
-    ".origin{position:absolute;left:calc(var(--x)*var(--z)*1px);top:calc(var(--y)*var(--z)*1px);"
-    "width:9px;height:9px;margin:-5px 0 0 -5px;border:1px solid #fff;border-radius:50%;"
+    ".origin{position:absolute;left:calc((var(--pl,0) + var(--x) + .5)*var(--z)*1px);"
+    "top:calc((var(--pt,0) + var(--y) + .5)*var(--z)*1px);"
+    "width:8px;height:8px;margin:-5px 0 0 -5px;border:1px solid #fff;border-radius:50%;"
     "box-shadow:0 0 0 1px #e00,inset 0 0 0 1px #e00;pointer-events:none}\n"
     "</style>\n";
 
-// Filtering by name (letter case ignored) and zooming, with the keys "/"
-// (to the filter), Escape (clear it) and 1, 2, 4 (zoom) besides the
-// controls' own keys.
+// Filtering by name (letter case ignored) and zooming. A quoted name is
+// found by what the card shows and by the bare characters between its
+// quotes: "A\"B" by A\"B and by A"B, "BL NK" by BL NK. Besides the
+// controls' own keys: "/" to the filter, Escape clears it, 1, 2, 4 zoom.
 static const char kScript[] =
     "<script>\n"
     "(function(){\n"
     "var entries=Array.prototype.slice.call(document.querySelectorAll('.entry'));\n"
-    "var names=entries.map(function(e){return e.querySelector('.name').textContent.toLowerCase();});\n"
+    "function key(t){var q=t.length>1&&t[0]==='\"'&&t[t.length-1]==='\"';\n"
+    " return (q?t+'\\n'+t.slice(1,-1).replace(/\\\\([\"\\\\])/g,'$1'):t).toLowerCase();}\n"
+    "var names=entries.map(function(e){return key(e.querySelector('.name').textContent);});\n"
     "var filter=document.getElementById('filter'),shown=document.getElementById('shown');\n"
     "function apply(){var q=filter.value.toLowerCase(),n=0;\n"
     " for(var i=0;i<entries.length;i++){var hit=names[i].indexOf(q)>=0;"
@@ -205,6 +217,7 @@ typedef struct CardLump {
   ViewLump lump;                  // its bytes, as the viewer reads them
   IndexedPicture picture;         // a wall or sprite with its transparency
   std::vector<unsigned char> png; // the picture as the page holds it
+  long long missing;              // bytes of the lump past the end of the file
 } CardLump;
 
 static int Drawn(const CardLump* card) {
@@ -221,6 +234,10 @@ static int LoadCardLump(int wadhandle, StringList* sizes, StringList* offsets, i
   memset(&card->lump, 0, sizeof(card->lump));
   StringListNumber(sizes, index, &size);
   StringListNumber(offsets, index, &filepos);
+  long long wadsize = LowSize(wadhandle);
+  card->missing = size > 0 && filepos >= 0 && filepos + size > wadsize
+                      ? filepos + size - (filepos > wadsize ? filepos : wadsize)
+                      : 0;
   DecideListedLump(wadhandle, sizes, offsets, index, &view);
   FreeViewPicture(&view);
   card->result = view.result;
@@ -245,19 +262,39 @@ static int LoadCardLump(int wadhandle, StringList* sizes, StringList* offsets, i
   return 1;
 }
 
+// How far the offset point (left, top) of a sprite of width x height lies
+// outside it on each side, as the --pl, --pt, --pr, --pb padding of its
+// box; 0 when it lies farther out than MARK_REACH and so goes unmarked.
+static int MarkPadding(int left, int top, int width, int height, std::string* style) {
+  int pl = left < 0 ? -left : 0, pt = top < 0 ? -top : 0;
+  int pr = left >= width ? left - width + 1 : 0, pb = top >= height ? top - height + 1 : 0;
+  if (pl > MARK_REACH || pt > MARK_REACH || pr > MARK_REACH || pb > MARK_REACH) return 0;
+  const int pads[4] = {pl, pt, pr, pb};
+  const char* const names[4] = {"--pl:", "--pt:", "--pr:", "--pb:"};
+  for (int i = 0; i < 4; i++) {
+    if (pads[i]) *style += std::string(*style == "" ? "" : ";") + names[i] + Number(pads[i]);
+  }
+  return 1;
+}
+
 // The picture at the page's zoom, for a sprite with its offset point marked.
 static void AppendCardPicture(std::string* out, const CardLump* card, const std::string& name) {
   const IndexedPicture& picture = card->picture;
-  *out += "<div class=\"pic\"><img alt=\"" + name + "\" width=\"" + Number(picture.width) +
+  int left = Signed16At(card->lump.bytes, card->lump.length, 6);
+  int top = Signed16At(card->lump.bytes, card->lump.length, 8);
+  std::string padding;
+  int marked = card->result == VIEW_SPRITE &&
+               MarkPadding(left, top, picture.width, picture.height, &padding);
+  *out += "<div class=\"pic\"";
+  if (padding != "") *out += " style=\"" + padding + "\"";
+  *out += "><img alt=\"" + name + "\" width=\"" + Number(picture.width) +
           "\" height=\"" + Number(picture.height) + "\" style=\"--w:" + Number(picture.width) +
           ";--h:" + Number(picture.height) + "\" src=\"data:image/png;base64,";
   AppendBase64(out, card->png);
   *out += "\">";
-  if (card->result == VIEW_SPRITE) {
-    std::string left = Number(Signed16At(card->lump.bytes, card->lump.length, 6));
-    std::string top = Number(Signed16At(card->lump.bytes, card->lump.length, 8));
-    *out += "<i class=\"origin\" style=\"--x:" + left + ";--y:" + top + "\" title=\"offset point " +
-            left + ", " + top + "\"></i>";
+  if (marked) {
+    *out += "<i class=\"origin\" style=\"--x:" + Number(left) + ";--y:" + Number(top) +
+            "\" title=\"offset point " + Number(left) + ", " + Number(top) + "\"></i>";
   }
   *out += "</div>";
 }
@@ -275,11 +312,19 @@ static void AppendCard(std::string* out, const CardLump* card, int index, const 
   if (Drawn(card)) AppendCardPicture(out, card, name);
   *out += "<p><span class=\"idx\">" + Number(index) + "</span> <span class=\"name\">" + name +
           "</span></p><p>" + Grouped(sizevalue) + " bytes &middot; " + kind + "</p>";
+  if (card->missing > 0) {
+    *out += "<p class=\"why\">" + Counted((long)card->missing, "byte", "bytes") +
+            (card->missing == 1 ? " of it lies past the end of the file and counts as 0</p>"
+                                : " of it lie past the end of the file and count as 0</p>");
+  }
   if (card->result == VIEW_SPRITE) {
+    int left = Signed16At(bytes, length, 6), top = Signed16At(bytes, length, 8);
+    std::string padding;
+    int marked = MarkPadding(left, top, card->picture.width, card->picture.height, &padding);
     *out += "<p>" + Number(card->picture.width) + " &times; " + Number(card->picture.height) +
             ", origsize " + Number(SpriteOrigsize(bytes, length)) + "</p><p>offsets " +
-            Number(Signed16At(bytes, length, 6)) + ", " + Number(Signed16At(bytes, length, 8)) +
-            "</p>";
+            Number(left) + ", " + Number(top) +
+            (marked ? "" : " (too far outside the picture to mark)") + "</p>";
   } else if (!Drawn(card)) {
     std::string why = NotDrawnReason(card->result, SpriteWidth(bytes, length),
                                      SpriteHeight(bytes, length), size, filepos);

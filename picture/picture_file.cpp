@@ -142,6 +142,7 @@ void SetLayout(PngLayout* layout, int width, int height, int colourtype, int pix
   layout->colourtype = colourtype;
   layout->pixelbytes = pixelbytes;
   layout->transparentindex = -1;
+  layout->colours = 256;
 }
 
 }  // namespace
@@ -172,6 +173,10 @@ int PlanPngLayout(const IndexedPicture& picture, const unsigned char palette[768
     }
   }
   SetLayout(layout, picture.width, picture.height, 3, 1);
+  layout->colours = 1;
+  for (int i = 0; i < 256; i++) {
+    if (used[i]) layout->colours = i + 1;
+  }
   if (!transparent) {
     layout->rows = picture.pixels;
     return 1;
@@ -179,6 +184,7 @@ int PlanPngLayout(const IndexedPicture& picture, const unsigned char palette[768
   for (int i = 0; i < 256 && layout->transparentindex < 0; i++) {
     if (!used[i]) layout->transparentindex = i;
   }
+  if (layout->transparentindex >= layout->colours) layout->colours = layout->transparentindex + 1;
   if (layout->transparentindex >= 0) {
     layout->rows.resize(count);
     for (size_t i = 0; i < count; i++) {

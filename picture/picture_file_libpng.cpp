@@ -58,12 +58,12 @@ int WritePng(png_structp png, png_infop info, PngIo* io, const PngLayout* layout
                PNG_FILTER_TYPE_DEFAULT);
   if (layout->colourtype == PNG_COLOR_TYPE_PALETTE) {
     png_color colours[256];
-    for (int i = 0; i < 256; i++) {
+    for (int i = 0; i < layout->colours; i++) {
       colours[i].red = palette[3 * i];
       colours[i].green = palette[3 * i + 1];
       colours[i].blue = palette[3 * i + 2];
     }
-    png_set_PLTE(png, info, colours, 256);
+    png_set_PLTE(png, info, colours, layout->colours);
     if (layout->transparentindex >= 0) {
       png_byte alpha[256];
       memset(alpha, 255, sizeof(alpha));

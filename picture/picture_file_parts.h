@@ -37,11 +37,13 @@ typedef struct PngLayout {
   int colourtype;        // 3: indexed, 2: RGB, 6: RGBA, all of 8 bits
   int pixelbytes;        // 1, 3 or 4
   int transparentindex;  // indexed: the fully transparent entry, or -1
+  int colours;           // indexed: entries in the colour table, 1 to 256
   std::vector<unsigned char> rows;  // height rows of width x pixelbytes
 } PngLayout;
 
 // Checks picture and chooses its layout: indexed with the palette as its
-// colour table; transparent pixels take the lowest entry no colour pixel
+// colour table, cut after the highest entry the picture uses (a small
+// sprite's PNG is then mostly its pixels, not 768 bytes of colours); transparent pixels take the lowest entry no colour pixel
 // uses; with all 256 entries in use and some pixel transparent, RGBA (a
 // transparent pixel 0, 0, 0, 0). Gives 1, or 0 with error set.
 int PlanPngLayout(const IndexedPicture& picture, const unsigned char palette[768],

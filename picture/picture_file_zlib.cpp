@@ -94,7 +94,7 @@ int WritePngWithZlib(const PngLayout& layout, const unsigned char palette[768],
   ihdr[9] = (unsigned char)layout.colourtype;
   PutChunk(out, "IHDR", ihdr, sizeof(ihdr));
   if (layout.colourtype == 3) {
-    PutChunk(out, "PLTE", palette, 768);
+    PutChunk(out, "PLTE", palette, (size_t)layout.colours * 3);
     if (layout.transparentindex >= 0) {
       unsigned char alpha[256];
       memset(alpha, 255, sizeof(alpha));

@@ -24,12 +24,14 @@ namespace {
 //        NAMEHEX the name's text as UTF-16 hex, IMG "none" or
 //        "COMPLETE NATURALW NATURALH SHOWNW"
 //   scripts N              script elements in the document
-//   filtered I,J,...       entries left by the filter text QUERY
-//   status HEX             the count line after filtering
+//   filteredK I,J,...      entries left by filter text K of QUERIES
+//   statusK HEX            the count line after filtering with it
 //   slash FOCUSID          what has the focus after "/" is pressed
 //   escape I,J,...         entries shown after Escape in the filter
 //   zoom4 I:SHOWNW,...     each picture's width after "4" is pressed
 //   rect I LEFT TOP        where picture I lies after filter and zoom
+//   ring I DX DY           at 4x, the centre of sprite I's offset mark from its
+//                          picture's top left corner ("none": unmarked)
 const char kProbe[] = R"(<script>
 window.addEventListener('load', function () {
   var out = [];
@@ -47,14 +49,23 @@ window.addEventListener('load', function () {
   function key(target, k) { target.dispatchEvent(new KeyboardEvent('keydown', {key: k, bubbles: true})); }
   key(document.body, '/');
   out.push('slash ' + (document.activeElement ? document.activeElement.id : ''));
-  filter.value = QUERY; filter.dispatchEvent(new Event('input'));
-  out.push('filtered ' + shown());
-  out.push('status ' + hex(document.getElementById('shown').textContent));
+  QUERIES.forEach(function (q, k) {
+    filter.value = q; filter.dispatchEvent(new Event('input'));
+    out.push('filtered' + k + ' ' + shown());
+    out.push('status' + k + ' ' + hex(document.getElementById('shown').textContent));
+  });
   filter.blur();
   key(document.body, '4');
   var widths = [];
   document.querySelectorAll('.entry').forEach(function (e) { var img = e.querySelector('img'); if (img && e.offsetParent !== null) widths.push(idx(e) + ':' + img.getBoundingClientRect().width); });
   out.push('zoom4 ' + widths.join(','));
+  document.querySelectorAll('.entry.sprite').forEach(function (e) {
+    if (e.offsetParent === null) return;
+    var p = e.querySelector('img').getBoundingClientRect(), o = e.querySelector('.origin');
+    if (!o) { out.push('ring ' + idx(e) + ' none'); return; }
+    var r = o.getBoundingClientRect();
+    out.push('ring ' + idx(e) + ' ' + (r.left + r.width / 2 - p.left) + ' ' + (r.top + r.height / 2 - p.top));
+  });
   window.scrollTo(0, 0);
   document.querySelectorAll('.entry').forEach(function (e) { var img = e.querySelector('img'); if (img && e.offsetParent !== null) { var r = img.getBoundingClientRect(); out.push('rect ' + idx(e) + ' ' + r.left + ' ' + r.top); } });
   if (ESCAPE) { filter.focus(); key(filter, 'Escape'); out.push('escape ' + shown()); }
@@ -99,18 +110,23 @@ struct Probe {
   std::map<int, ProbeEntry> entries;
   std::map<std::string, std::string> lines;  // the other lines by their first word
   std::map<int, std::pair<double, double> > rects;
+  std::map<int, std::string> rings;  // "DX DY" or "none"
 };
 
 // Copies the page with the probe behind it, opens it, and reads the probe's
 // lines out of the dumped document.
-bool ProbePage(const std::string& html, const std::string& query, bool escape, Probe* probe,
-               const std::string& screenshot = "") {
+bool ProbePage(const std::string& html, const std::vector<std::string>& queries, bool escape,
+               Probe* probe, const std::string& screenshot = "") {
   std::string page = html + ".probe.html";
   std::string probescript = kProbe;
-  std::string quoted = "'";
-  for (char c : query) quoted += std::string(c == '\\' || c == '\'' ? "\\" : "") + c;
-  quoted += "'";
-  probescript.replace(probescript.find("QUERY"), 5, quoted);
+  std::string quoted = "[";
+  for (const std::string& query : queries) {
+    quoted += quoted == "[" ? "'" : ",'";
+    for (char c : query) quoted += std::string(c == '\\' || c == '\'' ? "\\" : "") + c;
+    quoted += "'";
+  }
+  quoted += "]";
+  probescript.replace(probescript.find("QUERIES"), 7, quoted);
   probescript.replace(probescript.find("ESCAPE"), 6, escape ? "true" : "false");
   WriteFileText(page, ReadFileText(html) + probescript);
   if (RunChromium(page, "--dump-dom", page) != 0) {
@@ -142,6 +158,12 @@ bool ProbePage(const std::string& html, const std::string& query, bool escape, P
       std::getline(words, e.img);
       e.img.erase(0, e.img.find_first_not_of(' '));
       probe->entries[index] = e;
+    } else if (word == "ring") {
+      int index;
+      std::string rest;
+      words >> index;
+      std::getline(words, rest);
+      probe->rings[index] = rest.substr(1);
     } else if (word == "rect") {
       int index;
       double left, top;
@@ -196,21 +218,50 @@ Expected ExpectedEntry(const Bytes& lump) {
   return e;
 }
 
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), ::tolower);
+  return text;
+}
+
+// The entries the filter must leave for query: those whose name holds it,
+// letter case ignored, either as the card shows the name or as the name's
+// own characters (a byte outside printable ASCII as \xHH).
 std::string IndexesWhere(const std::vector<WadEntry>& entries, const std::string& query) {
-  std::string q = query, list;
-  std::transform(q.begin(), q.end(), q.begin(), ::tolower);
+  std::string q = Lower(query), list;
   for (size_t i = 0; i < entries.size(); i++) {
-    std::string name = ShownName(entries[i].name);
-    std::transform(name.begin(), name.end(), name.begin(), ::tolower);
-    if (name.find(q) == std::string::npos) continue;
+    std::string bare;
+    char hex[8];
+    for (size_t k = 0; k < entries[i].name.size() && k < 8 && entries[i].name[k]; k++) {
+      unsigned char c = (unsigned char)entries[i].name[k];
+      snprintf(hex, sizeof(hex), c >= 0x20 && c < 0x7F ? "%c" : "\\x%02X", c);
+      bare += hex;
+    }
+    if (Lower(ShownName(entries[i].name)).find(q) == std::string::npos &&
+        Lower(bare).find(q) == std::string::npos) {
+      continue;
+    }
     list += (list.empty() ? "" : ",") + std::to_string(i);
   }
   return list;
 }
 
-// Opens the gallery of wad and checks every entry, the filter with query,
-// Escape, the "/" and "4" keys, and that no name became markup.
-void CheckGalleryInBrowser(const TempDir& dir, const std::string& wadpath, const std::string& query) {
+// Where the centre of a sprite's offset mark must lie at 4x, from the top
+// left of its picture: the middle of pixel (leftoffset, topoffset); none
+// when the point lies more than 64 pixels outside the picture.
+std::string ExpectedRing(const Bytes& lump) {
+  int width = (int16_t)(lump[2] | lump[3] << 8), height = (int16_t)(lump[4] | lump[5] << 8);
+  int left = (int16_t)(lump[6] | lump[7] << 8), top = (int16_t)(lump[8] | lump[9] << 8);
+  if (left < -64 || top < -64 || left >= width + 64 || top >= height + 64) return "none";
+  char text[64];
+  snprintf(text, sizeof(text), "%g %g", (left + 0.5) * 4, (top + 0.5) * 4);
+  return text;
+}
+
+// Opens the gallery of wad and checks every entry, the filter with each of
+// queries, Escape, the "/" and "4" keys, the sprites' offset marks, and
+// that no name became markup.
+void CheckGalleryInBrowser(const TempDir& dir, const std::string& wadpath,
+                           const std::vector<std::string>& queries) {
   std::string html = dir / "gallery.html";
   ZarnResult r = Zarn({"gallery", wadpath, html});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -219,7 +270,7 @@ void CheckGalleryInBrowser(const TempDir& dir, const std::string& wadpath, const
   std::vector<WadEntry> entries = ReadWadEntries(wad);
   std::string page = ReadFileText(html);
   Probe probe;
-  ASSERT_TRUE(ProbePage(html, query, true, &probe));
+  ASSERT_TRUE(ProbePage(html, queries, true, &probe));
   ASSERT_EQ(probe.entries.size(), entries.size());
   std::string zoomed;
   for (size_t i = 0; i < entries.size(); i++) {
@@ -249,12 +300,37 @@ void CheckGalleryInBrowser(const TempDir& dir, const std::string& wadpath, const
   }
   EXPECT_EQ(probe.lines["scripts"], "2");  // the page's own and the probe
   EXPECT_EQ(probe.lines["slash"], "filter");
-  std::string filtered = IndexesWhere(entries, query);
-  EXPECT_FALSE(filtered.empty());
-  EXPECT_EQ(probe.lines["filtered"], filtered);
-  size_t count = filtered.empty() ? 0 : std::count(filtered.begin(), filtered.end(), ',') + 1;
-  EXPECT_EQ(probe.lines["status"], Utf16Hex(std::to_string(count) + " of " +
-                                            std::to_string(entries.size()) + " entries shown"));
+  for (size_t k = 0; k < queries.size(); k++) {
+    SCOPED_TRACE("filter " + queries[k]);
+    std::string filtered = IndexesWhere(entries, queries[k]);
+    EXPECT_FALSE(filtered.empty());
+    EXPECT_EQ(probe.lines["filtered" + std::to_string(k)], filtered);
+    size_t count = filtered.empty() ? 0 : std::count(filtered.begin(), filtered.end(), ',') + 1;
+    EXPECT_EQ(probe.lines["status" + std::to_string(k)],
+              Utf16Hex(std::to_string(count) + " of " + std::to_string(entries.size()) +
+                       " entries shown"));
+  }
+  // A mark, or its absence, for every sprite the last query left.
+  size_t sprites = 0;
+  std::istringstream left(IndexesWhere(entries, queries.back()));
+  for (std::string index; std::getline(left, index, ',');) {
+    sprites += ExpectedEntry(LumpBytes(wad, entries[(size_t)std::stoi(index)])).kind == "sprite";
+  }
+  EXPECT_EQ(probe.rings.size(), sprites);
+  for (const auto& ring : probe.rings) {
+    SCOPED_TRACE("offset mark of entry " + std::to_string(ring.first));
+    std::string want = ExpectedRing(LumpBytes(wad, entries[(size_t)ring.first]));
+    if (want == "none" || ring.second == "none") {
+      EXPECT_EQ(ring.second, want);
+      continue;
+    }
+    std::istringstream got(ring.second), expected(want);
+    double gx, gy, wx, wy;
+    got >> gx >> gy;
+    expected >> wx >> wy;
+    EXPECT_NEAR(gx, wx, 0.01) << ring.second;
+    EXPECT_NEAR(gy, wy, 0.01) << ring.second;
+  }
   EXPECT_EQ(probe.lines["escape"], IndexesWhere(entries, ""));
   for (const std::string& item : {probe.lines["zoom4"]}) {
     std::istringstream pairs(item);
@@ -306,6 +382,7 @@ Bytes EveryKindWad() {
                    {"TALLA0", Sprite(2, 201, 0, 0, 0, 0)},
                    {"FLATA0", SpriteLump(128, 0, 5, 0, 0, {})},
                    {"OUTA0", outside},
+                   {"FARA0", Sprite(2, 2, -300, 1, 60, 2)},
                    {"S_END", {}},
                    {"A\\B", {1, 2, 3}},
                    {"Q\"T", {}},
@@ -323,13 +400,15 @@ TEST(ZarnGallery, SampleInTheBrowser) {
   TempDir dir;
   std::string wadpath = MakeSample(dir);
   ASSERT_FALSE(wadpath.empty());
-  CheckGalleryInBrowser(dir, wadpath, "a0");
+  CheckGalleryInBrowser(dir, wadpath, {"a0"});
 }
 
 TEST(ZarnGallery, EveryKindOfLumpInTheBrowser) {
   TempDir dir;
   WriteFileBytes(dir / "every.wad", EveryKindWad());
-  CheckGalleryInBrowser(dir, dir / "every.wad", "\\x");
+  // Quoted names are found by what the card shows and by their own
+  // characters; the last query leaves the sprites whose marks are checked.
+  CheckGalleryInBrowser(dir, dir / "every.wad", {"\\x", "q\"t", "a\\b", "\"bl n", "a0"});
 }
 
 // A pixel of the sample's ball at 4x in a screenshot has its palette colour.
@@ -341,8 +420,8 @@ TEST(ZarnGallery, ScreenshotShowsTheSpritesPaletteColour) {
   ASSERT_EQ(Zarn({"gallery", wadpath, html}).status, 0);
   Probe probe;
   std::string shot = dir / "shot.png";
-  ASSERT_TRUE(ProbePage(html, "BALLA0", false, &probe, shot));
-  ASSERT_EQ(probe.lines["filtered"], "7");
+  ASSERT_TRUE(ProbePage(html, {"BALLA0"}, false, &probe, shot));
+  ASSERT_EQ(probe.lines["filtered0"], "7");
   ASSERT_EQ(probe.rects.count(7), 1u);
 
   Bytes wad = ReadFileBytes(wadpath);
@@ -400,7 +479,7 @@ TEST(ZarnGallery, HostileWads) {
   std::string evil = dir / "<img src=x onerror=alert(1)>.wad";
   WriteFileBytes(evil, BuildWad({{"<script>", {1}}, {"\"><b>", {2}}, {std::string("\x1b[2J\x07", 4), {3}},
                                  {"</html>", Sprite(4, 2, 0, 0, 9, 1)}}));
-  CheckGalleryInBrowser(dir, evil, "<");
+  CheckGalleryInBrowser(dir, evil, {"<"});
 }
 
 TEST(ZarnGallery, UsageAndPalette) {

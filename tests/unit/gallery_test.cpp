@@ -125,6 +125,54 @@ TEST(Gallery, DamagedDirectoryGivesNoPage) {
   }
 }
 
+// The text of card index in the page.
+std::string Card(const std::string& page, int index) {
+  size_t at = page.find("id=\"lump" + std::to_string(index) + "\"");
+  if (at == std::string::npos) return "";
+  return page.substr(at, page.find("</article>", at) - at);
+}
+
+TEST(Gallery, LumpsPastTheEndSayHowMuchIsMissing) {
+  // 160 bytes in all: a lump one byte too long, one wholly past the end,
+  // and a wall of which only 148 bytes are in the file (still drawn).
+  GalleryRun run =
+      Gallery(BuildRawWad(3, 112, {{12, 149, "TEXT"}, {1000, 4, "FAR"}, {12, 4096, "WALL"}}, 100));
+  ASSERT_EQ(run.ok, 1) << run.error;
+  const struct {
+    int index;
+    const char* says;
+  } kCases[] = {
+      {0, "<p class=\"why\">1 byte of it lies past the end of the file and counts as 0</p>"},
+      {1, "<p class=\"why\">4 bytes of it lie past the end of the file and count as 0</p>"},
+      {2, "<p class=\"why\">3,948 bytes of it lie past the end of the file and count as 0</p>"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_NE(Card(run.page, c.index).find(c.says), std::string::npos) << Card(run.page, c.index);
+  }
+  EXPECT_NE(Card(run.page, 2).find("<img"), std::string::npos);
+}
+
+TEST(Gallery, OffsetPointMarkedWhereItLies) {
+  Bytes far = SmallSprite();
+  far[6] = 0xD4;  // leftoffset -300
+  far[7] = 0xFE;
+  Bytes below = SmallSprite();
+  below[8] = 10;  // topoffset 10, two rows below the picture
+  GalleryRun run = Gallery(BuildWad({{"BALL", SmallSprite()}, {"FAR", far}, {"BELOW", below}}));
+  ASSERT_EQ(run.ok, 1) << run.error;
+  // Inside the picture: a mark, no room made for it.
+  EXPECT_NE(Card(run.page, 0).find("<div class=\"pic\"><img"), std::string::npos) << Card(run.page, 0);
+  EXPECT_NE(Card(run.page, 0).find("<i class=\"origin\" style=\"--x:1;--y:2\""), std::string::npos);
+  // Far outside: no mark, and the card says why.
+  EXPECT_EQ(Card(run.page, 1).find("origin"), std::string::npos);
+  EXPECT_NE(Card(run.page, 1).find("offsets -300, 2 (too far outside the picture to mark)"),
+            std::string::npos);
+  // Just outside: the picture's box grows to hold the mark.
+  EXPECT_NE(Card(run.page, 2).find("<div class=\"pic\" style=\"--pb:3\"><img"), std::string::npos)
+      << Card(run.page, 2);
+  EXPECT_NE(Card(run.page, 2).find("<i class=\"origin\" style=\"--x:1;--y:10\""), std::string::npos);
+}
+
 TEST(Gallery, HtmlText) {
   const struct {
     std::string text, html;

@@ -200,24 +200,63 @@ TEST(PngFile, RgbPicturesKeepTheirColours) {
   EXPECT_EQ(EncodePngRgb(0, 9, rgb.data(), &png, &error), 0);
 }
 
-TEST(PngFile, TransparencyTakesTheLowestUnusedEntry) {
-  // Indices 0 to 4 are used, so entry 5 becomes the transparent one.
-  IndexedPicture p = Picture(8, 8, 5, 3, 7);
-  Bytes png;
-  std::string error;
-  ASSERT_EQ(EncodePng(p, kGamePaletteData, &png, &error), 1);
-  std::vector<std::string> names = ChunkNames(png);
-  ASSERT_EQ(names[2], "tRNS");
-  // IHDR (25 bytes), PLTE (12 + 768), then tRNS of six entries.
-  size_t trns = 8 + 25 + 12 + 768;
-  EXPECT_EQ(png[trns + 3], 6);
-  EXPECT_EQ(Bytes(png.begin() + trns + 8, png.begin() + trns + 14),
-            (Bytes{255, 255, 255, 255, 255, 0}));
-  // The game palette's own colours, duplicates included, keep their index.
-  IndexedPicture back;
-  PictureMapping mapping;
-  ASSERT_EQ(Decode(png, Bytes(kGamePaletteData, kGamePaletteData + 768), &back, &mapping, &error), 1);
-  EXPECT_EQ(back.pixels, Seen(p));
+// The length field of chunk number n (0 is IHDR) and where its data starts.
+size_t ChunkLength(const Bytes& png, int n, size_t* dataat) {
+  size_t at = 8, length = 0;
+  for (int k = 0; k <= n && at + 12 <= png.size(); k++) {
+    length = ((size_t)png[at] << 24) | (png[at + 1] << 16) | (png[at + 2] << 8) | png[at + 3];
+    *dataat = at + 8;
+    at += 12 + length;
+  }
+  return length;
+}
+
+TEST(PngFile, ColourTableEndsAtTheHighestEntryUsed) {
+  // Transparency takes the lowest unused entry; the table holds every entry
+  // up to the highest used or the transparent one, and no more.
+  const struct {
+    const char* what;
+    std::vector<int> pixels;  // -1 transparent
+    size_t colours;           // entries in PLTE
+    Bytes alpha;              // tRNS, empty for none
+  } cases[] = {
+      {"0 to 4 used, 5 transparent", {0, 1, 2, 3, 4, -1}, 6, {255, 255, 255, 255, 255, 0}},
+      {"a gap: 1 transparent", {0, 9, -1, 9}, 10, {255, 0}},
+      {"opaque, one colour", {7, 7}, 8, {}},
+      {"all transparent", {-1, -1}, 1, {0}},
+      {"index 255 opaque", {255, 0}, 256, {}},
+  };
+  for (const auto& c : cases) {
+    IndexedPicture p;
+    p.width = (int)c.pixels.size();
+    p.height = 1;
+    for (int v : c.pixels) {
+      p.pixels.push_back((unsigned char)(v < 0 ? 0 : v));
+      p.opaque.push_back(v >= 0);
+    }
+    Bytes png;
+    std::string error;
+    ASSERT_EQ(EncodePng(p, kGamePaletteData, &png, &error), 1) << c.what << ": " << error;
+    std::vector<std::string> names = ChunkNames(png);
+    ASSERT_EQ(names[1], "PLTE") << c.what;
+    size_t at = 0;
+    ASSERT_EQ(ChunkLength(png, 1, &at), 3 * c.colours) << c.what;
+    EXPECT_EQ(Bytes(png.begin() + at, png.begin() + at + 3 * c.colours),
+              Bytes(kGamePaletteData, kGamePaletteData + 3 * c.colours)) << c.what;
+    if (c.alpha.empty()) {
+      EXPECT_EQ(names[2], "IDAT") << c.what;
+    } else {
+      ASSERT_EQ(names[2], "tRNS") << c.what;
+      ASSERT_EQ(ChunkLength(png, 2, &at), c.alpha.size()) << c.what;
+      EXPECT_EQ(Bytes(png.begin() + at, png.begin() + at + c.alpha.size()), c.alpha) << c.what;
+    }
+    // The game palette's own colours, duplicates included, keep their index.
+    IndexedPicture back;
+    PictureMapping mapping;
+    ASSERT_EQ(Decode(png, Bytes(kGamePaletteData, kGamePaletteData + 768), &back, &mapping, &error), 1)
+        << c.what << ": " << error;
+    EXPECT_EQ(back.pixels, Seen(p)) << c.what;
+  }
 }
 
 TEST(PngFile, RefusesPicturesItCannotWrite) {

@@ -34,7 +34,7 @@ enum {
 static const char kPageHead[] =
     "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
     "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src data:; "
-    "style-src 'unsafe-inline'; script-src 'unsafe-inline'\">\n"
+    "style-src 'unsafe-inline'; script-src 'unsafe-inline'; base-uri 'none'; form-action 'none'\">\n"
     "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
     "<meta name=\"generator\" content=\"zarn gallery\">\n";
 
@@ -132,12 +132,30 @@ static size_t Utf8Length(const std::string& text, size_t i) {
   return length;
 }
 
+// Characters that would show nothing or turn the text around them: the C1
+// controls, the zero-width marks and the direction overrides and isolates
+// (a file name holding U+202E would read backwards after it), the line and
+// paragraph separators and the byte order mark.
+static int IsHiddenCharacter(const std::string& text, size_t i, size_t length) {
+  const unsigned char* p = (const unsigned char*)text.data() + i;
+  if (length == 2) return p[0] == 0xC2 && p[1] < 0xA0;
+  if (length != 3) return 0;
+  unsigned long code = ((p[0] & 15UL) << 12) | ((p[1] & 63UL) << 6) | (p[2] & 63UL);
+  return (code >= 0x200B && code <= 0x200F) || (code >= 0x2028 && code <= 0x202E) ||
+         (code >= 0x2066 && code <= 0x2069) || code == 0xFEFF;
+}
+
 std::string HtmlText(const std::string& text) {
   std::string out;
   out.reserve(text.size() + 16);
   for (size_t i = 0; i < text.size();) {
     unsigned char c = (unsigned char)text[i];
     size_t length = Utf8Length(text, i);
+    if (length > 1 && IsHiddenCharacter(text, i, length)) {
+      for (size_t k = 0; k < length; k++) AppendHex(&out, (unsigned char)text[i + k]);
+      i += length;
+      continue;
+    }
     if (length == 0 || c < 0x20 || c == 0x7F) {
       AppendHex(&out, c);
       i++;

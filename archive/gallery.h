@@ -26,7 +26,8 @@ int MakeGalleryPage(int wadhandle, const std::string& wadname, const unsigned ch
 
 // Text made safe for HTML, in element content and inside double-quoted
 // attribute values: & < > " and ' as character references. Bytes that do
-// not form UTF-8, and control bytes, show as \xHH.
+// not form UTF-8, control bytes, and the bytes of characters that show
+// nothing or reverse the text's direction, show as \xHH.
 std::string HtmlText(const std::string& text);
 
 #endif

@@ -25,6 +25,11 @@ printf 'IWAD\001\000\000\000\014\000\000\000\000\000\000\000\000\000\000\000MARK
 # Rendered as plain text, blanks folded: every line of the usage and of each
 # command's help stands in the page.
 flat() { tr -s ' \n\t' '   ' | sed 's/^ //; s/ $//'; }
+# The page is clean roff: groff warns of nothing, nor man while it renders.
+lint=$(groff -ww -z -man "$MANPAGE" 2>&1) || fail "groff cannot read zarn.1: $lint"
+[ -z "$lint" ] || fail "groff warns of zarn.1: $lint"
+lint=$(LC_ALL=C MANWIDTH=100 man -l "$MANPAGE" 2>&1 >/dev/null) || true
+[ -z "$lint" ] || fail "man -l warns of zarn.1: $lint"
 page=$(LC_ALL=C MANWIDTH=100 man -l "$MANPAGE" 2>/dev/null | flat)
 [ -n "$page" ] || fail "man -l renders nothing"
 grep -q "zarn $version" <<<"$page" || fail "the page does not show version $version"
@@ -42,4 +47,14 @@ commands=$("$ZARN" --help | sed -n 's/^  zarn \([a-z0-9]*\) .*/\1/p')
 for c in $commands; do
   "$ZARN" "$c" --help | check_text "zarn $c --help"
 done
-echo "check-install: zarn $version and zarn.1 installed and working under $PREFIX"
+
+# A staged install, as packagers make one: everything under DESTDIR, the
+# PREFIX inside it, nothing outside.
+STAGE=$(mktemp -d /tmp/zarn-stage.XXXXXX)
+trap 'rm -rf "$PREFIX" "$STAGE"' EXIT
+make -C "$ROOT" --no-print-directory install PREFIX=/opt/zarn-staged DESTDIR="$STAGE" >/dev/null
+[ ! -e /opt/zarn-staged ] || fail "make install with DESTDIR wrote into /opt/zarn-staged itself"
+staged=$(cd "$STAGE" && find . -type f | sort | tr '\n' ' ')
+[ "$staged" = "./opt/zarn-staged/bin/zarn ./opt/zarn-staged/share/man/man1/zarn.1 " ] ||
+  fail "the staged install holds: $staged"
+echo "check-install: zarn $version and zarn.1 installed and working under $PREFIX, and staged under DESTDIR"

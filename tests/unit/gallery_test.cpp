@@ -79,6 +79,10 @@ TEST(Gallery, CountsAndOneEntryPerDirectoryEntry) {
   EXPECT_EQ(Occurrences(run.page, "src="), 2u);
   EXPECT_EQ(run.page.find("href="), std::string::npos);
   EXPECT_EQ(run.page.find("://"), std::string::npos);
+  EXPECT_EQ(run.page.find("url("), std::string::npos);
+  EXPECT_NE(run.page.find("content=\"default-src 'none'; img-src data:; style-src 'unsafe-inline'; "
+                          "script-src 'unsafe-inline'; base-uri 'none'; form-action 'none'\""),
+            std::string::npos);
 }
 
 TEST(Gallery, NamesAndTheFileNameStayText) {
@@ -185,6 +189,10 @@ TEST(Gallery, HtmlText) {
       {"\xC0\xAF", "\\xC0\\xAF"},                         // an overlong '/'
       {"\xE2\x82", "\\xE2\\x82"},                         // a cut sequence
       {std::string("a\0b", 3), "a\\x00b"},
+      {"x\xE2\x80\xAE" "daw.exe", "x\\xE2\\x80\\xAEdaw.exe"},  // right-to-left override
+      {"a\xE2\x81\xA6" "b\xE2\x80\x8B", "a\\xE2\\x81\\xA6b\\xE2\\x80\\x8B"},  // isolate, zero width
+      {"\xC2\x85\xEF\xBB\xBF", "\\xC2\\x85\\xEF\\xBB\\xBF"},            // C1 control, BOM
+      {"\xE2\x80\x94\xC2\xA0", "\xE2\x80\x94\xC2\xA0"},                     // a dash and NBSP stay
   };
   for (const auto& c : kCases) EXPECT_EQ(HtmlText(c.text), c.html) << c.text;
 }

@@ -27,6 +27,8 @@ namespace {
 //   filteredK I,J,...      entries left by filter text K of QUERIES
 //   statusK HEX            the count line after filtering with it
 //   slash FOCUSID          what has the focus after "/" is pressed
+//   outline STYLE WIDTH    the focused filter's outline
+//   focusables ID:LABEL,...  what Tab stops at, in its order, with each label
 //   escape I,J,...         entries shown after Escape in the filter
 //   zoom4 I:SHOWNW,...     each picture's width after "4" is pressed
 //   rect I LEFT TOP        where picture I lies after filter and zoom
@@ -49,6 +51,15 @@ window.addEventListener('load', function () {
   function key(target, k) { target.dispatchEvent(new KeyboardEvent('keydown', {key: k, bubbles: true})); }
   key(document.body, '/');
   out.push('slash ' + (document.activeElement ? document.activeElement.id : ''));
+  var style = getComputedStyle(filter);
+  out.push('outline ' + style.outlineStyle + ' ' + style.outlineWidth);
+  var stops = [];
+  document.querySelectorAll('a[href], button, input, select, textarea, [tabindex]').forEach(function (e) {
+    if (e.tabIndex < 0 || e.disabled) return;
+    var label = e.labels && e.labels.length ? e.labels[0].textContent.trim() : '';
+    stops.push(e.id + ':' + (e.tabIndex > 0 ? 'tabindex' + e.tabIndex : label));
+  });
+  out.push('focusables ' + stops.join(','));
   QUERIES.forEach(function (q, k) {
     filter.value = q; filter.dispatchEvent(new Event('input'));
     out.push('filtered' + k + ' ' + shown());
@@ -300,6 +311,10 @@ void CheckGalleryInBrowser(const TempDir& dir, const std::string& wadpath,
   }
   EXPECT_EQ(probe.lines["scripts"], "2");  // the page's own and the probe
   EXPECT_EQ(probe.lines["slash"], "filter");
+  // The keyboard's way through the page: the filter, then the zoom, each
+  // labelled, in page order, the focus drawn.
+  EXPECT_EQ(probe.lines["focusables"], "filter:Filter names,zoom1:1x,zoom2:2x,zoom4:4x");
+  EXPECT_EQ(probe.lines["outline"], "solid 3px");
   for (size_t k = 0; k < queries.size(); k++) {
     SCOPED_TRACE("filter " + queries[k]);
     std::string filtered = IndexesWhere(entries, queries[k]);

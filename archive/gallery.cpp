@@ -56,7 +56,7 @@ static const char kStyle[] =
     "border-left:6px solid #2b3a42}\n"
     ".grid{display:flex;flex-wrap:wrap;gap:.6em;align-items:flex-start}\n"
     ".card{background:#fff;border:1px solid #ccc;border-radius:4px;padding:.5em;"
-    "min-width:9em;max-width:100%;box-sizing:border-box;overflow:hidden}\n"
+    "min-width:9em;max-width:100%;box-sizing:border-box;overflow:auto}\n"
     ".card p{margin:.15em 0;font-size:.9em}\n"
     ".idx{color:#678;font-variant-numeric:tabular-nums}\n"
     ".name{font-family:ui-monospace,monospace;font-weight:bold;white-space:pre}\n"

@@ -31,6 +31,7 @@ namespace {
 //   focusables ID:LABEL,...  what Tab stops at, in its order, with each label
 //   escape I,J,...         entries shown after Escape in the filter
 //   zoom4 I:SHOWNW,...     each picture's width after "4" is pressed
+//   clipped I,...          at 4x, cards wider inside than they are that cannot scroll
 //   rect I LEFT TOP        where picture I lies after filter and zoom
 //   ring I DX DY           at 4x, the centre of sprite I's offset mark from its
 //                          picture's top left corner ("none": unmarked)
@@ -70,6 +71,11 @@ window.addEventListener('load', function () {
   var widths = [];
   document.querySelectorAll('.entry').forEach(function (e) { var img = e.querySelector('img'); if (img && e.offsetParent !== null) widths.push(idx(e) + ':' + img.getBoundingClientRect().width); });
   out.push('zoom4 ' + widths.join(','));
+  var clipped = [];
+  document.querySelectorAll('.card').forEach(function (e) {
+    if (e.offsetParent !== null && e.scrollWidth > e.clientWidth && getComputedStyle(e).overflowX != 'auto') clipped.push(idx(e));
+  });
+  out.push('clipped ' + clipped.join(','));
   document.querySelectorAll('.entry.sprite').forEach(function (e) {
     if (e.offsetParent === null) return;
     var p = e.querySelector('img').getBoundingClientRect(), o = e.querySelector('.origin');
@@ -347,6 +353,8 @@ void CheckGalleryInBrowser(const TempDir& dir, const std::string& wadpath,
     EXPECT_NEAR(gy, wy, 0.01) << ring.second;
   }
   EXPECT_EQ(probe.lines["escape"], IndexesWhere(entries, ""));
+  // A picture wider than the window at 4x scrolls in its card, not cut off.
+  EXPECT_EQ(probe.lines["clipped"], "");
   for (const std::string& item : {probe.lines["zoom4"]}) {
     std::istringstream pairs(item);
     std::string pair;

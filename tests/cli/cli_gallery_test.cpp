@@ -372,6 +372,14 @@ std::string MakeSample(const TempDir& dir) {
   return system(cmd.c_str()) == 0 ? path : "";
 }
 
+// The sample WAD in dir and its gallery page.
+void SampleGallery(const TempDir& dir, std::string* wadpath, std::string* html) {
+  *wadpath = MakeSample(dir);
+  ASSERT_FALSE(wadpath->empty());
+  *html = dir / "gallery.html";
+  ASSERT_EQ(Zarn({"gallery", *wadpath, *html}).status, 0);
+}
+
 // Columns of one post each (none when postrows is 0), of colours from colour on.
 Bytes Sprite(int width, int height, int left, int top, unsigned char colour, int postrows) {
   std::vector<Bytes> columns;
@@ -437,10 +445,8 @@ TEST(ZarnGallery, EveryKindOfLumpInTheBrowser) {
 // A pixel of the sample's ball at 4x in a screenshot has its palette colour.
 TEST(ZarnGallery, ScreenshotShowsTheSpritesPaletteColour) {
   TempDir dir;
-  std::string wadpath = MakeSample(dir);
-  ASSERT_FALSE(wadpath.empty());
-  std::string html = dir / "gallery.html";
-  ASSERT_EQ(Zarn({"gallery", wadpath, html}).status, 0);
+  std::string wadpath, html;
+  ASSERT_NO_FATAL_FAILURE(SampleGallery(dir, &wadpath, &html));
   Probe probe;
   std::string shot = dir / "shot.png";
   ASSERT_TRUE(ProbePage(html, {"BALLA0"}, false, &probe, shot));
@@ -471,6 +477,33 @@ TEST(ZarnGallery, ScreenshotShowsTheSpritesPaletteColour) {
     EXPECT_EQ(std::vector<int>(got, got + 3), std::vector<int>(want, want + 3))
         << "picture pixel (" << px << ", " << py << ") at screen (" << sx << ", " << sy << ")";
   }
+}
+
+// Real key presses, through the browser's own input (tests/cli/gallery_keys.py):
+// Tab reaches the filter and then the zoom, typing filters, Escape clears,
+// the arrows and 1, 2, 4 zoom, "/" comes back to the filter, and a digit
+// typed there is text, not a zoom.
+TEST(ZarnGallery, KeyboardAlone) {
+  TempDir dir;
+  std::string wadpath, html;
+  ASSERT_NO_FATAL_FAILURE(SampleGallery(dir, &wadpath, &html));
+  std::string cmd = "timeout 120 python3 '" + std::string(ZARN_SOURCE_DIR) +
+                    "/tests/cli/gallery_keys.py' '" + html + "' >'" + dir / "keys.txt" + "' 2>&1";
+  ASSERT_EQ(system(cmd.c_str()), 0) << ReadFileText(dir / "keys.txt");
+  EXPECT_EQ(ReadFileText(dir / "keys.txt"),
+            "start - 2 15 of 15 entries shown\n"
+            "tab filter 2 15 of 15 entries shown\n"
+            "typed-a0 filter 2 4 of 15 entries shown\n"
+            "escape filter 2 15 of 15 entries shown\n"
+            "tab zoom2 2 15 of 15 entries shown\n"
+            "right zoom4 4 15 of 15 entries shown\n"
+            "right zoom1 1 15 of 15 entries shown\n"
+            "key-4 zoom1 4 15 of 15 entries shown\n"
+            "slash filter 4 15 of 15 entries shown\n"
+            "typed-1 filter 4 2 of 15 entries shown\n"
+            "escape filter 4 15 of 15 entries shown\n"
+            "shift-tab - 4 15 of 15 entries shown\n"
+            "key-1 - 1 15 of 15 entries shown\n");
 }
 
 TEST(ZarnGallery, HostileWads) {

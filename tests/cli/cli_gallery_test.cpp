@@ -481,7 +481,8 @@ TEST(ZarnGallery, ScreenshotShowsTheSpritesPaletteColour) {
 
 // Real key presses, through the browser's own input (tests/cli/gallery_keys.py):
 // Tab reaches the filter and then the zoom, typing filters, Escape clears,
-// the arrows and 1, 2, 4 zoom, "/" comes back to the filter, and a digit
+// the arrows and 1, 2, 4 zoom (a digit takes the focus along to its choice
+// when the focus is on the zoom), "/" comes back to the filter, and a digit
 // typed there is text, not a zoom.
 TEST(ZarnGallery, KeyboardAlone) {
   TempDir dir;
@@ -498,7 +499,7 @@ TEST(ZarnGallery, KeyboardAlone) {
             "tab zoom2 2 15 of 15 entries shown\n"
             "right zoom4 4 15 of 15 entries shown\n"
             "right zoom1 1 15 of 15 entries shown\n"
-            "key-4 zoom1 4 15 of 15 entries shown\n"
+            "key-4 zoom4 4 15 of 15 entries shown\n"
             "slash filter 4 15 of 15 entries shown\n"
             "typed-1 filter 4 2 of 15 entries shown\n"
             "escape filter 4 15 of 15 entries shown\n"

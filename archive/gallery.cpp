@@ -414,6 +414,12 @@ int MakeGalleryPage(int wadhandle, const std::string& wadname, const unsigned ch
     *error = "there is not enough memory for the directory";
     goto done;
   }
+  if (wadsize >= 0 && wadsize < 12) {
+    // No header at all: a page of "0 lumps" would only hide that.
+    *error = "it is " + Counted((long)wadsize, "byte", "bytes") +
+             " long, shorter than the 12-byte header of a WAD";
+    goto done;
+  }
   if (!ReadWadDirectory(wadhandle, sizes, offsets, names)) {
     *error = "the directory cannot be read: the WAD is damaged";
     goto done;

@@ -129,6 +129,20 @@ TEST(Gallery, DamagedDirectoryGivesNoPage) {
   }
 }
 
+TEST(Gallery, FileShorterThanAHeaderGivesNoPage) {
+  for (size_t size : {0, 3, 11}) {
+    GalleryRun run = Gallery(Bytes(size, 'I'));
+    EXPECT_EQ(run.ok, 0) << size;
+    EXPECT_EQ(run.page, "") << size;
+    EXPECT_EQ(run.error, "it is " + std::to_string(size) + (size == 1 ? " byte" : " bytes") +
+                             " long, shorter than the 12-byte header of a WAD");
+  }
+  // A bare header of no lumps is a WAD, shown as one.
+  GalleryRun run = Gallery(BuildWad({}));
+  EXPECT_EQ(run.ok, 1) << run.error;
+  EXPECT_NE(run.page.find("0 lumps &middot; "), std::string::npos);
+}
+
 // The text of card index in the page.
 std::string Card(const std::string& page, int index) {
   size_t at = page.find("id=\"lump" + std::to_string(index) + "\"");

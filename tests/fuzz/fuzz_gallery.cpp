@@ -1,6 +1,6 @@
 // fuzz_gallery: any bytes as a WAD file, made into zarn gallery's page.
-// Checks: a damaged directory gives no page, its one log line and the
-// error; otherwise the page holds one entry per directory entry, its own
+// Checks: a file shorter than a header, or a damaged directory, gives no
+// page and the error (the directory its one log line too); otherwise the page holds one entry per directory entry, its own
 // script and nothing of the WAD as markup: no second script element, no
 // byte below blank but the line ends, and every card's picture or reason.
 #include <stdint.h>
@@ -32,6 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int ok = MakeGalleryPage(fd, "in.wad", BuiltinPalette(), &page, &error);
   LowClose(fd);
 
+  if (size < WADINFO_SIZE) {
+    FUZZ_CHECK(!ok && page.empty() && error.find("shorter than the 12-byte header") != std::string::npos);
+    FUZZ_CHECK(HeadlessLogLines().empty());
+    return 0;
+  }
   unsigned char head[WADINFO_SIZE] = {0};
   memcpy(head, data, size < WADINFO_SIZE ? size : WADINFO_SIZE);
   wadinfo info;

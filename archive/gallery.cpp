@@ -274,7 +274,7 @@ static int LoadCardLump(int wadhandle, StringList* sizes, StringList* offsets, i
     card->result = VIEW_NOTHING;
   }
   std::string pngerror;
-  if (Drawn(card) && !EncodePng(card->picture, palette, &card->png, &pngerror)) {
+  if (Drawn(card) && !EncodePngShortTable(card->picture, palette, &card->png, &pngerror)) {
     *error = "lump " + Number(index) + " cannot be made a picture: " + pngerror;
     return 0;
   }

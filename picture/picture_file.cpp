@@ -155,7 +155,7 @@ int PlanRgbPngLayout(int width, int height, const unsigned char* rgb, PngLayout*
   return 1;
 }
 
-int PlanPngLayout(const IndexedPicture& picture, const unsigned char palette[768],
+int PlanPngLayout(const IndexedPicture& picture, const unsigned char palette[768], int table,
                   PngLayout* layout, std::string* error) {
   if (!CheckSize(picture.width, picture.height, error)) return 0;
   size_t count = (size_t)picture.width * (size_t)picture.height;
@@ -173,9 +173,9 @@ int PlanPngLayout(const IndexedPicture& picture, const unsigned char palette[768
     }
   }
   SetLayout(layout, picture.width, picture.height, 3, 1);
-  layout->colours = 1;
+  layout->colours = table == PNG_WHOLE_TABLE ? 256 : 1;
   for (int i = 0; i < 256; i++) {
-    if (used[i]) layout->colours = i + 1;
+    if (used[i] && i + 1 > layout->colours) layout->colours = i + 1;
   }
   if (!transparent) {
     layout->rows = picture.pixels;
@@ -308,13 +308,23 @@ void FitToPalette(const DecodedPng& decoded, const unsigned char palette[768],
   if (!transparent) picture->opaque.clear();
 }
 
-int EncodePng(const IndexedPicture& picture, const unsigned char palette[768],
-              std::vector<unsigned char>* out, std::string* error) {
+static int EncodeIndexedPng(const IndexedPicture& picture, const unsigned char palette[768],
+                            int table, std::vector<unsigned char>* out, std::string* error) {
   PngLayout layout;
-  if (!PlanPngLayout(picture, palette, &layout, error)) return 0;
+  if (!PlanPngLayout(picture, palette, table, &layout, error)) return 0;
   if (CodecWritePng(layout, palette, out)) return 1;
   *error = "the PNG file could not be made";
   return 0;
+}
+
+int EncodePng(const IndexedPicture& picture, const unsigned char palette[768],
+              std::vector<unsigned char>* out, std::string* error) {
+  return EncodeIndexedPng(picture, palette, PNG_WHOLE_TABLE, out, error);
+}
+
+int EncodePngShortTable(const IndexedPicture& picture, const unsigned char palette[768],
+                        std::vector<unsigned char>* out, std::string* error) {
+  return EncodeIndexedPng(picture, palette, PNG_SHORT_TABLE, out, error);
 }
 
 int EncodePngRgb(int width, int height, const unsigned char* rgb, std::vector<unsigned char>* out,

@@ -37,6 +37,14 @@ typedef struct PictureMapping {
 int EncodePng(const IndexedPicture& picture, const unsigned char palette[768],
               std::vector<unsigned char>* out, std::string* error);
 
+// As EncodePng, with the colour table cut after the highest entry the
+// picture uses (or its transparent entry), for pictures that are only
+// looked at, such as a page's: 768 bytes of colours would outweigh a small
+// sprite's pixels. A picture to be edited keeps the whole palette, so that a
+// paint program offers every colour.
+int EncodePngShortTable(const IndexedPicture& picture, const unsigned char palette[768],
+                        std::vector<unsigned char>* out, std::string* error);
+
 // Encodes width x height red, green, blue triplets (row by row from the
 // top) as an 8-bit RGB PNG, for pictures that are not in one palette, such
 // as a drawing with its black background. Gives 1, or 0 with error set.

@@ -41,12 +41,18 @@ typedef struct PngLayout {
   std::vector<unsigned char> rows;  // height rows of width x pixelbytes
 } PngLayout;
 
+// How much of the palette an indexed file carries as its colour table.
+enum PngColourTable {
+  PNG_WHOLE_TABLE = 0,  // all 256 entries: the picture is edited in it
+  PNG_SHORT_TABLE = 1   // up to the highest entry used or the transparent one
+};
+
 // Checks picture and chooses its layout: indexed with the palette as its
-// colour table, cut after the highest entry the picture uses (a small
-// sprite's PNG is then mostly its pixels, not 768 bytes of colours); transparent pixels take the lowest entry no colour pixel
-// uses; with all 256 entries in use and some pixel transparent, RGBA (a
-// transparent pixel 0, 0, 0, 0). Gives 1, or 0 with error set.
-int PlanPngLayout(const IndexedPicture& picture, const unsigned char palette[768],
+// colour table (whole or short, as table says); transparent pixels take
+// the lowest entry no colour pixel uses; with all 256 entries in use and
+// some pixel transparent, RGBA (a transparent pixel 0, 0, 0, 0). Gives 1,
+// or 0 with error set.
+int PlanPngLayout(const IndexedPicture& picture, const unsigned char palette[768], int table,
                   PngLayout* layout, std::string* error);
 
 // The layout of an RGB picture (EncodePngRgb). Gives 1, or 0 with error set.

@@ -157,10 +157,15 @@ TEST(PngFile, TheWindowsWriterWritesLibpngsBytes) {
     std::string error;
     ASSERT_EQ(EncodePng(p, palette.data(), &fromlibpng, &error), 1);
     PngLayout layout;
-    ASSERT_EQ(PlanPngLayout(p, palette.data(), &layout, &error), 1);
+    ASSERT_EQ(PlanPngLayout(p, palette.data(), PNG_WHOLE_TABLE, &layout, &error), 1);
     ASSERT_EQ(WritePngWithZlib(layout, palette.data(), &fromzlib, &error), 1);
     EXPECT_EQ(fromzlib, fromlibpng) << s.width << " x " << s.height << ", " << fromlibpng.size()
                                     << " bytes";
+    // The page's short colour table, the same way.
+    ASSERT_EQ(EncodePngShortTable(p, palette.data(), &fromlibpng, &error), 1);
+    ASSERT_EQ(PlanPngLayout(p, palette.data(), PNG_SHORT_TABLE, &layout, &error), 1);
+    ASSERT_EQ(WritePngWithZlib(layout, palette.data(), &fromzlib, &error), 1);
+    EXPECT_EQ(fromzlib, fromlibpng) << s.width << " x " << s.height << ", short table";
   }
   // RGB pictures, as zarn render writes them; noise of 11828 x 3 deflates
   // to exactly 13 IDAT chunks' worth with this zlib, and libpng writes no
@@ -211,9 +216,10 @@ size_t ChunkLength(const Bytes& png, int n, size_t* dataat) {
   return length;
 }
 
-TEST(PngFile, ColourTableEndsAtTheHighestEntryUsed) {
-  // Transparency takes the lowest unused entry; the table holds every entry
-  // up to the highest used or the transparent one, and no more.
+TEST(PngFile, ColourTableIsThePaletteWholeOrUpToTheHighestEntryUsed) {
+  // Transparency takes the lowest unused entry. A picture to edit carries
+  // all 256 entries; a page's picture every entry up to the highest used or
+  // the transparent one, and no more.
   const struct {
     const char* what;
     std::vector<int> pixels;  // -1 transparent
@@ -236,10 +242,15 @@ TEST(PngFile, ColourTableEndsAtTheHighestEntryUsed) {
     }
     Bytes png;
     std::string error;
+    size_t at = 0;
     ASSERT_EQ(EncodePng(p, kGamePaletteData, &png, &error), 1) << c.what << ": " << error;
+    ASSERT_EQ(ChunkNames(png)[1], "PLTE") << c.what;
+    ASSERT_EQ(ChunkLength(png, 1, &at), 768u) << c.what;
+    EXPECT_EQ(Bytes(png.begin() + at, png.begin() + at + 768),
+              Bytes(kGamePaletteData, kGamePaletteData + 768)) << c.what;
+    ASSERT_EQ(EncodePngShortTable(p, kGamePaletteData, &png, &error), 1) << c.what << ": " << error;
     std::vector<std::string> names = ChunkNames(png);
     ASSERT_EQ(names[1], "PLTE") << c.what;
-    size_t at = 0;
     ASSERT_EQ(ChunkLength(png, 1, &at), 3 * c.colours) << c.what;
     EXPECT_EQ(Bytes(png.begin() + at, png.begin() + at + 3 * c.colours),
               Bytes(kGamePaletteData, kGamePaletteData + 3 * c.colours)) << c.what;

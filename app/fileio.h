@@ -31,11 +31,31 @@ long long StreamSize(FILE* stream);
 int PathExists(const char* path);   // anything at all under the path
 int IsDirectory(const char* path);
 int MakeFolder(const char* path);   // 1 when made; 0 otherwise (it may exist)
-int DeletePath(const char* path);   // 1 when a file was removed
+// Removes the file under path; never a folder, whatever it holds. 1 when
+// a file was removed.
+int DeletePath(const char* path);
+
+// What tells one file from another whatever its names: the volume and the
+// file's number on it (device and inode natively).
+typedef struct FileId {
+  unsigned long long volume;
+  unsigned long long index;
+} FileId;
+int StreamFileId(FILE* stream, FileId* id);    // 1, or 0 when unknown
+int PathFileId(const char* path, FileId* id);  // 1, or 0: nothing there
+int SameFileId(const FileId* a, const FileId* b);
 // 1 when both paths name the same existing file.
 int SameFile(const char* a, const char* b);
 
-// Test hook: after this many more bytes every write fails (-1: never).
+// The path as the file system is given it (natively with slashes), for
+// messages; cut to fit out.
+void DisplayPath(const char* path, char* out, int outsize);
+// An errno value in plain words ("permission denied", "a folder is in the
+// way").
+const char* FileErrorText(int err);
+
+// Test hook: after this many more bytes every write fails as on a full
+// disk, errno ENOSPC (-1: never).
 void FileIoFailWritesAfter(long long bytes);
 
 #endif

@@ -65,14 +65,14 @@ static unsigned char* MakeLump(const unsigned char* picture, int width, int heig
   *size = EncodeSpriteColumns(picture, width, height, 0, 0, &laststart);
   if (laststart > SPRITE_MAX_OFFSET) {
     LogMessage("Picture too large for a ZARN sprite!");
-    ExplainPath(SelectedFile, "%d x %d pixels: its last column would begin at offset %zu of the "
-                "sprite, past 65535", width, height, laststart);
+    ExplainPath(SelectedFile, "%d x %d pixels: its last column would begin at offset %lu of the "
+                "sprite, past 65535", width, height, (unsigned long)laststart);
     return 0;
   }
   unsigned char* lump = PictureAlloc(*size + 2);
   if (!lump) {
     LogMessage("PCX mem alloc error");
-    ExplainPath(SelectedFile, "not enough memory for a sprite of %zu bytes", *size);
+    ExplainPath(SelectedFile, "not enough memory for a sprite of %lu bytes", (unsigned long)*size);
     return 0;
   }
   WriteLE16(lump + 0, PCX_SPRITE_ORIGSIZE);

@@ -218,11 +218,13 @@ void BreakWad(void) {
                 "path would be longer than %d", PATH_SIZE - 1);
     goto done;
   }
-  if (!MakeFolder(dirpath) && !IsDirectory(dirpath)) {
+  if (!MakeFolder(dirpath)) {
     int err = errno;
-    LogMessage(kListFailed);
-    ExplainPath(dirpath, "the folder cannot be made (%s)", FileErrorText(err));
-    goto done;
+    if (!IsDirectory(dirpath)) {
+      LogMessage(kListFailed);
+      ExplainPath(dirpath, "the folder cannot be made (%s)", FileErrorText(err));
+      goto done;
+    }
   }
   DeletePath(listpath);
   list = OpenStream(listpath, "w+b");

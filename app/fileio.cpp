@@ -204,15 +204,18 @@ static int HandleFileId(HANDLE handle, FileId* id) {
 }
 #endif
 
-int StreamFileId(FILE* stream, FileId* id) {
+int StreamFileId(FILE* stream, FileId* id, long long* size) {
   if (!stream) return 0;
 #ifdef _WIN32
-  return HandleFileId((HANDLE)_get_osfhandle(_fileno(stream)), id);
+  if (!HandleFileId((HANDLE)_get_osfhandle(_fileno(stream)), id)) return 0;
+  if (size) *size = StreamSize(stream);
+  return !size || *size >= 0;
 #else
   struct stat st;
   if (fstat(fileno(stream), &st) != 0) return 0;
   id->volume = (unsigned long long)st.st_dev;
   id->index = (unsigned long long)st.st_ino;
+  if (size) *size = (long long)st.st_size;
   return 1;
 #endif
 }

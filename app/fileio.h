@@ -41,7 +41,9 @@ typedef struct FileId {
   unsigned long long volume;
   unsigned long long index;
 } FileId;
-int StreamFileId(FILE* stream, FileId* id);    // 1, or 0 when unknown
+// The identity of the file under an open stream and, when size is not 0,
+// its length on disk: 1, or 0 when they cannot be had.
+int StreamFileId(FILE* stream, FileId* id, long long* size);
 int PathFileId(const char* path, FileId* id);  // 1, or 0: nothing there
 int SameFileId(const FileId* a, const FileId* b);
 // 1 when both paths name the same existing file.

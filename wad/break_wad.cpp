@@ -137,7 +137,7 @@ typedef std::map<std::pair<unsigned long long, unsigned long long>, int> Written
 
 static void RecordWritten(WrittenFiles* written, FILE* stream, int lump) {
   FileId id;
-  if (StreamFileId(stream, &id)) (*written)[std::make_pair(id.volume, id.index)] = lump;
+  if (StreamFileId(stream, &id, 0)) (*written)[std::make_pair(id.volume, id.index)] = lump;
 }
 
 // Gives 1 when nothing this break wrote stands under lumpfilename; else

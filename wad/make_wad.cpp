@@ -25,7 +25,8 @@ enum {
   LOGLINE_SIZE = 512,
   LISTLINE_SIZE = 512,  // 511 characters and the NUL
   NUMBER_SIZE = 24,
-  LUMPEXT_CHARS = 4     // ".ZLF", ".ZLX", ".003": cut from every line
+  LUMPEXT_CHARS = 4,    // ".ZLF", ".ZLX", ".003": cut from every line
+  WAD_BUFFER_SIZE = 1 << 20
 };
 
 static const char kWadFailed[] = "Creation of ZARN WAD file failed!";
@@ -121,9 +122,9 @@ int WriteDirectoryEntry(int fd, int index, StringList* sizes, StringList* offset
 // lump name of at most 8 characters, that names a device, or that names the
 // WAD being written (which would copy without end) is refused like a file
 // that cannot be opened. The list itself is only read, so a line naming it
-// is packed.
+// is packed. size receives the file's length (-1 when it cannot be had).
 static FILE* OpenLumpFile(FILE* list, int linenumber, const char* line, const char* lumppath,
-                          int pathfits, const FileId* wadid) {
+                          int pathfits, const FileId* wadid, long long* size) {
   size_t len = strlen(line);
   const char* reason = 0;
   char because[128];
@@ -148,10 +149,14 @@ static FILE* OpenLumpFile(FILE* list, int linenumber, const char* line, const ch
     }
   } else {
     FileId id;
-    if (StreamFileId(lump, &id) && SameFileId(&id, wadid)) {
+    if (!StreamFileId(lump, &id, size)) *size = -1;
+    if (*size >= 0 && SameFileId(&id, wadid)) {
       fclose(lump);
       lump = 0;
       reason = "the WAD being made";
+    } else {
+      // Read in blocks of the copy's own, one read a block.
+      setvbuf(lump, 0, _IONBF, 0);
     }
   }
   if (!lump) ExplainSkippedLine(list, linenumber, line, reason);
@@ -164,6 +169,7 @@ void MakeWad(void) {
   StringList* sizes = CreateStringList();
   StringList* offsets = CreateStringList();
   unsigned char* block = (unsigned char*)calloc(1, LUMP_BLOCK_SIZE);
+  char* wadbuffer = (char*)malloc(WAD_BUFFER_SIZE);  // the WAD stream's, when it can be had
   FILE* list = 0;
   FILE* wad = 0;
   FILE* lump = 0;
@@ -216,7 +222,10 @@ void MakeWad(void) {
     ExplainPath(wadfilename, "cannot be created (%s)", FileErrorText(err));
     goto done;
   }
-  StreamFileId(wad, &wadid);
+  StreamFileId(wad, &wadid, 0);
+  // Lumps of a few KiB each leave in large writes, not in a few small
+  // ones a lump.
+  if (wadbuffer) setvbuf(wad, wadbuffer, _IOFBF, WAD_BUFFER_SIZE);
   LogMessage("Creating WAD file");
   LogMessage("Writing IWAD header");
   FormatWadInfo(&info, header);
@@ -255,13 +264,13 @@ void MakeWad(void) {
     }
     size_t len = strlen(line);
     int pathfits = snprintf(lumppath, sizeof(lumppath), "%s%s", dirpath, line) < (int)sizeof(lumppath);
-    lump = OpenLumpFile(list, linenumber, line, lumppath, pathfits, &wadid);
+    long long size = -1;
+    lump = OpenLumpFile(list, linenumber, line, lumppath, pathfits, &wadid, &size);
     if (!lump) {
       LogSkippedLine(lumppath);
       break;
     }
     SetStatusText(lumppath);
-    long long size = StreamSize(lump);
     if (size < 0 || size > INT32_MAX - offset) {
       LogMessage(kWadFailed);
       ExplainPath(lumppath, "the WAD would grow past the 2 GiB a WAD can address");
@@ -356,6 +365,7 @@ done:
   if (lump) fclose(lump);
   if (wad) fclose(wad);
   if (list) fclose(list);
+  free(wadbuffer);
   free(block);
   DestroyStringList(offsets);
   DestroyStringList(sizes);

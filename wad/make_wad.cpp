@@ -273,7 +273,8 @@ void MakeWad(void) {
     SetStatusText(lumppath);
     if (size < 0 || size > INT32_MAX - offset) {
       LogMessage(kWadFailed);
-      ExplainPath(lumppath, "the WAD would grow past the 2 GiB a WAD can address");
+      ExplainPath(lumppath, size < 0 ? "its length cannot be told"
+                                     : "the WAD would grow past the 2 GiB a WAD can address");
       goto done;
     }
     line[len - LUMPEXT_CHARS] = '\0';

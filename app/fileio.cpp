@@ -144,6 +144,20 @@ long long StreamSize(FILE* stream) {
   return (long long)st.st_size;
 }
 
+int StreamStat(FILE* stream, long long* size, long long* modified) {
+  if (!stream) return 0;
+#ifdef _WIN32
+  struct _stati64 st;
+  if (_fstati64(_fileno(stream), &st) != 0) return 0;
+#else
+  struct stat st;
+  if (fstat(fileno(stream), &st) != 0) return 0;
+#endif
+  *size = (long long)st.st_size;
+  *modified = (long long)st.st_mtime;
+  return 1;
+}
+
 int PathExists(const char* path) {
   NativePath p;
   if (!ToNative(path, &p)) return 0;
@@ -204,18 +218,15 @@ static int HandleFileId(HANDLE handle, FileId* id) {
 }
 #endif
 
-int StreamFileId(FILE* stream, FileId* id, long long* size) {
+int StreamFileId(FILE* stream, FileId* id) {
   if (!stream) return 0;
 #ifdef _WIN32
-  if (!HandleFileId((HANDLE)_get_osfhandle(_fileno(stream)), id)) return 0;
-  if (size) *size = StreamSize(stream);
-  return !size || *size >= 0;
+  return HandleFileId((HANDLE)_get_osfhandle(_fileno(stream)), id);
 #else
   struct stat st;
   if (fstat(fileno(stream), &st) != 0) return 0;
   id->volume = (unsigned long long)st.st_dev;
   id->index = (unsigned long long)st.st_ino;
-  if (size) *size = (long long)st.st_size;
   return 1;
 #endif
 }

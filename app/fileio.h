@@ -23,6 +23,9 @@ int LowClose(int fd);
 
 size_t StreamWrite(const void* data, size_t size, FILE* stream);
 int StreamPutc(int c, FILE* stream);
+// Length on disk and time of the last change (seconds since 1970) of the
+// file under an open stream: 1, or 0 when they cannot be had.
+int StreamStat(FILE* stream, long long* size, long long* modified);
 // Length on disk of the file under an open stream (bytes still in its
 // buffer not counted), whatever its position; -1 on
 // failure. 64-bit on both platforms.
@@ -41,9 +44,9 @@ typedef struct FileId {
   unsigned long long volume;
   unsigned long long index;
 } FileId;
-// The identity of the file under an open stream and, when size is not 0,
-// its length on disk: 1, or 0 when they cannot be had.
-int StreamFileId(FILE* stream, FileId* id, long long* size);
+// Asking for an identity is slow on some platforms (a volume lookup each
+// time under Wine): ask only where a name may stand for a known file.
+int StreamFileId(FILE* stream, FileId* id);    // 1, or 0 when unknown
 int PathFileId(const char* path, FileId* id);  // 1, or 0: nothing there
 int SameFileId(const FileId* a, const FileId* b);
 // 1 when both paths name the same existing file.

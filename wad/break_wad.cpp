@@ -10,6 +10,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "app/commands.h"
 #include "app/explain.h"
@@ -129,41 +130,65 @@ static int LumpFileNameFits(int index, const char* name, int occurrence, int ext
   return 1;
 }
 
-// Files that this break has written, by identity, with the lump each holds
-// (-1 the list): a name that the file system takes for one of them names
-// that same file, which is never replaced. The WAD (-2) is never written,
-// but it is no lump file's to replace either.
-typedef std::map<std::pair<unsigned long long, unsigned long long>, int> WrittenFiles;
+// Files that this break has written: the lump file names in the order
+// written, and, by identity, those whose identity has been asked for so far
+// with the lump each holds (-1 the list, -2 the WAD, which is never written
+// but is no lump file's to replace either). A name that the file system
+// takes for one of them names that same file, which is never replaced.
+// Identities are asked for only when a lump file's name turns out to be
+// taken already, as asking is slow on some platforms.
+typedef std::map<std::pair<unsigned long long, unsigned long long>, int> FilesById;
+typedef struct WrittenFiles {
+  std::vector<std::string> lumpfiles;  // item i: the file of lump i
+  size_t known;                        // lumpfiles[0 .. known-1] are in byid
+  FilesById byid;
+} WrittenFiles;
 
-static void RecordWritten(WrittenFiles* written, FILE* stream, int lump) {
+static void RecordStream(WrittenFiles* written, FILE* stream, int lump) {
   FileId id;
-  if (StreamFileId(stream, &id, 0)) (*written)[std::make_pair(id.volume, id.index)] = lump;
+  if (StreamFileId(stream, &id)) written->byid[std::make_pair(id.volume, id.index)] = lump;
+}
+
+// The lump that the file with this identity holds, -1 the list, -2 the
+// WAD; -3 when it is none of this break's files.
+static int WrittenLumpOf(WrittenFiles* written, const char* dirpath, const FileId* id) {
+  for (; written->known < written->lumpfiles.size(); written->known++) {
+    std::string path = std::string(dirpath) + written->lumpfiles[written->known];
+    FileId other;
+    if (PathFileId(path.c_str(), &other)) {
+      written->byid.insert(std::make_pair(std::make_pair(other.volume, other.index), (int)written->known));
+    }
+  }
+  FilesById::const_iterator found = written->byid.find(std::make_pair(id->volume, id->index));
+  return found == written->byid.end() ? -3 : found->second;
 }
 
 // Gives 1 when nothing this break wrote stands under lumpfilename; else
-// explains which file it is and gives 0.
-static int IsNewLumpFile(const WrittenFiles& written, StringList* names, int index,
-                         const char* lumpfilename, int extracted) {
+// explains which file it is and gives 0. exists receives 1 when something
+// stands there.
+static int IsNewLumpFile(WrittenFiles* written, const char* dirpath, StringList* names, int index,
+                         const char* lumpfilename, int extracted, int* exists) {
   FileId id;
-  if (!PathFileId(lumpfilename, &id)) return 1;
-  WrittenFiles::const_iterator found = written.find(std::make_pair(id.volume, id.index));
-  if (found == written.end()) return 1;
+  *exists = PathFileId(lumpfilename, &id);
+  if (!*exists) return 1;
+  int holder = WrittenLumpOf(written, dirpath, &id);
+  if (holder == -3) return 1;
   char name[LUMPNAME_SIZE + 1];
   char quoted[LUMPNAME_QUOTED_SIZE];
   char other[LUMPNAME_QUOTED_SIZE];
   StringListGet(names, index, name, sizeof(name));
   QuoteLumpName(name, quoted, sizeof(quoted));
-  if (found->second < 0) {
+  if (holder < 0) {
     ExplainPath(lumpfilename, "the file system takes lump %d %s for the %s; the break stopped "
                 "there, %d files written", index, quoted,
-                found->second == -1 ? "list this break is writing" : "WAD being broken", extracted);
+                holder == -1 ? "list this break is writing" : "WAD being broken", extracted);
     return 0;
   }
-  StringListGet(names, found->second, name, sizeof(name));
+  StringListGet(names, holder, name, sizeof(name));
   QuoteLumpName(name, other, sizeof(other));
   ExplainPath(lumpfilename, "already holds lump %d %s: the file system takes the name of lump "
               "%d %s for the same file; the break stopped there, %d files written",
-              found->second, other, index, quoted, extracted);
+              holder, other, index, quoted, extracted);
   return 0;
 }
 
@@ -177,6 +202,7 @@ void BreakWad(void) {
   // large directories.
   std::map<std::string, int> occurrences;
   WrittenFiles written;
+  written.known = 0;
   unsigned char* block = (unsigned char*)calloc(1, LUMP_BLOCK_SIZE);
   FILE* wad = 0;
   FILE* list = 0;
@@ -203,7 +229,7 @@ void BreakWad(void) {
     ExplainPath(SelectedFile, "cannot be opened for reading and writing (%s)", FileErrorText(err));
     goto done;
   }
-  RecordWritten(&written, wad, -2);
+  RecordStream(&written, wad, -2);
   if (!ReadSoundWadHeader(wad, &info)) {
     LogMessage(kDamaged);
     goto done;
@@ -234,7 +260,7 @@ void BreakWad(void) {
     ExplainPath(listpath, "cannot be created (%s)", FileErrorText(err));
     goto done;
   }
-  RecordWritten(&written, list, -1);
+  RecordStream(&written, list, -1);
 
   // The header was read and checked above; the directory follows.
   if (fseek(wad, info.infotableofs, SEEK_SET) != 0) {
@@ -281,12 +307,13 @@ void BreakWad(void) {
     // A name that is not a plain file name is never handed to the file
     // system, not even to delete something; nor is a file that this break
     // wrote for an earlier lump.
+    int exists = 0;
     if (!LumpFileNameFits(i, name, occurrence, extracted, pathfits) ||
-        !IsNewLumpFile(written, names, i, lumpfilename, extracted)) {
+        !IsNewLumpFile(&written, dirpath, names, i, lumpfilename, extracted, &exists)) {
       LogMessage(kLumpFailed);
       goto done;
     }
-    DeletePath(lumpfilename);
+    if (exists) DeletePath(lumpfilename);
     lump = OpenStream(lumpfilename, "w+b");
     if (!lump) {
       int err = errno;
@@ -295,7 +322,7 @@ void BreakWad(void) {
                   FileErrorText(err), extracted);
       goto done;
     }
-    RecordWritten(&written, lump, i);
+    written.lumpfiles.push_back(lumpfile);
     int copied = CopyLumpBytes(wad, lump, size, block, LUMP_BLOCK_SIZE);
     int err = errno;
     int closed = fclose(lump) == 0;

@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 #include "app/commands.h"
 #include "app/explain.h"
@@ -122,9 +123,10 @@ int WriteDirectoryEntry(int fd, int index, StringList* sizes, StringList* offset
 // lump name of at most 8 characters, that names a device, or that names the
 // WAD being written (which would copy without end) is refused like a file
 // that cannot be opened. The list itself is only read, so a line naming it
-// is packed. size receives the file's length (-1 when it cannot be had).
+// is packed. started is when the WAD was made; size receives the file's
+// length (-1 when it cannot be had).
 static FILE* OpenLumpFile(FILE* list, int linenumber, const char* line, const char* lumppath,
-                          int pathfits, const FileId* wadid, long long* size) {
+                          int pathfits, const FileId* wadid, long long started, long long* size) {
   size_t len = strlen(line);
   const char* reason = 0;
   char because[128];
@@ -149,8 +151,11 @@ static FILE* OpenLumpFile(FILE* list, int linenumber, const char* line, const ch
     }
   } else {
     FileId id;
-    if (!StreamFileId(lump, &id, size)) *size = -1;
-    if (*size >= 0 && SameFileId(&id, wadid)) {
+    long long modified = 0;
+    if (!StreamStat(lump, size, &modified)) *size = -1;
+    // The WAD has changed since the command began (allowing for file
+    // systems that keep times to 2 seconds); a file that has not is not it.
+    if (*size >= 0 && modified >= started - 2 && StreamFileId(lump, &id) && SameFileId(&id, wadid)) {
       fclose(lump);
       lump = 0;
       reason = "the WAD being made";
@@ -182,6 +187,7 @@ void MakeWad(void) {
   char line[LISTLINE_SIZE];
   PathParts parts;
   FileId wadid = {0, 0};
+  long long started = (long long)time(0);
   wadinfo info = {{'I', 'W', 'A', 'D'}, 0, 0};
   unsigned char header[WADINFO_SIZE];
   long long infotableofs;
@@ -222,7 +228,7 @@ void MakeWad(void) {
     ExplainPath(wadfilename, "cannot be created (%s)", FileErrorText(err));
     goto done;
   }
-  StreamFileId(wad, &wadid, 0);
+  StreamFileId(wad, &wadid);
   // Lumps of a few KiB each leave in large writes, not in a few small
   // ones a lump.
   if (wadbuffer) setvbuf(wad, wadbuffer, _IOFBF, WAD_BUFFER_SIZE);
@@ -265,7 +271,7 @@ void MakeWad(void) {
     size_t len = strlen(line);
     int pathfits = snprintf(lumppath, sizeof(lumppath), "%s%s", dirpath, line) < (int)sizeof(lumppath);
     long long size = -1;
-    lump = OpenLumpFile(list, linenumber, line, lumppath, pathfits, &wadid, &size);
+    lump = OpenLumpFile(list, linenumber, line, lumppath, pathfits, &wadid, started, &size);
     if (!lump) {
       LogSkippedLine(lumppath);
       break;

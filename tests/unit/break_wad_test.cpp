@@ -245,13 +245,16 @@ TEST_F(WadTest, AFailedWriteIsReportedForItsFile) {
     long long budget;
     Lines tail;
     const char* list;
+    const char* cause;  // after the folder
   } cases[] = {
       // "A.ZLF\r\n" is 7 bytes, A's data 5, "B.ZLF\r\n" 7, B's data 3.
-      {3, {"Writing of ZARN LIST file failed!"}, "A.Z"},
-      {7 + 2, {"Writing of ZARN ZGF file failed!"}, "A.ZLF\r\n"},
-      {7 + 5 + 7 + 3 - 1, {"Writing of ZARN ZGF file failed!"}, "A.ZLF\r\nB.ZLF\r\n"},
+      {3, {"Writing of ZARN LIST file failed!"}, "A.Z", "WadRes/w.lst: could not be written (the disk is full)"},
+      {7 + 2, {"Writing of ZARN ZGF file failed!"}, "A.ZLF\r\n",
+       "WadRes/A.ZLF: could not be written whole (the disk is full); the break stopped there, 0 files written"},
+      {7 + 5 + 7 + 3 - 1, {"Writing of ZARN ZGF file failed!"}, "A.ZLF\r\nB.ZLF\r\n",
+       "WadRes/B.ZLF: could not be written whole (the disk is full); the break stopped there, 1 files written"},
       {7 + 5 + 7 + 3 + 1, {"2 files extracted", "Writing of ZARN LIST file failed!"},
-       "A.ZLF\r\nB.ZLF\r\n\r"},
+       "A.ZLF\r\nB.ZLF\r\n\r", "WadRes/w.lst: could not be written (the disk is full)"},
   };
   for (const Case& c : cases) {
     TempDir d;
@@ -267,6 +270,7 @@ TEST_F(WadTest, AFailedWriteIsReportedForItsFile) {
     expected.insert(expected.end(), c.tail.begin(), c.tail.end());
     EXPECT_EQ(HeadlessLogLines(), expected) << c.budget;
     EXPECT_EQ(ReadFileText(d / "WadRes/w.lst"), c.list) << c.budget;
+    EXPECT_EQ(HeadlessCauses(), Lines{d / c.cause}) << c.budget;
   }
 }
 

@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #ifdef _WIN32
+#include <windows.h>
 #include <direct.h>
 #include <io.h>
 #include <windows.h>
@@ -30,6 +31,7 @@ static size_t TakeBudget(size_t count) {
   if (g_writebudget < 0) return count;
   size_t allowed = (long long)count <= g_writebudget ? count : (size_t)g_writebudget;
   g_writebudget -= (long long)allowed;
+  if (allowed < count) errno = ENOSPC;
   return allowed;
 }
 
@@ -144,6 +146,20 @@ long long StreamSize(FILE* stream) {
   return (long long)st.st_size;
 }
 
+int StreamStat(FILE* stream, long long* size, long long* modified) {
+  if (!stream) return 0;
+#ifdef _WIN32
+  struct _stati64 st;
+  if (_fstati64(_fileno(stream), &st) != 0) return 0;
+#else
+  struct stat st;
+  if (fstat(fileno(stream), &st) != 0) return 0;
+#endif
+  *size = (long long)st.st_size;
+  *modified = (long long)st.st_mtime;
+  return 1;
+}
+
 int PathExists(const char* path) {
   NativePath p;
   if (!ToNative(path, &p)) return 0;
@@ -184,7 +200,61 @@ int MakeFolder(const char* path) {
 int DeletePath(const char* path) {
   NativePath p;
   if (!ToNative(path, &p)) return 0;
-  return remove(p.text) == 0;
+  // A folder in the way stays, so the creation after the delete fails.
+#ifdef _WIN32
+  return _unlink(p.text) == 0;
+#else
+  struct stat st;
+  if (lstat(p.text, &st) != 0 || S_ISDIR(st.st_mode)) return 0;
+  return unlink(p.text) == 0;
+#endif
+}
+
+#ifdef _WIN32
+static int HandleFileId(HANDLE handle, FileId* id) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &info)) return 0;
+  id->volume = info.dwVolumeSerialNumber;
+  id->index = ((unsigned long long)info.nFileIndexHigh << 32) | info.nFileIndexLow;
+  return 1;
+}
+#endif
+
+int StreamFileId(FILE* stream, FileId* id) {
+  if (!stream) return 0;
+#ifdef _WIN32
+  return HandleFileId((HANDLE)_get_osfhandle(_fileno(stream)), id);
+#else
+  struct stat st;
+  if (fstat(fileno(stream), &st) != 0) return 0;
+  id->volume = (unsigned long long)st.st_dev;
+  id->index = (unsigned long long)st.st_ino;
+  return 1;
+#endif
+}
+
+int PathFileId(const char* path, FileId* id) {
+  NativePath p;
+  if (!ToNative(path, &p)) return 0;
+#ifdef _WIN32
+  // No access asked for: only the file's identity is read.
+  HANDLE handle = CreateFileA(p.text, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
+  if (handle == INVALID_HANDLE_VALUE) return 0;
+  int known = HandleFileId(handle, id);
+  CloseHandle(handle);
+  return known;
+#else
+  struct stat st;
+  if (stat(p.text, &st) != 0) return 0;
+  id->volume = (unsigned long long)st.st_dev;
+  id->index = (unsigned long long)st.st_ino;
+  return 1;
+#endif
+}
+
+int SameFileId(const FileId* a, const FileId* b) {
+  return a->volume == b->volume && a->index == b->index;
 }
 
 int RemoveFolder(const char* path) {
@@ -234,17 +304,38 @@ int MoveFileOnto(const char* from, const char* to) {
 }
 
 int SameFile(const char* a, const char* b) {
-  NativePath pa, pb;
-  if (!ToNative(a, &pa) || !ToNative(b, &pb)) return 0;
-#ifdef _WIN32
-  // Windows has no inode numbers in the C runtime: compare the full paths
-  // without regard to letter case, which the file system ignores too.
-  char fa[1040], fb[1040];
-  if (!_fullpath(fa, pa.text, sizeof(fa)) || !_fullpath(fb, pb.text, sizeof(fb))) return 0;
-  return _stricmp(fa, fb) == 0 && PathExists(a);
-#else
-  struct stat sa, sb;
-  if (stat(pa.text, &sa) != 0 || stat(pb.text, &sb) != 0) return 0;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  FileId ida, idb;
+  return PathFileId(a, &ida) && PathFileId(b, &idb) && SameFileId(&ida, &idb);
+}
+
+void DisplayPath(const char* path, char* out, int outsize) {
+  if (outsize <= 0) return;
+  snprintf(out, (size_t)outsize, "%s", path);
+#ifndef _WIN32
+  for (char* c = out; *c; c++) {
+    if (*c == '\\') *c = '/';
+  }
 #endif
+}
+
+const char* FileErrorText(int err) {
+  switch (err) {
+    case EACCES:
+    case EPERM: return "permission denied";
+    case ENOENT: return "no such file or folder";
+    case EISDIR: return "a folder is in the way";
+    case ENOTDIR: return "a part of the path is not a folder";
+    case ENOSPC: return "the disk is full";
+#ifdef EROFS
+    case EROFS: return "the file system is read-only";
+#endif
+    case ENAMETOOLONG: return "the name is too long";
+    case EMFILE:
+    case ENFILE: return "too many files are open";
+    case EEXIST: return "something is in the way";
+    case EINVAL: return "the file system refuses the name";
+    case EIO: return "an input/output error";
+    case ENOMEM: return "not enough memory";
+    default: return strerror(err);
+  }
 }

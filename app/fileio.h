@@ -23,6 +23,9 @@ int LowClose(int fd);
 
 size_t StreamWrite(const void* data, size_t size, FILE* stream);
 int StreamPutc(int c, FILE* stream);
+// Length on disk and time of the last change (seconds since 1970) of the
+// file under an open stream: 1, or 0 when they cannot be had.
+int StreamStat(FILE* stream, long long* size, long long* modified);
 // Length on disk of the file under an open stream (bytes still in its
 // buffer not counted), whatever its position; -1 on
 // failure. 64-bit on both platforms.
@@ -31,7 +34,21 @@ long long StreamSize(FILE* stream);
 int PathExists(const char* path);   // anything at all under the path
 int IsDirectory(const char* path);
 int MakeFolder(const char* path);   // 1 when made; 0 otherwise (it may exist)
-int DeletePath(const char* path);   // 1 when a file was removed
+// Removes the file under path; never a folder, whatever it holds. 1 when
+// a file was removed.
+int DeletePath(const char* path);
+
+// What tells one file from another whatever its names: the volume and the
+// file's number on it (device and inode natively).
+typedef struct FileId {
+  unsigned long long volume;
+  unsigned long long index;
+} FileId;
+// Asking for an identity is slow on some platforms (a volume lookup each
+// time under Wine): ask only where a name may stand for a known file.
+int StreamFileId(FILE* stream, FileId* id);    // 1, or 0 when unknown
+int PathFileId(const char* path, FileId* id);  // 1, or 0: nothing there
+int SameFileId(const FileId* a, const FileId* b);
 int RemoveFolder(const char* path); // 1 when an empty folder was removed
 // 1 when path is a folder holding nothing; 0 when it holds something, is no
 // folder or cannot be read.
@@ -41,7 +58,15 @@ int MoveFileOnto(const char* from, const char* to);
 // 1 when both paths name the same existing file.
 int SameFile(const char* a, const char* b);
 
-// Test hook: after this many more bytes every write fails (-1: never).
+// The path as the file system is given it (natively with slashes), for
+// messages; cut to fit out.
+void DisplayPath(const char* path, char* out, int outsize);
+// An errno value in plain words ("permission denied", "a folder is in the
+// way").
+const char* FileErrorText(int err);
+
+// Test hook: after this many more bytes every write fails as on a full
+// disk, errno ENOSPC (-1: never).
 void FileIoFailWritesAfter(long long bytes);
 
 #endif

@@ -26,6 +26,12 @@ void HeadlessEchoLog(FILE* out);
 // is printed (0: none); the command-line companion clears its progress line.
 void HeadlessOnLog(void (*fn)(const char* text));
 
+// What ExplainFailure was told since the last reset, in order.
+const std::vector<std::string>& HeadlessCauses(void);
+// Every cause is also printed to out as "zarn: TEXT" when it is told, after
+// the log hook has run (0: printing off).
+void HeadlessEchoCauses(FILE* out);
+
 // Status texts in the order they were set.
 const std::vector<std::string>& HeadlessStatusTexts(void);
 // Called on every status text (0: none).

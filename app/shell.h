@@ -58,4 +58,16 @@ int LoadResourceData(const char* type, int id, const unsigned char** data);
 // 1 when byte c begins a double-byte character in the active code page.
 int IsLeadByte(unsigned char c);
 
+// text upper-cased as the file system folds the letters of names in the
+// active code page, into out (always NUL-terminated, cut to fit): two names
+// that fold alike name one file. Win32: the platform's own upper-casing;
+// headless: the Windows-1252 rules, which it agrees with there.
+void FoldNameCase(const char* text, char* out, int outsize);
+
+// Says in plain words why the failure just logged happened, naming the file
+// or lump it is about. The log keeps only its own lines: the Win32 shell
+// shows nothing of this; the headless shell keeps it, and zarn prints it on
+// standard error.
+void ExplainFailure(const char* text);
+
 #endif

@@ -20,12 +20,14 @@ struct HeadlessState {
   std::vector<std::string> log;
   std::vector<std::string> status;
   std::vector<std::string> questions;
+  std::vector<std::string> causes;
   std::deque<std::string> files;  // "\x01" stands for a cancel
   std::deque<int> overwrites;
   std::deque<HeaderAnswer> headers;
   std::deque<std::vector<std::string> > headerstrings;  // keeps answer texts alive
   std::vector<std::vector<std::string> > shownheaders;
   FILE* echo = 0;
+  FILE* causeecho = 0;
   void (*onstatus)(const char*) = 0;
   void (*onlog)(const char*) = 0;
   int (*onoverwrite)(const char*) = 0;
@@ -50,6 +52,7 @@ void HeadlessReset(int withgreeting) {
   s.log.clear();
   s.status.clear();
   s.questions.clear();
+  s.causes.clear();
   s.files.clear();
   s.overwrites.clear();
   s.headers.clear();
@@ -69,6 +72,9 @@ std::vector<std::string> HeadlessLogLines(void) {
 
 void HeadlessEchoLog(FILE* out) { State().echo = out; }
 void HeadlessOnLog(void (*fn)(const char*)) { State().onlog = fn; }
+
+const std::vector<std::string>& HeadlessCauses(void) { return State().causes; }
+void HeadlessEchoCauses(FILE* out) { State().causeecho = out; }
 
 const std::vector<std::string>& HeadlessStatusTexts(void) { return State().status; }
 void HeadlessOnStatus(void (*fn)(const char*)) { State().onstatus = fn; }
@@ -221,4 +227,29 @@ int LoadResourceData(const char* type, int id, const unsigned char** data) {
 int IsLeadByte(unsigned char c) {
   int (*fn)(unsigned char) = State().leadbyte;
   return fn ? fn(c) : 0;
+}
+
+// Windows-1252: a-z, the accented small letters E0-FE but the division sign
+// F7, and the pairs 9A/8A, 9C/8C, 9E/8E and FF/9F.
+static unsigned char UpperCase1252(unsigned char c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) return (unsigned char)(c - 0x20);
+  if (c == 0x9A || c == 0x9C || c == 0x9E) return (unsigned char)(c - 0x10);
+  if (c == 0xFF) return 0x9F;
+  return c;
+}
+
+void FoldNameCase(const char* text, char* out, int outsize) {
+  if (outsize <= 0) return;
+  int i = 0;
+  for (; text[i] && i + 1 < outsize; i++) out[i] = (char)UpperCase1252((unsigned char)text[i]);
+  out[i] = '\0';
+}
+
+void ExplainFailure(const char* text) {
+  HeadlessState& s = State();
+  s.causes.push_back(text);
+  if (!s.causeecho) return;
+  if (s.onlog) s.onlog(text);
+  fprintf(s.causeecho, "zarn: %s\n", text);
+  fflush(s.causeecho);
 }

@@ -165,3 +165,16 @@ int LoadResourceData(const char* type, int id, const unsigned char** data) {
 }
 
 int IsLeadByte(unsigned char c) { return IsDBCSLeadByte(c) ? 1 : 0; }
+
+void FoldNameCase(const char* text, char* out, int outsize) {
+  if (outsize <= 0) return;
+  size_t len = strlen(text);
+  if (len >= (size_t)outsize) len = (size_t)outsize - 1;
+  memcpy(out, text, len);
+  out[len] = '\0';
+  if (len > 0) CharUpperBuffA(out, (DWORD)len);
+}
+
+// The log shows the command's own lines; the window has nowhere else to say
+// more.
+void ExplainFailure(const char* text) { (void)text; }

@@ -26,7 +26,8 @@ int StdinIsTerminal(void);
 int StderrIsTerminal(void);
 
 // Installs the headless shell's hooks for the front end: log lines printed
-// to standard output, the progress line, the overwrite answer.
+// to standard output, the causes of failures as "zarn: " lines on standard
+// error, the progress line, the overwrite answer.
 void InstallShellHooks(int overwritemode);
 
 // Runs one menu command on one file as the GUI does after its open-file

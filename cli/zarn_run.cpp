@@ -121,6 +121,7 @@ void InstallShellHooks(int overwritemode) {
   g_overwritemode = overwritemode;
   g_progressenabled = StderrIsTerminal();
   HeadlessEchoLog(stdout);
+  HeadlessEchoCauses(stderr);
   HeadlessOnLog(BeforeLogLine);
   HeadlessOnStatus(ShowProgress);
   HeadlessOnOverwrite(AnswerOverwrite);

@@ -3,6 +3,8 @@
 #ifndef ZARN_PICTURE_CONVERT_H
 #define ZARN_PICTURE_CONVERT_H
 
+#include <stddef.h>
+
 // The picture of the sprite-to-PCX command while it runs; none otherwise.
 extern unsigned char* ZarnPCXptr;
 
@@ -10,5 +12,19 @@ extern unsigned char* ZarnPCXptr;
 // 512-character line.
 void LogNumber(const char* format, int value);
 void LogText(const char* format, const char* text);
+
+// "Conversion aborted" after the header dialog's Cancel is explained.
+void ExplainCancelled(void);
+
+// The output path of SelectedFile with ext (MakeOutputPath), asked about
+// when something exists there (ConfirmOverwrite). Gives 1, or 0 after
+// logging "Conversion aborted": after "Error SafeOpenWrite!" when the name
+// cannot be built, on its own after the answer No.
+int MakeConvertedPath(const char* ext, char* out, int outsize);
+
+// The length of the lump file written for a sprite lump of lumpsize bytes:
+// the lump and one zero byte, or two when one would make it 4096 bytes
+// long, the size of a wall.
+size_t SpriteFileSize(size_t lumpsize);
 
 #endif

@@ -1,8 +1,11 @@
 // convert_log.cpp: formatted log lines of the picture conversions.
 #include <stdio.h>
 
+#include "app/explain.h"
+#include "app/paths.h"
 #include "app/shell.h"
 #include "picture/convert.h"
+#include "picture/sprite.h"
 
 enum { LOG_LINE_SIZE = 512 };
 
@@ -16,4 +19,30 @@ void LogText(const char* format, const char* text) {
   char line[LOG_LINE_SIZE];
   snprintf(line, sizeof(line), format, text);
   LogMessage(line);
+}
+
+void ExplainCancelled(void) {
+  ExplainPath(SelectedFile, "the header dialog was cancelled; nothing was written");
+}
+
+int MakeConvertedPath(const char* ext, char* out, int outsize) {
+  if (!MakeOutputPath(ext, 0, out, outsize)) {
+    LogMessage("Error SafeOpenWrite!");
+    LogMessage("Conversion aborted");
+    ExplainPath(SelectedFile, "the output's name cannot be built: a part of the path is longer "
+                "than 255 characters; nothing was written");
+    return 0;
+  }
+  if (!ConfirmOverwrite(out)) {
+    LogMessage("Conversion aborted");
+    ExplainPath(out, "exists and was kept (the answer was No); nothing was written");
+    return 0;
+  }
+  return 1;
+}
+
+size_t SpriteFileSize(size_t lumpsize) {
+  // A file of exactly 4096 bytes is taken for a wall, so a lump of 4095
+  // bytes gets a second zero byte.
+  return lumpsize + (lumpsize + 1 == WALL_LUMP_SIZE ? 2 : 1);
 }

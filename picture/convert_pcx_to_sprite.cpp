@@ -2,9 +2,11 @@
 // reads an 8-bit PCX picture, lets the user set the sprite header, encodes
 // the picture as a sprite lump (index 1 left out as transparent) and writes
 // it as a lump file beside the input.
+#include <errno.h>
 #include <stdio.h>
 
 #include "app/commands.h"
+#include "app/explain.h"
 #include "app/fileio.h"
 #include "app/paths.h"
 #include "app/shell.h"
@@ -24,14 +26,21 @@ static unsigned char* ReadPicture(FILE* input, int* width, int* height) {
   ReadPcxHeader(input, &info);
   if (info.manufacturer != PCX_MANUFACTURER) {
     LogMessage("Source is not a PCX picture!");
+    ExplainPath(SelectedFile, "its first byte is %d, and a PCX picture begins with 10",
+                info.manufacturer);
     return 0;
   }
   if (!PcxIsEightBit(&info)) {
     LogMessage("Source is not an 8-bit PCX picture!");
+    ExplainPath(SelectedFile, "%d plane(s) of %d bits, window %ld,%ld to %ld,%ld; only one plane "
+                "of 8 bits with its minimum below its maximum is read", info.planes,
+                info.bitsperpixel, info.xmin, info.ymin, info.xmax, info.ymax);
     return 0;
   }
   if (!SpriteSizeFits(info.width, info.height)) {
     LogMessage("Picture too large for a ZARN sprite!");
+    ExplainPath(SelectedFile, "%ld x %ld pixels; a sprite has at most 255 rows, and its column "
+                "offsets stop at 65535", info.width, info.height);
     return 0;
   }
   // SpriteSizeFits bounds both: width below 21846, height at most 255.
@@ -40,6 +49,7 @@ static unsigned char* ReadPicture(FILE* input, int* width, int* height) {
   unsigned char* picture = PictureAlloc((size_t)*width * (size_t)*height);
   if (!picture) {
     LogMessage("PCX mem alloc error");
+    ExplainPath(SelectedFile, "not enough memory for its picture of %d x %d", *width, *height);
     return 0;
   }
   DecodePcx(input, &info, picture);
@@ -47,7 +57,7 @@ static unsigned char* ReadPicture(FILE* input, int* width, int* height) {
 }
 
 // A lump with its header as it stands before the dialog, and room for the
-// trailing zero byte of the file; 0 after logging why not. size receives the
+// trailing zero bytes of the file; 0 after logging why not. size receives the
 // lump's own size.
 static unsigned char* MakeLump(const unsigned char* picture, int width, int height,
                                size_t* size) {
@@ -55,11 +65,14 @@ static unsigned char* MakeLump(const unsigned char* picture, int width, int heig
   *size = EncodeSpriteColumns(picture, width, height, 0, 0, &laststart);
   if (laststart > SPRITE_MAX_OFFSET) {
     LogMessage("Picture too large for a ZARN sprite!");
+    ExplainPath(SelectedFile, "%d x %d pixels: its last column would begin at offset %lu of the "
+                "sprite, past 65535", width, height, (unsigned long)laststart);
     return 0;
   }
-  unsigned char* lump = PictureAlloc(*size + 1);
+  unsigned char* lump = PictureAlloc(*size + 2);
   if (!lump) {
     LogMessage("PCX mem alloc error");
+    ExplainPath(SelectedFile, "not enough memory for a sprite of %lu bytes", (unsigned long)*size);
     return 0;
   }
   WriteLE16(lump + 0, PCX_SPRITE_ORIGSIZE);
@@ -78,7 +91,9 @@ void ConvertPcxToSprite(void) {
   // Opened for update, as the other inputs are: a read-only file is refused.
   FILE* input = OpenStream(SelectedFile, "r+b");
   if (!input) {
+    int err = errno;
     LogMessage("Opening of PCX file failed!");
+    ExplainPath(SelectedFile, "cannot be opened for reading and writing (%s)", FileErrorText(err));
     return;
   }
   int width = 0, height = 0;
@@ -95,19 +110,22 @@ void ConvertPcxToSprite(void) {
   SpriteHeaderDialog();
   if (DialogCancelled == 1) {
     LogMessage("Conversion aborted");
+    ExplainCancelled();
     goto release;
   }
   // The dialog leaves width, height and collumnofs[0] as they were, so the
   // columns land where the size pass put them.
-  size = EncodeSpriteColumns(picture, width, height, lump, size + 1, &laststart);
-  if (!MakeOutputPath(".ZLF", 0, outpath, sizeof(outpath)) || !ConfirmOverwrite(outpath)) {
-    LogMessage("Conversion aborted");
-    goto release;
-  }
+  size = EncodeSpriteColumns(picture, width, height, lump, size + 2, &laststart);
+  if (!MakeConvertedPath(".ZLF", outpath, sizeof(outpath))) goto release;
   {
     int handle = SafeOpenWrite(outpath);
-    // The lump and one zero byte after it.
-    int whole = WriteChunked(handle, lump, size + 1) && handle >= 0;
+    // The lump and its zero bytes after it.
+    size_t filesize = SpriteFileSize(size);
+    int whole = WriteChunked(handle, lump, filesize) && handle >= 0;
+    if (handle >= 0 && !whole) {
+      int err = errno;
+      ExplainPath(outpath, "could not be written whole (%s)", FileErrorText(err));
+    }
     if (handle >= 0) LowClose(handle);
     if (whole) {
       LogText("ZARN Sprite saved as '%s'", outpath);

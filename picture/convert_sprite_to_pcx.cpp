@@ -2,11 +2,13 @@
 // loads a sprite or wall lump file whole, lets the user confirm its header,
 // makes a picture of it (transparent pixels as index 1) and writes that as a
 // PCX file beside the input.
+#include <errno.h>
 #include <limits.h>
 #include <stdio.h>
 #include <string.h>
 
 #include "app/commands.h"
+#include "app/explain.h"
 #include "app/fileio.h"
 #include "app/paths.h"
 #include "app/shell.h"
@@ -30,7 +32,9 @@ enum {
 static long LoadLumpFile(void) {
   FILE* input = OpenStream(SelectedFile, "rb");
   if (!input) {
+    int err = errno;
     LogMessage("Opening failed");
+    ExplainPath(SelectedFile, "cannot be opened for reading (%s)", FileErrorText(err));
     // A second copy goes straight to the log, below the prompt line.
     LogAppendRaw("Opening failed");
     return -1;
@@ -45,6 +49,7 @@ static long LoadLumpFile(void) {
   }
   if (!ZarnSpriteMemptr) {
     LogMessage("ZarnSpriteMemptr mem alloc error");
+    ExplainPath(SelectedFile, "not enough memory to load its %ld bytes", length);
   } else {
     // Never more than the length found, even if the file has grown since.
     bytesread = (long)fread(ZarnSpriteMemptr, 1, (size_t)length, input);
@@ -65,6 +70,7 @@ static int MakePicture(long bytesread, int* width, int* height) {
     ZarnPCXptr = PictureAlloc(WALL_LUMP_SIZE + SPARE_BYTES);
     if (!ZarnPCXptr) {
       LogMessage("ZarnPCXptr mem alloc error");
+      ExplainPath(SelectedFile, "not enough memory for its picture of 64 x 64");
       return 0;
     }
     // Each run of 64 bytes is one row, top row first, taken as it stands.
@@ -80,12 +86,15 @@ static int MakePicture(long bytesread, int* width, int* height) {
   // buffer.
   if (*width < 1 || *height < 1 || (long)*width * *height >= MAX_SPRITE_PIXELS) {
     LogMessage("Error in Sprite header size");
+    ExplainPath(SelectedFile, "as a sprite it is %d x %d pixels: not a sprite, or one of %d "
+                "pixels or more; nothing was written", *width, *height, MAX_SPRITE_PIXELS);
     return 0;
   }
   size_t size = (size_t)*width * (size_t)*height + SPARE_BYTES;
   ZarnPCXptr = PictureAlloc(size);
   if (!ZarnPCXptr) {
     LogMessage("ZarnPCXptr mem alloc error");
+    ExplainPath(SelectedFile, "not enough memory for its picture of %d x %d", *width, *height);
     return 0;
   }
   memset(ZarnPCXptr, TRANSPARENT_INDEX, size);
@@ -111,13 +120,11 @@ void ConvertSpriteToPcx(void) {
   SpriteHeaderDialog();
   if (DialogCancelled == 1) {
     LogMessage("Conversion aborted");
+    ExplainCancelled();
     goto release;
   }
   if (!MakePicture(bytesread, &width, &height)) goto release;
-  if (!MakeOutputPath(".PCX", 0, outpath, sizeof(outpath)) || !ConfirmOverwrite(outpath)) {
-    LogMessage("Conversion aborted");
-    goto release;
-  }
+  if (!MakeConvertedPath(".PCX", outpath, sizeof(outpath))) goto release;
   if (WritePcx(outpath, ZarnPCXptr, width, height)) {
     LogText("PCX saved as '%s'", outpath);
     LogMessage("Conversion done");

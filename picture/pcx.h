@@ -36,7 +36,7 @@ void EncodePcxRow(const unsigned char* row, size_t length);
 // header, the encoded rows, 0x0C and the game palette. Failures are logged
 // as they happen ("Error SafeOpenWrite!", "File write failure!"); gives 1
 // when the whole file was written, 0 otherwise (also when the encoding
-// buffer cannot be had, in which case no file is touched).
+// buffer cannot be had: "ZarnPCXptr mem alloc error", no file touched).
 int WritePcx(const char* path, const unsigned char* picture, int width, int height);
 
 // The whole PCX file that WritePcx writes, built in memory, with palette (768

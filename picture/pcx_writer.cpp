@@ -1,8 +1,10 @@
 // pcx_writer.cpp: the PCX output of the sprite-to-PCX conversion, and the
 // low-level writes that both conversions use for their output files.
+#include <errno.h>
 #include <stdint.h>
 #include <string.h>
 
+#include "app/explain.h"
 #include "app/fileio.h"
 #include "app/shell.h"
 #include "picture/pcx.h"
@@ -23,7 +25,11 @@ static const unsigned char kHeaderColours[48] = {
 
 int SafeOpenWrite(const char* path) {
   int handle = LowCreate(path);
-  if (handle < 0) LogMessage("Error SafeOpenWrite!");
+  if (handle < 0) {
+    int err = errno;
+    LogMessage("Error SafeOpenWrite!");
+    ExplainPath(path, "cannot be created (%s)", FileErrorText(err));
+  }
   return handle;
 }
 
@@ -100,7 +106,12 @@ int WritePcx(const char* path, const unsigned char* picture, int width, int heig
   size_t pixels = (size_t)width * (size_t)height;
   if (pixels > SIZE_MAX / 2) return 0;
   PcxOut = PictureAlloc(2 * pixels);
-  if (!PcxOut) return 0;
+  if (!PcxOut) {
+    LogMessage("ZarnPCXptr mem alloc error");
+    ExplainPath(path, "not enough memory to encode a picture of %d x %d; nothing was written",
+                width, height);
+    return 0;
+  }
   PcxOutCapacity = 2 * pixels;
   PcxOutCount = 0;
 
@@ -125,6 +136,10 @@ int WritePcx(const char* path, const unsigned char* picture, int width, int heig
   whole &= WriteChunked(handle, &mark, 1);
   whole &= WriteChunked(handle, palette, sizeof(palette));
 
+  if (handle >= 0 && !whole) {
+    int err = errno;
+    ExplainPath(path, "could not be written whole (%s)", FileErrorText(err));
+  }
   if (handle >= 0) LowClose(handle);
   PictureFree(PcxOut);
   PcxOut = 0;

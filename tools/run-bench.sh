@@ -5,7 +5,8 @@
 # its reference on the same machine and the ratio of the two. The full
 # output of each benchmark is kept in build/bench-results/.
 #   WAD:      break and make of a 256 MiB WAD beside a copy of the same bytes
-#             (break also beside a copy of the lump files it wrote)
+#             (break also beside a copy of the lump files it wrote, make
+#             also beside cat of its lump files in list order)
 #   pictures: each conversion per sprite beside Pillow opening and saving
 #             the same PCX picture
 #   viewer:   drawing under Wine beside the same drawing natively
@@ -48,7 +49,8 @@ rows=$out/rows.txt
 row() { printf '%s\t%s\t%s\t%s\n' "$1" "$2" "$3" "$4" >>"$rows"; }
 
 # WAD: "== native ..." or "== Wine ..." opens a section; each result line
-# reads "<label> N lumps M MiB | copy A s ... | break B s (...) | make C s ...".
+# reads "<label> N lumps M MiB | copy A s ... | break B s (...) | make C s ...
+# | peak ... | cat of its lump files D s ...".
 awk -F'|' '
   /^== native/ { where = "native" } /^== Wine/ { where = "Wine" }
   / lumps .* MiB \| copy / {
@@ -59,6 +61,9 @@ awk -F'|' '
     # The same bytes copied into the same number of files, file by file.
     printf "break WAD of %s in %s, %s\t%s s\tcopy of its lump files %s s\t%.2fx\n", mib, lumps, where, b[2], c[6], b[2] / c[6]
     printf "make WAD of %s in %s, %s\t%s s\tcopy %s s\t%.2fx\n", mib, lumps, where, m[2], c[2], m[2] / c[2]
+    # The same lump files read in list order into one file, as cat does.
+    if (NF >= 6) { split($6, k, " ")
+      printf "make WAD of %s in %s, %s\t%s s\tcat of its lump files %s s\t%.2fx\n", mib, lumps, where, m[2], k[6], m[2] / k[6] }
   }
   /^peak memory: / { match($0, /[0-9]+ KiB at the end/); split(substr($0, RSTART), p, " ")
     printf "peak memory of break and make, %s\t%.1f MiB\tgoal 64 MiB\t%.2fx\n", where, p[1] / 1024, p[1] / 1024 / 64 }

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "app/shell.h"
 #include "app/text.h"
 
 int LumpFileExtension(int occurrence, char* out, int outsize) {
@@ -17,13 +18,13 @@ int LumpFileExtension(int occurrence, char* out, int outsize) {
   return occurrence <= MAX_LUMP_OCCURRENCE;
 }
 
-static int IsDeviceName(const char* name) {
+int IsDeviceName(const char* name) {
   static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL"};
   // The file system takes a name for a device by its part before the first
   // dot with blanks at its end dropped, so CON.X.ZLF and NUL .ZLF are
   // devices as much as CON.ZLF is.
   char base[5];
-  size_t len = strcspn(name, ".");
+  size_t len = strcspn(name, ".\\/");
   while (len > 0 && name[len - 1] == ' ') len--;
   if (len >= sizeof(base)) return 0;
   memcpy(base, name, len);
@@ -31,8 +32,10 @@ static int IsDeviceName(const char* name) {
   for (size_t i = 0; i < sizeof(kDevices) / sizeof(kDevices[0]); i++) {
     if (AsciiEqualNoCase(base, kDevices[i])) return 1;
   }
-  // COM0..COM9 and LPT0..LPT9: three letters and one digit.
-  if (len == 4 && base[3] >= '0' && base[3] <= '9') {
+  // COM0..COM9 and LPT0..LPT9: three letters and one digit, the
+  // superscript digits B9, B2 and B3 of the code page counted in.
+  unsigned char digit = len == 4 ? (unsigned char)base[3] : 0;
+  if ((digit >= '0' && digit <= '9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3) {
     char stem[4] = {base[0], base[1], base[2], '\0'};
     if (AsciiEqualNoCase(stem, "COM") || AsciiEqualNoCase(stem, "LPT")) return 1;
   }
@@ -46,11 +49,15 @@ int IsPlainLumpName(const char* name) {
   return !IsDeviceName(name);
 }
 
-void FoldLumpName(const char* name, char* out, int outsize) {
-  int i = 0;
-  for (; name[i] && i + 1 < outsize; i++) {
-    unsigned char c = (unsigned char)name[i];
-    out[i] = (char)((c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c);
+void FoldLumpName(const char* name, char* out, int outsize) { FoldNameCase(name, out, outsize); }
+
+int ListLineNamesDevice(const char* line) {
+  // Each part of the path counts: "sub\\NUL.ZLF" opens the device too.
+  const char* part = line;
+  for (;;) {
+    if (IsDeviceName(part)) return 1;
+    const char* next = strpbrk(part, "\\/");
+    if (!next) return 0;
+    part = next + 1;
   }
-  if (outsize > 0) out[i] = '\0';
 }

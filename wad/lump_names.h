@@ -16,14 +16,22 @@ enum { LUMPEXT_SIZE = 8, MAX_LUMP_OCCURRENCE = 999 };
 int LumpFileExtension(int occurrence, char* out, int outsize);
 
 // 1 when name can be a file name directly inside the WadRes folder: none of
-// \ / : < > " | ? * and no byte below 32, and not a device name (CON, PRN,
-// AUX, NUL, COM0 to COM9, LPT0 to LPT9) in any letter case, nor one whose
-// part before its first dot, blanks at its end dropped, is one ("CON.X").
+// \ / : < > " | ? * and no byte below 32, and not a device name.
 int IsPlainLumpName(const char* name);
 
-// name with ASCII letters folded to lower case (bytes above 127 unchanged),
-// the key under which repeated names are counted. out holds at least
-// LUMPNAME_SIZE + 1 bytes; longer names are cut there.
+// 1 when the file system takes name for a device: CON, PRN, AUX, NUL, COM
+// or LPT followed by a digit 0 to 9 or a superscript 1, 2 or 3 (bytes B9,
+// B2, B3), in any letter case, or a name whose part before its first dot,
+// blanks at its end dropped, is one ("CON.X", "NUL .ZLF"). Its end is the
+// first NUL or path separator.
+int IsDeviceName(const char* name);
+
+// 1 when a lump list line names a device in any part of its path.
+int ListLineNamesDevice(const char* line);
+
+// name folded as the file system folds names (FoldNameCase), the key under
+// which repeated names are counted. out holds at least LUMPNAME_SIZE + 1
+// bytes; longer names are cut there.
 void FoldLumpName(const char* name, char* out, int outsize);
 
 #endif

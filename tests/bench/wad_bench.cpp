@@ -1,5 +1,6 @@
 // wad_bench: times breaking a large WAD into lump files and making it again,
-// beside a plain copy of the same bytes on the same machine, and prints the
+// beside a plain copy of the same bytes on the same machine (and making it
+// beside cat of the same lump files in list order), and prints the
 // ratios and the peak memory of the process. Not a test: it prints figures.
 //
 //   wad_bench [folder] [MiB] [lumps]
@@ -85,6 +86,44 @@ static int CopyFolder(const std::string& from, const std::string& to, const std:
 #endif
 }
 
+// The lump files of a list in its order, one after another into one file:
+// cat of the same files natively, the same loop of reads and writes with
+// the platform's own calls on Windows.
+static int CatFiles(const std::string& dir, const std::vector<std::string>& names,
+                    const std::string& to) {
+#ifdef _WIN32
+  HANDLE out = CreateFileA(to.c_str(), GENERIC_WRITE, 0, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0);
+  if (out == INVALID_HANDLE_VALUE) return 0;
+  std::vector<char> block(128 * 1024);
+  int ok = 1;
+  for (const std::string& n : names) {
+    HANDLE in = CreateFileA(Join(dir, n).c_str(), GENERIC_READ, FILE_SHARE_READ, 0, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, 0);
+    if (in == INVALID_HANDLE_VALUE) {
+      ok = 0;
+      break;
+    }
+    DWORD got = 0, put = 0;
+    while (ReadFile(in, block.data(), (DWORD)block.size(), &got, 0) && got > 0) {
+      if (!WriteFile(out, block.data(), got, &put, 0) || put != got) ok = 0;
+    }
+    CloseHandle(in);
+  }
+  CloseHandle(out);
+  return ok;
+#else
+  std::string namelist = to + ".names";
+  FILE* f = fopen(namelist.c_str(), "wb");
+  if (!f) return 0;
+  for (const std::string& n : names) fwrite(n.c_str(), 1, n.size() + 1, f);
+  fclose(f);
+  std::string cmd = "cd '" + dir + "' && xargs -0 cat < '" + namelist + "' > '" + to + "'";
+  int ok = system(cmd.c_str()) == 0;
+  remove(namelist.c_str());
+  return ok;
+#endif
+}
+
 static void RemoveFolder(const std::string& dir) {
 #ifdef _WIN32
   std::string cmd = "rmdir /s /q \"" + dir + "\"";
@@ -146,7 +185,7 @@ static long long WriteBenchWad(const std::string& path, const std::vector<long l
 }
 
 struct Figures {
-  double breaktime, maketime, copytime, foldercopytime;
+  double breaktime, maketime, copytime, foldercopytime, cattime;
   long peakkib;
   long long bytes;
 };
@@ -191,8 +230,16 @@ static int RunOne(const std::string& root, const char* label, const std::vector<
       if (len) files.push_back(line);
     }
     if (l) fclose(l);
-    files.push_back("bench.lst");
   }
+  // make reads its lump files one after another into one file, as cat does.
+  std::string catted = Join(dir, "cat.out");
+  if (!CatFiles(wadres, files, catted)) return 0;
+  DeletePath(catted.c_str());
+  t = Now();
+  if (!CatFiles(wadres, files, catted)) return 0;
+  fig->cattime = Now() - t;
+  DeletePath(catted.c_str());
+  files.push_back("bench.lst");
   t = Now();
   if (!CopyFolder(wadres, Join(dir, "WadResCopy"), files)) return 0;
   fig->foldercopytime = Now() - t;
@@ -214,10 +261,11 @@ static int RunOne(const std::string& root, const char* label, const std::vector<
 
 static void Print(const char* label, size_t lumps, const Figures& f) {
   printf("%-22s %6zu lumps %8.1f MiB | copy %6.3f s  folder copy %6.3f s | break %6.3f s (%.2fx copy, "
-         "%.2fx folder copy) | make %6.3f s (%.2fx copy) | peak memory so far %ld KiB\n",
+         "%.2fx folder copy) | make %6.3f s (%.2fx copy) | peak memory so far %ld KiB"
+         " | cat of its lump files %6.3f s (make %.2fx cat)\n",
          label, lumps, (double)f.bytes / 1048576.0, f.copytime, f.foldercopytime, f.breaktime,
          f.breaktime / f.copytime, f.breaktime / f.foldercopytime, f.maketime, f.maketime / f.copytime,
-         f.peakkib);
+         f.peakkib, f.cattime, f.maketime / f.cattime);
 }
 
 int main(int argc, char** argv) {

@@ -25,6 +25,7 @@ struct ZarnRun {
   bool stdintty = false;          // standard input on a terminal
   bool stderrtty = false;         // standard error on a terminal
   std::string input;              // typed on the terminal
+  bool unprivileged = false;      // run as an ordinary user when the test is root
 };
 
 struct ZarnResult {
@@ -57,6 +58,8 @@ inline ZarnResult RunZarn(const ZarnRun& run) {
       close(master);
       close(slave);
     }
+    // Root opens read-only files for update; an ordinary user does not.
+    if (run.unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(ZARN_PROGRAM));
     for (const std::string& a : run.args) argv.push_back(const_cast<char*>(a.c_str()));

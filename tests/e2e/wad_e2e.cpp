@@ -218,4 +218,29 @@ TEST_F(WadE2e, CancelledDialogsLeaveTheLogAlone) {
   EXPECT_EQ(tool.LogLines(), (Lines{"Please select a task", ">_"}));
 }
 
+// Names that differ only in letters the file system folds alike (E acute,
+// C9 and E9 in the code page) get files of their own, and making the WAD
+// again packs each lump's own bytes.
+TEST_F(WadE2e, NamesTheFileSystemFoldsAlikeKeepTheirOwnBytes) {
+  std::string dir = Folder("folded");
+  std::vector<Lump> lumps = {{"\xC9T", Pattern(5, 1)}, {"\xE9t", Pattern(7, 2)}};
+  std::string wad = dir + "\\folded.wad";
+  Bytes original = BuildWad(lumps);
+  ASSERT_TRUE(e2e::WriteFileBytes(wad, original));
+
+  RunCommand(IDM_BREAK_WAD, kBreakTitle, wad);
+  Lines breaklog = {"Splitting '" + wad + "'", "Writing Zarn Lump Files ...", "2 files extracted"};
+  EXPECT_EQ(LogAfter(breaklog), WithPrompt(breaklog));
+  std::string wadres = dir + "\\WadRes\\";
+  EXPECT_EQ(e2e::ReadFileBytes(wadres + "folded.lst"), Text("\xC9T.ZLF\r\n\xE9t.ZLX\r\n\r\n"));
+  EXPECT_EQ(e2e::ReadFileBytes(wadres + "\xC9T.ZLF"), lumps[0].data);
+  EXPECT_EQ(e2e::ReadFileBytes(wadres + "\xE9t.ZLX"), lumps[1].data);
+
+  std::string list = wadres + "folded.lst";
+  RunCommand(IDM_MAKE_WAD, kMakeTitle, list);
+  EXPECT_EQ(LogAfter({"Writing Lump infotable to IWAD", "Creation of IWAD done."}).size(), 11u);
+  EXPECT_EQ(e2e::ReadFileBytes(wadres + "folded.wad"), original);
+  EXPECT_EQ(tool.Close(), 0u);
+}
+
 }  // namespace

@@ -121,10 +121,12 @@ static const char* const kRefusedNames[] = {
     "CON", "con", "Prn", "aUx", "NUL", "COM0", "com9", "Lpt1", "LPT0", "..\\up", "../up",
     // The file system reads a name by its part before the first dot, blanks
     // at its end dropped: CON.X.ZLF and NUL .ZLF name devices as well.
-    "CON.X", "nul ", "Com1.a", "LPT9 .b", "AUX..", "prn  "};
+    "CON.X", "nul ", "Com1.a", "LPT9 .b", "AUX..", "prn  ",
+    // Superscript one, two and three count as digits after COM and LPT.
+    "COM\xB9", "lpt\xB2", "Com\xB3.x", "LPT\xB9 "};
 static const char* const kPlainNames[] = {"COM",  "COM10", "LPT",   "CONX", "NULL", "A.B", " ",
                                           "..",   "~!@#$%^&", "\x7f\xff", "COMA", "LPT#", "",
-                                          "CONX.A", "COM10.A"};
+                                          "CONX.A", "COM10.A", "COM\xB4", "LPT\xB1", "COM\xB9\xB2"};
 
 TEST(LumpNames, OnlyPlainFileNamesAreUsed) {
   for (const char* name : kRefusedNames) EXPECT_EQ(IsPlainLumpName(name), 0) << name;
@@ -243,13 +245,16 @@ TEST_F(WadTest, AFailedWriteIsReportedForItsFile) {
     long long budget;
     Lines tail;
     const char* list;
+    const char* cause;  // after the folder
   } cases[] = {
       // "A.ZLF\r\n" is 7 bytes, A's data 5, "B.ZLF\r\n" 7, B's data 3.
-      {3, {"Writing of ZARN LIST file failed!"}, "A.Z"},
-      {7 + 2, {"Writing of ZARN ZGF file failed!"}, "A.ZLF\r\n"},
-      {7 + 5 + 7 + 3 - 1, {"Writing of ZARN ZGF file failed!"}, "A.ZLF\r\nB.ZLF\r\n"},
+      {3, {"Writing of ZARN LIST file failed!"}, "A.Z", "WadRes/w.lst: could not be written (the disk is full)"},
+      {7 + 2, {"Writing of ZARN ZGF file failed!"}, "A.ZLF\r\n",
+       "WadRes/A.ZLF: could not be written whole (the disk is full); the break stopped there, 0 files written"},
+      {7 + 5 + 7 + 3 - 1, {"Writing of ZARN ZGF file failed!"}, "A.ZLF\r\nB.ZLF\r\n",
+       "WadRes/B.ZLF: could not be written whole (the disk is full); the break stopped there, 1 files written"},
       {7 + 5 + 7 + 3 + 1, {"2 files extracted", "Writing of ZARN LIST file failed!"},
-       "A.ZLF\r\nB.ZLF\r\n\r"},
+       "A.ZLF\r\nB.ZLF\r\n\r", "WadRes/w.lst: could not be written (the disk is full)"},
   };
   for (const Case& c : cases) {
     TempDir d;
@@ -265,6 +270,7 @@ TEST_F(WadTest, AFailedWriteIsReportedForItsFile) {
     expected.insert(expected.end(), c.tail.begin(), c.tail.end());
     EXPECT_EQ(HeadlessLogLines(), expected) << c.budget;
     EXPECT_EQ(ReadFileText(d / "WadRes/w.lst"), c.list) << c.budget;
+    EXPECT_EQ(HeadlessCauses(), Lines{d / c.cause}) << c.budget;
   }
 }
 
@@ -282,4 +288,90 @@ TEST_F(WadTest, AFolderPathTooLongToSplitWholeMakesNothingOutsideIt) {
   EXPECT_EQ(RunBreak(wad), (Lines{"Splitting '" + wad + "'", "Opening of ZARN LIST file failed!"}));
   EXPECT_EQ(FolderNames(parent), before);
   EXPECT_EQ(FolderNames(folder), (Lines{"w"}));
+}
+
+// Pairs of names that the file system takes for one name, one pair a folded
+// range of the code page, and pairs it keeps apart.
+TEST_F(WadTest, NamesThatFoldAlikeGetFilesOfTheirOwn) {
+  struct Pair {
+    const char* first;
+    const char* second;
+    bool alike;
+  } pairs[] = {
+      {"\xC9T", "\xE9t", true},   // E acute
+      {"\xC0", "\xE0", true},     // first of the accented range
+      {"\xDE", "\xFE", true},     // last of it
+      {"x\x8A", "x\x9A", true},   // S caron
+      {"\x8C", "\x9C", true},     // OE
+      {"\x8E", "\x9E", true},     // Z caron
+      {"\x9F", "\xFF", true},     // Y diaeresis
+      {"Door", "DOOR", true},
+      {"\xD7", "\xF7", false},    // multiplication and division signs
+      {"\xDF", "\xFF", false},    // sharp s has no capital here
+      {"\xB5", "\xCC", false},
+  };
+  for (const Pair& p : pairs) {
+    TempDir d;
+    std::string wad = d / "fold.wad";
+    WriteFileBytes(wad, BuildWad({{p.first, Pattern(5, 1)}, {p.second, Pattern(6, 2)}}));
+    EXPECT_EQ(RunBreak(wad), BreakLog(wad, 2)) << p.first;
+    std::string second = std::string(p.second) + (p.alike ? ".ZLX" : ".ZLF");
+    EXPECT_EQ(ReadFileText(d / "WadRes/fold.lst"),
+              std::string(p.first) + ".ZLF\r\n" + second + "\r\n\r\n") << p.first;
+    EXPECT_EQ(ReadFileBytes(d / ("WadRes/" + std::string(p.first) + ".ZLF")), Pattern(5, 1)) << p.first;
+    EXPECT_EQ(ReadFileBytes(d / ("WadRes/" + second)), Pattern(6, 2)) << p.first;
+  }
+}
+
+// A lump file name that turns out to be a file this break already wrote
+// (here a link to it; on other file systems a name folded in another way)
+// is refused, and the file keeps the first lump's bytes.
+TEST_F(WadTest, ANameForAFileThisBreakWroteIsRefused) {
+  std::string wad = dir / "link.wad";
+  WriteFileBytes(wad, BuildWad({{"A", Pattern(5, 1)}, {"B", Pattern(6, 2)}, {"C", Pattern(7, 3)}}));
+  mkdir((dir / "WadRes").c_str(), 0755);
+  ASSERT_EQ(symlink("A.ZLF", (dir / "WadRes/B.ZLF").c_str()), 0);
+  EXPECT_EQ(RunBreak(wad), (Lines{"Splitting '" + wad + "'", "Writing Zarn Lump Files ...",
+                                  "Opening of ZARN ZGF file failed!"}));
+  EXPECT_EQ(ReadFileBytes(dir / "WadRes/A.ZLF"), Pattern(5, 1));
+  EXPECT_EQ(ReadFileText(dir / "WadRes/link.lst"), "A.ZLF\r\nB.ZLF\r\n");
+  EXPECT_FALSE(FileExists(dir / "WadRes/C.ZLF"));
+  EXPECT_EQ(HeadlessCauses(),
+            Lines{dir / "WadRes/B.ZLF" + ": already holds lump 0 \"A\": the file system takes the "
+                  "name of lump 1 \"B\" for the same file; the break stopped there, 1 files written"});
+
+  // The list written by this break is no lump's file either.
+  TempDir d;
+  std::string other = d / "x.wad";
+  WriteFileBytes(other, BuildWad({{"A", Pattern(5, 1)}}));
+  mkdir((d / "WadRes").c_str(), 0755);
+  ASSERT_EQ(symlink("x.lst", (d / "WadRes/A.ZLF").c_str()), 0);
+  EXPECT_EQ(RunBreak(other).back(), "Opening of ZARN ZGF file failed!");
+  EXPECT_EQ(ReadFileText(d / "WadRes/x.lst"), "A.ZLF\r\n");
+}
+
+// Deleting before creating removes files only: a folder in the way, empty
+// or not, stays and the creation fails with the command's own line.
+TEST_F(WadTest, AnEmptyFolderInTheWayStays) {
+  std::string wad = dir / "game.wad";
+  WriteFileBytes(wad, BuildWad({{"A", Pattern(3, 1)}, {"B", Pattern(3, 2)}}));
+  mkdir((dir / "WadRes").c_str(), 0755);
+  mkdir((dir / "WadRes/A.ZLF").c_str(), 0755);
+  EXPECT_EQ(RunBreak(wad), (Lines{"Splitting '" + wad + "'", "Writing Zarn Lump Files ...",
+                                  "Opening of ZARN ZGF file failed!"}));
+  EXPECT_TRUE(IsDirectory((dir / "WadRes/A.ZLF").c_str()));
+  EXPECT_EQ(HeadlessCauses(), Lines{dir / "WadRes/A.ZLF" + ": cannot be created (a folder is in the "
+                                    "way); the break stopped there, 0 files written"});
+
+  rmdir((dir / "WadRes/A.ZLF").c_str());
+  unlink((dir / "WadRes/game.lst").c_str());
+  mkdir((dir / "WadRes/game.lst").c_str(), 0755);
+  EXPECT_EQ(RunBreak(wad), (Lines{"Splitting '" + wad + "'", "Opening of ZARN LIST file failed!"}));
+  EXPECT_TRUE(IsDirectory((dir / "WadRes/game.lst").c_str()));
+
+  std::string list = dir / "WadRes/made.lst";
+  WriteFileText(list, "\r\n");
+  mkdir((dir / "WadRes/made.wad").c_str(), 0755);
+  EXPECT_EQ(RunMake(list), (Lines{"Found '" + list + "'", "Creation of ZARN WAD file failed!"}));
+  EXPECT_TRUE(IsDirectory((dir / "WadRes/made.wad").c_str()));
 }

@@ -63,7 +63,7 @@ TEST_F(WadTest, SizesFiveZeroThreeGiveThe68ByteWad) {
 }
 
 TEST_F(WadTest, AnEmptyListGivesA12ByteWad) {
-  for (const char* text : {"\r\n", "", "\r\nA.ZLF\r\n"}) {
+  for (const char* text : {"\r\n", "", "\r\n\r\n"}) {
     TempDir d;
     WriteFileBytes(d / "A.ZLF", Pattern(4, 1));
     std::string list = d / "e.lst";
@@ -118,15 +118,19 @@ TEST_F(WadTest, AListEndingWithALineBreakEndsWhenNothingIsLeft) {
 
 TEST_F(WadTest, ALineThatCannotBeUsedEndsTheListAndSaysSo) {
   struct Case {
-    const char* what;
     const char* line;
+    const char* cause;  // after "list line 2 names LINE, "
   } cases[] = {
-      {"missing file", "MISSING.ZLF"},
-      {"the WAD being made", "w.wad"},
-      {"the list itself", "w.lst"},
-      {"a name of 9 characters", "ABCDEFGHI.ZLF"},
-      {"a line too short to cut", "ab"},
-      {"a folder", "sub.ZLF"},
+      {"MISSING.ZLF", "which does not exist"},
+      {"w.wad", "the WAD being made"},
+      {"ABCDEFGHI.ZLF", "whose lump name would be longer than 8 characters"},
+      {"ab", "too short to end with a four-character extension"},
+      {"sub.ZLF", "which cannot be opened for reading and writing (a folder is in the way)"},
+      // Device names, refused by name: a file of the name exists here.
+      {"NUL .ZLF", "a device, not a file"},
+      {"COM\xB9.ZLF", "a device, not a file"},
+      {"lpt\xB3.ZLF", "a device, not a file"},
+      {"s/CON.ZLF", "a device, not a file"},
   };
   for (const Case& c : cases) {
     TempDir d;
@@ -134,14 +138,53 @@ TEST_F(WadTest, ALineThatCannotBeUsedEndsTheListAndSaysSo) {
     WriteFileBytes(d / "B.ZLF", Pattern(7, 2));
     WriteFileBytes(d / "ab", Pattern(2, 3));
     WriteFileBytes(d / "ABCDEFGHI.ZLF", Pattern(2, 4));
+    WriteFileBytes(d / "NUL .ZLF", Pattern(2, 5));
+    WriteFileBytes(d / "COM\xB9.ZLF", Pattern(2, 6));
+    WriteFileBytes(d / "lpt\xB3.ZLF", Pattern(2, 7));
     mkdir((d / "sub.ZLF").c_str(), 0755);
+    mkdir((d / "s").c_str(), 0755);
+    WriteFileBytes(d / "s/CON.ZLF", Pattern(2, 8));
     std::string line = c.line;
     std::string list = d / "w.lst";
     WriteFileText(list, "A.ZLF\r\n" + line + "\r\nB.ZLF\r\n\r\n");
     EXPECT_EQ(RunMake(list), MakeLog(list, {"Opening of '" + d / line + "' failed, later lines skipped!"}))
-        << c.what;
-    EXPECT_EQ(ReadFileBytes(d / "w.wad"), Concat({Header(1, 17), Pattern(5, 1), Entry(12, 5, "A")})) << c.what;
+        << line;
+    EXPECT_EQ(ReadFileBytes(d / "w.wad"), Concat({Header(1, 17), Pattern(5, 1), Entry(12, 5, "A")})) << line;
+    EXPECT_EQ(HeadlessCauses(),
+              Lines{"list line 2 names " + line + ", " + c.cause + "; lines 2 to 3 were left out"});
   }
+}
+
+TEST_F(WadTest, ALineNamingTheListItselfIsPacked) {
+  WriteFileBytes(dir / "A.ZLF", Pattern(5, 1));
+  std::string list = dir / "own.lst";
+  const std::string text = "A.ZLF\r\nown.lst\r\n\r\n";
+  WriteFileText(list, text);
+  EXPECT_EQ(RunMake(list), MakeLog(list));
+  Bytes own(text.begin(), text.end());
+  EXPECT_EQ(ReadFileBytes(dir / "own.wad"),
+            Concat({Header(2, 12 + 5 + (int32_t)own.size()), Pattern(5, 1), own, Entry(12, 5, "A"),
+                    Entry(17, (int32_t)own.size(), "own")}));
+  EXPECT_EQ(ReadFileText(list), text);
+}
+
+TEST_F(WadTest, AnEmptyLineBeforeANamedOneIsSaid) {
+  WriteFileBytes(dir / "A.ZLF", Pattern(5, 1));
+  WriteFileBytes(dir / "B.ZLF", Pattern(3, 2));
+  const Bytes onlya = Concat({Header(1, 17), Pattern(5, 1), Entry(12, 5, "A")});
+  // In the middle: said before the directory, the lumps before it kept.
+  std::string middle = dir / "middle.lst";
+  WriteFileText(middle, "A.ZLF\r\n\r\nB.ZLF\r\n\r\nB.ZLF\r\n\r\n");
+  EXPECT_EQ(RunMake(middle), MakeLog(middle, {"Empty line in wadlist, later lines skipped!"}));
+  EXPECT_EQ(ReadFileBytes(dir / "middle.wad"), onlya);
+  EXPECT_EQ(HeadlessCauses(),
+            Lines{middle + ": line 2 is empty, which ends the list; lines 3 to 5 were left out"});
+  // Two at the end, as a list edited after BreakWad may have: nothing said.
+  std::string end = dir / "end.lst";
+  WriteFileText(end, "A.ZLF\r\n\r\n\r\n");
+  EXPECT_EQ(RunMake(end), MakeLog(end));
+  EXPECT_EQ(ReadFileBytes(dir / "end.wad"), onlya);
+  EXPECT_TRUE(HeadlessCauses().empty());
 }
 
 TEST_F(WadTest, AnOverlongLineEndsTheListAndSaysSo) {

@@ -3,6 +3,7 @@
 #include <random>
 
 #include "app/commands.h"
+#include "picture/convert.h"
 #include "picture_testutil.h"
 
 class PcxToSprite : public PictureTest {
@@ -286,6 +287,41 @@ TEST_F(PcxToSprite, AllocationFailures) {
     EXPECT_FALSE(FileExists(Output()));
     EXPECT_EQ(HeadlessShownHeaders().size(), 0u);
   }
+}
+
+// A lump of 4095 bytes with one zero byte after it would be a file of 4096,
+// which is taken for a wall: it gets two, and stays a sprite.
+TEST_F(PcxToSprite, ASpriteFileIsNeverAWallsSize) {
+  Bytes pixels(43 * 90, 7);
+  Run(SimplePcx(43, 90, pixels), "tall.pcx");
+  Bytes file = ReadFileBytes(Output());
+  ASSERT_EQ(file.size(), 4097u);
+  EXPECT_EQ(file[4095], 0);
+  EXPECT_EQ(file[4096], 0);
+  EXPECT_EQ(SpritePicture(), pixels);
+
+  HeadlessReset();
+  HeadlessQueueFile(Output().c_str());
+  ConvertSpriteToPcx();
+  Lines back = HeadlessLogLines();
+  EXPECT_EQ(Lines(back.begin() + 5, back.begin() + 8),
+            (Lines{"Sprite->width = 43 pixels", "Sprite->height = 90 pixels", "Converting....."}));
+
+  // Every other size keeps its one zero byte.
+  const size_t sizes[][2] = {{13, 14}, {4094, 4095}, {4095, 4097}, {4096, 4097}, {4097, 4098}};
+  for (const auto& s : sizes) EXPECT_EQ(SpriteFileSize(s[0]), s[1]) << s[0];
+}
+
+// The output's name cannot be built from a folder part of 256 characters:
+// the creation fails before anything is written.
+TEST_F(PcxToSprite, AnUnbuildableOutputNameSaysSoBeforeTheAbort) {
+  std::string folder = MakeFolderOf255(dir);
+  input = folder + "/p";  // 257 characters, within what the dialog gives
+  WriteFileBytes(input, SimplePcx(3, 2, {5, 1, 7, 1, 1, 9}));
+  HeadlessQueueFile(input.c_str());
+  ConvertPcxToSprite();
+  EXPECT_EQ(HeadlessLogLines(), (Lines{"Opening " + input, "Error SafeOpenWrite!", "Conversion aborted"}));
+  EXPECT_EQ(FolderNames(folder), Lines{"p"});
 }
 
 TEST_F(PcxToSprite, UnopenableAndUnchosenFiles) {

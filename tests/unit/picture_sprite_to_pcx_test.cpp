@@ -241,6 +241,33 @@ TEST_F(SpriteToPcx, AllocationFailures) {
   EXPECT_EQ(ZarnSpriteMemptr, nullptr);
 }
 
+// Every "Conversion aborted" that follows a failure says what failed first.
+TEST_F(SpriteToPcx, AnAbortAfterAFailureSaysWhy) {
+  Bytes lump = SmallSprite();
+  // The PCX writer cannot have its buffer: the third allocation.
+  PictureFailAllocsAfter(2);
+  Name("ghost.zlf");
+  Lines lines = SpriteLines((long)lump.size(), 3, 4);
+  lines.insert(lines.end(), {"Converting.....", "ZarnPCXptr mem alloc error", "Conversion aborted"});
+  EXPECT_EQ(Run(lump), lines);
+  EXPECT_FALSE(FileExists(Output()));
+  EXPECT_EQ(HeadlessCauses(), Lines{Output() + ": not enough memory to encode a picture of 3 x 4; "
+                                    "nothing was written"});
+
+  // The output's name cannot be built from a folder part of 256 characters.
+  HeadlessReset();
+  PictureFailAllocsAfter(-1);
+  std::string folder = MakeFolderOf255(dir);
+  input = folder + "/g";  // 257 characters, within what the dialog gives
+  WriteFileBytes(input, lump);
+  HeadlessQueueFile(input.c_str());
+  ConvertSpriteToPcx();
+  lines = SpriteLines((long)lump.size(), 3, 4);
+  lines.insert(lines.end(), {"Converting.....", "Error SafeOpenWrite!", "Conversion aborted"});
+  EXPECT_EQ(HeadlessLogLines(), lines);
+  EXPECT_EQ(FolderNames(folder), Lines{"g"});
+}
+
 TEST_F(SpriteToPcx, UnopenableFileLogsOpeningFailedTwice) {
   // A socket exists but cannot be opened as a file, even by root.
   input = dir / "sock.zlf";

@@ -2,10 +2,13 @@
 #ifndef ZARN_TESTS_TESTUTIL_H
 #define ZARN_TESTS_TESTUTIL_H
 
+#include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -60,6 +63,34 @@ inline std::string ReadFileText(const std::string& path) {
 inline bool FileExists(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0;
+}
+
+// Every file and folder name directly inside dir, sorted.
+inline std::vector<std::string> FolderNames(const std::string& dir) {
+  std::vector<std::string> names;
+  std::string cmd = "ls -A '" + dir + "' 2>/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return names;
+  char buf[1024];
+  while (fgets(buf, sizeof(buf), p)) {
+    size_t len = strlen(buf);
+    if (len && buf[len - 1] == '\n') buf[len - 1] = '\0';
+    names.push_back(buf);
+  }
+  pclose(p);
+  return names;
+}
+
+// Makes nested folders inside dir until the path is 255 characters long, so
+// that a file in the deepest one has a folder part of 256 with its
+// separator, one more than a path part holds. Gives the deepest folder.
+inline std::string MakeFolderOf255(const TempDir& dir) {
+  std::string folder = dir.path();
+  while (folder.size() < 255) {
+    folder += "/" + std::string(std::min<size_t>(60, 255 - folder.size() - 1), 'd');
+    mkdir(folder.c_str(), 0755);
+  }
+  return folder;
 }
 
 // Little-endian appenders for building fixtures.

@@ -144,33 +144,6 @@ inline Lines RunCommand(void (*command)(void), const char* path) {
 inline Lines RunBreak(const std::string& path) { return RunCommand(BreakWad, path.c_str()); }
 inline Lines RunMake(const std::string& path) { return RunCommand(MakeWad, path.c_str()); }
 
-// Every file and folder name directly inside dir, sorted.
-inline Lines FolderNames(const std::string& dir) {
-  Lines names;
-  std::string cmd = "ls -A '" + dir + "' 2>/dev/null";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return names;
-  char buf[1024];
-  while (fgets(buf, sizeof(buf), p)) {
-    size_t len = strlen(buf);
-    if (len && buf[len - 1] == '\n') buf[len - 1] = '\0';
-    names.push_back(buf);
-  }
-  pclose(p);
-  return names;
-}
-
-// Makes nested folders inside dir until the path is 255 characters long, so
-// that a file in the deepest one has a folder part of 256 with its
-// separator, one more than a path part holds. Gives the deepest folder.
-inline std::string MakeFolderOf255(const TempDir& dir) {
-  std::string folder = dir.path();
-  while (folder.size() < 255) {
-    folder += "/" + std::string(std::min<size_t>(60, 255 - folder.size() - 1), 'd');
-    mkdir(folder.c_str(), 0755);
-  }
-  return folder;
-}
 
 // Runs body as an ordinary user: root opens a read-only file for update,
 // so read-only refusals are shown from a child process that gave up root.

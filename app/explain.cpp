@@ -1,0 +1,45 @@
+// explain.cpp: formatting the causes that ExplainFailure is told.
+#include "app/explain.h"
+
+#include <stdarg.h>
+#include <stdio.h>
+
+#include "app/fileio.h"
+#include "app/shell.h"
+
+enum { CAUSE_SIZE = 1024, SHOWN_PATH_SIZE = 1040 };
+
+void Explain(const char* format, ...) {
+  char text[CAUSE_SIZE];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, sizeof(text), format, args);
+  va_end(args);
+  ExplainFailure(text);
+}
+
+void ExplainPath(const char* path, const char* format, ...) {
+  char shown[SHOWN_PATH_SIZE];
+  char rest[CAUSE_SIZE];
+  DisplayPath(path, shown, sizeof(shown));
+  va_list args;
+  va_start(args, format);
+  vsnprintf(rest, sizeof(rest), format, args);
+  va_end(args);
+  Explain("%s: %s", shown, rest);
+}
+
+void QuoteLumpName(const char* name, char* out, int outsize) {
+  int at = 0;
+  if (outsize < 3) return;
+  out[at++] = '"';
+  for (const unsigned char* p = (const unsigned char*)name; *p && at + 6 < outsize; p++) {
+    if (*p < 32 || *p == 127) {
+      at += snprintf(out + at, (size_t)(outsize - at), "\\x%02X", *p);
+    } else {
+      out[at++] = (char)*p;
+    }
+  }
+  out[at++] = '"';
+  out[at] = '\0';
+}

@@ -1,0 +1,24 @@
+// explain.h: the cause of a failure in plain words, told to the shell's
+// ExplainFailure beside the log line that reports the failure.
+#ifndef ZARN_APP_EXPLAIN_H
+#define ZARN_APP_EXPLAIN_H
+
+// format and its values, in a line of at most 1023 characters.
+void Explain(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
+// "PATH: " and then format, the path as the file system is given it.
+void ExplainPath(const char* path, const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;
+
+// A lump name as a quoted text for a message: bytes below 32 and 127 as
+// \xNN, a quote and a backslash as they stand. out holds at least 36 bytes.
+void QuoteLumpName(const char* name, char* out, int outsize);
+
+#endif

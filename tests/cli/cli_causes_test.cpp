@@ -1,0 +1,270 @@
+// cli_causes_test.cpp: what zarn says on standard error when a run fails
+// for a reason the user can cause: one "zarn: " line naming the file or the
+// lump and the cause, beside the log line the GUI shows, for every failure
+// of the WAD commands and the two conversions. Each case runs in a folder
+// of its own, with relative paths as a user types them.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "cli_process.h"
+
+namespace {
+
+// A WAD of the given lumps (name, size), each filled with its size's low byte.
+Bytes SmallWad(const std::vector<std::pair<std::string, size_t> >& lumps) {
+  std::vector<std::pair<std::string, Bytes> > filled;
+  for (const auto& l : lumps) filled.push_back({l.first, Bytes(l.second, (unsigned char)l.second)});
+  return BuildWad(filled);
+}
+
+// A PCX header with the picture's last pixel at (xmax, ymax), then one pixel
+// of data and no more: what the refusals read is in the header.
+Bytes PcxOf(unsigned xmax, unsigned ymax, int planes = 1, int bits = 8) {
+  Bytes pcx(128, 0);
+  pcx[0] = 10;
+  pcx[1] = 5;
+  pcx[2] = 1;
+  pcx[3] = (unsigned char)bits;
+  pcx[8] = (unsigned char)(xmax & 0xFF);
+  pcx[9] = (unsigned char)(xmax >> 8);
+  pcx[10] = (unsigned char)(ymax & 0xFF);
+  pcx[11] = (unsigned char)(ymax >> 8);
+  pcx[65] = (unsigned char)planes;
+  pcx.push_back(7);
+  return pcx;
+}
+
+// A 1 x 1 sprite lump: one post of one pixel.
+Bytes TinySprite(void) {
+  Bytes lump;
+  for (unsigned v : {8u, 1u, 1u, 0u, 0u}) Put16(lump, v);
+  Put16(lump, 12);
+  for (unsigned char b : {0, 1, 5, 0xFF}) lump.push_back(b);
+  return lump;
+}
+
+struct CauseCase {
+  const char* what;
+  std::function<void(const TempDir&)> setup;
+  std::vector<std::string> args;  // relative to the case's folder
+  const char* logline;            // the failure line on standard output
+  const char* cause;              // the line on standard error after "zarn: "
+  bool unprivileged;
+};
+
+// The "zarn: " lines of standard error (the header blocks stand beside them).
+std::vector<std::string> CauseLines(const std::string& err) {
+  std::vector<std::string> causes;
+  for (const std::string& line : Lines(err)) {
+    if (line.compare(0, 6, "zarn: ") == 0) causes.push_back(line.substr(6));
+  }
+  return causes;
+}
+
+const CauseCase kCases[] = {
+    // Breaking a WAD.
+    {"read-only WAD",
+     [](const TempDir& d) {
+       WriteFileBytes(d / "game.wad", SmallWad({{"A", 3}}));
+       chmod((d / "game.wad").c_str(), 0444);
+     },
+     {"break", "game.wad"}, "Opening of ZARN WAD file failed!",
+     "game.wad: cannot be opened for reading and writing (permission denied)", true},
+    {"damaged WAD",
+     [](const TempDir& d) {
+       Bytes wad = SmallWad({{"A", 3}, {"BIG", 5}});
+       wad[12 + 3 + 5 + 16 + 4] = 133;  // the second entry's size
+       WriteFileBytes(d / "game.wad", wad);
+     },
+     {"break", "game.wad"}, "ZARN WAD file is damaged!",
+     "game.wad: lump 1 \"BIG\" (offset 15, size 133) lies outside the file of 52 bytes", false},
+    {"WadRes cannot be made",
+     [](const TempDir& d) {
+       WriteFileBytes(d / "game.wad", SmallWad({{"A", 3}}));
+       WriteFileText(d / "WadRes", "a file");
+     },
+     {"break", "game.wad"}, "Opening of ZARN LIST file failed!",
+     "WadRes/: the folder cannot be made (something is in the way)", false},
+    {"list cannot be created",
+     [](const TempDir& d) {
+       WriteFileBytes(d / "game.wad", SmallWad({{"A", 3}}));
+       mkdir((d / "WadRes").c_str(), 0755);
+       mkdir((d / "WadRes/game.lst").c_str(), 0755);
+     },
+     {"break", "game.wad"}, "Opening of ZARN LIST file failed!",
+     "WadRes/game.lst: cannot be created (a folder is in the way)", false},
+    {"lump name not a plain file name",
+     [](const TempDir& d) { WriteFileBytes(d / "game.wad", SmallWad({{"A", 3}, {"VILE\\1", 2}})); },
+     {"break", "game.wad"}, "Opening of ZARN ZGF file failed!",
+     "lump 1 \"VILE\\1\" is not a plain file name (it holds \\); the break stopped there, 1 files written",
+     false},
+    {"lump name a device",
+     [](const TempDir& d) { WriteFileBytes(d / "game.wad", SmallWad({{"COM\xB9", 2}})); },
+     {"break", "game.wad"}, "Opening of ZARN ZGF file failed!",
+     "lump 0 \"COM\xB9\" is a device name, not a file name; the break stopped there, 0 files written",
+     false},
+    {"lump file cannot be created",
+     [](const TempDir& d) {
+       WriteFileBytes(d / "game.wad", SmallWad({{"DOOR", 3}}));
+       chmod((d / "game.wad").c_str(), 0666);
+       mkdir((d / "WadRes").c_str(), 0555);
+       WriteFileText(d / "WadRes/game.lst", "");
+       chmod((d / "WadRes/game.lst").c_str(), 0666);
+     },
+     {"break", "game.wad"}, "Opening of ZARN ZGF file failed!",
+     "WadRes/DOOR.ZLF: cannot be created (permission denied); the break stopped there, 0 files written",
+     true},
+
+    // Making a WAD.
+    {"read-only list",
+     [](const TempDir& d) {
+       WriteFileText(d / "game.lst", "\r\n");
+       chmod((d / "game.lst").c_str(), 0444);
+     },
+     {"make", "game.lst"}, "Opening of ZARN LIST file failed!",
+     "game.lst: cannot be opened for reading and writing (permission denied)", true},
+    {"the WAD would be the list",
+     [](const TempDir& d) { WriteFileText(d / "list.wad", "A.ZLF\r\n"); },
+     {"make", "list.wad"}, "Creation of ZARN WAD file failed!",
+     "list.wad: the WAD would be the list itself; nothing was changed", false},
+    {"WAD cannot be created",
+     [](const TempDir& d) {
+       WriteFileText(d / "game.lst", "\r\n");
+       mkdir((d / "game.wad").c_str(), 0755);
+     },
+     {"make", "game.lst"}, "Creation of ZARN WAD file failed!",
+     "game.wad: cannot be created (a folder is in the way)", false},
+    {"list line names a missing file",
+     [](const TempDir& d) {
+       WriteFileBytes(d / "A.ZLF", Bytes(3, 1));
+       WriteFileText(d / "game.lst", "A.ZLF\r\nBRICK9.ZLF\r\nA.ZLF\r\nA.ZLF\r\n\r\n");
+     },
+     {"make", "game.lst"}, "Opening of 'BRICK9.ZLF' failed, later lines skipped!",
+     "list line 2 names BRICK9.ZLF, which does not exist; lines 2 to 4 were left out", false},
+    {"list line names a read-only file",
+     [](const TempDir& d) {
+       WriteFileBytes(d / "A.ZLF", Bytes(3, 1));
+       chmod((d / "A.ZLF").c_str(), 0444);
+       WriteFileText(d / "game.lst", "A.ZLF\r\n\r\n");
+       chmod((d / "game.lst").c_str(), 0666);
+     },
+     {"make", "game.lst"}, "Opening of 'A.ZLF' failed, later lines skipped!",
+     "list line 1 names A.ZLF, which cannot be opened for reading and writing (permission denied); "
+     "line 1 was left out",
+     true},
+    {"list line names a device",
+     [](const TempDir& d) { WriteFileText(d / "game.lst", "NUL .ZLF\r\n\r\n"); },
+     {"make", "game.lst"}, "Opening of 'NUL .ZLF' failed, later lines skipped!",
+     "list line 1 names NUL .ZLF, a device, not a file; line 1 was left out", false},
+    {"empty line inside the list",
+     [](const TempDir& d) {
+       WriteFileBytes(d / "A.ZLF", Bytes(3, 1));
+       WriteFileText(d / "game.lst", "A.ZLF\r\n\r\nA.ZLF\r\n\r\n");
+     },
+     {"make", "game.lst"}, "Empty line in wadlist, later lines skipped!",
+     "game.lst: line 2 is empty, which ends the list; line 3 was left out", false},
+
+    // A sprite or wall lump to PCX.
+    {"unreadable lump file",
+     [](const TempDir& d) {
+       WriteFileBytes(d / "ball.zlf", TinySprite());
+       chmod((d / "ball.zlf").c_str(), 0222);
+     },
+     {"sprite2pcx", "ball.zlf"}, "Opening failed",
+     "ball.zlf: cannot be opened for reading (permission denied)", true},
+    {"header dialog cancelled",
+     [](const TempDir& d) { WriteFileBytes(d / "ball.zlf", TinySprite()); },
+     {"sprite2pcx", "--cancel", "ball.zlf"}, "Conversion aborted",
+     "ball.zlf: the header dialog was cancelled; nothing was written", false},
+    {"not a sprite",
+     [](const TempDir& d) { WriteFileText(d / "info.zlf", "text, not a sprite"); },
+     {"sprite2pcx", "info.zlf"}, "Error in Sprite header size",
+     "info.zlf: as a sprite it is 29816 x 8236 pixels: not a sprite, or one of 120000 pixels or "
+     "more; nothing was written",
+     false},
+    {"PCX kept at No",
+     [](const TempDir& d) {
+       WriteFileBytes(d / "ball.zlf", TinySprite());
+       WriteFileText(d / "ball.PCX", "mine");
+     },
+     {"sprite2pcx", "--no", "ball.zlf"}, "Conversion aborted",
+     "ball.PCX: exists and was kept (the answer was No); nothing was written", false},
+    {"PCX cannot be created",
+     [](const TempDir& d) {
+       WriteFileBytes(d / "ball.zlf", TinySprite());
+       mkdir((d / "ball.PCX").c_str(), 0755);
+     },
+     {"sprite2pcx", "--yes", "ball.zlf"}, "Conversion aborted",
+     "ball.PCX: cannot be created (a folder is in the way)", false},
+
+    // A PCX picture to a sprite.
+    {"read-only PCX",
+     [](const TempDir& d) {
+       WriteFileBytes(d / "pic.pcx", PcxOf(0, 0));
+       chmod((d / "pic.pcx").c_str(), 0444);
+     },
+     {"pcx2sprite", "pic.pcx"}, "Opening of PCX file failed!",
+     "pic.pcx: cannot be opened for reading and writing (permission denied)", true},
+    {"not a PCX",
+     [](const TempDir& d) { WriteFileText(d / "pic.pcx", "GIF89a"); },
+     {"pcx2sprite", "pic.pcx"}, "Source is not a PCX picture!",
+     "pic.pcx: its first byte is 71, and a PCX picture begins with 10", false},
+    {"not 8-bit",
+     [](const TempDir& d) { WriteFileBytes(d / "pic.pcx", PcxOf(3, 3, 3, 8)); },
+     {"pcx2sprite", "pic.pcx"}, "Source is not an 8-bit PCX picture!",
+     "pic.pcx: 3 plane(s) of 8 bits, window 0,0 to 3,3; only one plane of 8 bits with its minimum "
+     "below its maximum is read",
+     false},
+    {"too tall",
+     [](const TempDir& d) { WriteFileBytes(d / "pic.pcx", PcxOf(3, 255)); },
+     {"pcx2sprite", "pic.pcx"}, "Picture too large for a ZARN sprite!",
+     "pic.pcx: 4 x 256 pixels; a sprite has at most 255 rows, and its column offsets stop at 65535",
+     false},
+    {"header dialog cancelled",
+     [](const TempDir& d) { WriteFileBytes(d / "pic.pcx", PcxOf(0, 0)); },
+     {"pcx2sprite", "--cancel", "pic.pcx"}, "Conversion aborted",
+     "pic.pcx: the header dialog was cancelled; nothing was written", false},
+    {"lump file kept at No",
+     [](const TempDir& d) {
+       WriteFileBytes(d / "pic.pcx", PcxOf(0, 0));
+       WriteFileText(d / "pic.ZLF", "mine");
+     },
+     {"pcx2sprite", "--no", "pic.pcx"}, "Conversion aborted",
+     "pic.ZLF: exists and was kept (the answer was No); nothing was written", false},
+    {"lump file cannot be created",
+     [](const TempDir& d) {
+       WriteFileBytes(d / "pic.pcx", PcxOf(0, 0));
+       mkdir((d / "pic.ZLF").c_str(), 0755);
+     },
+     {"pcx2sprite", "--yes", "pic.pcx"}, "Conversion aborted",
+     "pic.ZLF: cannot be created (a folder is in the way)", false},
+};
+
+TEST(ZarnCauses, EveryFailureSaysWhyOnStandardError) {
+  for (const CauseCase& c : kCases) {
+    TempDir d;
+    chmod(d.path().c_str(), 0777);
+    c.setup(d);
+    ZarnRun run;
+    run.args = c.args;
+    run.cwd = d.path();
+    run.unprivileged = c.unprivileged;
+    ZarnResult r = RunZarn(run);
+    EXPECT_EQ(r.status, 1) << c.what;
+    std::vector<std::string> out = Lines(r.out);
+    EXPECT_NE(std::find(out.begin(), out.end(), c.logline), out.end()) << c.what << "\n" << r.out;
+    EXPECT_EQ(CauseLines(r.err), std::vector<std::string>{c.cause}) << c.what << "\n" << r.err;
+  }
+}
+
+// A run that succeeds says nothing on standard error.
+TEST(ZarnCauses, ASuccessSaysNothing) {
+  TempDir d;
+  WriteFileBytes(d / "game.wad", SmallWad({{"A", 3}, {"a", 4}}));
+  ZarnResult r = Zarn({"break", "game.wad"}, d.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+}
+
+}  // namespace

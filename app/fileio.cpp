@@ -70,6 +70,8 @@ static int LowOpenFlags(const char* path, int flags) {
 int LowOpenRead(const char* path) { return LowOpenFlags(path, O_RDONLY); }
 int LowOpenUpdate(const char* path) { return LowOpenFlags(path, O_RDWR); }
 int LowCreate(const char* path) { return LowOpenFlags(path, O_RDWR | O_CREAT | O_TRUNC); }
+// O_EXCL also refuses a link, dangling or not, so nothing it points at is touched.
+int LowCreateNew(const char* path) { return LowOpenFlags(path, O_RDWR | O_CREAT | O_EXCL); }
 
 long long LowSeek(int fd, long long offset) {
   if (fd < 0 || offset < 0) return -1;
@@ -165,6 +167,43 @@ int IsDirectory(const char* path) {
 #else
   struct stat st;
   return stat(p.text, &st) == 0 && S_ISDIR(st.st_mode);
+#endif
+}
+
+int IsReadOnlyFile(const char* path) {
+  NativePath p;
+  if (!ToNative(path, &p)) return 0;
+#ifdef _WIN32
+  struct _stati64 st;
+  return _stati64(p.text, &st) == 0 && !(st.st_mode & _S_IFDIR) && !(st.st_mode & _S_IWRITE);
+#else
+  struct stat st;
+  return stat(p.text, &st) == 0 && !S_ISDIR(st.st_mode) && !(st.st_mode & S_IWUSR);
+#endif
+}
+
+int IsRegularFileInside(const char* folder, const char* path) {
+  NativePath pf, pp;
+  if (!ToNative(folder, &pf) || !ToNative(path, &pp)) return 0;
+  char realfolder[4096], realfile[4096];
+#ifdef _WIN32
+  struct _stati64 st;
+  if (_stati64(pp.text, &st) != 0 || !(st.st_mode & _S_IFREG)) return 0;
+  if (!_fullpath(realfolder, pf.text, sizeof(realfolder)) ||
+      !_fullpath(realfile, pp.text, sizeof(realfile))) {
+    return 0;
+  }
+  size_t len = strlen(realfolder);
+  while (len > 0 && (realfolder[len - 1] == '\\' || realfolder[len - 1] == '/')) len--;
+  return _strnicmp(realfolder, realfile, len) == 0 &&
+         (realfile[len] == '\\' || realfile[len] == '/');
+#else
+  struct stat st;
+  if (stat(pp.text, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  if (!realpath(pf.text, realfolder) || !realpath(pp.text, realfile)) return 0;
+  size_t len = strlen(realfolder);
+  if (len == 1) len = 0;  // the root folder holds everything
+  return strncmp(realfolder, realfile, len) == 0 && realfile[len] == '/';
 #endif
 }
 

@@ -28,7 +28,17 @@ static int Fail(BuildRun* run, int line, const std::string& message) {
   return 0;
 }
 
-
+// Why a file of the folder may not be read, or "" when it may. Build reads
+// regular files inside the folder only: a link cannot pull a file from
+// elsewhere into the WAD, nor a pipe or device stall the run.
+static std::string FolderFileProblem(const BuildRun* run, const std::string& path) {
+  if (!PathExists(path.c_str())) return "no such file";
+  if (IsDirectory(path.c_str())) return "a folder, not a file";
+  if (!IsRegularFileInside(run->dir.c_str(), path.c_str())) {
+    return "not a plain file of the folder (a link out of it, a pipe or a device)";
+  }
+  return "";
+}
 
 // The room left before the WAD would pass 2 GiB, the directory counted.
 static int Fits(BuildRun* run, size_t entries, long long size) {
@@ -48,12 +58,10 @@ static void AddDirectoryEntry(BuildRun* run, const ManifestEntry& entry, long lo
 
 static int AddRaw(BuildRun* run, const ManifestEntry& entry, size_t entries) {
   std::string path = run->dir + "/" + entry.file;
+  std::string problem = FolderFileProblem(run, path);
+  if (!problem.empty()) return Fail(run, entry.line, entry.file + ": " + problem);
   int fd = LowOpenRead(path.c_str());
-  if (fd < 0 || IsDirectory(path.c_str())) {
-    if (fd >= 0) LowClose(fd);
-    return Fail(run, entry.line, entry.file + ": " +
-                                     (PathExists(path.c_str()) ? "cannot be read" : "no such file"));
-  }
+  if (fd < 0) return Fail(run, entry.line, entry.file + ": cannot be read");
   long long size = LowSize(fd);
   int ok = size >= 0;
   if (!ok) Fail(run, entry.line, entry.file + ": cannot be read");
@@ -75,22 +83,29 @@ static int AddRaw(BuildRun* run, const ManifestEntry& entry, size_t entries) {
   return ok;
 }
 
-// The original bytes extract kept for a picture file directly in the folder.
-static int ReadOriginal(BuildRun* run, const std::string& file, std::vector<unsigned char>* lump) {
-  if (file.find('/') != std::string::npos) return 0;
+// Where extract kept the original bytes for a picture file directly in
+// the folder; "" for a file in a subfolder, which has none.
+static std::string OriginalPath(const BuildRun* run, const std::string& file) {
+  if (file.find('/') != std::string::npos) return "";
   size_t dot = file.rfind('.');
   std::string stem = dot == std::string::npos ? file : file.substr(0, dot);
-  std::string path = run->dir + "/" + ORIGINALS_FOLDER + "/" + stem + ".lmp";
+  return run->dir + "/" + ORIGINALS_FOLDER + "/" + stem + ".lmp";
+}
+
+static int ReadOriginal(BuildRun* run, const std::string& file, std::vector<unsigned char>* lump) {
+  std::string path = OriginalPath(run, file);
   std::string ignored;
-  return PathExists(path.c_str()) && ReadWholeFile(path, MAX_PICTURE_FILE, lump, &ignored);
+  return !path.empty() && FolderFileProblem(run, path).empty() &&
+         ReadWholeFile(path, MAX_PICTURE_FILE, lump, &ignored);
 }
 
 static int AddPicture(BuildRun* run, const ManifestEntry& entry, size_t entries) {
   std::string path = run->dir + "/" + entry.file;
   IndexedPicture picture;
   PictureMapping mapping;
-  std::string error;
+  std::string error = FolderFileProblem(run, path);
   int format = PICTURE_PNG;
+  if (!error.empty()) return Fail(run, entry.line, entry.file + ": " + error);
   if (!ReadPictureFile(path.c_str(), entry.kind, run->palette, &picture, &format, &mapping,
                        &error)) {
     return Fail(run, entry.line, entry.file + ": " + error);
@@ -146,13 +161,39 @@ static int ChoosePalette(BuildRun* run, const unsigned char* given, unsigned cha
   if (given) {
     memcpy(chosen, given, 768);
   } else if (PathExists(path.c_str())) {
-    if (!LoadPaletteFile(path.c_str(), chosen, &error)) {
+    error = FolderFileProblem(run, path);
+    if (!error.empty() || !LoadPaletteFile(path.c_str(), chosen, &error)) {
       return Fail(run, 0, path + ": " + error);
     }
   } else {
     memcpy(chosen, BuiltinPalette(), 768);
   }
   run->palette = chosen;
+  return 1;
+}
+
+// The WAD may replace no file that the build reads, and no file that its
+// permissions guard: the rename would get round both.
+static int OutputIsFree(BuildRun* run, const char* outpath,
+                        const std::vector<ManifestEntry>& entries) {
+  std::string out = outpath;
+  if (IsDirectory(outpath)) return Fail(run, 0, out + " is a folder");
+  const char* const kOwn[] = {MANIFEST_FILE, PALETTE_FILE};
+  for (size_t i = 0; i < 2; i++) {
+    if (SameFile(outpath, (run->dir + "/" + kOwn[i]).c_str())) {
+      return Fail(run, 0, out + " is the folder's " + kOwn[i] + "; the WAD does not replace it");
+    }
+  }
+  for (size_t i = 0; i < entries.size(); i++) {
+    const ManifestEntry& entry = entries[i];
+    if (entry.kind == LUMP_EMPTY) continue;
+    std::string original = OriginalPath(run, entry.file);
+    if (SameFile(outpath, (run->dir + "/" + entry.file).c_str()) ||
+        (!original.empty() && SameFile(outpath, original.c_str()))) {
+      return Fail(run, entry.line, entry.file + " is " + out + " itself; the WAD does not replace it");
+    }
+  }
+  if (IsReadOnlyFile(outpath)) return Fail(run, 0, out + " is read-only; it is not replaced");
   return 1;
 }
 
@@ -188,14 +229,21 @@ int BuildWad(const char* dirpath, const char* outpath, const unsigned char* pale
   int ok = 0;
   unsigned char zeros[WADINFO_SIZE];
   memset(zeros, 0, sizeof(zeros));
-  if (!ReadWholeFile(run.dir + "/" + MANIFEST_FILE, MAX_MANIFEST, &text, &error)) {
-    return Fail(&run, 0, run.dir + "/" + MANIFEST_FILE + ": " + error);
+  std::string manifestpath = run.dir + "/" + MANIFEST_FILE;
+  error = FolderFileProblem(&run, manifestpath);
+  if (!error.empty() || !ReadWholeFile(manifestpath, MAX_MANIFEST, &text, &error)) {
+    return Fail(&run, 0, manifestpath + ": " + error);
   }
   if (!ParseManifest((const char*)text.data(), text.size(), &entries, &report->error)) return 0;
   if (!ChoosePalette(&run, palette, chosen)) return 0;
-  if (IsDirectory(outpath)) return Fail(&run, 0, std::string(outpath) + " is a folder");
-  run.out = LowCreate(temppath.c_str());
-  if (run.out < 0) return Fail(&run, 0, "cannot create " + temppath);
+  if (!OutputIsFree(&run, outpath, entries)) return 0;
+  // Made new, never opened over what is there: a link of that name, or a
+  // file the user keeps under it, is left alone.
+  run.out = LowCreateNew(temppath.c_str());
+  if (run.out < 0) {
+    return Fail(&run, 0, "cannot create " + temppath + " (something of that name is there, or the "
+                         "folder cannot be written)");
+  }
   if (!WriteWhole(run.out, zeros, WADINFO_SIZE)) {
     Fail(&run, 0, "cannot write " + temppath);
     goto done;

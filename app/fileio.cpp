@@ -182,26 +182,54 @@ int IsReadOnlyFile(const char* path) {
 #endif
 }
 
-int IsRegularFileInside(const char* folder, const char* path) {
-  NativePath pf, pp;
-  if (!ToNative(folder, &pf) || !ToNative(path, &pp)) return 0;
-  char realfolder[4096], realfile[4096];
+int RealFolderPath(const char* path, char* out, size_t size) {
+  NativePath p;
+  char real[4096];
+  if (!ToNative(path, &p)) return 0;
+#ifdef _WIN32
+  if (!_fullpath(real, p.text, sizeof(real))) return 0;
+#else
+  if (!realpath(p.text, real)) return 0;
+#endif
+  size_t len = strlen(real);
+  if (len >= size) return 0;
+  memcpy(out, real, len + 1);
+  return 1;
+}
+
+int IsRegularFileInside(const char* folder, const char* realfolder, const char* relative) {
+  char joined[1040];
+  int n = snprintf(joined, sizeof(joined), "%s/%s", folder, relative);
+  NativePath p;
+  if (n < 0 || (size_t)n >= sizeof(joined) || !ToNative(joined, &p)) return 0;
+  char realfile[4096];
+  size_t len = strlen(realfolder);
 #ifdef _WIN32
   struct _stati64 st;
-  if (_stati64(pp.text, &st) != 0 || !(st.st_mode & _S_IFREG)) return 0;
-  if (!_fullpath(realfolder, pf.text, sizeof(realfolder)) ||
-      !_fullpath(realfile, pp.text, sizeof(realfile))) {
-    return 0;
-  }
-  size_t len = strlen(realfolder);
+  if (_stati64(p.text, &st) != 0 || !(st.st_mode & _S_IFREG)) return 0;
+  if (!_fullpath(realfile, p.text, sizeof(realfile))) return 0;
   while (len > 0 && (realfolder[len - 1] == '\\' || realfolder[len - 1] == '/')) len--;
   return _strnicmp(realfolder, realfile, len) == 0 &&
          (realfile[len] == '\\' || realfile[len] == '/');
 #else
+  // Without a link among the parts of relative the file lies inside as
+  // named, and one lstat a part tells so; only a link costs resolving.
   struct stat st;
-  if (stat(pp.text, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-  if (!realpath(pf.text, realfolder) || !realpath(pp.text, realfile)) return 0;
-  size_t len = strlen(realfolder);
+  size_t start = strlen(p.text) - strlen(relative);
+  int linked = 0;
+  for (size_t at = start; !linked; at++) {
+    if (p.text[at] != '/' && p.text[at] != '\0') continue;
+    char kept = p.text[at];
+    p.text[at] = '\0';
+    int found = lstat(p.text, &st) == 0;
+    p.text[at] = kept;
+    if (!found) return 0;
+    if (S_ISLNK(st.st_mode)) linked = 1;
+    if (kept == '\0') break;
+  }
+  if (!linked) return S_ISREG(st.st_mode);
+  if (stat(p.text, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  if (!realpath(p.text, realfile)) return 0;
   if (len == 1) len = 0;  // the root folder holds everything
   return strncmp(realfolder, realfile, len) == 0 && realfile[len] == '/';
 #endif

@@ -33,9 +33,13 @@ int PathExists(const char* path);   // anything at all under the path
 int IsDirectory(const char* path);
 // 1 when path is an existing file that its permissions keep from being written.
 int IsReadOnlyFile(const char* path);
-// 1 when path, its links followed, is a regular file inside the folder
-// (the folder's own links followed too).
-int IsRegularFileInside(const char* folder, const char* path);
+// The absolute path of an existing folder with its links resolved, into
+// out (size bytes). 1 when done.
+int RealFolderPath(const char* path, char* out, size_t size);
+// 1 when folder/relative (relative: names joined by '/', none of them . or
+// ..), its links followed, is a regular file inside the folder, whose
+// RealFolderPath is realfolder.
+int IsRegularFileInside(const char* folder, const char* realfolder, const char* relative);
 int MakeFolder(const char* path);   // 1 when made; 0 otherwise (it may exist)
 int DeletePath(const char* path);   // 1 when a file was removed
 int RemoveFolder(const char* path); // 1 when an empty folder was removed

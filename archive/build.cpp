@@ -15,6 +15,7 @@ static const long long kMaxWadSize = INT32_MAX;
 
 typedef struct BuildRun {
   std::string dir;
+  char realdir[4096];             // dir, absolute, its links resolved
   int out;                        // the temporary WAD
   long long written;              // bytes of lump data so far, behind the header
   std::vector<unsigned char> directory;
@@ -31,13 +32,12 @@ static int Fail(BuildRun* run, int line, const std::string& message) {
 // Why a file of the folder may not be read, or "" when it may. Build reads
 // regular files inside the folder only: a link cannot pull a file from
 // elsewhere into the WAD, nor a pipe or device stall the run.
-static std::string FolderFileProblem(const BuildRun* run, const std::string& path) {
+static std::string FolderFileProblem(const BuildRun* run, const std::string& file) {
+  if (IsRegularFileInside(run->dir.c_str(), run->realdir, file.c_str())) return "";
+  std::string path = run->dir + "/" + file;
   if (!PathExists(path.c_str())) return "no such file";
   if (IsDirectory(path.c_str())) return "a folder, not a file";
-  if (!IsRegularFileInside(run->dir.c_str(), path.c_str())) {
-    return "not a plain file of the folder (a link out of it, a pipe or a device)";
-  }
-  return "";
+  return "not a plain file of the folder (a link out of it, a pipe or a device)";
 }
 
 // The room left before the WAD would pass 2 GiB, the directory counted.
@@ -58,7 +58,7 @@ static void AddDirectoryEntry(BuildRun* run, const ManifestEntry& entry, long lo
 
 static int AddRaw(BuildRun* run, const ManifestEntry& entry, size_t entries) {
   std::string path = run->dir + "/" + entry.file;
-  std::string problem = FolderFileProblem(run, path);
+  std::string problem = FolderFileProblem(run, entry.file);
   if (!problem.empty()) return Fail(run, entry.line, entry.file + ": " + problem);
   int fd = LowOpenRead(path.c_str());
   if (fd < 0) return Fail(run, entry.line, entry.file + ": cannot be read");
@@ -83,27 +83,27 @@ static int AddRaw(BuildRun* run, const ManifestEntry& entry, size_t entries) {
   return ok;
 }
 
-// Where extract kept the original bytes for a picture file directly in
-// the folder; "" for a file in a subfolder, which has none.
-static std::string OriginalPath(const BuildRun* run, const std::string& file) {
+// Where in the folder extract kept the original bytes for a picture file
+// directly in it; "" for a file in a subfolder, which has none.
+static std::string OriginalFile(const std::string& file) {
   if (file.find('/') != std::string::npos) return "";
   size_t dot = file.rfind('.');
   std::string stem = dot == std::string::npos ? file : file.substr(0, dot);
-  return run->dir + "/" + ORIGINALS_FOLDER + "/" + stem + ".lmp";
+  return std::string(ORIGINALS_FOLDER) + "/" + stem + ".lmp";
 }
 
 static int ReadOriginal(BuildRun* run, const std::string& file, std::vector<unsigned char>* lump) {
-  std::string path = OriginalPath(run, file);
+  std::string original = OriginalFile(file);
   std::string ignored;
-  return !path.empty() && FolderFileProblem(run, path).empty() &&
-         ReadWholeFile(path, MAX_PICTURE_FILE, lump, &ignored);
+  return !original.empty() && FolderFileProblem(run, original).empty() &&
+         ReadWholeFile(run->dir + "/" + original, MAX_PICTURE_FILE, lump, &ignored);
 }
 
 static int AddPicture(BuildRun* run, const ManifestEntry& entry, size_t entries) {
   std::string path = run->dir + "/" + entry.file;
   IndexedPicture picture;
   PictureMapping mapping;
-  std::string error = FolderFileProblem(run, path);
+  std::string error = FolderFileProblem(run, entry.file);
   int format = PICTURE_PNG;
   if (!error.empty()) return Fail(run, entry.line, entry.file + ": " + error);
   if (!ReadPictureFile(path.c_str(), entry.kind, run->palette, &picture, &format, &mapping,
@@ -161,7 +161,7 @@ static int ChoosePalette(BuildRun* run, const unsigned char* given, unsigned cha
   if (given) {
     memcpy(chosen, given, 768);
   } else if (PathExists(path.c_str())) {
-    error = FolderFileProblem(run, path);
+    error = FolderFileProblem(run, PALETTE_FILE);
     if (!error.empty() || !LoadPaletteFile(path.c_str(), chosen, &error)) {
       return Fail(run, 0, path + ": " + error);
     }
@@ -177,6 +177,7 @@ static int ChoosePalette(BuildRun* run, const unsigned char* given, unsigned cha
 static int OutputIsFree(BuildRun* run, const char* outpath,
                         const std::vector<ManifestEntry>& entries) {
   std::string out = outpath;
+  if (!PathExists(outpath)) return 1;
   if (IsDirectory(outpath)) return Fail(run, 0, out + " is a folder");
   const char* const kOwn[] = {MANIFEST_FILE, PALETTE_FILE};
   for (size_t i = 0; i < 2; i++) {
@@ -187,9 +188,9 @@ static int OutputIsFree(BuildRun* run, const char* outpath,
   for (size_t i = 0; i < entries.size(); i++) {
     const ManifestEntry& entry = entries[i];
     if (entry.kind == LUMP_EMPTY) continue;
-    std::string original = OriginalPath(run, entry.file);
+    std::string original = OriginalFile(entry.file);
     if (SameFile(outpath, (run->dir + "/" + entry.file).c_str()) ||
-        (!original.empty() && SameFile(outpath, original.c_str()))) {
+        (!original.empty() && SameFile(outpath, (run->dir + "/" + original).c_str()))) {
       return Fail(run, entry.line, entry.file + " is " + out + " itself; the WAD does not replace it");
     }
   }
@@ -230,7 +231,10 @@ int BuildWad(const char* dirpath, const char* outpath, const unsigned char* pale
   unsigned char zeros[WADINFO_SIZE];
   memset(zeros, 0, sizeof(zeros));
   std::string manifestpath = run.dir + "/" + MANIFEST_FILE;
-  error = FolderFileProblem(&run, manifestpath);
+  if (!IsDirectory(run.dir.c_str()) || !RealFolderPath(run.dir.c_str(), run.realdir, sizeof(run.realdir))) {
+    return Fail(&run, 0, run.dir + ": " + (PathExists(run.dir.c_str()) ? "not a folder" : "no such folder"));
+  }
+  error = FolderFileProblem(&run, MANIFEST_FILE);
   if (!error.empty() || !ReadWholeFile(manifestpath, MAX_MANIFEST, &text, &error)) {
     return Fail(&run, 0, manifestpath + ": " + error);
   }

@@ -132,8 +132,8 @@ static const char kAbout[] =
     "break, make, sprite2pcx, pcx2sprite and list run once for each file\n"
     "argument, in order; the first four print the log lines of the GUI to\n"
     "standard output, one per line. render, extract, build and gallery run\n"
-    "once on the paths their synopsis names, and print one line of result,\n"
-    "or one line on standard error saying what went wrong.\n";
+    "once on the paths their synopsis names; what goes wrong is one line on\n"
+    "standard error.\n";
 static const char kExitStatus[] =
     "Exit status: 0 when every run succeeded, 1 when one failed (for the\n"
     "GUI's commands: logged a failure), 2 for a usage error.\n";

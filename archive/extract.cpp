@@ -206,6 +206,7 @@ static int ReadDirectory(ExtractRun* run, int wad, std::vector<lumpinfo>* entrie
 static int PrepareFolder(ExtractRun* run) {
   const char* dir = run->dir.c_str();
   if (PathExists(dir)) {
+    if (!IsDirectory(dir)) return Fail(run, run->dir + " is a file, not a folder; it is not replaced");
     if (!FolderIsEmpty(dir)) {
       return Fail(run, run->dir + " exists and is not an empty folder; nothing in it is replaced");
     }

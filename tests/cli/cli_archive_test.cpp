@@ -491,6 +491,7 @@ TEST_F(Archive, ExtractFailuresLeaveNothingBehind) {
     std::string cause;
   } cases[] = {
       {{"extract", wadpath, dir / "full"}, "zarn: extract: " + dir / "full" + " exists and is not an empty folder"},
+      {{"extract", wadpath, dir / "bad.pal"}, "zarn: extract: " + dir / "bad.pal" + " is a file, not a folder"},
       {{"extract", dir / "damaged.wad", dir / "new"}, "zarn: extract: the WAD is damaged"},
       {{"extract", dir / "none.wad", dir / "new"}, "zarn: extract: cannot open the WAD"},
       {{"extract", "--palette", dir / "bad.pal", wadpath, dir / "new"}, "zarn: --palette " + dir / "bad.pal" + ": "},

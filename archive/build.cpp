@@ -241,13 +241,12 @@ int BuildWad(const char* dirpath, const char* outpath, const unsigned char* pale
   if (!ParseManifest((const char*)text.data(), text.size(), &entries, &report->error)) return 0;
   if (!ChoosePalette(&run, palette, chosen)) return 0;
   if (!OutputIsFree(&run, outpath, entries)) return 0;
-  // Made new, never opened over what is there: a link of that name, or a
-  // file the user keeps under it, is left alone.
+  // What an interrupted build left under the temporary name goes; the
+  // file is then made new, never opened over one there, so a link of that
+  // name is removed and what it points at is never written.
+  if (!IsDirectory(temppath.c_str())) DeletePath(temppath.c_str());
   run.out = LowCreateNew(temppath.c_str());
-  if (run.out < 0) {
-    return Fail(&run, 0, "cannot create " + temppath + " (something of that name is there, or the "
-                         "folder cannot be written)");
-  }
+  if (run.out < 0) return Fail(&run, 0, "cannot create " + temppath);
   if (!WriteWhole(run.out, zeros, WADINFO_SIZE)) {
     Fail(&run, 0, "cannot write " + temppath);
     goto done;

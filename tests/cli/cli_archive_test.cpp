@@ -429,7 +429,6 @@ TEST_F(Archive, BuildReplacesNoFileOfTheFolderNorAGuardedOne) {
       {png + "/originals/BALLA0.lmp", png + "/originals/BALLA0.lmp",
        png + "/manifest.txt line 9: BALLA0.png is "},
       {dir / "readonly.wad", dir / "readonly.wad", "is read-only; it is not replaced"},
-      {dir / "linked.wad", dir / "precious.txt", "cannot create " + dir / "linked.wad.zarn-part"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.out);
@@ -439,11 +438,14 @@ TEST_F(Archive, BuildReplacesNoFileOfTheFolderNorAGuardedOne) {
     EXPECT_EQ(Lines(built.err).size(), 1u) << built.err;
     EXPECT_NE(built.err.find(c.cause), std::string::npos) << built.err;
     EXPECT_EQ(ReadFileBytes(c.guarded), before);
-    if (c.out != dir / "linked.wad") {
-      EXPECT_FALSE(FileExists(c.out + ".zarn-part"));
-    }
+    EXPECT_FALSE(FileExists(c.out + ".zarn-part"));
   }
-  EXPECT_FALSE(FileExists(dir / "linked.wad"));
+  // A link under the temporary name, as an interrupted build's leftover
+  // would be: the link goes, what it points at stays as it was.
+  ASSERT_EQ(Zarn({"build", png, dir / "linked.wad"}).status, 0);
+  EXPECT_EQ(ReadFileText(dir / "precious.txt"), "kept");
+  EXPECT_EQ(ReadFileBytes(dir / "linked.wad"), original);
+  EXPECT_FALSE(FileExists(dir / "linked.wad.zarn-part"));
   // A manifest saved by a Windows editor, CR LF and a byte-order mark,
   // builds the same WAD.
   std::string text = ReadFileText(png + "/manifest.txt");

@@ -123,11 +123,13 @@ static int AddPicture(BuildRun* run, const ManifestEntry& entry, size_t entries)
   }
   if (!WriteWhole(run->out, lump.data(), lump.size())) return Fail(run, entry.line, "cannot write the WAD");
   ArchiveCounts* counts = &run->report->counts;
+  // A picture mapped to the nearest colours may still look as extracted
+  // and be kept; the mapping is said all the same.
+  counts->nearestpixels += mapping.nearestpixels;
   if (kept) {
     counts->keptpictures++;
   } else {
     counts->encodedpictures++;
-    counts->nearestpixels += mapping.nearestpixels;
   }
   AddDirectoryEntry(run, entry, (long long)lump.size());
   return 1;

@@ -276,6 +276,16 @@ TEST_F(Archive, AColourOutsideThePaletteTakesTheNearestAndIsCounted) {
   ASSERT_EQ(brick.size(), 4096u);
   EXPECT_EQ(brick[0], 5);
   EXPECT_EQ(std::count(brick.begin(), brick.end(), 4), 4095);
+  // The same file over that WAD's extract maps to what it holds: the
+  // picture is kept, and its mapped pixel is said all the same.
+  std::string again = dir / "y";
+  ASSERT_EQ(Zarn({"extract", dir / "new.wad", again}).status, 0);
+  SaveWithPillow(wall, "rgb", again + "/BRICK1.png", dir, palette);
+  built = Zarn({"build", again, dir / "again.wad"});
+  ASSERT_EQ(built.status, 0) << built.err;
+  EXPECT_NE(built.out.find(" pictures as extracted, 0 encoded anew\n1 pixel had no exact colour"),
+            std::string::npos) << built.out;
+  EXPECT_EQ(ReadFileBytes(dir / "again.wad"), ReadFileBytes(dir / "new.wad"));
 }
 
 TEST_F(Archive, AnEditedPcxSpriteTakesIndexOneAsTransparent) {

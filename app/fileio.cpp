@@ -170,6 +170,18 @@ int IsDirectory(const char* path) {
 #endif
 }
 
+int IsRegularFile(const char* path) {
+  NativePath p;
+  if (!ToNative(path, &p)) return 0;
+#ifdef _WIN32
+  struct _stati64 st;
+  return _stati64(p.text, &st) == 0 && (st.st_mode & _S_IFREG);
+#else
+  struct stat st;
+  return stat(p.text, &st) == 0 && S_ISREG(st.st_mode);
+#endif
+}
+
 int IsReadOnlyFile(const char* path) {
   NativePath p;
   if (!ToNative(path, &p)) return 0;

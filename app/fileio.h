@@ -31,6 +31,8 @@ long long StreamSize(FILE* stream);
 
 int PathExists(const char* path);   // anything at all under the path
 int IsDirectory(const char* path);
+// 1 when path, its links followed, is a regular file (no folder, device or pipe).
+int IsRegularFile(const char* path);
 // 1 when path is an existing file that its permissions keep from being written.
 int IsReadOnlyFile(const char* path);
 // The absolute path of an existing folder with its links resolved, into

@@ -181,6 +181,9 @@ static int OutputIsFree(BuildRun* run, const char* outpath,
   std::string out = outpath;
   if (!PathExists(outpath)) return 1;
   if (IsDirectory(outpath)) return Fail(run, 0, out + " is a folder");
+  if (!IsRegularFile(outpath)) {
+    return Fail(run, 0, out + " is a device or a pipe, not a file; it is not replaced");
+  }
   const char* const kOwn[] = {MANIFEST_FILE, PALETTE_FILE};
   for (size_t i = 0; i < 2; i++) {
     if (SameFile(outpath, (run->dir + "/" + kOwn[i]).c_str())) {

@@ -426,6 +426,7 @@ TEST_F(Archive, BuildReplacesNoFileOfTheFolderNorAGuardedOne) {
   ASSERT_EQ(Extract("png", png).status, 0);
   WriteFileText(dir / "readonly.wad", "kept");
   ASSERT_EQ(chmod((dir / "readonly.wad").c_str(), 0444), 0);
+  ASSERT_EQ(mkfifo((dir / "pipe.wad").c_str(), 0600), 0);
   WriteFileText(dir / "precious.txt", "kept");
   ASSERT_EQ(symlink((dir / "precious.txt").c_str(), (dir / "linked.wad.zarn-part").c_str()), 0);
   struct Case {
@@ -439,15 +440,22 @@ TEST_F(Archive, BuildReplacesNoFileOfTheFolderNorAGuardedOne) {
       {png + "/originals/BALLA0.lmp", png + "/originals/BALLA0.lmp",
        png + "/manifest.txt line 9: BALLA0.png is "},
       {dir / "readonly.wad", dir / "readonly.wad", "is read-only; it is not replaced"},
+      {dir / "pipe.wad", dir / "pipe.wad", "is a device or a pipe, not a file; it is not replaced"},
+  };
+  // A pipe is looked at, not read: reading it would wait for a writer.
+  auto look = [](const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) return std::string("a pipe");
+    return ReadFileText(path);
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.out);
-    Bytes before = ReadFileBytes(c.guarded);
+    std::string before = look(c.guarded);
     ZarnResult built = Zarn({"build", png, c.out});
     EXPECT_EQ(built.status, 1);
     EXPECT_EQ(Lines(built.err).size(), 1u) << built.err;
     EXPECT_NE(built.err.find(c.cause), std::string::npos) << built.err;
-    EXPECT_EQ(ReadFileBytes(c.guarded), before);
+    EXPECT_EQ(look(c.guarded), before);
     EXPECT_FALSE(FileExists(c.out + ".zarn-part"));
   }
   // A link under the temporary name, as an interrupted build's leftover

@@ -170,28 +170,33 @@ int IsDirectory(const char* path) {
 #endif
 }
 
-int IsRegularFile(const char* path) {
+// What stat says of path, links followed: 1 with *regular and *writable
+// set, 0 when there is nothing there.
+static int LookAt(const char* path, int* regular, int* writable) {
   NativePath p;
   if (!ToNative(path, &p)) return 0;
 #ifdef _WIN32
   struct _stati64 st;
-  return _stati64(p.text, &st) == 0 && (st.st_mode & _S_IFREG);
+  if (_stati64(p.text, &st) != 0) return 0;
+  *regular = (st.st_mode & _S_IFREG) != 0;
+  *writable = (st.st_mode & _S_IWRITE) != 0;
 #else
   struct stat st;
-  return stat(p.text, &st) == 0 && S_ISREG(st.st_mode);
+  if (stat(p.text, &st) != 0) return 0;
+  *regular = S_ISREG(st.st_mode);
+  *writable = (st.st_mode & S_IWUSR) != 0;
 #endif
+  return 1;
+}
+
+int IsRegularFile(const char* path) {
+  int regular, writable;
+  return LookAt(path, &regular, &writable) && regular;
 }
 
 int IsReadOnlyFile(const char* path) {
-  NativePath p;
-  if (!ToNative(path, &p)) return 0;
-#ifdef _WIN32
-  struct _stati64 st;
-  return _stati64(p.text, &st) == 0 && !(st.st_mode & _S_IFDIR) && !(st.st_mode & _S_IWRITE);
-#else
-  struct stat st;
-  return stat(p.text, &st) == 0 && !S_ISDIR(st.st_mode) && !(st.st_mode & S_IWUSR);
-#endif
+  int regular, writable;
+  return LookAt(path, &regular, &writable) && !IsDirectory(path) && !writable;
 }
 
 int RealFolderPath(const char* path, char* out, size_t size) {

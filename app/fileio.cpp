@@ -72,6 +72,8 @@ static int LowOpenFlags(const char* path, int flags) {
 int LowOpenRead(const char* path) { return LowOpenFlags(path, O_RDONLY); }
 int LowOpenUpdate(const char* path) { return LowOpenFlags(path, O_RDWR); }
 int LowCreate(const char* path) { return LowOpenFlags(path, O_RDWR | O_CREAT | O_TRUNC); }
+// O_EXCL also refuses a link, dangling or not, so nothing it points at is touched.
+int LowCreateNew(const char* path) { return LowOpenFlags(path, O_RDWR | O_CREAT | O_EXCL); }
 
 long long LowSeek(int fd, long long offset) {
   if (fd < 0 || offset < 0) return -1;
@@ -181,6 +183,88 @@ int IsDirectory(const char* path) {
 #else
   struct stat st;
   return stat(p.text, &st) == 0 && S_ISDIR(st.st_mode);
+#endif
+}
+
+// What stat says of path, links followed: 1 with *regular and *writable
+// set, 0 when there is nothing there.
+static int LookAt(const char* path, int* regular, int* writable) {
+  NativePath p;
+  if (!ToNative(path, &p)) return 0;
+#ifdef _WIN32
+  struct _stati64 st;
+  if (_stati64(p.text, &st) != 0) return 0;
+  *regular = (st.st_mode & _S_IFREG) != 0;
+  *writable = (st.st_mode & _S_IWRITE) != 0;
+#else
+  struct stat st;
+  if (stat(p.text, &st) != 0) return 0;
+  *regular = S_ISREG(st.st_mode);
+  *writable = (st.st_mode & S_IWUSR) != 0;
+#endif
+  return 1;
+}
+
+int IsRegularFile(const char* path) {
+  int regular, writable;
+  return LookAt(path, &regular, &writable) && regular;
+}
+
+int IsReadOnlyFile(const char* path) {
+  int regular, writable;
+  return LookAt(path, &regular, &writable) && !IsDirectory(path) && !writable;
+}
+
+int RealFolderPath(const char* path, char* out, size_t size) {
+  NativePath p;
+  char real[4096];
+  if (!ToNative(path, &p)) return 0;
+#ifdef _WIN32
+  if (!_fullpath(real, p.text, sizeof(real))) return 0;
+#else
+  if (!realpath(p.text, real)) return 0;
+#endif
+  size_t len = strlen(real);
+  if (len >= size) return 0;
+  memcpy(out, real, len + 1);
+  return 1;
+}
+
+int IsRegularFileInside(const char* folder, const char* realfolder, const char* relative) {
+  char joined[1040];
+  int n = snprintf(joined, sizeof(joined), "%s/%s", folder, relative);
+  NativePath p;
+  if (n < 0 || (size_t)n >= sizeof(joined) || !ToNative(joined, &p)) return 0;
+  char realfile[4096];
+  size_t len = strlen(realfolder);
+#ifdef _WIN32
+  struct _stati64 st;
+  if (_stati64(p.text, &st) != 0 || !(st.st_mode & _S_IFREG)) return 0;
+  if (!_fullpath(realfile, p.text, sizeof(realfile))) return 0;
+  while (len > 0 && (realfolder[len - 1] == '\\' || realfolder[len - 1] == '/')) len--;
+  return _strnicmp(realfolder, realfile, len) == 0 &&
+         (realfile[len] == '\\' || realfile[len] == '/');
+#else
+  // Without a link among the parts of relative the file lies inside as
+  // named, and one lstat a part tells so; only a link costs resolving.
+  struct stat st;
+  size_t start = strlen(p.text) - strlen(relative);
+  int linked = 0;
+  for (size_t at = start; !linked; at++) {
+    if (p.text[at] != '/' && p.text[at] != '\0') continue;
+    char kept = p.text[at];
+    p.text[at] = '\0';
+    int found = lstat(p.text, &st) == 0;
+    p.text[at] = kept;
+    if (!found) return 0;
+    if (S_ISLNK(st.st_mode)) linked = 1;
+    if (kept == '\0') break;
+  }
+  if (!linked) return S_ISREG(st.st_mode);
+  if (stat(p.text, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  if (!realpath(p.text, realfile)) return 0;
+  if (len == 1) len = 0;  // the root folder holds everything
+  return strncmp(realfolder, realfile, len) == 0 && realfile[len] == '/';
 #endif
 }
 

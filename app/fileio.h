@@ -15,6 +15,7 @@ FILE* OpenStream(const char* path, const char* mode);
 int LowOpenRead(const char* path);                  // -1 on failure
 int LowOpenUpdate(const char* path);                // must exist; -1 on failure
 int LowCreate(const char* path);                    // create or empty, 0600
+int LowCreateNew(const char* path);                 // create, 0600; -1 when anything is there
 long long LowSeek(int fd, long long offset);        // absolute; -1 on failure
 long long LowSize(int fd);                          // -1 on failure
 int LowRead(int fd, void* buf, unsigned count);     // bytes read, -1 on error
@@ -33,6 +34,17 @@ long long StreamSize(FILE* stream);
 
 int PathExists(const char* path);   // anything at all under the path
 int IsDirectory(const char* path);
+// 1 when path, its links followed, is a regular file (no folder, device or pipe).
+int IsRegularFile(const char* path);
+// 1 when path is an existing file that its permissions keep from being written.
+int IsReadOnlyFile(const char* path);
+// The absolute path of an existing folder with its links resolved, into
+// out (size bytes). 1 when done.
+int RealFolderPath(const char* path, char* out, size_t size);
+// 1 when folder/relative (relative: names joined by '/', none of them . or
+// ..), its links followed, is a regular file inside the folder, whose
+// RealFolderPath is realfolder.
+int IsRegularFileInside(const char* folder, const char* realfolder, const char* relative);
 int MakeFolder(const char* path);   // 1 when made; 0 otherwise (it may exist)
 // Removes the file under path; never a folder, whatever it holds. 1 when
 // a file was removed.

@@ -15,6 +15,7 @@ static const long long kMaxWadSize = INT32_MAX;
 
 typedef struct BuildRun {
   std::string dir;
+  char realdir[4096];             // dir, absolute, its links resolved
   int out;                        // the temporary WAD
   long long written;              // bytes of lump data so far, behind the header
   std::vector<unsigned char> directory;
@@ -28,7 +29,16 @@ static int Fail(BuildRun* run, int line, const std::string& message) {
   return 0;
 }
 
-
+// Why a file of the folder may not be read, or "" when it may. Build reads
+// regular files inside the folder only: a link cannot pull a file from
+// elsewhere into the WAD, nor a pipe or device stall the run.
+static std::string FolderFileProblem(const BuildRun* run, const std::string& file) {
+  if (IsRegularFileInside(run->dir.c_str(), run->realdir, file.c_str())) return "";
+  std::string path = run->dir + "/" + file;
+  if (!PathExists(path.c_str())) return "no such file";
+  if (IsDirectory(path.c_str())) return "a folder, not a file";
+  return "not a plain file of the folder (a link out of it, a pipe or a device)";
+}
 
 // The room left before the WAD would pass 2 GiB, the directory counted.
 static int Fits(BuildRun* run, size_t entries, long long size) {
@@ -48,12 +58,10 @@ static void AddDirectoryEntry(BuildRun* run, const ManifestEntry& entry, long lo
 
 static int AddRaw(BuildRun* run, const ManifestEntry& entry, size_t entries) {
   std::string path = run->dir + "/" + entry.file;
+  std::string problem = FolderFileProblem(run, entry.file);
+  if (!problem.empty()) return Fail(run, entry.line, entry.file + ": " + problem);
   int fd = LowOpenRead(path.c_str());
-  if (fd < 0 || IsDirectory(path.c_str())) {
-    if (fd >= 0) LowClose(fd);
-    return Fail(run, entry.line, entry.file + ": " +
-                                     (PathExists(path.c_str()) ? "cannot be read" : "no such file"));
-  }
+  if (fd < 0) return Fail(run, entry.line, entry.file + ": cannot be read");
   long long size = LowSize(fd);
   int ok = size >= 0;
   if (!ok) Fail(run, entry.line, entry.file + ": cannot be read");
@@ -75,22 +83,29 @@ static int AddRaw(BuildRun* run, const ManifestEntry& entry, size_t entries) {
   return ok;
 }
 
-// The original bytes extract kept for a picture file directly in the folder.
-static int ReadOriginal(BuildRun* run, const std::string& file, std::vector<unsigned char>* lump) {
-  if (file.find('/') != std::string::npos) return 0;
+// Where in the folder extract kept the original bytes for a picture file
+// directly in it; "" for a file in a subfolder, which has none.
+static std::string OriginalFile(const std::string& file) {
+  if (file.find('/') != std::string::npos) return "";
   size_t dot = file.rfind('.');
   std::string stem = dot == std::string::npos ? file : file.substr(0, dot);
-  std::string path = run->dir + "/" + ORIGINALS_FOLDER + "/" + stem + ".lmp";
+  return std::string(ORIGINALS_FOLDER) + "/" + stem + ".lmp";
+}
+
+static int ReadOriginal(BuildRun* run, const std::string& file, std::vector<unsigned char>* lump) {
+  std::string original = OriginalFile(file);
   std::string ignored;
-  return PathExists(path.c_str()) && ReadWholeFile(path, MAX_PICTURE_FILE, lump, &ignored);
+  return !original.empty() && FolderFileProblem(run, original).empty() &&
+         ReadWholeFile(run->dir + "/" + original, MAX_PICTURE_FILE, lump, &ignored);
 }
 
 static int AddPicture(BuildRun* run, const ManifestEntry& entry, size_t entries) {
   std::string path = run->dir + "/" + entry.file;
   IndexedPicture picture;
   PictureMapping mapping;
-  std::string error;
+  std::string error = FolderFileProblem(run, entry.file);
   int format = PICTURE_PNG;
+  if (!error.empty()) return Fail(run, entry.line, entry.file + ": " + error);
   if (!ReadPictureFile(path.c_str(), entry.kind, run->palette, &picture, &format, &mapping,
                        &error)) {
     return Fail(run, entry.line, entry.file + ": " + error);
@@ -108,11 +123,13 @@ static int AddPicture(BuildRun* run, const ManifestEntry& entry, size_t entries)
   }
   if (!WriteWhole(run->out, lump.data(), lump.size())) return Fail(run, entry.line, "cannot write the WAD");
   ArchiveCounts* counts = &run->report->counts;
+  // A picture mapped to the nearest colours may still look as extracted
+  // and be kept; the mapping is said all the same.
+  counts->nearestpixels += mapping.nearestpixels;
   if (kept) {
     counts->keptpictures++;
   } else {
     counts->encodedpictures++;
-    counts->nearestpixels += mapping.nearestpixels;
   }
   AddDirectoryEntry(run, entry, (long long)lump.size());
   return 1;
@@ -146,13 +163,43 @@ static int ChoosePalette(BuildRun* run, const unsigned char* given, unsigned cha
   if (given) {
     memcpy(chosen, given, 768);
   } else if (PathExists(path.c_str())) {
-    if (!LoadPaletteFile(path.c_str(), chosen, &error)) {
+    error = FolderFileProblem(run, PALETTE_FILE);
+    if (!error.empty() || !LoadPaletteFile(path.c_str(), chosen, &error)) {
       return Fail(run, 0, path + ": " + error);
     }
   } else {
     memcpy(chosen, BuiltinPalette(), 768);
   }
   run->palette = chosen;
+  return 1;
+}
+
+// The WAD may replace no file that the build reads, and no file that its
+// permissions guard: the rename would get round both.
+static int OutputIsFree(BuildRun* run, const char* outpath,
+                        const std::vector<ManifestEntry>& entries) {
+  std::string out = outpath;
+  if (!PathExists(outpath)) return 1;
+  if (IsDirectory(outpath)) return Fail(run, 0, out + " is a folder");
+  if (!IsRegularFile(outpath)) {
+    return Fail(run, 0, out + " is a device or a pipe, not a file; it is not replaced");
+  }
+  const char* const kOwn[] = {MANIFEST_FILE, PALETTE_FILE};
+  for (size_t i = 0; i < 2; i++) {
+    if (SameFile(outpath, (run->dir + "/" + kOwn[i]).c_str())) {
+      return Fail(run, 0, out + " is the folder's " + kOwn[i] + "; the WAD does not replace it");
+    }
+  }
+  for (size_t i = 0; i < entries.size(); i++) {
+    const ManifestEntry& entry = entries[i];
+    if (entry.kind == LUMP_EMPTY) continue;
+    std::string original = OriginalFile(entry.file);
+    if (SameFile(outpath, (run->dir + "/" + entry.file).c_str()) ||
+        (!original.empty() && SameFile(outpath, (run->dir + "/" + original).c_str()))) {
+      return Fail(run, entry.line, entry.file + " is " + out + " itself; the WAD does not replace it");
+    }
+  }
+  if (IsReadOnlyFile(outpath)) return Fail(run, 0, out + " is read-only; it is not replaced");
   return 1;
 }
 
@@ -188,13 +235,22 @@ int BuildWad(const char* dirpath, const char* outpath, const unsigned char* pale
   int ok = 0;
   unsigned char zeros[WADINFO_SIZE];
   memset(zeros, 0, sizeof(zeros));
-  if (!ReadWholeFile(run.dir + "/" + MANIFEST_FILE, MAX_MANIFEST, &text, &error)) {
-    return Fail(&run, 0, run.dir + "/" + MANIFEST_FILE + ": " + error);
+  std::string manifestpath = run.dir + "/" + MANIFEST_FILE;
+  if (!IsDirectory(run.dir.c_str()) || !RealFolderPath(run.dir.c_str(), run.realdir, sizeof(run.realdir))) {
+    return Fail(&run, 0, run.dir + ": " + (PathExists(run.dir.c_str()) ? "not a folder" : "no such folder"));
+  }
+  error = FolderFileProblem(&run, MANIFEST_FILE);
+  if (!error.empty() || !ReadWholeFile(manifestpath, MAX_MANIFEST, &text, &error)) {
+    return Fail(&run, 0, manifestpath + ": " + error);
   }
   if (!ParseManifest((const char*)text.data(), text.size(), &entries, &report->error)) return 0;
   if (!ChoosePalette(&run, palette, chosen)) return 0;
-  if (IsDirectory(outpath)) return Fail(&run, 0, std::string(outpath) + " is a folder");
-  run.out = LowCreate(temppath.c_str());
+  if (!OutputIsFree(&run, outpath, entries)) return 0;
+  // What an interrupted build left under the temporary name goes; the
+  // file is then made new, never opened over one there, so a link of that
+  // name is removed and what it points at is never written.
+  if (!IsDirectory(temppath.c_str())) DeletePath(temppath.c_str());
+  run.out = LowCreateNew(temppath.c_str());
   if (run.out < 0) return Fail(&run, 0, "cannot create " + temppath);
   if (!WriteWhole(run.out, zeros, WADINFO_SIZE)) {
     Fail(&run, 0, "cannot write " + temppath);

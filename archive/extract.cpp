@@ -73,10 +73,12 @@ static int Fail(ExtractRun* run, const std::string& message) {
 }
 
 
+// Files are made new, never opened over one that is there, so nothing of
+// the user's is replaced even if the folder fills while extract runs.
 static int WriteNewFile(ExtractRun* run, const std::string& file, const unsigned char* data,
                         size_t size) {
   std::string path = run->dir + "/" + file;
-  int fd = LowCreate(path.c_str());
+  int fd = LowCreateNew(path.c_str());
   if (fd < 0) return Fail(run, "cannot create " + path);
   run->written.push_back(path);
   int ok = WriteWhole(fd, data, size);
@@ -87,7 +89,7 @@ static int WriteNewFile(ExtractRun* run, const std::string& file, const unsigned
 // A raw lump goes across in blocks, so its size costs no memory.
 static int CopyRawLump(ExtractRun* run, int wad, const lumpinfo& entry, const std::string& file) {
   std::string path = run->dir + "/" + file;
-  int fd = LowCreate(path.c_str());
+  int fd = LowCreateNew(path.c_str());
   if (fd < 0) return Fail(run, "cannot create " + path);
   run->written.push_back(path);
   std::vector<unsigned char> block(COPY_BLOCK);
@@ -98,7 +100,10 @@ static int CopyRawLump(ExtractRun* run, int wad, const lumpinfo& entry, const st
     done += (int32_t)piece;
   }
   if (LowClose(fd) != 0) ok = 0;
-  return ok ? 1 : Fail(run, "cannot copy lump " + std::string(entry.name) + " to " + path);
+  unsigned char name[8];
+  memset(name, 0, sizeof(name));
+  memcpy(name, entry.name, strlen(entry.name));
+  return ok ? 1 : Fail(run, "cannot copy lump " + FormatLumpName(name) + " to " + path);
 }
 
 static int ReadLump(int wad, const lumpinfo& entry, std::vector<unsigned char>* lump) {
@@ -201,6 +206,7 @@ static int ReadDirectory(ExtractRun* run, int wad, std::vector<lumpinfo>* entrie
 static int PrepareFolder(ExtractRun* run) {
   const char* dir = run->dir.c_str();
   if (PathExists(dir)) {
+    if (!IsDirectory(dir)) return Fail(run, run->dir + " is a file, not a folder; it is not replaced");
     if (!FolderIsEmpty(dir)) {
       return Fail(run, run->dir + " exists and is not an empty folder; nothing in it is replaced");
     }

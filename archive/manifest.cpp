@@ -64,6 +64,13 @@ int IsInsideFileField(const std::string& file) {
 
 static int IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+static int IsPrintableWord(const std::string& text) {
+  for (size_t i = 0; i < text.size(); i++) {
+    if ((unsigned char)text[i] <= 0x20 || (unsigned char)text[i] >= 0x7F) return 0;
+  }
+  return 1;
+}
+
 // Splits one line into fields at blanks and tabs; a field that begins with
 // a double quote runs to the closing quote, blanks and \" included. Gives 0
 // for a quote that is never closed.
@@ -100,6 +107,25 @@ static int ParseShort(const std::string& text, int* value) {
   return 1;
 }
 
+// A field as a message quotes it: bytes that are not printable ASCII as
+// \xHH, so no control byte reaches the terminal, and at most 40 of them,
+// so the message stays one line of reasonable length.
+static std::string Shown(const std::string& field) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string text = "'";
+  for (size_t i = 0; i < field.size() && i < 40; i++) {
+    unsigned char c = (unsigned char)field[i];
+    if (c >= 0x20 && c < 0x7F) {
+      text += (char)c;
+    } else {
+      text += "\\x";
+      text += kHex[c >> 4];
+      text += kHex[c & 15];
+    }
+  }
+  return text + (field.size() > 40 ? "...'" : "'");
+}
+
 static int Fail(ArchiveError* error, int line, const std::string& message) {
   error->line = line;
   error->message = message;
@@ -120,13 +146,13 @@ static int ParseHeaderValues(const std::vector<std::string>& fields, ManifestEnt
     }
     if (key < 0) {
       return Fail(error, entry->line,
-                  "'" + field + "' is no header value (origsize=, leftoffset=, topoffset=)");
+                  Shown(field) + " is no header value (origsize=, leftoffset=, topoffset=)");
     }
     if (seen[key]) return Fail(error, entry->line, std::string(kKeys[key]) + " given twice");
     seen[key] = 1;
     if (!ParseShort(field.substr(strlen(kKeys[key])), slots[key])) {
       return Fail(error, entry->line,
-                  "'" + field + "': the value must be a whole number from -32768 to 32767");
+                  Shown(field) + ": the value must be a whole number from -32768 to 32767");
     }
   }
   return 1;
@@ -142,8 +168,13 @@ static int ParseLine(const std::string& line, int number, ManifestEntry* entry,
   entry->topoffset = DEFAULT_OFFSET;
   if (fields.size() < 3) return Fail(error, number, "a line needs NAME, KIND and FILE");
   if (!ParseLumpName(fields[0], entry->name)) {
+    if (fields[0][0] != '"' && fields[0].size() > 8 && IsPrintableWord(fields[0])) {
+      return Fail(error, number,
+                  Shown(fields[0]) + " is " + std::to_string(fields[0].size()) +
+                      " bytes long; a lump name has at most 8");
+    }
     return Fail(error, number,
-                "'" + fields[0] + "' is no lump name (1 to 8 bytes, quoted with \\\\, \\\" and "
+                Shown(fields[0]) + " is no lump name (1 to 8 bytes, quoted with \\\\, \\\" and "
                 "\\xHH when not plain)");
   }
   entry->kind = -1;
@@ -151,7 +182,7 @@ static int ParseLine(const std::string& line, int number, ManifestEntry* entry,
     if (fields[1] == kKindNames[k]) entry->kind = k;
   }
   if (entry->kind < 0) {
-    return Fail(error, number, "unknown kind '" + fields[1] + "' (empty, raw, wall or sprite)");
+    return Fail(error, number, "unknown kind " + Shown(fields[1]) + " (empty, raw, wall or sprite)");
   }
   if (entry->kind == LUMP_EMPTY) {
     if (fields[2] != "-") return Fail(error, number, "an empty lump has '-' as its file");
@@ -163,9 +194,14 @@ static int ParseLine(const std::string& line, int number, ManifestEntry* entry,
   if (entry->file == "-") {
     return Fail(error, number, "'-' stands for no file: only an empty lump has none");
   }
+  if (entry->file.size() > MAX_FILE_FIELD) {
+    return Fail(error, number,
+                Shown(entry->file) + " is " + std::to_string(entry->file.size()) +
+                    " bytes long; a FILE has at most " + std::to_string(MAX_FILE_FIELD));
+  }
   if (!IsInsideFileField(entry->file)) {
     return Fail(error, number,
-                "'" + entry->file + "' is no file name inside the folder (plain names joined "
+                Shown(entry->file) + " is no file name inside the folder (plain names joined "
                 "by '/', no device names, no dots at either end)");
   }
   if (entry->kind != LUMP_SPRITE && fields.size() > 3) {
@@ -179,7 +215,8 @@ int ParseManifest(const char* text, size_t size, std::vector<ManifestEntry>* ent
   entries->clear();
   error->line = 0;
   error->message.clear();
-  size_t start = 0;
+  // A byte-order mark, as some editors put before UTF-8 text.
+  size_t start = size >= 3 && memcmp(text, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
   for (int number = 1; start < size; number++) {
     const char* newline = (const char*)memchr(text + start, '\n', size - start);
     size_t end = newline ? (size_t)(newline - text) : size;

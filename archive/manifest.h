@@ -24,6 +24,10 @@ enum LumpKind { LUMP_EMPTY = 0, LUMP_RAW = 1, LUMP_WALL = 2, LUMP_SPRITE = 3 };
 // dialog proposes for a converted picture.
 enum { DEFAULT_ORIGSIZE = 128, DEFAULT_OFFSET = 0 };
 
+// The longest FILE field: paths in the folder stay well inside what both
+// platforms take.
+enum { MAX_FILE_FIELD = 200 };
+
 // The manifest and the folder of original lumps inside an extracted folder.
 #define MANIFEST_FILE "manifest.txt"
 #define ORIGINALS_FOLDER "originals"

@@ -129,14 +129,17 @@ static int TakesPalette(const CliCommand* command) {
 }
 
 static const char kAbout[] =
-    "Each file argument runs the command once, in order; the log lines of\n"
-    "the GUI go to standard output, one per line.\n";
+    "break, make, sprite2pcx, pcx2sprite and list run once for each file\n"
+    "argument, in order; the first four print the log lines of the GUI to\n"
+    "standard output, one per line. render, extract, build and gallery run\n"
+    "once on the paths their synopsis names; what goes wrong is one line on\n"
+    "standard error.\n";
 static const char kExitStatus[] =
-    "Exit status: 0 when no run logged a failure, 1 when one did, 2 for a\n"
-    "usage error.\n";
+    "Exit status: 0 when every run succeeded, 1 when one failed (for the\n"
+    "GUI's commands: logged a failure), 2 for a usage error.\n";
 
 static void PrintUsage(FILE* out) {
-  fprintf(out, "usage: zarn COMMAND [OPTIONS] FILE...\n\nCommands:\n");
+  fprintf(out, "usage: zarn COMMAND [OPTIONS] ARGUMENTS...\n\nCommands:\n");
   for (int i = 0; i < kCommandCount; i++) fprintf(out, "  zarn %s\n", kCommands[i].synopsis);
   fprintf(out, "  zarn --version\n\n%sRun 'zarn COMMAND --help' for what a command does and its options.\n%s",
           kAbout, kExitStatus);

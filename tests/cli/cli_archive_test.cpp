@@ -276,6 +276,16 @@ TEST_F(Archive, AColourOutsideThePaletteTakesTheNearestAndIsCounted) {
   ASSERT_EQ(brick.size(), 4096u);
   EXPECT_EQ(brick[0], 5);
   EXPECT_EQ(std::count(brick.begin(), brick.end(), 4), 4095);
+  // The same file over that WAD's extract maps to what it holds: the
+  // picture is kept, and its mapped pixel is said all the same.
+  std::string again = dir / "y";
+  ASSERT_EQ(Zarn({"extract", dir / "new.wad", again}).status, 0);
+  SaveWithPillow(wall, "rgb", again + "/BRICK1.png", dir, palette);
+  built = Zarn({"build", again, dir / "again.wad"});
+  ASSERT_EQ(built.status, 0) << built.err;
+  EXPECT_NE(built.out.find(" pictures as extracted, 0 encoded anew\n1 pixel had no exact colour"),
+            std::string::npos) << built.out;
+  EXPECT_EQ(ReadFileBytes(dir / "again.wad"), ReadFileBytes(dir / "new.wad"));
 }
 
 TEST_F(Archive, AnEditedPcxSpriteTakesIndexOneAsTransparent) {
@@ -316,12 +326,35 @@ TEST_F(Archive, EachBuildFailureIsOneLineWithTheManifestLineAndWritesNothing) {
     const char* what;
     std::string line;                   // BALLA0's line becomes this ("" keeps it)
     std::function<void(const std::string&)> damage;  // the folder's files
-    const char* cause;
+    std::string cause;
   } cases[] = {
       {"a line that cannot be parsed", "BALLA0 sprite", nullptr, " line 9: a line needs NAME, KIND and FILE"},
-      {"a name of 9 bytes", "BALLA0XYZ sprite BALLA0.png", nullptr, " line 9: 'BALLA0XYZ' is no lump name"},
+      {"a name of 9 bytes", "BALLA0XYZ sprite BALLA0.png", nullptr,
+       " line 9: 'BALLA0XYZ' is 9 bytes long; a lump name has at most 8"},
+      {"a control byte in a name", "\x1B]0;owned\x07 sprite BALLA0.png", nullptr,
+       " line 9: '\\x1B]0;owned\\x07' is no lump name"},
+      {"a line of 100,000 bytes", std::string(100000, 'B') + " raw INFO.lmp", nullptr,
+       " line 9: '" + std::string(40, 'B') + "...' is 100000 bytes long"},
       {"a missing file", "BALLA0 sprite GONE.png", nullptr, " line 9: GONE.png: no such file"},
-      {"a folder for a file", "BALLA0 raw originals", nullptr, " line 9: originals: cannot be read"},
+      {"a folder for a file", "BALLA0 raw originals", nullptr, " line 9: originals: a folder, not a file"},
+      {"a link out of the folder", "BALLA0 raw L.lmp",
+       [](const std::string& d) { ASSERT_EQ(symlink((d + "/../every.wad").c_str(), (d + "/L.lmp").c_str()), 0); },
+       " line 9: L.lmp: not a plain file of the folder"},
+      {"a pipe, which would never end", "BALLA0 raw P.lmp",
+       [](const std::string& d) { ASSERT_EQ(mkfifo((d + "/P.lmp").c_str(), 0600), 0); },
+       " line 9: P.lmp: not a plain file of the folder"},
+      {"a manifest that is a link out of the folder", "",
+       [](const std::string& d) {
+         unlink((d + "/manifest.txt").c_str());
+         ASSERT_EQ(symlink((d + "/../every.wad").c_str(), (d + "/manifest.txt").c_str()), 0);
+       },
+       ": not a plain file of the folder"},
+      {"a cut-short PCX", "BALLA0 sprite B.pcx",
+       [](const std::string& d) {
+         WritePcxPicture(d + "/B.pcx", 8, 8, 7);
+         ASSERT_EQ(truncate((d + "/B.pcx").c_str(), 130), 0);
+       },
+       " line 9: B.pcx: the PCX file is cut short"},
       {"a file outside the folder", "BALLA0 raw ../every.wad", nullptr, " line 9: '../every.wad' is no file name inside the folder"},
       {"no picture", "", [](const std::string& d) { WriteFileText(d + "/BALLA0.png", "hello"); },
        " line 9: BALLA0.png: neither a PNG nor a PCX picture"},
@@ -378,10 +411,67 @@ TEST_F(Archive, EachBuildFailureIsOneLineWithTheManifestLineAndWritesNothing) {
     EXPECT_EQ(built.status, 1);
     EXPECT_EQ(built.out, "");
     EXPECT_EQ(Lines(built.err).size(), 1u) << built.err;
+    EXPECT_LT(built.err.size(), 300u);
     EXPECT_EQ(built.err.find("zarn: build: " + case_dir + "/manifest.txt" + c.cause), 0u) << built.err;
     EXPECT_EQ(ReadFileText(dir / "out.wad"), "the earlier WAD");
     EXPECT_FALSE(FileExists(dir / "out.wad.zarn-part"));
   }
+}
+
+// OUT.wad is moved into place by a rename, which would get round what a
+// write respects: no file that the build reads, no read-only file and
+// nothing that a link of the temporary file's name points at is replaced.
+TEST_F(Archive, BuildReplacesNoFileOfTheFolderNorAGuardedOne) {
+  std::string png = dir / "png";
+  ASSERT_EQ(Extract("png", png).status, 0);
+  WriteFileText(dir / "readonly.wad", "kept");
+  ASSERT_EQ(chmod((dir / "readonly.wad").c_str(), 0444), 0);
+  ASSERT_EQ(mkfifo((dir / "pipe.wad").c_str(), 0600), 0);
+  WriteFileText(dir / "precious.txt", "kept");
+  ASSERT_EQ(symlink((dir / "precious.txt").c_str(), (dir / "linked.wad.zarn-part").c_str()), 0);
+  struct Case {
+    std::string out;
+    std::string guarded;  // the file that must stay as it was
+    std::string cause;
+  } cases[] = {
+      {png + "/manifest.txt", png + "/manifest.txt", "is the folder's manifest.txt"},
+      {png + "/palette.pal", png + "/palette.pal", "is the folder's palette.pal"},
+      {png + "/BALLA0.png", png + "/BALLA0.png", png + "/manifest.txt line 9: BALLA0.png is "},
+      {png + "/originals/BALLA0.lmp", png + "/originals/BALLA0.lmp",
+       png + "/manifest.txt line 9: BALLA0.png is "},
+      {dir / "readonly.wad", dir / "readonly.wad", "is read-only; it is not replaced"},
+      {dir / "pipe.wad", dir / "pipe.wad", "is a device or a pipe, not a file; it is not replaced"},
+  };
+  // A pipe is looked at, not read: reading it would wait for a writer.
+  auto look = [](const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) return std::string("a pipe");
+    return ReadFileText(path);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.out);
+    std::string before = look(c.guarded);
+    ZarnResult built = Zarn({"build", png, c.out});
+    EXPECT_EQ(built.status, 1);
+    EXPECT_EQ(Lines(built.err).size(), 1u) << built.err;
+    EXPECT_NE(built.err.find(c.cause), std::string::npos) << built.err;
+    EXPECT_EQ(look(c.guarded), before);
+    EXPECT_FALSE(FileExists(c.out + ".zarn-part"));
+  }
+  // A link under the temporary name, as an interrupted build's leftover
+  // would be: the link goes, what it points at stays as it was.
+  ASSERT_EQ(Zarn({"build", png, dir / "linked.wad"}).status, 0);
+  EXPECT_EQ(ReadFileText(dir / "precious.txt"), "kept");
+  EXPECT_EQ(ReadFileBytes(dir / "linked.wad"), original);
+  EXPECT_FALSE(FileExists(dir / "linked.wad.zarn-part"));
+  // A manifest saved by a Windows editor, CR LF and a byte-order mark,
+  // builds the same WAD.
+  std::string text = ReadFileText(png + "/manifest.txt");
+  std::string crlf = "\xEF\xBB\xBF";
+  for (char ch : text) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+  WriteFileText(png + "/manifest.txt", crlf);
+  ASSERT_EQ(Zarn({"build", png, dir / "again.wad"}).status, 0);
+  EXPECT_EQ(ReadFileBytes(dir / "again.wad"), original);
 }
 
 TEST_F(Archive, HostilePngsAreRefusedInOneLine) {
@@ -421,6 +511,7 @@ TEST_F(Archive, ExtractFailuresLeaveNothingBehind) {
     std::string cause;
   } cases[] = {
       {{"extract", wadpath, dir / "full"}, "zarn: extract: " + dir / "full" + " exists and is not an empty folder"},
+      {{"extract", wadpath, dir / "bad.pal"}, "zarn: extract: " + dir / "bad.pal" + " is a file, not a folder"},
       {{"extract", dir / "damaged.wad", dir / "new"}, "zarn: extract: the WAD is damaged"},
       {{"extract", dir / "none.wad", dir / "new"}, "zarn: extract: cannot open the WAD"},
       {{"extract", "--palette", dir / "bad.pal", wadpath, dir / "new"}, "zarn: --palette " + dir / "bad.pal" + ": "},

@@ -351,7 +351,7 @@ TEST(ZarnUsage, HelpAndUsageErrors) {
     const char* err;  // expected somewhere in standard error, or 0
   } cases[] = {
       {{}, 2, 0, "usage: zarn COMMAND"},
-      {{"--help"}, 0, "usage: zarn COMMAND [OPTIONS] FILE...", 0},
+      {{"--help"}, 0, "usage: zarn COMMAND [OPTIONS] ARGUMENTS...", 0},
       {{"help", "make"}, 0, "usage: zarn make LIST...", 0},
       {{"sprite2pcx", "--help"}, 0, "usage: zarn sprite2pcx [OPTIONS] LUMPFILE...", 0},
       {{"render", "-h"}, 0, "usage: zarn render [--palette FILE] WAD LUMP OUT.bmp|OUT.png", 0},

@@ -53,7 +53,7 @@ TEST(Manifest, PrintedEntriesParseBackWithTheirLineNumbers) {
 
 TEST(Manifest, HandWrittenLinesTabsCrLfCommentsAndDefaults) {
   std::string text =
-      "  # a comment\r\n"
+      "\xEF\xBB\xBF  # a comment, behind the byte-order mark some editors write\r\n"
       "\r\n"
       "NEW\tsprite\tsub/NEW.png\ttopoffset=-5\r\n"
       "\"A B\" raw A.lmp\n"
@@ -73,11 +73,18 @@ TEST(Manifest, HandWrittenLinesTabsCrLfCommentsAndDefaults) {
 
 TEST(Manifest, EachWrongLineIsNamedWithItsCause) {
   struct Case {
-    const char* line;
-    const char* cause;
+    std::string line;
+    std::string cause;
   } cases[] = {
       {"BALLA0 sprite", "needs NAME, KIND and FILE"},
-      {"TOOLONGNAME raw X.lmp", "no lump name"},
+      {"TOOLONGNAME raw X.lmp", "'TOOLONGNAME' is 11 bytes long; a lump name has at most 8"},
+      // What the message quotes is escaped and cut short: no control byte
+      // reaches the terminal, and the message stays a short line.
+      {"\x1B[2J\x1B[31m raw X.lmp", "'\\x1B[2J\\x1B[31m' is no lump name"},
+      {std::string(100000, 'A') + " raw X.lmp",
+       "'" + std::string(40, 'A') + "...' is 100000 bytes long"},
+      {"A raw " + std::string(201, 'f'), "is 201 bytes long; a FILE has at most 200"},
+      {"A \x9B" "31m A.png", "unknown kind '\\x9B31m'"},
       {"\"A B raw X.lmp", "not closed"},
       {"\"\\q\" raw X.lmp", "no lump name"},
       {"A picture A.png", "unknown kind 'picture'"},
@@ -102,9 +109,10 @@ TEST(Manifest, EachWrongLineIsNamedWithItsCause) {
     std::string text = std::string("# head\nOK raw OK.lmp\n") + c.line + "\nLATER raw L.lmp\n";
     std::vector<ManifestEntry> entries;
     ArchiveError error;
-    EXPECT_FALSE(ParseManifest(text.data(), text.size(), &entries, &error)) << c.line;
-    EXPECT_EQ(error.line, 3) << c.line;
-    EXPECT_NE(error.message.find(c.cause), std::string::npos) << c.line << ": " << error.message;
+    EXPECT_FALSE(ParseManifest(text.data(), text.size(), &entries, &error)) << c.line.substr(0, 60);
+    EXPECT_EQ(error.line, 3) << c.line.substr(0, 60);
+    EXPECT_NE(error.message.find(c.cause), std::string::npos) << c.line.substr(0, 60) << ": " << error.message;
+    EXPECT_LT(error.message.size(), 200u) << error.message;
   }
   std::vector<ManifestEntry> entries;
   ArchiveError error;

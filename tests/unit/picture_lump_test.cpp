@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "archive/archive.h"
+#include "archive/lump_picture.h"
+#include "wad/wad_format.h"
 #include "picture/palette_file.h"
 #include "wadtest.h"
 
@@ -47,6 +49,51 @@ TEST(PictureLump, ExtractTakesWallsAndSpritesWhosePostsLieInside) {
     wide.push_back(0);
   }
   EXPECT_EQ(ClassifyLump(wide.data(), wide.size()), LUMP_RAW);
+}
+
+// The largest sprites build makes, and one row or one column more: 255
+// rows, and columns of 255 opaque rows (258 bytes each, behind the 10-byte
+// header and 2 bytes of table a column) while the last starts below 65536:
+// column 253 starts at 65532, a 254th would at 65792.
+TEST(PictureLump, BuildMakesSpritesUpTo255RowsAndSixteenBitColumnOffsets) {
+  struct Case {
+    int width, height;
+    const char* refusal;  // 0: built
+  } cases[] = {
+      {1, 255, 0},
+      {1, 256, "a sprite is at most 255 rows high, this picture has 256"},
+      {253, 255, 0},
+      {254, 255, "too wide for a sprite's 16-bit column offsets (254 columns)"},
+  };
+  for (const Case& c : cases) {
+    IndexedPicture picture;
+    picture.width = c.width;
+    picture.height = c.height;
+    Bytes pattern = Pattern((size_t)c.width * c.height, 3);
+    picture.pixels.assign(pattern.begin(), pattern.end());
+    picture.opaque.assign(pattern.size(), 1);
+    SpriteHeaderValues header = {128, -3, 7};
+    std::vector<unsigned char> lump;
+    int kept = 1;
+    std::string error;
+    int built = PictureLump(picture, PICTURE_PNG, LUMP_SPRITE, header, BuiltinPalette(), 0, 0,
+                            &lump, &kept, &error);
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    if (c.refusal) {
+      EXPECT_FALSE(built);
+      EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
+      continue;
+    }
+    ASSERT_TRUE(built) << error;
+    EXPECT_FALSE(kept);
+    IndexedPicture back;
+    ASSERT_TRUE(SpritePicture(lump.data(), lump.size(), &back));
+    EXPECT_EQ(back.width, c.width);
+    EXPECT_EQ(back.height, c.height);
+    EXPECT_EQ(back.pixels, picture.pixels);
+    EXPECT_EQ(back.opaque, picture.opaque);
+    EXPECT_EQ((short)ReadLE16(lump.data() + 6), -3);
+  }
 }
 
 // A disk that fills up part-way: extract takes back every file and the

@@ -3,7 +3,8 @@
 #ifndef ZARN_APP_EXPLAIN_H
 #define ZARN_APP_EXPLAIN_H
 
-// format and its values, in a line of at most 1023 characters.
+// format and its values, in a line of at most 1023 characters before its
+// control bytes are written \xNN (ShowControlBytes).
 void Explain(const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 1, 2)))

@@ -119,7 +119,10 @@ static void AddLine(const char* text) {
   s.log.push_back(text);
   if (s.onlog && strcmp(text, ">_") != 0) s.onlog(text);
   if (s.echo && strcmp(text, ">_") != 0) {
-    fputs(text, s.echo);
+    // One log line is one printed line, whatever bytes its paths hold.
+    char shown[4 * 600];
+    ShowControlBytes(text, shown, (int)sizeof(shown));
+    fputs(shown, s.echo);
     fputc('\n', s.echo);
     fflush(s.echo);
   }

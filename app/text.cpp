@@ -1,6 +1,8 @@
 // text.cpp: small text helpers shared by the commands and both shells.
 #include "app/text.h"
 
+#include <stdio.h>
+
 #include "app/shell.h"
 
 static unsigned char FoldAscii(unsigned char c) {
@@ -36,4 +38,19 @@ int StringListNumber(StringList* list, int index, long long* value) {
   char text[32];
   *value = 0;
   return StringListGet(list, index, text, (int)sizeof(text)) && ParseDecimal(text, value);
+}
+
+void ShowControlBytes(const char* text, char* out, int outsize) {
+  if (outsize <= 0) return;
+  int at = 0;
+  for (const unsigned char* p = (const unsigned char*)text; *p; p++) {
+    if (*p >= 32 && *p != 127) {
+      if (at + 1 >= outsize) break;
+      out[at++] = (char)*p;
+    } else {
+      if (at + 4 >= outsize) break;
+      at += snprintf(out + at, (size_t)(outsize - at), "\\x%02X", *p);
+    }
+  }
+  out[at] = '\0';
 }

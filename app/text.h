@@ -16,4 +16,9 @@ int ParseDecimal(const char* text, long long* value);
 typedef struct StringList StringList;
 int StringListNumber(StringList* list, int index, long long* value);
 
+// text with every byte below 32 and 127 written \xNN, as it may be shown on
+// a terminal without acting on it; into out, always NUL-terminated, cut
+// before an escape that would not fit.
+void ShowControlBytes(const char* text, char* out, int outsize);
+
 #endif

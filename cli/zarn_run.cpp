@@ -49,11 +49,13 @@ static void ShowProgress(const char* text) {
     return;
   }
   char line[PROGRESS_MAX + 1];
-  size_t len = strlen(text);
+  char shown[4 * 600];
+  ShowControlBytes(text, shown, (int)sizeof(shown));
+  size_t len = strlen(shown);
   if (len > PROGRESS_MAX) {
-    snprintf(line, sizeof(line), "...%s", text + (len - (PROGRESS_MAX - 3)));
+    snprintf(line, sizeof(line), "...%s", shown + (len - (PROGRESS_MAX - 3)));
   } else {
-    snprintf(line, sizeof(line), "%s", text);
+    snprintf(line, sizeof(line), "%s", shown);
   }
   int width = (int)strlen(line);
   // Pad with blanks over whatever of a longer previous text is left.
@@ -103,7 +105,9 @@ static int AskOnTerminal(const char* question) {
   }
 }
 
-static int AnswerOverwrite(const char* question) {
+static int AnswerOverwrite(const char* text) {
+  char question[4 * 600];
+  ShowControlBytes(text, question, (int)sizeof(question));
   ClearProgress();
   fflush(stdout);
   PrintNewHeaders();

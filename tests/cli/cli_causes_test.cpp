@@ -157,6 +157,10 @@ const CauseCase kCases[] = {
      [](const TempDir& d) { WriteFileText(d / "game.lst", "NUL .ZLF\r\n\r\n"); },
      {"make", "game.lst"}, "Opening of 'NUL .ZLF' failed, later lines skipped!",
      "list line 1 names NUL .ZLF, a device, not a file; line 1 was left out", false},
+    {"list line holds bytes a terminal would obey",
+     [](const TempDir& d) { WriteFileText(d / "game.lst", "A\x1B[2J\r.ZLF\r\n\r\n"); },
+     {"make", "game.lst"}, "Opening of 'A\\x1B[2J\\x0D.ZLF' failed, later lines skipped!",
+     "list line 1 names A\\x1B[2J\\x0D.ZLF, which does not exist; line 1 was left out", false},
     {"empty line inside the list",
      [](const TempDir& d) {
        WriteFileBytes(d / "A.ZLF", Bytes(3, 1));
@@ -210,6 +214,10 @@ const CauseCase kCases[] = {
      [](const TempDir& d) { WriteFileText(d / "pic.pcx", "GIF89a"); },
      {"pcx2sprite", "pic.pcx"}, "Source is not a PCX picture!",
      "pic.pcx: its first byte is 71, and a PCX picture begins with 10", false},
+    {"not a PCX, a bell in its name",
+     [](const TempDir& d) { WriteFileText(d / "pic\a.pcx", "GIF89a"); },
+     {"pcx2sprite", "pic\a.pcx"}, "Source is not a PCX picture!",
+     "pic\\x07.pcx: its first byte is 71, and a PCX picture begins with 10", false},
     {"not 8-bit",
      [](const TempDir& d) { WriteFileBytes(d / "pic.pcx", PcxOf(3, 3, 3, 8)); },
      {"pcx2sprite", "pic.pcx"}, "Source is not an 8-bit PCX picture!",
@@ -255,6 +263,13 @@ TEST(ZarnCauses, EveryFailureSaysWhyOnStandardError) {
     std::vector<std::string> out = Lines(r.out);
     EXPECT_NE(std::find(out.begin(), out.end(), c.logline), out.end()) << c.what << "\n" << r.out;
     EXPECT_EQ(CauseLines(r.err), std::vector<std::string>{c.cause}) << c.what << "\n" << r.err;
+    // Whatever the names hold, nothing but the line ends reaches the
+    // terminal as a control byte.
+    for (const std::string* text : {&r.out, &r.err}) {
+      EXPECT_EQ(std::count_if(text->begin(), text->end(),
+                              [](char b) { return ((unsigned char)b < 32 && b != '\n') || b == 127; }),
+                0) << c.what << "\n" << *text;
+    }
   }
 }
 

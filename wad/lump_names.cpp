@@ -22,9 +22,10 @@ int IsDeviceName(const char* name) {
   static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL"};
   // The file system takes a name for a device by its part before the first
   // dot with blanks at its end dropped, so CON.X.ZLF and NUL .ZLF are
-  // devices as much as CON.ZLF is.
+  // devices as much as CON.ZLF is; a colon ends that part too (COM1:,
+  // NUL:.ZLF).
   char base[5];
-  size_t len = strcspn(name, ".\\/");
+  size_t len = strcspn(name, ".:\\/");
   while (len > 0 && name[len - 1] == ' ') len--;
   if (len >= sizeof(base)) return 0;
   memcpy(base, name, len);
@@ -52,11 +53,12 @@ int IsPlainLumpName(const char* name) {
 void FoldLumpName(const char* name, char* out, int outsize) { FoldNameCase(name, out, outsize); }
 
 int ListLineNamesDevice(const char* line) {
-  // Each part of the path counts: "sub\\NUL.ZLF" opens the device too.
+  // Each part of the path counts: "sub\\NUL.ZLF" opens the device too,
+  // and so does the part after a colon ("x:NUL.ZLF").
   const char* part = line;
   for (;;) {
     if (IsDeviceName(part)) return 1;
-    const char* next = strpbrk(part, "\\/");
+    const char* next = strpbrk(part, ":\\/");
     if (!next) return 0;
     part = next + 1;
   }

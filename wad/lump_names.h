@@ -22,11 +22,13 @@ int IsPlainLumpName(const char* name);
 // 1 when the file system takes name for a device: CON, PRN, AUX, NUL, COM
 // or LPT followed by a digit 0 to 9 or a superscript 1, 2 or 3 (bytes B9,
 // B2, B3), in any letter case, or a name whose part before its first dot,
-// blanks at its end dropped, is one ("CON.X", "NUL .ZLF"). Its end is the
-// first NUL or path separator.
+// blanks at its end dropped, is one ("CON.X", "NUL .ZLF"); a colon ends
+// that part as a dot does ("COM1:"). Its end is the first NUL or path
+// separator.
 int IsDeviceName(const char* name);
 
-// 1 when a lump list line names a device in any part of its path.
+// 1 when a lump list line names a device in any part of its path, a part
+// after a colon counted in.
 int ListLineNamesDevice(const char* line);
 
 // name folded as the file system folds names (FoldNameCase), the key under

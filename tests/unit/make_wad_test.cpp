@@ -131,6 +131,10 @@ TEST_F(WadTest, ALineThatCannotBeUsedEndsTheListAndSaysSo) {
       {"COM\xB9.ZLF", "a device, not a file"},
       {"lpt\xB3.ZLF", "a device, not a file"},
       {"s/CON.ZLF", "a device, not a file"},
+      // A colon ends the part that is taken for a device, and starts a new one.
+      {"COM1:", "a device, not a file"},
+      {"NUL:.ZLF", "a device, not a file"},
+      {"x:aux.ZLF", "a device, not a file"},
   };
   for (const Case& c : cases) {
     TempDir d;
@@ -144,6 +148,7 @@ TEST_F(WadTest, ALineThatCannotBeUsedEndsTheListAndSaysSo) {
     mkdir((d / "sub.ZLF").c_str(), 0755);
     mkdir((d / "s").c_str(), 0755);
     WriteFileBytes(d / "s/CON.ZLF", Pattern(2, 8));
+    for (const char* name : {"COM1:", "NUL:.ZLF", "x:aux.ZLF"}) WriteFileBytes(d / name, Pattern(2, 9));
     std::string line = c.line;
     std::string list = d / "w.lst";
     WriteFileText(list, "A.ZLF\r\n" + line + "\r\nB.ZLF\r\n\r\n");

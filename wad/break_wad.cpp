@@ -32,17 +32,20 @@ static const char kDamaged[] = "ZARN WAD file is damaged!";
 
 // Reads the header and checks it and every directory entry against the
 // file's length, so that nothing is created for a WAD whose fields point
-// outside it. A directory that fits holds at most a sixteenth of the file's
-// bytes, so a huge numlumps cannot stall this pass.
+// outside it; gives 0 after logging that the WAD is damaged and why. A
+// directory that fits holds at most a sixteenth of the file's bytes, so a
+// huge numlumps cannot stall this pass.
 static int ReadSoundWadHeader(FILE* wad, wadinfo* info) {
   unsigned char bytes[LUMPINFO_SIZE];
   long long filesize = StreamSize(wad);
   if (filesize < WADINFO_SIZE || fread(bytes, 1, WADINFO_SIZE, wad) != WADINFO_SIZE) {
+    LogMessage(kDamaged);
     ExplainPath(SelectedFile, "%lld bytes, too short for a WAD header", filesize);
     return 0;
   }
   ParseWadInfo(bytes, info);
   if (!WadHeaderFits(info, filesize) || fseek(wad, info->infotableofs, SEEK_SET) != 0) {
+    LogMessage(kDamaged);
     ExplainPath(SelectedFile, "the header's directory of %d entries at offset %d lies outside the file of %lld bytes",
                 (int)info->numlumps, (int)info->infotableofs, filesize);
     return 0;
@@ -51,12 +54,14 @@ static int ReadSoundWadHeader(FILE* wad, wadinfo* info) {
     lumpinfo entry;
     char quoted[LUMPNAME_QUOTED_SIZE];
     if (fread(bytes, 1, LUMPINFO_SIZE, wad) != LUMPINFO_SIZE) {
+      LogMessage(kDamaged);
       ExplainPath(SelectedFile, "the directory cannot be read whole");
       return 0;
     }
     ParseLumpInfo(bytes, &entry);
     if (!LumpFits(&entry, filesize)) {
       QuoteLumpName(entry.name, quoted, sizeof(quoted));
+      LogMessage(kDamaged);
       ExplainPath(SelectedFile, "lump %d %s (offset %d, size %d) lies outside the file of %lld bytes",
                   (int)i, quoted, (int)entry.filepos, (int)entry.size, filesize);
       return 0;
@@ -230,10 +235,7 @@ void BreakWad(void) {
     goto done;
   }
   RecordStream(&written, wad, -2);
-  if (!ReadSoundWadHeader(wad, &info)) {
-    LogMessage(kDamaged);
-    goto done;
-  }
+  if (!ReadSoundWadHeader(wad, &info)) goto done;
 
   if (!SplitPath(SelectedFile, &parts) ||
       snprintf(dirpath, sizeof(dirpath), "%s%sWadRes\\", parts.drive, parts.dir) >=

@@ -118,21 +118,23 @@ int WriteDirectoryEntry(int fd, int index, StringList* sizes, StringList* offset
   return written;
 }
 
-// Opens the lump file of list line linenumber for update; gives it, or 0
-// after explaining why the line stops the list. A line that cannot give a
+enum { REASON_SIZE = 128 };
+
+// Opens the lump file of a list line for update; gives it, or 0 with the
+// reason why the line stops the list in because. A line that cannot give a
 // lump name of at most 8 characters, that names a device, or that names the
 // WAD being written (which would copy without end) is refused like a file
 // that cannot be opened. The list itself is only read, so a line naming it
 // is packed. started is when the WAD was made; size receives the file's
 // length (-1 when it cannot be had).
-static FILE* OpenLumpFile(FILE* list, int linenumber, const char* line, const char* lumppath,
-                          int pathfits, const FileId* wadid, long long started, long long* size) {
+static FILE* OpenLumpFile(const char* line, const char* lumppath, int pathfits,
+                          const FileId* wadid, long long started, long long* size,
+                          char because[REASON_SIZE]) {
   size_t len = strlen(line);
   const char* reason = 0;
-  char because[128];
   FILE* lump = 0;
   if (!pathfits) {
-    snprintf(because, sizeof(because), "whose path would be longer than %d characters", PATH_SIZE - 1);
+    snprintf(because, REASON_SIZE, "whose path would be longer than %d characters", PATH_SIZE - 1);
     reason = because;
   } else if (len < LUMPEXT_CHARS) {
     reason = "too short to end with a four-character extension";
@@ -145,7 +147,7 @@ static FILE* OpenLumpFile(FILE* list, int linenumber, const char* line, const ch
     if (err == ENOENT) {
       reason = "which does not exist";
     } else {
-      snprintf(because, sizeof(because), "which cannot be opened for reading and writing (%s)",
+      snprintf(because, REASON_SIZE, "which cannot be opened for reading and writing (%s)",
                FileErrorText(err));
       reason = because;
     }
@@ -164,7 +166,7 @@ static FILE* OpenLumpFile(FILE* list, int linenumber, const char* line, const ch
       setvbuf(lump, 0, _IONBF, 0);
     }
   }
-  if (!lump) ExplainSkippedLine(list, linenumber, line, reason);
+  if (!lump && reason != because) snprintf(because, REASON_SIZE, "%s", reason);
   return lump;
 }
 
@@ -271,9 +273,11 @@ void MakeWad(void) {
     size_t len = strlen(line);
     int pathfits = snprintf(lumppath, sizeof(lumppath), "%s%s", dirpath, line) < (int)sizeof(lumppath);
     long long size = -1;
-    lump = OpenLumpFile(list, linenumber, line, lumppath, pathfits, &wadid, started, &size);
+    char reason[REASON_SIZE];
+    lump = OpenLumpFile(line, lumppath, pathfits, &wadid, started, &size, reason);
     if (!lump) {
       LogSkippedLine(lumppath);
+      ExplainSkippedLine(list, linenumber, line, reason);
       break;
     }
     SetStatusText(lumppath);

@@ -162,46 +162,52 @@ int StreamStat(FILE* stream, long long* size, long long* modified) {
   return 1;
 }
 
-int PathExists(const char* path) {
+#ifdef _WIN32
+typedef struct _stati64 PathStat;
+// The runtime's stat finds nothing under a folder's path written with its
+// closing separator ("X\WadRes\"), so that separator is dropped; a root
+// ("C:\", "\") keeps its own.
+static int StatPath(const char* path, PathStat* st) {
   NativePath p;
   if (!ToNative(path, &p)) return 0;
-#ifdef _WIN32
-  struct _stati64 st;
-  return _stati64(p.text, &st) == 0;
+  size_t len = strlen(p.text);
+  while (len > 1 && (p.text[len - 1] == '\\' || p.text[len - 1] == '/') && p.text[len - 2] != ':') {
+    p.text[--len] = '\0';
+  }
+  return _stati64(p.text, st) == 0;
+}
+#define ZARN_IS_DIR(st) (((st).st_mode & _S_IFDIR) != 0)
+#define ZARN_IS_REG(st) (((st).st_mode & _S_IFREG) != 0)
+#define ZARN_IS_WRITABLE(st) (((st).st_mode & _S_IWRITE) != 0)
 #else
-  struct stat st;
-  return stat(p.text, &st) == 0;
+typedef struct stat PathStat;
+static int StatPath(const char* path, PathStat* st) {
+  NativePath p;
+  if (!ToNative(path, &p)) return 0;
+  return stat(p.text, st) == 0;
+}
+#define ZARN_IS_DIR(st) S_ISDIR((st).st_mode)
+#define ZARN_IS_REG(st) S_ISREG((st).st_mode)
+#define ZARN_IS_WRITABLE(st) (((st).st_mode & S_IWUSR) != 0)
 #endif
+
+int PathExists(const char* path) {
+  PathStat st;
+  return StatPath(path, &st);
 }
 
 int IsDirectory(const char* path) {
-  NativePath p;
-  if (!ToNative(path, &p)) return 0;
-#ifdef _WIN32
-  struct _stati64 st;
-  return _stati64(p.text, &st) == 0 && (st.st_mode & _S_IFDIR);
-#else
-  struct stat st;
-  return stat(p.text, &st) == 0 && S_ISDIR(st.st_mode);
-#endif
+  PathStat st;
+  return StatPath(path, &st) && ZARN_IS_DIR(st);
 }
 
 // What stat says of path, links followed: 1 with *regular and *writable
 // set, 0 when there is nothing there.
 static int LookAt(const char* path, int* regular, int* writable) {
-  NativePath p;
-  if (!ToNative(path, &p)) return 0;
-#ifdef _WIN32
-  struct _stati64 st;
-  if (_stati64(p.text, &st) != 0) return 0;
-  *regular = (st.st_mode & _S_IFREG) != 0;
-  *writable = (st.st_mode & _S_IWRITE) != 0;
-#else
-  struct stat st;
-  if (stat(p.text, &st) != 0) return 0;
-  *regular = S_ISREG(st.st_mode);
-  *writable = (st.st_mode & S_IWUSR) != 0;
-#endif
+  PathStat st;
+  if (!StatPath(path, &st)) return 0;
+  *regular = ZARN_IS_REG(st);
+  *writable = ZARN_IS_WRITABLE(st);
   return 1;
 }
 

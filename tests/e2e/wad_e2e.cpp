@@ -243,4 +243,56 @@ TEST_F(WadE2e, NamesTheFileSystemFoldsAlikeKeepTheirOwnBytes) {
   EXPECT_EQ(tool.Close(), 0u);
 }
 
+// The letters of Windows-1252 that its file names take for one another:
+// A-Z, C0-DE but D7 with E0-FE but F7, 8A/9A, 8C/9C, 8E/9E, 9F/FF.
+unsigned char Folded(unsigned char c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) return (unsigned char)(c - 0x20);
+  if (c == 0x9A || c == 0x9C || c == 0x9E) return (unsigned char)(c - 0x10);
+  return c == 0xFF ? 0x9F : c;
+}
+
+// A lump for every byte that is a plain file name on its own, broken twice
+// through the menu: the second time into the WadRes folder the first made,
+// beside a file of the user's. A name whose folded letter came before gets
+// .ZLX, every other .ZLF, and both breaks write the same list and files.
+TEST_F(WadE2e, BreakingTwiceFoldsByTheCodePageAndKeepsOtherFiles) {
+  std::string dir = Folder("twice");
+  std::vector<Lump> lumps;
+  std::string expectedlist;
+  bool seen[256] = {false};
+  for (int c = 0x21; c < 0x100; c++) {
+    if (c == 0x7F || strchr("\\/:<>\"|?*.", c)) continue;
+    std::string name(1, (char)c);
+    lumps.push_back({name, Pattern(3 + c % 5, (unsigned)c)});
+    expectedlist += name + (seen[Folded((unsigned char)c)] ? ".ZLX" : ".ZLF") + "\r\n";
+    seen[Folded((unsigned char)c)] = true;
+  }
+  expectedlist += "\r\n";
+  std::string wad = dir + "\\all.wad";
+  ASSERT_TRUE(e2e::WriteFileBytes(wad, BuildWad(lumps)));
+  std::string wadres = dir + "\\WadRes\\";
+  Lines breaklog = {"Splitting '" + wad + "'", "Writing Zarn Lump Files ...",
+                    std::to_string(lumps.size()) + " files extracted"};
+  Lines all;
+  for (int run = 0; run < 2; run++) {
+    RunCommand(IDM_BREAK_WAD, kBreakTitle, wad);
+    all.insert(all.end(), breaklog.begin(), breaklog.end());
+    EXPECT_EQ(LogAfter(breaklog), WithPrompt(all)) << "break " << run + 1;
+    EXPECT_EQ(e2e::ReadFileBytes(wadres + "all.lst"), Text(expectedlist)) << "break " << run + 1;
+    if (run == 0) {
+      ASSERT_TRUE(e2e::WriteFileText(wadres + "mine.txt", "kept"));
+    }
+  }
+  const std::string& listed = expectedlist;
+  size_t at = 0;
+  for (const Lump& l : lumps) {
+    size_t end = listed.find("\r\n", at);
+    std::string file = listed.substr(at, end - at);
+    at = end + 2;
+    EXPECT_EQ(e2e::ReadFileBytes(wadres + file), l.data) << file;
+  }
+  EXPECT_EQ(e2e::ReadFileBytes(wadres + "mine.txt"), Text("kept"));
+  EXPECT_EQ(tool.Close(), 0u);
+}
+
 }  // namespace

@@ -169,13 +169,11 @@ static int WrittenLumpOf(WrittenFiles* written, const char* dirpath, const FileI
 }
 
 // Gives 1 when nothing this break wrote stands under lumpfilename; else
-// explains which file it is and gives 0. exists receives 1 when something
-// stands there.
+// explains which file it is and gives 0.
 static int IsNewLumpFile(WrittenFiles* written, const char* dirpath, StringList* names, int index,
-                         const char* lumpfilename, int extracted, int* exists) {
+                         const char* lumpfilename, int extracted) {
   FileId id;
-  *exists = PathFileId(lumpfilename, &id);
-  if (!*exists) return 1;
+  if (!PathFileId(lumpfilename, &id)) return 1;
   int holder = WrittenLumpOf(written, dirpath, &id);
   if (holder == -3) return 1;
   char name[LUMPNAME_SIZE + 1];
@@ -309,13 +307,14 @@ void BreakWad(void) {
     // A name that is not a plain file name is never handed to the file
     // system, not even to delete something; nor is a file that this break
     // wrote for an earlier lump.
-    int exists = 0;
     if (!LumpFileNameFits(i, name, occurrence, extracted, pathfits) ||
-        !IsNewLumpFile(&written, dirpath, names, i, lumpfilename, extracted, &exists)) {
+        !IsNewLumpFile(&written, dirpath, names, i, lumpfilename, extracted)) {
       LogMessage(kLumpFailed);
       goto done;
     }
-    if (exists) DeletePath(lumpfilename);
+    // Also a link that leads nowhere goes, so the file is never created
+    // where it points.
+    DeletePath(lumpfilename);
     lump = OpenStream(lumpfilename, "w+b");
     if (!lump) {
       int err = errno;

@@ -350,6 +350,27 @@ TEST_F(WadTest, ANameForAFileThisBreakWroteIsRefused) {
   EXPECT_EQ(ReadFileText(d / "WadRes/x.lst"), "A.ZLF\r\n");
 }
 
+// A link where a lump file goes, even one that leads nowhere, is replaced
+// by the lump file: nothing is written where it points, outside WadRes.
+TEST_F(WadTest, ALinkInTheWayIsReplacedNotWrittenThrough) {
+  std::string wad = dir / "link.wad";
+  WriteFileBytes(wad, BuildWad({{"A", Pattern(5, 1)}, {"B", Pattern(6, 2)}}));
+  mkdir((dir / "WadRes").c_str(), 0755);
+  WriteFileBytes(dir / "theirs", Pattern(4, 3));
+  ASSERT_EQ(symlink("../nowhere", (dir / "WadRes/A.ZLF").c_str()), 0);
+  ASSERT_EQ(symlink("../theirs", (dir / "WadRes/B.ZLF").c_str()), 0);
+  EXPECT_EQ(RunBreak(wad), BreakLog(wad, 2));
+  EXPECT_FALSE(FileExists(dir / "nowhere"));
+  EXPECT_EQ(ReadFileBytes(dir / "theirs"), Pattern(4, 3));
+  struct stat st;
+  for (const char* file : {"WadRes/A.ZLF", "WadRes/B.ZLF"}) {
+    ASSERT_EQ(lstat((dir / file).c_str(), &st), 0) << file;
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << file;
+  }
+  EXPECT_EQ(ReadFileBytes(dir / "WadRes/A.ZLF"), Pattern(5, 1));
+  EXPECT_EQ(ReadFileBytes(dir / "WadRes/B.ZLF"), Pattern(6, 2));
+}
+
 // Deleting before creating removes files only: a folder in the way, empty
 // or not, stays and the creation fails with the command's own line.
 TEST_F(WadTest, AnEmptyFolderInTheWayStays) {

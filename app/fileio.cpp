@@ -56,6 +56,18 @@ static int ToNative(const char* path, NativePath* out) {
 FILE* OpenStream(const char* path, const char* mode) {
   NativePath p;
   if (!ToNative(path, &p)) return NULL;
+#ifndef _WIN32
+  // A pipe opened for reading alone waits for a writer; opened without
+  // waiting, it reads as empty.
+  if (strcmp(mode, "rb") == 0) {
+    int fd = open(p.text, O_RDONLY | O_NONBLOCK);
+    if (fd < 0) return NULL;
+    int flags = fcntl(fd, F_GETFL);
+    FILE* stream = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? fdopen(fd, "rb") : NULL;
+    if (!stream) close(fd);
+    return stream;
+  }
+#endif
   return fopen(p.text, mode);
 }
 

@@ -49,7 +49,12 @@ static long LoadLumpFile(void) {
   }
   if (!ZarnSpriteMemptr) {
     LogMessage("ZarnSpriteMemptr mem alloc error");
-    ExplainPath(SelectedFile, "not enough memory to load its %ld bytes", length);
+    if (length < 0) {
+      ExplainPath(SelectedFile, "its length cannot be told (a pipe or a device, not a file); "
+                  "nothing was loaded");
+    } else {
+      ExplainPath(SelectedFile, "not enough memory to load its %ld bytes", length);
+    }
   } else {
     // Never more than the length found, even if the file has grown since.
     bytesread = (long)fread(ZarnSpriteMemptr, 1, (size_t)length, input);

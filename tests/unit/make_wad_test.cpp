@@ -160,6 +160,35 @@ TEST_F(WadTest, ALineThatCannotBeUsedEndsTheListAndSaysSo) {
   }
 }
 
+// Printed in one stream, as zarn prints them to one terminal, a failure's
+// log line comes first and its cause right after it.
+TEST_F(WadTest, ACauseIsPrintedRightAfterItsLogLine) {
+  FILE* printed = tmpfile();
+  ASSERT_NE(printed, nullptr);
+  HeadlessEchoLog(printed);
+  HeadlessEchoCauses(printed);
+  std::string list = dir / "l.lst";
+  WriteFileText(list, "GONE.ZLF\r\n\r\n");
+  RunMake(list);
+  Bytes damaged = BuildWad({{"A", Pattern(3, 1)}});
+  damaged[4] = 9;  // nine entries where there is one
+  std::string wad = dir / "d.wad";
+  WriteFileBytes(wad, damaged);
+  RunBreak(wad);
+  HeadlessEchoLog(0);
+  HeadlessEchoCauses(0);
+  std::string text(4096, '\0');
+  rewind(printed);
+  text.resize(fread(&text[0], 1, text.size(), printed));
+  fclose(printed);
+  for (const std::string& pair :
+       {"Opening of '" + dir / "GONE.ZLF" + "' failed, later lines skipped!\nzarn: list line 1 names "
+        "GONE.ZLF, which does not exist; line 1 was left out\n",
+        "ZARN WAD file is damaged!\nzarn: " + wad + ": the header's directory of 9 entries"}) {
+    EXPECT_NE(text.find(pair), std::string::npos) << pair << "\n--- printed:\n" << text;
+  }
+}
+
 TEST_F(WadTest, ALineNamingTheListItselfIsPacked) {
   WriteFileBytes(dir / "A.ZLF", Pattern(5, 1));
   std::string list = dir / "own.lst";

@@ -441,3 +441,7 @@ const char* FileErrorText(int err) {
     default: return strerror(err);
   }
 }
+
+const char* CreateErrorText(const char* path, int err) {
+  return IsDirectory(path) ? FileErrorText(EISDIR) : FileErrorText(err);
+}

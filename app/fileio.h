@@ -76,6 +76,10 @@ void DisplayPath(const char* path, char* out, int outsize);
 // An errno value in plain words ("permission denied", "a folder is in the
 // way").
 const char* FileErrorText(int err);
+// Why path could not be created: FileErrorText, but "a folder is in the
+// way" wherever a folder stands under path, which Windows reports only as
+// access denied.
+const char* CreateErrorText(const char* path, int err);
 
 // Test hook: after this many more bytes every write fails as on a full
 // disk, errno ENOSPC (-1: never).

@@ -28,7 +28,7 @@ int SafeOpenWrite(const char* path) {
   if (handle < 0) {
     int err = errno;
     LogMessage("Error SafeOpenWrite!");
-    ExplainPath(path, "cannot be created (%s)", FileErrorText(err));
+    ExplainPath(path, "cannot be created (%s)", CreateErrorText(path, err));
   }
   return handle;
 }

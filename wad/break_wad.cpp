@@ -257,7 +257,7 @@ void BreakWad(void) {
   if (!list) {
     int err = errno;
     LogMessage(kListFailed);
-    ExplainPath(listpath, "cannot be created (%s)", FileErrorText(err));
+    ExplainPath(listpath, "cannot be created (%s)", CreateErrorText(listpath, err));
     goto done;
   }
   RecordStream(&written, list, -1);
@@ -320,7 +320,7 @@ void BreakWad(void) {
       int err = errno;
       LogMessage(kLumpFailed);
       ExplainPath(lumpfilename, "cannot be created (%s); the break stopped there, %d files written",
-                  FileErrorText(err), extracted);
+                  CreateErrorText(lumpfilename, err), extracted);
       goto done;
     }
     written.lumpfiles.push_back(lumpfile);

@@ -227,7 +227,7 @@ void MakeWad(void) {
   if (!wad) {
     int err = errno;
     LogMessage(kWadFailed);
-    ExplainPath(wadfilename, "cannot be created (%s)", FileErrorText(err));
+    ExplainPath(wadfilename, "cannot be created (%s)", CreateErrorText(wadfilename, err));
     goto done;
   }
   StreamFileId(wad, &wadid);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # run-wine-archive.sh: zarn.exe under Wine against the native zarn for
-# extract and build.
+# extract and build, and for break and make where folders are in the way.
 #   run-wine-archive.sh NATIVE_BUILD_DIR WIN32_BUILD_DIR
 # The sample WAD is extracted by both, as PNG and as PCX: the same files
 # with the same bytes, except that a PNG need only show the same pixels
@@ -74,6 +74,30 @@ diff <(sed 's/^.* built with/built with/' "$WORK/native-build.txt") \
   differ "build: other lines (< native, > Wine)"
 cmp -s "$WORK/native.wad" "$WAD" && differ "build: the edits did not reach the WAD"
 
-echo "run-wine-archive.sh: extract (PNG, PCX) and build under Wine and natively:" \
+# 3. Break and make with folders in the way of a lump file and of the WAD,
+# and a break into the WadRes folder that the one before made: the same
+# log lines and the same causes from both, backslashes read as slashes.
+for side in native wine; do
+  mkdir -p "$WORK/$side-break/WadRes/BRICK1.ZLF"
+  cp "$WAD" "$WORK/$side-break/s.wad"
+  (
+    cd "$WORK/$side-break" || exit 2
+    run() { if [ $side = native ]; then "$NATIVE/zarn" "$@"; else runwine "$WIN/zarn.exe" "$@"; fi; }
+    run break s.wad
+    rmdir WadRes/BRICK1.ZLF
+    run break s.wad
+    mkdir WadRes/s.wad
+    run make WadRes/s.lst
+  ) 2>&1 >"$WORK/$side-break.out" | tr -d '\r' >"$WORK/$side-break.err"
+  cat "$WORK/$side-break.out" "$WORK/$side-break.err" | tr '\\' / >"$WORK/$side-break.txt"
+done
+diff "$WORK/native-break.txt" "$WORK/wine-break.txt" >&2 ||
+  differ "break and make in the way of folders: other lines (< native, > Wine)"
+grep -q '^zarn: WadRes/BRICK1.ZLF: cannot be created (a folder is in the way)' "$WORK/wine-break.txt" ||
+  differ "break: the folder in the way of a lump file is not said"
+grep -q '^15 files extracted' "$WORK/wine-break.txt" || differ "break again into WadRes: not done"
+[ -d "$WORK/wine-break/WadRes/s.wad" ] || differ "make: the folder in the way of the WAD is gone"
+
+echo "run-wine-archive.sh: extract (PNG, PCX), build, break and make under Wine and natively:" \
   "$([ $failed = 0 ] && echo the same || echo DIFFERENT)"
 exit $failed

@@ -312,6 +312,17 @@ int DeletePath(const char* path) {
 #endif
 }
 
+int IsLinkPath(const char* path) {
+#ifdef _WIN32
+  (void)path;
+  return 0;
+#else
+  NativePath p;
+  struct stat st;
+  return ToNative(path, &p) && lstat(p.text, &st) == 0 && S_ISLNK(st.st_mode);
+#endif
+}
+
 #ifdef _WIN32
 static int HandleFileId(HANDLE handle, FileId* id) {
   BY_HANDLE_FILE_INFORMATION info;

@@ -49,6 +49,9 @@ int MakeFolder(const char* path);   // 1 when made; 0 otherwise (it may exist)
 // Removes the file under path; never a folder, whatever it holds. 1 when
 // a file was removed.
 int DeletePath(const char* path);
+// 1 when path is a symbolic link, whether or not it leads anywhere. Windows
+// links are not looked for: asking is slow there, and they are rare.
+int IsLinkPath(const char* path);
 
 // What tells one file from another whatever its names: the volume and the
 // file's number on it (device and inode natively).

@@ -169,11 +169,13 @@ static int WrittenLumpOf(WrittenFiles* written, const char* dirpath, const FileI
 }
 
 // Gives 1 when nothing this break wrote stands under lumpfilename; else
-// explains which file it is and gives 0.
+// explains which file it is and gives 0. exists receives 1 when a file
+// stands there.
 static int IsNewLumpFile(WrittenFiles* written, const char* dirpath, StringList* names, int index,
-                         const char* lumpfilename, int extracted) {
+                         const char* lumpfilename, int extracted, int* exists) {
   FileId id;
-  if (!PathFileId(lumpfilename, &id)) return 1;
+  *exists = PathFileId(lumpfilename, &id);
+  if (!*exists) return 1;
   int holder = WrittenLumpOf(written, dirpath, &id);
   if (holder == -3) return 1;
   char name[LUMPNAME_SIZE + 1];
@@ -307,14 +309,16 @@ void BreakWad(void) {
     // A name that is not a plain file name is never handed to the file
     // system, not even to delete something; nor is a file that this break
     // wrote for an earlier lump.
+    int exists = 0;
     if (!LumpFileNameFits(i, name, occurrence, extracted, pathfits) ||
-        !IsNewLumpFile(&written, dirpath, names, i, lumpfilename, extracted)) {
+        !IsNewLumpFile(&written, dirpath, names, i, lumpfilename, extracted, &exists)) {
       LogMessage(kLumpFailed);
       goto done;
     }
     // Also a link that leads nowhere goes, so the file is never created
-    // where it points.
-    DeletePath(lumpfilename);
+    // where it points. Deleting only what is there keeps a first break
+    // fast where a delete that finds nothing is slow (Wine).
+    if (exists || IsLinkPath(lumpfilename)) DeletePath(lumpfilename);
     lump = OpenStream(lumpfilename, "w+b");
     if (!lump) {
       int err = errno;

@@ -174,18 +174,24 @@ int StreamStat(FILE* stream, long long* size, long long* modified) {
   return 1;
 }
 
+// A folder's path may be written with its closing separator ("X\WadRes\");
+// the separator is not part of the name, and the Windows runtime finds
+// nothing under such a path, so it is dropped. A root ("C:\", "\", "/")
+// keeps its own.
+static void DropClosingSeparators(NativePath* p) {
+  size_t len = strlen(p->text);
+  while (len > 1 && (p->text[len - 1] == '\\' || p->text[len - 1] == '/') &&
+         p->text[len - 2] != ':') {
+    p->text[--len] = '\0';
+  }
+}
+
 #ifdef _WIN32
 typedef struct _stati64 PathStat;
-// The runtime's stat finds nothing under a folder's path written with its
-// closing separator ("X\WadRes\"), so that separator is dropped; a root
-// ("C:\", "\") keeps its own.
 static int StatPath(const char* path, PathStat* st) {
   NativePath p;
   if (!ToNative(path, &p)) return 0;
-  size_t len = strlen(p.text);
-  while (len > 1 && (p.text[len - 1] == '\\' || p.text[len - 1] == '/') && p.text[len - 2] != ':') {
-    p.text[--len] = '\0';
-  }
+  DropClosingSeparators(&p);
   return _stati64(p.text, st) == 0;
 }
 #define ZARN_IS_DIR(st) (((st).st_mode & _S_IFDIR) != 0)
@@ -213,24 +219,14 @@ int IsDirectory(const char* path) {
   return StatPath(path, &st) && ZARN_IS_DIR(st);
 }
 
-// What stat says of path, links followed: 1 with *regular and *writable
-// set, 0 when there is nothing there.
-static int LookAt(const char* path, int* regular, int* writable) {
-  PathStat st;
-  if (!StatPath(path, &st)) return 0;
-  *regular = ZARN_IS_REG(st);
-  *writable = ZARN_IS_WRITABLE(st);
-  return 1;
-}
-
 int IsRegularFile(const char* path) {
-  int regular, writable;
-  return LookAt(path, &regular, &writable) && regular;
+  PathStat st;
+  return StatPath(path, &st) && ZARN_IS_REG(st);
 }
 
 int IsReadOnlyFile(const char* path) {
-  int regular, writable;
-  return LookAt(path, &regular, &writable) && !IsDirectory(path) && !writable;
+  PathStat st;
+  return StatPath(path, &st) && !ZARN_IS_DIR(st) && !ZARN_IS_WRITABLE(st);
 }
 
 int RealFolderPath(const char* path, char* out, size_t size) {
@@ -289,9 +285,7 @@ int IsRegularFileInside(const char* folder, const char* realfolder, const char* 
 int MakeFolder(const char* path) {
   NativePath p;
   if (!ToNative(path, &p)) return 0;
-  // A trailing separator is not part of the folder's name.
-  size_t len = strlen(p.text);
-  while (len > 1 && (p.text[len - 1] == '/' || p.text[len - 1] == '\\')) p.text[--len] = '\0';
+  DropClosingSeparators(&p);
 #ifdef _WIN32
   return _mkdir(p.text) == 0;
 #else

@@ -53,9 +53,9 @@ static void ShowProgress(const char* text) {
   ShowControlBytes(text, shown, (int)sizeof(shown));
   size_t len = strlen(shown);
   if (len > PROGRESS_MAX) {
-    snprintf(line, sizeof(line), "...%s", shown + (len - (PROGRESS_MAX - 3)));
+    snprintf(line, sizeof(line), "...%.*s", PROGRESS_MAX - 3, shown + (len - (PROGRESS_MAX - 3)));
   } else {
-    snprintf(line, sizeof(line), "%s", shown);
+    snprintf(line, sizeof(line), "%.*s", PROGRESS_MAX, shown);
   }
   int width = (int)strlen(line);
   // Pad with blanks over whatever of a longer previous text is left.

@@ -249,7 +249,7 @@ int BuildWad(const char* dirpath, const char* outpath, const unsigned char* pale
   // What an interrupted build left under the temporary name goes; the
   // file is then made new, never opened over one there, so a link of that
   // name is removed and what it points at is never written.
-  if (!IsDirectory(temppath.c_str())) DeletePath(temppath.c_str());
+  DeletePath(temppath.c_str());  // a file or a link; never a folder
   run.out = LowCreateNew(temppath.c_str());
   if (run.out < 0) return Fail(&run, 0, "cannot create " + temppath);
   if (!WriteWhole(run.out, zeros, WADINFO_SIZE)) {

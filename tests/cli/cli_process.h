@@ -115,19 +115,19 @@ inline std::vector<std::string> Lines(const std::string& text) {
 }
 
 // One directory entry of a WAD, read straight from its bytes.
-struct WadEntry {
+struct DiskEntry {
   std::string name;
   int32_t filepos;
   int32_t size;
 };
 
-inline std::vector<WadEntry> ReadWadEntries(const Bytes& wad) {
-  std::vector<WadEntry> entries;
+inline std::vector<DiskEntry> ReadWadEntries(const Bytes& wad) {
+  std::vector<DiskEntry> entries;
   if (wad.size() < 12) return entries;
   int32_t count = Get32(wad, 4), table = Get32(wad, 8);
   for (int32_t i = 0; i < count && (size_t)table + 16 * (size_t)(i + 1) <= wad.size(); i++) {
     size_t at = (size_t)table + 16 * (size_t)i;
-    WadEntry e;
+    DiskEntry e;
     e.filepos = Get32(wad, at);
     e.size = Get32(wad, at + 4);
     const char* name = reinterpret_cast<const char*>(&wad[at + 8]);
@@ -137,7 +137,7 @@ inline std::vector<WadEntry> ReadWadEntries(const Bytes& wad) {
   return entries;
 }
 
-inline Bytes LumpBytes(const Bytes& wad, const WadEntry& e) {
+inline Bytes LumpBytes(const Bytes& wad, const DiskEntry& e) {
   if (e.size <= 0) return Bytes();
   return Bytes(wad.begin() + e.filepos, wad.begin() + e.filepos + e.size);
 }

@@ -136,8 +136,8 @@ class OpenWad {
     DestroyStringList(sizes_);
     LowClose(fd_);
   }
-  int Read() { return ReadWadDirectory(fd_, sizes_, offsets_, names_); }
-  int Decide(int index, ViewPicture* out) { return DecideListedLump(fd_, sizes_, offsets_, index, out); }
+  int Read() { return ReadWadDirectory(fd_, sizes_, offsets_, names_, &entries_); }
+  int Decide(int index, ViewPicture* out) { return DecideListedLump(fd_, &entries_.at((size_t)index), out); }
   Lines Items(StringList* list) const {
     Lines items;
     char buf[64];
@@ -158,6 +158,7 @@ class OpenWad {
   StringList* sizes_;
   StringList* offsets_;
   StringList* names_;
+  std::vector<WadEntry> entries_;
 };
 
 // Every setpixel call of a drawing, in order.

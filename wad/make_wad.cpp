@@ -17,6 +17,7 @@
 #include "app/commands.h"
 #include "app/explain.h"
 #include "app/fileio.h"
+#include "app/output_file.h"
 #include "app/paths.h"
 #include "app/shell.h"
 #include "app/text.h"
@@ -186,9 +187,9 @@ static FILE* OpenLumpFile(const char* line, const char* lumppath, int pathfits,
 typedef struct MakeRun {
   const char* listpath;
   FILE* list;
-  FILE* wad;           // the WAD under its temporary name
+  OutputFile out;      // the WAD under its temporary name until it is whole
+  FILE* wad;           // the stream over it, for the lumps
   FILE* lump;
-  int fd;
   std::vector<WadEntry> entries;  // the directory, in list order
   StringList* names;   // the working lists, filled as each lump is packed
   StringList* sizes;
@@ -197,7 +198,6 @@ typedef struct MakeRun {
   char* wadbuffer;     // the WAD stream's, when it can be had
   char dirpath[PATH_SIZE];
   char wadfilename[PATH_SIZE];
-  std::string wadtemp;  // where the WAD is written until it is whole
   FileId wadid;
   FileId oldwadid;
   int hasoldwad;
@@ -229,11 +229,11 @@ static CommandResult FailOnFile(MakeRun* run, const char* logline, const char* p
   return COMMAND_FAILED;
 }
 
-static CommandResult FailOnCreate(MakeRun* run, const char* path) {
-  int err = errno;
-  (void)run;
+// Ends the run after the writing helper refused or failed: logs
+// "Creation of ZARN WAD file failed!" and explains "PATH: what (why)".
+static CommandResult FailOnOutput(MakeRun* run, const char* what) {
   LogMessage(kWadFailed);
-  ExplainPath(path, "cannot be created (%s)", CreateErrorText(path, err));
+  ExplainPath(run->wadfilename, "%s (%s)", what, OutputProblemText(&run->out));
   return COMMAND_FAILED;
 }
 
@@ -261,15 +261,11 @@ static CommandResult StartWad(MakeRun* run) {
     ExplainPath(run->wadfilename, "the WAD would be the list itself; nothing was changed");
     return COMMAND_FAILED;
   }
-  if (IsDirectory(run->wadfilename)) {
-    errno = EISDIR;
-    return FailOnCreate(run, run->wadfilename);
-  }
   run->hasoldwad = PathFileId(run->wadfilename, &run->oldwadid);
-  run->wadtemp = TemporaryPathOf(run->wadfilename);
-  DeletePath(run->wadtemp.c_str());
-  run->wad = OpenStream(run->wadtemp.c_str(), "w+b");
-  if (!run->wad) return FailOnCreate(run, run->wadfilename);
+  if (!OutputOpen(&run->out, run->wadfilename, &run->listpath, 1) ||
+      !(run->wad = OutputStream(&run->out))) {
+    return FailOnOutput(run, "cannot be created");
+  }
   StreamFileId(run->wad, &run->wadid);
   // Lumps of a few KiB each leave in large writes, not in a few small
   // ones a lump.
@@ -383,45 +379,30 @@ static int PackListLine(MakeRun* run, CommandResult* failure) {
   return LINE_PACKED;
 }
 
-// The directory behind the last lump's data, then the real header, then
-// the WAD moved onto its own name.
+// The directory behind the last lump's data, then the real header, both
+// through the file's handle, then the WAD moved onto its own name.
 static CommandResult FinishWad(MakeRun* run) {
   long long infotableofs = ftell(run->wad);
   fclose(run->list);
   run->list = 0;
-  int closed = fclose(run->wad) == 0;
-  run->wad = 0;
-  if (!closed) return FailOnFile(run, kWadFailed, run->wadfilename, "could not be written");
-  if (infotableofs != run->offset) {
-    LogMessage(kWadFailed);
-    ExplainPath(run->wadfilename, "could not be written (its length is not the lumps' own)");
-    return COMMAND_FAILED;
+  // The lumps' bytes leave the stream's buffer here.
+  if (infotableofs != run->offset || !OutputSeek(&run->out, infotableofs)) {
+    return FailOnOutput(run, "could not be written");
   }
   LogMessage("Writing Lump infotable to IWAD");
-  run->fd = LowOpenUpdate(run->wadtemp.c_str());
-  if (run->fd < 0 || LowSeek(run->fd, infotableofs) != infotableofs) {
-    return FailOnFile(run, kWadFailed, run->wadfilename, "cannot be opened again for its directory");
-  }
   for (size_t i = 0; i < run->entries.size(); i++) {
-    if (!WriteDirectoryEntry(run->fd, (int)i, run->entries)) {
+    if (!WriteDirectoryEntry(run->out.fd, (int)i, run->entries)) {
       return FailOnFile(run, kWadFailed, run->wadfilename, "its directory could not be written");
     }
   }
-  LowClose(run->fd);
-  run->fd = LowOpenUpdate(run->wadtemp.c_str());
   wadinfo info = {{'I', 'W', 'A', 'D'}, (int32_t)run->entries.size(), (int32_t)infotableofs};
   unsigned char header[WADINFO_SIZE];
   FormatWadInfo(&info, header);
-  if (run->fd < 0 || LowSeek(run->fd, 0) != 0 || LowWrite(run->fd, header, WADINFO_SIZE) != WADINFO_SIZE) {
+  if (LowSeek(run->out.fd, 0) != 0 || LowWrite(run->out.fd, header, WADINFO_SIZE) != WADINFO_SIZE) {
     return FailOnFile(run, kWadFailed, run->wadfilename, "its header could not be written");
   }
-  closed = LowClose(run->fd) == 0;
-  run->fd = -1;
-  if (!closed) return FailOnFile(run, kWadFailed, run->wadfilename, "could not be written");
-  if (!MoveFileOnto(run->wadtemp.c_str(), run->wadfilename)) {
-    return FailOnFile(run, kWadFailed, run->wadfilename, "could not be put in place");
-  }
-  run->wadtemp.clear();
+  run->wad = 0;  // closed by the commit
+  if (!OutputCommit(&run->out)) return FailOnOutput(run, "could not be written");
   return COMMAND_DONE;
 }
 
@@ -449,7 +430,8 @@ CommandResult MakeWadFile(const char* listpath) {
   MakeRun run;
   run.listpath = listpath;
   run.list = run.wad = run.lump = 0;
-  run.fd = -1;
+  memset(&run.out, 0, sizeof(run.out));
+  run.out.fd = -1;
   run.names = CreateStringList();
   run.sizes = CreateStringList();
   run.offsets = CreateStringList();
@@ -465,12 +447,11 @@ CommandResult MakeWadFile(const char* listpath) {
   run.skipped = 0;
   CommandResult result = COMMAND_FAILED;
   if (run.names && run.sizes && run.offsets && run.block) result = MakeSteps(&run);
-  if (run.fd >= 0) LowClose(run.fd);
   if (run.lump) fclose(run.lump);
-  if (run.wad) fclose(run.wad);
   if (run.list) fclose(run.list);
-  // A WAD that was not made whole never takes the old one's place.
-  if (!run.wadtemp.empty()) DeletePath(run.wadtemp.c_str());
+  // A WAD that was not made whole never takes the old one's place; the
+  // stream over it goes with it.
+  OutputAbandon(&run.out);
   free(run.wadbuffer);
   free(run.block);
   DestroyStringList(run.offsets);

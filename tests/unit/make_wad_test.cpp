@@ -305,14 +305,14 @@ TEST_F(WadTest, AReadErrorInTheListEndsTheMake) {
 }
 
 // The status callback moves the WAD under its temporary name away at a
-// chosen moment, so that the command's next opening of it fails while its
-// open handle keeps writing.
+// chosen moment: the open handle goes on writing into the moved file, and
+// the move into place finds nothing to move.
 static std::string g_movewhen, g_movefrom, g_moveto;
 static void MoveWadOnStatus(const char* text) {
   if (g_movewhen == text) rename(g_movefrom.c_str(), g_moveto.c_str());
 }
 
-TEST_F(WadTest, AWadThatCannotBeReopenedKeepsWhatWasWritten) {
+TEST_F(WadTest, AWadTakenAwayWhileItIsMadeKeepsTheOldOne) {
   WriteFileBytes(dir / "A.ZLF", Pattern(5, 1));
   WriteFileBytes(dir / "B.ZLF", Pattern(3, 2));
   std::string list = dir / "m.lst";
@@ -321,23 +321,17 @@ TEST_F(WadTest, AWadThatCannotBeReopenedKeepsWhatWasWritten) {
   g_moveto = dir / "moved.wad";
   WriteFileText(dir / "m.wad", "the old WAD");
   HeadlessOnStatus(MoveWadOnStatus);
-
-  // Moved while the last lump is copied: no directory can be appended, and
-  // the old WAD stays.
-  g_movewhen = dir / "B.ZLF";
-  EXPECT_EQ(RunMake(list), FailLog(list, {"Writing Lump infotable to IWAD", "Creation of ZARN WAD file failed!"}));
-  EXPECT_EQ(ReadFileBytes(g_moveto), Concat({Header(0, 0), Pattern(5, 1), Pattern(3, 2)}));
-  EXPECT_EQ(HeadlessStatusTexts().back(), dir / "B.ZLF");
-  EXPECT_EQ(ReadFileText(dir / "m.wad"), "the old WAD");
-
-  // Moved while the last entry is written: the header stays the placeholder.
-  g_movewhen = "Writing tableinfoname -> B";
-  EXPECT_EQ(RunMake(list), FailLog(list, {"Writing Lump infotable to IWAD", "Creation of ZARN WAD file failed!"}));
-  EXPECT_EQ(ReadFileBytes(g_moveto),
-            Concat({Header(0, 0), Pattern(5, 1), Pattern(3, 2), Entry(12, 5, "A"), Entry(17, 3, "B")}));
-  EXPECT_EQ(HeadlessStatusTexts().back(), "Writing tableinfoname -> B");
-  EXPECT_EQ(ReadFileText(dir / "m.wad"), "the old WAD");
-  EXPECT_EQ(FolderNames(dir.path()), (Lines{"A.ZLF", "B.ZLF", "m.lst", "m.wad", "moved.wad"}));
+  const Bytes whole = Concat({Header(2, 20), Pattern(5, 1), Pattern(3, 2), Entry(12, 5, "A"), Entry(17, 3, "B")});
+  // Moved while the last lump is copied, and while the last entry is written.
+  for (std::string when : {dir / "B.ZLF", std::string("Writing tableinfoname -> B")}) {
+    g_movewhen = when;
+    EXPECT_EQ(RunMake(list), FailLog(list, {"Writing Lump infotable to IWAD", "Creation of ZARN WAD file failed!"}))
+        << when;
+    EXPECT_EQ(ReadFileBytes(g_moveto), whole) << when;
+    EXPECT_EQ(HeadlessStatusTexts().back(), "Writing tableinfoname -> B") << when;
+    EXPECT_EQ(ReadFileText(dir / "m.wad"), "the old WAD") << when;
+    EXPECT_EQ(FolderNames(dir.path()), (Lines{"A.ZLF", "B.ZLF", "m.lst", "m.wad", "moved.wad"})) << when;
+  }
 }
 
 TEST_F(WadTest, AFailedWriteOnTheWadIsNotSuccess) {

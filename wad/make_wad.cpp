@@ -130,12 +130,13 @@ enum { REASON_SIZE = 128 };
 // WAD being written (which would copy without end) is refused like a file
 // that cannot be opened. The list itself is only read, so a line naming it
 // is packed. wadfilename and wadid: the WAD's name, and the WAD under its
-// temporary name; oldwadid: the file
-// at the WAD's own name (0 when there is none). started is when the WAD was
+// temporary name; oldwadid and oldwadsize: the file at the WAD's own name
+// (0 when there is none). started is when the WAD was
 // made; size receives the file's length (-1 when it cannot be had).
 static FILE* OpenLumpFile(const char* line, const char* lumppath, int pathfits,
-                          const char* wadfilename, const FileId* wadid, const FileId* oldwadid, long long started,
-                          long long* size, char because[REASON_SIZE]) {
+                          const char* wadfilename, const FileId* wadid, const FileId* oldwadid,
+                          long long oldwadsize, long long started, long long* size,
+                          char because[REASON_SIZE]) {
   size_t len = strlen(line);
   const char* reason = 0;
   FILE* lump = 0;
@@ -166,10 +167,12 @@ static FILE* OpenLumpFile(const char* line, const char* lumppath, int pathfits,
     // The WAD has changed since the command began (allowing for file
     // systems that keep times to 2 seconds); a file that has not is not it.
     // The WAD at its own name, which the new one will replace, counts as
-    // the WAD being made too.
-    int known = *size >= 0 && StreamFileId(lump, &id);
-    if (known && ((modified >= started - 2 && SameFileId(&id, wadid)) ||
-                  (oldwadid && SameFileId(&id, oldwadid)))) {
+    // the WAD being made too; a file of another length is not it. The
+    // identity is asked for only then, as asking is slow on some platforms.
+    int maybenew = modified >= started - 2;
+    int maybeold = oldwadid && *size == oldwadsize;
+    if (*size >= 0 && (maybenew || maybeold) && StreamFileId(lump, &id) &&
+        ((maybenew && SameFileId(&id, wadid)) || (maybeold && SameFileId(&id, oldwadid)))) {
       fclose(lump);
       lump = 0;
       reason = "the WAD being made";
@@ -201,6 +204,7 @@ typedef struct MakeRun {
   FileId wadid;
   FileId oldwadid;
   int hasoldwad;
+  long long oldwadsize;
   long long started;
   long long offset;     // where the next lump's data goes
   int linenumber;
@@ -261,7 +265,10 @@ static CommandResult StartWad(MakeRun* run) {
     ExplainPath(run->wadfilename, "the WAD would be the list itself; nothing was changed");
     return COMMAND_FAILED;
   }
-  run->hasoldwad = PathFileId(run->wadfilename, &run->oldwadid);
+  FileMark old;
+  run->hasoldwad = PathFileMark(run->wadfilename, &old);
+  run->oldwadid = old.id;
+  run->oldwadsize = run->hasoldwad ? old.size : -1;
   if (!OutputOpen(&run->out, run->wadfilename, &run->listpath, 1) ||
       !(run->wad = OutputStream(&run->out))) {
     return FailOnOutput(run, "cannot be created");
@@ -320,7 +327,8 @@ static int PackListLine(MakeRun* run, CommandResult* failure) {
   long long size = -1;
   char reason[REASON_SIZE];
   run->lump = OpenLumpFile(line, lumppath, pathfits, run->wadfilename, &run->wadid,
-                           run->hasoldwad ? &run->oldwadid : 0, run->started, &size, reason);
+                           run->hasoldwad ? &run->oldwadid : 0, run->oldwadsize, run->started,
+                           &size, reason);
   if (!run->lump) {
     LogSkippedLine(lumppath);
     ExplainSkippedLine(run->list, run->linenumber, line, reason);
@@ -441,6 +449,7 @@ CommandResult MakeWadFile(const char* listpath) {
   run.wadid.volume = run.wadid.index = 0;
   run.oldwadid = run.wadid;
   run.hasoldwad = 0;
+  run.oldwadsize = -1;
   run.started = (long long)time(0);
   run.offset = WADINFO_SIZE;
   run.linenumber = 0;

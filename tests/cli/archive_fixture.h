@@ -22,12 +22,7 @@ inline Bytes SpriteOf(const IndexedPicture& picture, int origsize, int left, int
   size_t size = EncodeMaskedSpriteColumns(picture.pixels.data(), picture.opaque.data(),
                                           picture.width, picture.height, 0, 0, &last);
   Bytes lump(size);
-  Bytes header;
-  Put16(header, (unsigned)origsize);
-  Put16(header, (unsigned)picture.width);
-  Put16(header, (unsigned)picture.height);
-  Put16(header, (unsigned)left);
-  Put16(header, (unsigned)top);
+  Bytes header = SpriteHeader(origsize, picture.width, picture.height, left, top);
   std::copy(header.begin(), header.end(), lump.begin());
   EncodeMaskedSpriteColumns(picture.pixels.data(), picture.opaque.data(), picture.width,
                             picture.height, lump.data(), size, &last);

@@ -13,7 +13,7 @@ namespace {
 
 // A WAD of the given lumps (name, size), each filled with its size's low byte.
 Bytes SmallWad(const std::vector<std::pair<std::string, size_t> >& lumps) {
-  std::vector<std::pair<std::string, Bytes> > filled;
+  std::vector<TestLump> filled;
   for (const auto& l : lumps) filled.push_back({l.first, Bytes(l.second, (unsigned char)l.second)});
   return BuildWad(filled);
 }

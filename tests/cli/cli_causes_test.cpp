@@ -36,13 +36,7 @@ Bytes PcxOf(unsigned xmax, unsigned ymax, int planes = 1, int bits = 8) {
 }
 
 // A 1 x 1 sprite lump: one post of one pixel.
-Bytes TinySprite(void) {
-  Bytes lump;
-  for (unsigned v : {8u, 1u, 1u, 0u, 0u}) Put16(lump, v);
-  Put16(lump, 12);
-  for (unsigned char b : {0, 1, 5, 0xFF}) lump.push_back(b);
-  return lump;
-}
+Bytes TinySprite(void) { return SpriteLump(8, 1, 1, 0, 0, {{0, 1, 5, 0xFF}}); }
 
 struct CauseCase {
   const char* what;

@@ -55,15 +55,7 @@ Bytes PcxPixels(const Bytes& file, int width, int height) {
   return pixels;
 }
 
-Bytes SpriteHeader(int width, int height) {
-  Bytes b;
-  Put16(b, 128);
-  Put16(b, (unsigned)width);
-  Put16(b, (unsigned)height);
-  Put16(b, 0);
-  Put16(b, 0);
-  return b;
-}
+Bytes SpriteHeader(int width, int height) { return ::SpriteHeader(128, width, height, 0, 0); }
 
 Bytes PcxHeaderBytes(unsigned xmax, unsigned ymax) {
   Bytes b = {10, 5, 1, 8};

@@ -107,7 +107,8 @@ inline Bytes BuildRawWad(int64_t numlumps, int64_t infotableofs, const std::vect
 // Writes a WAD in the maker's layout, lump by lump, to a byte vector or to
 // a file: a lump's bytes may come in several pieces (Data), then EndLump
 // names it. Finish writes the directory and the header's fields and gives 1
-// when every byte reached its place. A file holds one block of it at a time.
+// when every byte reached its place. Written to a file, only the directory
+// is held in memory, so a WAD of any size costs what its entries do.
 class WadWriter {
  public:
   explicit WadWriter(Bytes* out, const char* ident = "IWAD") : out_(out), file_(0), ok_(true) {
@@ -120,6 +121,8 @@ class WadWriter {
   ~WadWriter() {
     if (file_) fclose(file_);
   }
+  WadWriter(const WadWriter&) = delete;
+  WadWriter& operator=(const WadWriter&) = delete;
 
   void Data(const unsigned char* bytes, size_t size) {
     Emit(bytes, size);
@@ -135,7 +138,7 @@ class WadWriter {
     Data(data);
     EndLump(name);
   }
-  // Bytes of the whole WAD once finished.
+  // Bytes of the whole WAD, directory included.
   int64_t Size() const { return at_ + 16 * (int64_t)entries_.size(); }
 
   int Finish() {
@@ -153,9 +156,6 @@ class WadWriter {
   }
 
  private:
-  WadWriter(const WadWriter&);
-  WadWriter& operator=(const WadWriter&);
-
   void Start(const char* ident) {
     memcpy(ident_, ident, 4);
     ident_[4] = '\0';
@@ -176,7 +176,7 @@ class WadWriter {
   FILE* file_;
   bool ok_;
   char ident_[5];
-  int64_t at_ = 12, start_ = 12;
+  int64_t at_, start_;  // where the next byte goes; where the open lump began
   std::vector<RawEntry> entries_;
 };
 

@@ -119,11 +119,11 @@ TEST(Gallery, DamagedDirectoryGivesNoPage) {
     Bytes wad;
     const char* cause;
   } kCases[] = {
-      {"numlumps past the end", BuildRawWad(1000, 12, {}, 0),
+      {"numlumps past the end", BuildRawWad(1000, 12, {}, {}),
        "the header's directory of 1000 entries at offset 12 lies outside the file of 12 bytes"},
-      {"negative numlumps", BuildRawWad(-1, 12, {}, 0),
+      {"negative numlumps", BuildRawWad(-1, 12, {}, {}),
        "the header's directory of -1 entries at offset 12 lies outside the file of 12 bytes"},
-      {"directory offset past the end", BuildRawWad(1, 1 << 30, {{12, 4, "X"}}, 4),
+      {"directory offset past the end", BuildRawWad(1, 1 << 30, {{12, 4, "X"}}, Pattern(4, 77)),
        "the header's directory of 1 entries at offset 1073741824 lies outside the file of 16 bytes"},
   };
   for (const auto& c : kCases) {
@@ -159,7 +159,8 @@ TEST(Gallery, LumpsPastTheEndSayHowMuchIsMissing) {
   // 160 bytes in all: a lump one byte too long, one wholly past the end,
   // and a wall of which only 148 bytes are in the file (still drawn).
   GalleryRun run =
-      Gallery(BuildRawWad(3, 112, {{12, 149, "TEXT"}, {1000, 4, "FAR"}, {12, 4096, "WALL"}}, 100));
+      Gallery(BuildRawWad(3, 112, {{12, 149, "TEXT"}, {1000, 4, "FAR"}, {12, 4096, "WALL"}},
+                          Pattern(100, 77)));
   ASSERT_EQ(run.ok, 1) << run.error;
   const struct {
     int index;

@@ -22,27 +22,6 @@ static Lines FailLog(const std::string& list, const Lines& tail) {
   return log;
 }
 
-static Bytes Concat(const std::vector<Bytes>& parts) {
-  Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
-
-static Bytes Header(int32_t numlumps, int32_t infotableofs) {
-  Bytes b = {'I', 'W', 'A', 'D'};
-  Put32(b, (uint32_t)numlumps);
-  Put32(b, (uint32_t)infotableofs);
-  return b;
-}
-
-static Bytes Entry(int32_t filepos, int32_t size, const std::string& name) {
-  Bytes b;
-  Put32(b, (uint32_t)filepos);
-  Put32(b, (uint32_t)size);
-  PutName(b, name);
-  return b;
-}
-
 TEST_F(WadTest, SizesFiveZeroThreeGiveThe68ByteWad) {
   Bytes a = Pattern(5, 1), c = Pattern(3, 3);
   WriteFileBytes(dir / "A.ZLF", a);
@@ -52,7 +31,8 @@ TEST_F(WadTest, SizesFiveZeroThreeGiveThe68ByteWad) {
   WriteFileText(list, "A.ZLF\r\nB.ZLF\r\nC.ZLX\r\n\r\n");
 
   EXPECT_EQ(RunMake(list), MakeLog(list));
-  Bytes expected = Concat({Header(3, 20), a, c, Entry(12, 5, "A"), Entry(0, 0, "B"), Entry(17, 3, "C")});
+  Bytes expected =
+      Concat({WadHeaderBytes(3, 20), a, c, WadDirEntry(12, 5, "A"), WadDirEntry(0, 0, "B"), WadDirEntry(17, 3, "C")});
   EXPECT_EQ(ReadFileBytes(dir / "out.wad"), expected);
   EXPECT_EQ(expected.size(), 68u);
   EXPECT_EQ(HeadlessStatusTexts(),
@@ -69,7 +49,7 @@ TEST_F(WadTest, AnEmptyListGivesA12ByteWad) {
     std::string list = d / "e.lst";
     WriteFileText(list, text);
     EXPECT_EQ(RunMake(list), MakeLog(list)) << text;
-    EXPECT_EQ(ReadFileBytes(d / "e.wad"), Header(0, 12)) << text;
+    EXPECT_EQ(ReadFileBytes(d / "e.wad"), WadHeaderBytes(0, 12)) << text;
     EXPECT_EQ(HeadlessStatusTexts(), Lines{""});
   }
 }
@@ -113,7 +93,7 @@ TEST_F(WadTest, AListEndingWithALineBreakEndsWhenNothingIsLeft) {
   std::string list = dir / "l.lst";
   WriteFileText(list, "A.ZLF\r\n");
   EXPECT_EQ(RunMake(list), MakeLog(list));
-  EXPECT_EQ(ReadFileBytes(dir / "l.wad"), Concat({Header(1, 16), Pattern(4, 1), Entry(12, 4, "A")}));
+  EXPECT_EQ(ReadFileBytes(dir / "l.wad"), Concat({WadHeaderBytes(1, 16), Pattern(4, 1), WadDirEntry(12, 4, "A")}));
 }
 
 TEST_F(WadTest, ALineThatCannotBeUsedEndsTheListAndSaysSo) {
@@ -158,7 +138,7 @@ TEST_F(WadTest, ALineThatCannotBeUsedEndsTheListAndSaysSo) {
     WriteFileText(list, "A.ZLF\r\n" + line + "\r\nB.ZLF\r\n\r\n");
     EXPECT_EQ(RunMake(list), MakeLog(list, {"Opening of '" + d / line + "' failed, later lines skipped!"}))
         << line;
-    EXPECT_EQ(ReadFileBytes(d / "w.wad"), Concat({Header(1, 17), Pattern(5, 1), Entry(12, 5, "A")})) << line;
+    EXPECT_EQ(ReadFileBytes(d / "w.wad"), Concat({WadHeaderBytes(1, 17), Pattern(5, 1), WadDirEntry(12, 5, "A")})) << line;
     EXPECT_EQ(HeadlessCauses(),
               Lines{"list line 2 names " + line + ", " + c.cause + "; lines 2 to 3 were left out"});
   }
@@ -201,15 +181,15 @@ TEST_F(WadTest, ALineNamingTheListItselfIsPacked) {
   EXPECT_EQ(RunMake(list), MakeLog(list));
   Bytes own(text.begin(), text.end());
   EXPECT_EQ(ReadFileBytes(dir / "own.wad"),
-            Concat({Header(2, 12 + 5 + (int32_t)own.size()), Pattern(5, 1), own, Entry(12, 5, "A"),
-                    Entry(17, (int32_t)own.size(), "own")}));
+            Concat({WadHeaderBytes(2, 12 + 5 + (int32_t)own.size()), Pattern(5, 1), own, WadDirEntry(12, 5, "A"),
+                    WadDirEntry(17, (int32_t)own.size(), "own")}));
   EXPECT_EQ(ReadFileText(list), text);
 }
 
 TEST_F(WadTest, AnEmptyLineBeforeANamedOneIsSaid) {
   WriteFileBytes(dir / "A.ZLF", Pattern(5, 1));
   WriteFileBytes(dir / "B.ZLF", Pattern(3, 2));
-  const Bytes onlya = Concat({Header(1, 17), Pattern(5, 1), Entry(12, 5, "A")});
+  const Bytes onlya = Concat({WadHeaderBytes(1, 17), Pattern(5, 1), WadDirEntry(12, 5, "A")});
   // In the middle: said before the directory, the lumps before it kept.
   std::string middle = dir / "middle.lst";
   WriteFileText(middle, "A.ZLF\r\n\r\nB.ZLF\r\n\r\nB.ZLF\r\n\r\n");
@@ -237,7 +217,7 @@ TEST_F(WadTest, AnOverlongLineEndsTheListAndSaysSo) {
   EXPECT_EQ(log[4].substr(0, prefix.size()), prefix);
   EXPECT_EQ(log[4].size(), 511u);
   EXPECT_EQ(log[6], "Creation of IWAD done.");
-  EXPECT_EQ(ReadFileBytes(dir / "long.wad"), Concat({Header(1, 17), Pattern(5, 1), Entry(12, 5, "A")}));
+  EXPECT_EQ(ReadFileBytes(dir / "long.wad"), Concat({WadHeaderBytes(1, 17), Pattern(5, 1), WadDirEntry(12, 5, "A")}));
 }
 
 TEST_F(WadTest, MakeFailuresBeforeTheWad) {
@@ -269,7 +249,7 @@ TEST_F(WadTest, MakeFailuresBeforeTheWad) {
   WriteFileText(again, "\r\n");
   WriteFileText(dir / "again.wad", std::string(100, 'o'));
   EXPECT_EQ(RunMake(again), MakeLog(again));
-  EXPECT_EQ(ReadFileBytes(dir / "again.wad"), Header(0, 12));
+  EXPECT_EQ(ReadFileBytes(dir / "again.wad"), WadHeaderBytes(0, 12));
   EXPECT_TRUE(HeadlessQuestions().empty());
 }
 
@@ -283,7 +263,7 @@ TEST_F(WadTest, AReadOnlyListOrLumpFileIsRefused) {
   chmod(list.c_str(), 0666);
   EXPECT_TRUE(PassesUnprivileged(dir.path(), [&] {
     EXPECT_EQ(RunMake(list), MakeLog(list, {"Opening of '" + dir / "B.ZLF" + "' failed, later lines skipped!"}));
-    EXPECT_EQ(ReadFileBytes(dir / "r.wad"), Concat({Header(1, 17), Pattern(5, 1), Entry(12, 5, "A")}));
+    EXPECT_EQ(ReadFileBytes(dir / "r.wad"), Concat({WadHeaderBytes(1, 17), Pattern(5, 1), WadDirEntry(12, 5, "A")}));
   }));
   chmod(list.c_str(), 0444);
   EXPECT_TRUE(PassesUnprivileged(dir.path(), [&] {
@@ -321,7 +301,7 @@ TEST_F(WadTest, AWadTakenAwayWhileItIsMadeKeepsTheOldOne) {
   g_moveto = dir / "moved.wad";
   WriteFileText(dir / "m.wad", "the old WAD");
   HeadlessOnStatus(MoveWadOnStatus);
-  const Bytes whole = Concat({Header(2, 20), Pattern(5, 1), Pattern(3, 2), Entry(12, 5, "A"), Entry(17, 3, "B")});
+  const Bytes whole = Concat({WadHeaderBytes(2, 20), Pattern(5, 1), Pattern(3, 2), WadDirEntry(12, 5, "A"), WadDirEntry(17, 3, "B")});
   // Moved while the last lump is copied, and while the last entry is written.
   for (std::string when : {dir / "B.ZLF", std::string("Writing tableinfoname -> B")}) {
     g_movewhen = when;
@@ -404,8 +384,8 @@ TEST_F(WadTest, WriteDirectoryEntryWritesSixteenBytesAndShowsTheName) {
   EXPECT_EQ(WriteDirectoryEntry(fd, 1, entries), 0);
   FileIoFailWritesAfter(-1);
   close(fd);
-  Bytes expected = Concat({Entry(0, 0, "ZERO"), Entry(2147483647, -7, "ABCDEFGH")});
-  Bytes partial = Entry(2147483647, -7, "ABCDEFGH");
+  Bytes expected = Concat({WadDirEntry(0, 0, "ZERO"), WadDirEntry(2147483647, -7, "ABCDEFGH")});
+  Bytes partial = WadDirEntry(2147483647, -7, "ABCDEFGH");
   expected.insert(expected.end(), partial.begin(), partial.begin() + 15);
   EXPECT_EQ(ReadFileBytes(path), expected);
   EXPECT_EQ(HeadlessStatusTexts(), (Lines{"Writing tableinfoname -> ZERO", "Writing tableinfoname -> ABCDEFGH",
@@ -429,21 +409,16 @@ TEST_F(WadTest, BreakThenMakeGivesBackEveryLump) {
     }
   }
   int32_t n = (int32_t)lumps.size();
-  Bytes wad = {'P', 'W', 'A', 'D'};
-  Put32(wad, (uint32_t)n);
-  Put32(wad, 12);
-  Bytes dirbytes, data;
+  std::vector<RawEntry> entries;
+  Bytes data;
   size_t database = 12 + 16 * (size_t)n + 9;  // a gap behind the directory
   for (const TestLump& l : lumps) {
-    Put32(dirbytes, l.data.empty() ? 123456u : (uint32_t)(database + data.size()));
-    Put32(dirbytes, (uint32_t)l.data.size());
-    PutName(dirbytes, l.name);
+    int64_t filepos = l.data.empty() ? 123456 : (int64_t)(database + data.size());
+    entries.push_back({filepos, (int64_t)l.data.size(), l.name});
     data.insert(data.end(), l.data.begin(), l.data.end());
     data.insert(data.end(), 3, 0xEE);
   }
-  wad.insert(wad.end(), dirbytes.begin(), dirbytes.end());
-  wad.insert(wad.end(), 9, 0xDD);
-  wad.insert(wad.end(), data.begin(), data.end());
+  Bytes wad = Concat({WadHeaderBytes(n, 12, "PWAD"), WadDirectoryBytes(entries), Bytes(9, 0xDD), data});
   std::string path = dir / "maps.wad";
   WriteFileBytes(path, wad);
 
@@ -524,8 +499,8 @@ TEST_F(WadTest, AMakeKilledInTheMiddleKeepsTheOldWad) {
   }
   EXPECT_EQ(RunMake(list), MakeLog(list));
   EXPECT_EQ(ReadFileBytes(dir / "k.wad"),
-            Concat({Header(2, 140012), Pattern(70000, 1), Pattern(70000, 2), Entry(12, 70000, "A"),
-                    Entry(70012, 70000, "B")}));
+            Concat({WadHeaderBytes(2, 140012), Pattern(70000, 1), Pattern(70000, 2), WadDirEntry(12, 70000, "A"),
+                    WadDirEntry(70012, 70000, "B")}));
   EXPECT_EQ(FolderNames(dir.path()), (Lines{"A.ZLF", "B.ZLF", "k.lst", "k.wad"}));
 }
 
@@ -539,6 +514,6 @@ TEST_F(WadTest, ASkippedLineStillReplacesTheOldWadWithTheLinesBefore) {
   WriteFileText(list, "A.ZLF\r\ns.wad\r\nA.ZLF\r\n\r\n");
   EXPECT_EQ(RunMake(list), MakeLog(list, {"Opening of '" + dir / "s.wad" + "' failed, later lines skipped!"}));
   EXPECT_EQ(HeadlessCauses(), Lines{"list line 2 names s.wad, the WAD being made; lines 2 to 3 were left out"});
-  EXPECT_EQ(ReadFileBytes(dir / "s.wad"), Concat({Header(1, 17), Pattern(5, 1), Entry(12, 5, "A")}));
+  EXPECT_EQ(ReadFileBytes(dir / "s.wad"), Concat({WadHeaderBytes(1, 17), Pattern(5, 1), WadDirEntry(12, 5, "A")}));
   EXPECT_EQ(FolderNames(dir.path()), (Lines{"A.ZLF", "s.lst", "s.wad"}));
 }

@@ -130,7 +130,7 @@ void ConvertSpriteToPcx(void) {
   }
   if (!MakePicture(bytesread, &width, &height)) goto release;
   if (!MakeConvertedPath(".PCX", outpath, sizeof(outpath))) goto release;
-  if (WritePcx(outpath, ZarnPCXptr, width, height)) {
+  if (WritePcx(outpath, ZarnPCXptr, width, height, SelectedFile)) {
     LogText("PCX saved as '%s'", outpath);
     LogMessage("Conversion done");
     LogMessage(" ");

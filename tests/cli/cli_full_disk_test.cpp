@@ -80,7 +80,7 @@ std::vector<std::string> Without(std::vector<std::string> names, const std::stri
 
 // A WAD of many small lumps, whose page is far larger than the room left.
 Bytes ManyLumps(void) {
-  std::vector<std::pair<std::string, Bytes> > lumps;
+  std::vector<TestLump> lumps;
   for (int i = 0; i < 400; i++) lumps.push_back({"LUMP" + std::to_string(i), Bytes(3, (unsigned char)i)});
   lumps.push_back({"W", Bytes(4096, 0xC1)});
   return BuildWad(lumps);

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "app/fileio.h"
+#include "app/palette.h"
 #include "archive/archive.h"
 #include "archive/file_bytes.h"
 #include "picture/palette_file.h"
@@ -167,8 +168,10 @@ static int ChoosePalette(BuildRun* run, const unsigned char* given, unsigned cha
     if (!error.empty() || !LoadPaletteFile(path.c_str(), chosen, &error)) {
       return Fail(run, 0, path + ": " + error);
     }
+  } else if (GamePalette()) {
+    memcpy(chosen, GamePalette(), 768);
   } else {
-    memcpy(chosen, BuiltinPalette(), 768);
+    return Fail(run, 0, "the game palette is missing");
   }
   run->palette = chosen;
   return 1;

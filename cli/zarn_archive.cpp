@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "app/palette.h"
 #include "archive/archive.h"
 #include "cli/zarn.h"
 #include "picture/palette_file.h"
@@ -30,7 +31,11 @@ int RunExtract(const CliOptions* options) {
   const char* palettepath = options->palette;
   char** paths = options->files;
   unsigned char palette[768];
-  memcpy(palette, BuiltinPalette(), sizeof(palette));
+  if (!GamePalette()) {
+    fprintf(stderr, "zarn: the game palette is missing\n");
+    return EXIT_FAILED;
+  }
+  memcpy(palette, GamePalette(), sizeof(palette));
   if (palettepath && !TakePalette(palettepath, palette)) return EXIT_FAILED;
   ArchiveReport report;
   if (!ExtractWad(paths[0], paths[1], options->format, palette, &report)) {

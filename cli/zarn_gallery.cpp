@@ -8,10 +8,10 @@
 
 #include "app/fileio.h"
 #include "app/headless.h"
+#include "app/palette.h"
 #include "app/shell.h"
 #include "archive/gallery.h"
 #include "cli/zarn.h"
-#include "resources/resource.h"
 
 // The file name of path, after its last '/' or '\'.
 static std::string BaseName(const char* path) {
@@ -31,9 +31,9 @@ static int WritePage(const char* htmlpath, const std::string& page) {
 }
 
 int MakeGallery(const char* wadpath, const char* htmlpath) {
-  const unsigned char* palette = 0;
+  const unsigned char* palette = GamePalette();
   std::string error;
-  if (LoadResourceData("PAL", IDR_PALETTE, &palette) < 768) {
+  if (!palette) {
     fprintf(stderr, "zarn: the game palette is missing\n");
     return 0;
   }

@@ -9,13 +9,13 @@
 #include "app/bytes.h"
 #include "app/fileio.h"
 #include "app/headless.h"
+#include "app/palette.h"
 #include "app/shell.h"
 #include "app/text.h"
 #include "archive/lump_reason.h"
 #include "cli/zarn.h"
 #include "picture/picture_file.h"
 #include "picture/sprite.h"
-#include "resources/resource.h"
 #include "viewer/lump_view.h"
 
 enum { BMP_FILE_HEADER = 14, BMP_INFO_HEADER = 40, ITEM_SIZE = 64 };
@@ -207,7 +207,7 @@ int RenderLump(const char* wadpath, const char* lump, const char* outpath) {
   }
   int width, height;
   ViewCoveredSize(&picture, &width, &height);
-  if (LoadResourceData("PAL", IDR_PALETTE, &palette) < 768) {
+  if (!(palette = GamePalette())) {
     fprintf(stderr, "zarn: the game palette is missing\n");
     goto done;
   }

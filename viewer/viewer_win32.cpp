@@ -8,6 +8,7 @@
 #include <stdio.h>
 
 #include "app/fileio.h"
+#include "app/palette.h"
 #include "app/shell.h"
 #include "resources/resource.h"
 #include "viewer/lump_view.h"
@@ -94,10 +95,9 @@ static void DrawLump(int index) {
   PAINTSTRUCT paint;
   BeginPaint(DrawingSurface, &paint);
   HDC dc = GetDC(DrawingSurface);
-  const unsigned char* palette = 0;
-  int palettesize = LoadResourceData("PAL", IDR_PALETTE, &palette);
+  const unsigned char* palette = GamePalette();
   ViewPicture picture;
-  if (dc && palettesize >= 768 &&
+  if (dc && palette &&
       DecideListedLump(WadHandle, SizeList, OffsetList, index, &picture)) {
     DrawViewPicture(&picture, palette, SetSurfacePixel, dc);
     FreeViewPicture(&picture);

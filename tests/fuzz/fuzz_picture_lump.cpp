@@ -7,6 +7,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "app/palette.h"
 #include "archive/lump_picture.h"
 #include "archive/manifest.h"
 #include "archive/picture_lump.h"
@@ -23,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string path = FuzzRoot() + "/picture";
   FuzzWriteFile(path, data + 3 + originalsize, size - 3 - originalsize);
 
-  const unsigned char* palette = BuiltinPalette();
+  const unsigned char* palette = kGamePaletteData;
   IndexedPicture picture;
   PictureMapping mapping;
   std::string error;

@@ -2,6 +2,7 @@
 #include "app/text.h"
 
 #include <stdio.h>
+#include <string.h>
 
 #include "app/shell.h"
 
@@ -52,5 +53,14 @@ void ShowControlBytes(const char* text, char* out, int outsize) {
       at += snprintf(out + at, (size_t)(outsize - at), "\\x%02X", *p);
     }
   }
+  out[at] = '\0';
+}
+
+void QuoteLumpName(const char* name, char* out, int outsize) {
+  if (outsize < 3) return;
+  out[0] = '"';
+  ShowControlBytes(name, out + 1, outsize - 2);
+  size_t at = strlen(out);
+  out[at++] = '"';
   out[at] = '\0';
 }

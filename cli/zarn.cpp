@@ -259,7 +259,7 @@ static const CliCommand* FindCommand(const char* name) {
 }
 
 static int UsageError(const CliCommand* command, const char* what, const char* arg) {
-  fprintf(stderr, "zarn: %s%s%s\n", what, arg ? " " : "", arg ? arg : "");
+  PrintLine(stderr, "zarn: %s%s%s", what, arg ? " " : "", arg ? arg : "");
   if (command) {
     fprintf(stderr, "usage: zarn %s\nRun 'zarn %s --help' for more.\n", command->synopsis,
             command->name);
@@ -373,16 +373,16 @@ static int ParseArguments(const CliCommand* command, int argc, char** argv, CliO
 // than its buffer; on the command line that is said, and counts as a failure.
 static int CheckInputFile(const char* path) {
   if (strlen(path) >= sizeof(SelectedFile)) {
-    fprintf(stderr, "zarn: path too long (%u characters at most): %s\n",
+    PrintLine(stderr, "zarn: path too long (%u characters at most): %s",
             (unsigned)(sizeof(SelectedFile) - 1), path);
     return 0;
   }
   if (!PathExists(path)) {
-    fprintf(stderr, "zarn: no such file: %s\n", path);
+    PrintLine(stderr, "zarn: no such file: %s", path);
     return 0;
   }
   if (IsDirectory(path)) {
-    fprintf(stderr, "zarn: a folder, not a file: %s\n", path);
+    PrintLine(stderr, "zarn: a folder, not a file: %s", path);
     return 0;
   }
   return 1;
@@ -448,7 +448,7 @@ int main(int argc, char** argv) {
     unsigned char palette[768];
     std::string error;
     if (!LoadPaletteFile(options.palette, palette, &error)) {
-      fprintf(stderr, "zarn: %s\n", error.c_str());
+      PrintLine(stderr, "zarn: %s", error.c_str());
       return EXIT_FAILED;
     }
     HeadlessSetPalette(palette);

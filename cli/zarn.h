@@ -4,6 +4,8 @@
 #ifndef ZARN_CLI_ZARN_H
 #define ZARN_CLI_ZARN_H
 
+#include <stdio.h>
+
 #include "archive/picture_lump.h"
 
 enum { EXIT_OK = 0, EXIT_FAILED = 1, EXIT_USAGE = 2 };
@@ -24,6 +26,17 @@ typedef struct CliOptions {
   char** files;            // the path arguments, in order
   int filecount;
 } CliOptions;
+
+// Prints one line to out: format and its values (no line end in them), with
+// the control bytes of the whole line shown as \xNN (ShowControlBytes), and
+// a line end. Every line that tells of a path, a lump name or a value from
+// a file goes through it, so nothing a file holds reaches the terminal as a
+// byte it would obey.
+void PrintLine(FILE* out, const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;
 
 // Terminal tests of the standard streams (0 or 1).
 int StdinIsTerminal(void);

@@ -34,11 +34,11 @@ int MakeGallery(const char* wadpath, const char* htmlpath) {
   const unsigned char* palette = GamePalette();
   std::string error;
   if (!palette) {
-    fprintf(stderr, "zarn: the game palette is missing\n");
+    PrintLine(stderr, "zarn: the game palette is missing");
     return 0;
   }
   if (PathExists(htmlpath) && SameFile(wadpath, htmlpath)) {
-    fprintf(stderr, "zarn: the page would replace the WAD itself: %s\n", htmlpath);
+    PrintLine(stderr, "zarn: the page would replace the WAD itself: %s", htmlpath);
     return 0;
   }
   // The viewer's own log lines ("ZARN WAD file is damaged!") go to standard error.
@@ -46,18 +46,18 @@ int MakeGallery(const char* wadpath, const char* htmlpath) {
   HeadlessEchoLog(stderr);
   int handle = LowOpenRead(wadpath);
   if (handle < 0) {
-    fprintf(stderr, "zarn: cannot open '%s'\n", wadpath);
+    PrintLine(stderr, "zarn: cannot open '%s'", wadpath);
     return 0;
   }
   std::string page;
   int ok = MakeGalleryPage(handle, BaseName(wadpath), palette, &page, &error);
   LowClose(handle);
   if (!ok) {
-    fprintf(stderr, "zarn: no gallery of '%s': %s\n", wadpath, error.c_str());
+    PrintLine(stderr, "zarn: no gallery of '%s': %s", wadpath, error.c_str());
     return 0;
   }
   if (!WritePage(htmlpath, page)) {
-    fprintf(stderr, "zarn: cannot write '%s'\n", htmlpath);
+    PrintLine(stderr, "zarn: cannot write '%s'", htmlpath);
     return 0;
   }
   return 1;

@@ -48,7 +48,7 @@ static int OpenWadView(const char* wadpath, WadView* view) {
   HeadlessEchoLog(stderr);
   view->handle = LowOpenRead(wadpath);
   if (view->handle < 0) {
-    fprintf(stderr, "zarn: cannot open '%s'\n", wadpath);
+    PrintLine(stderr, "zarn: cannot open '%s'", wadpath);
     return 0;
   }
   view->sizes = CreateStringList();
@@ -56,36 +56,27 @@ static int OpenWadView(const char* wadpath, WadView* view) {
   view->names = CreateStringList();
   if (!view->sizes || !view->offsets || !view->names ||
       !ReadWadDirectory(view->handle, view->sizes, view->offsets, view->names)) {
-    fprintf(stderr, "zarn: cannot read the directory of '%s'\n", wadpath);
+    PrintLine(stderr, "zarn: cannot read the directory of '%s'", wadpath);
     CloseWadView(view);
     return 0;
   }
   return 1;
 }
 
-// A lump name as one field of a line: bytes that would break the line or
-// move the cursor show as "?".
-static void PrintableName(const char* name, char* out, size_t outsize) {
-  size_t i = 0;
-  for (; name[i] != '\0' && i + 1 < outsize; i++) {
-    unsigned char c = (unsigned char)name[i];
-    out[i] = (c < 32 || c == 127) ? '?' : (char)c;
-  }
-  out[i] = '\0';
-}
-
 int ListWad(const char* wadpath, int withheading) {
   WadView view;
   if (!OpenWadView(wadpath, &view)) return 0;
-  if (withheading) printf("WAD: %s\n", wadpath);
+  if (withheading) PrintLine(stdout, "WAD: %s", wadpath);
   int count = StringListCount(view.names);
   for (int i = 0; i < count; i++) {
-    char name[ITEM_SIZE], shown[ITEM_SIZE], size[ITEM_SIZE], filepos[ITEM_SIZE];
+    char name[ITEM_SIZE], shown[4 * ITEM_SIZE], size[ITEM_SIZE], filepos[ITEM_SIZE];
     StringListGet(view.names, i, name, sizeof(name));
     StringListGet(view.sizes, i, size, sizeof(size));
     StringListGet(view.offsets, i, filepos, sizeof(filepos));
-    PrintableName(name, shown, sizeof(shown));
-    printf("%5d  %-8s  %10s  %10s\n", i, shown, size, filepos);
+    // The name's control bytes show as \xNN, as in every line zarn prints;
+    // shown before the field is padded, so that the columns stay in line.
+    ShowControlBytes(name, shown, (int)sizeof(shown));
+    PrintLine(stdout, "%5d  %-8s  %10s  %10s", i, shown, size, filepos);
   }
   fflush(stdout);
   CloseWadView(&view);
@@ -100,12 +91,12 @@ static int FindLump(const WadView* view, const char* lump, const char* wadpath) 
   if (len > 0 && strspn(lump, "0123456789") == len) {
     long long index = -1;
     if (ParseDecimal(lump, &index) && index < count) return (int)index;
-    fprintf(stderr, "zarn: '%s' has %d lumps (0 to %d); there is no lump %s\n", wadpath, count,
+    PrintLine(stderr, "zarn: '%s' has %d lumps (0 to %d); there is no lump %s", wadpath, count,
             count - 1, lump);
     return -1;
   }
   int found = StringListFindExact(view->names, -1, lump);
-  if (found < 0) fprintf(stderr, "zarn: '%s' has no lump named %s\n", wadpath, lump);
+  if (found < 0) PrintLine(stderr, "zarn: '%s' has no lump named %s", wadpath, lump);
   return found;
 }
 
@@ -127,7 +118,7 @@ static void SayNotDrawn(const WadView* view, int index, int result) {
   }
   FreeViewLump(&lump);
   std::string why = NotDrawnReason(result, width, height, size, filepos);
-  fprintf(stderr, "zarn: lump %d (%s, %s bytes) is not drawn: %s\n", index, name, size,
+  PrintLine(stderr, "zarn: lump %d (%s, %s bytes) is not drawn: %s", index, name, size,
           why.c_str());
 }
 
@@ -208,16 +199,16 @@ int RenderLump(const char* wadpath, const char* lump, const char* outpath) {
   int width, height;
   ViewCoveredSize(&picture, &width, &height);
   if (!(palette = GamePalette())) {
-    fprintf(stderr, "zarn: the game palette is missing\n");
+    PrintLine(stderr, "zarn: the game palette is missing");
     goto done;
   }
   rgb = (unsigned char*)calloc((size_t)width * (size_t)height * 3, 1);
   if (!rgb || !RenderViewRgb(&picture, palette, rgb, width, height)) {
-    fprintf(stderr, "zarn: not enough memory to render lump %d\n", index);
+    PrintLine(stderr, "zarn: not enough memory to render lump %d", index);
     goto done;
   }
   if (!(EndsWithPng(outpath) ? WritePng : WriteBmp)(outpath, rgb, width, height)) {
-    fprintf(stderr, "zarn: cannot write '%s'\n", outpath);
+    PrintLine(stderr, "zarn: cannot write '%s'", outpath);
     goto done;
   }
   ok = 1;

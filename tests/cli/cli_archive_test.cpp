@@ -507,12 +507,14 @@ TEST_F(Archive, ExtractFailuresLeaveNothingBehind) {
   WriteFileBytes(dir / "damaged.wad", damaged);
   ASSERT_EQ(mkdir((dir / "full").c_str(), 0700), 0);
   WriteFileText(dir / "full/mine.txt", "the user's");
+  WriteFileText(dir / "A\x1B[2JB", "a file whose name the terminal would obey");
   struct Case {
     std::vector<std::string> args;
     std::string cause;
   } cases[] = {
       {{"extract", wadpath, dir / "full"}, "zarn: extract: " + dir / "full" + " exists and is not an empty folder"},
       {{"extract", wadpath, dir / "bad.pal"}, "zarn: extract: " + dir / "bad.pal" + " is a file, not a folder"},
+      {{"extract", wadpath, dir / "A\x1B[2JB"}, "zarn: extract: " + dir / "A\\x1B[2JB is a file, not a folder"},
       {{"extract", dir / "damaged.wad", dir / "new"}, "zarn: extract: the WAD is damaged"},
       {{"extract", dir / "none.wad", dir / "new"}, "zarn: extract: cannot open the WAD"},
       {{"extract", "--palette", dir / "bad.pal", wadpath, dir / "new"}, "zarn: --palette " + dir / "bad.pal" + ": "},
@@ -522,6 +524,7 @@ TEST_F(Archive, ExtractFailuresLeaveNothingBehind) {
     EXPECT_EQ(run.status, 1) << c.cause;
     EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
     EXPECT_EQ(run.err.find(c.cause), 0u) << run.err;
+    EXPECT_EQ(run.err.find('\x1B'), std::string::npos) << run.err;
     EXPECT_FALSE(FileExists(dir / "new"));
     EXPECT_EQ(Tree(dir / "full"), Names{"mine.txt"});
   }

@@ -105,7 +105,7 @@ static int AddPicture(BuildRun* run, const ManifestEntry& entry, size_t entries)
   IndexedPicture picture;
   PictureMapping mapping;
   std::string error = FolderFileProblem(run, entry.file);
-  int format = PICTURE_PNG;
+  PictureFormat format = PICTURE_PNG;
   if (!error.empty()) return Fail(run, entry.line, entry.file + ": " + error);
   if (!ReadPictureFile(path.c_str(), entry.kind, run->palette, &picture, &format, &mapping,
                        &error)) {
@@ -115,7 +115,7 @@ static int AddPicture(BuildRun* run, const ManifestEntry& entry, size_t entries)
   int hasoriginal = ReadOriginal(run, entry.file, &original);
   SpriteHeaderValues header = {entry.origsize, entry.leftoffset, entry.topoffset};
   int kept = 0;
-  if (!PictureLump(picture, format, entry.kind, header, run->palette,
+  if (!PictureLump(picture, entry.kind, format, header, run->palette,
                    hasoriginal ? original.data() : 0, original.size(), &lump, &kept, &error)) {
     return Fail(run, entry.line, entry.file + ": " + error);
   }

@@ -114,7 +114,7 @@ static int ReadLump(int wad, const lumpinfo& entry, std::vector<unsigned char>* 
 }
 
 // One directory entry into the folder and its manifest line.
-static int ExtractEntry(ExtractRun* run, int wad, const lumpinfo& entry, int index, int format,
+static int ExtractEntry(ExtractRun* run, int wad, const lumpinfo& entry, int index, PictureFormat format,
                         const unsigned char* palette, std::set<std::string>* taken,
                         ManifestEntry* line) {
   ArchiveCounts* counts = &run->report->counts;
@@ -130,7 +130,7 @@ static int ExtractEntry(ExtractRun* run, int wad, const lumpinfo& entry, int ind
   }
   std::string stem = LumpFileStem(line->name, taken);
   std::vector<unsigned char> lump;
-  int kind = LUMP_RAW;
+  LumpKind kind = LUMP_RAW;
   if (entry.size <= MAX_PICTURE_FILE) {
     if (!ReadLump(wad, entry, &lump)) return Fail(run, "cannot read lump " + std::to_string(index));
     kind = ClassifyLump(lump.data(), lump.size());
@@ -228,7 +228,7 @@ static void TakeBack(ExtractRun* run) {
   if (run->madedir) RemoveFolder(run->dir.c_str());
 }
 
-int ExtractWad(const char* wadpath, const char* dirpath, int format,
+int ExtractWad(const char* wadpath, const char* dirpath, PictureFormat format,
                const unsigned char* palette, ArchiveReport* report) {
   ExtractRun run;
   run.dir = dirpath;

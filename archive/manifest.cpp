@@ -178,13 +178,14 @@ static int ParseLine(const std::string& line, int number, ManifestEntry* entry,
                 Shown(fields[0]) + " is no lump name (1 to 8 bytes, quoted with \\\\, \\\" and "
                 "\\xHH when not plain)");
   }
-  entry->kind = -1;
+  int kind = -1;
   for (int k = 0; k < 4; k++) {
-    if (fields[1] == kKindNames[k]) entry->kind = k;
+    if (fields[1] == kKindNames[k]) kind = k;
   }
-  if (entry->kind < 0) {
+  if (kind < 0) {
     return Fail(error, number, "unknown kind " + Shown(fields[1]) + " (empty, raw, wall or sprite)");
   }
+  entry->kind = (LumpKind)kind;
   if (entry->kind == LUMP_EMPTY) {
     if (fields[2] != "-") return Fail(error, number, "an empty lump has '-' as its file");
     if (fields.size() > 3) return Fail(error, number, "an empty lump has nothing after '-'");

@@ -77,7 +77,7 @@ TEST(PictureLump, BuildMakesSpritesUpTo255RowsAndSixteenBitColumnOffsets) {
     std::vector<unsigned char> lump;
     int kept = 1;
     std::string error;
-    int built = PictureLump(picture, PICTURE_PNG, LUMP_SPRITE, header, kGamePaletteData, 0, 0,
+    int built = PictureLump(picture, LUMP_SPRITE, PICTURE_PNG, header, kGamePaletteData, 0, 0,
                             &lump, &kept, &error);
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
     if (c.refusal) {

@@ -2,6 +2,8 @@
 #ifndef ZARN_APP_TEXT_H
 #define ZARN_APP_TEXT_H
 
+#include <string>
+
 // 1 when a and b are equal with ASCII letter case ignored (bytes above 127
 // compare exactly, the same in both builds).
 int AsciiEqualNoCase(const char* a, const char* b);
@@ -30,8 +32,20 @@ void ShowControlBytes(const char* text, char* out, int outsize);
 void QuoteLumpName(const char* name, char* out, int outsize);
 
 // For a lump name in the manifest (and the gallery, which shows names as
-// the manifest writes them) there is the second rule, FormatLumpName in
-// archive/lump_name_text.h: a bare name, or a quoted one with every byte
-// outside printable ASCII as \xNN.
+// the manifest writes them), the second rule: every byte outside printable
+// ASCII as \xNN. name: the directory entry's 8 name bytes; the name ends at
+// the first NUL or after 8 bytes. A name of 1 to 8 printable ASCII
+// characters other than blank, the double quote, '#' and the backslash
+// stands bare. Any other name is quoted: a backslash or a double quote
+// inside takes a backslash before it, every byte outside printable ASCII is
+// written \xHH, and the empty name is "". ParseLumpName
+// (archive/lump_name_text.h) reads it back.
+std::string FormatLumpName(const unsigned char name[8]);
+// 1 when a name may hold byte c bare (printable ASCII, not blank, '"', '#', '\\').
+int IsBareNameByte(unsigned char c);
+
+// \xHH of byte c, behind text: the escape of the second rule, for a field
+// of a manifest line quoted in a message as well.
+void AppendHexByte(std::string* text, unsigned char c);
 
 #endif

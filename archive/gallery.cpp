@@ -116,13 +116,6 @@ typedef struct GalleryCounts {
   long empties;
 } GalleryCounts;
 
-static void AppendHex(std::string* out, unsigned char c) {
-  static const char kHex[] = "0123456789ABCDEF";
-  *out += "\\x";
-  *out += kHex[c >> 4];
-  *out += kHex[c & 15];
-}
-
 // Length of the UTF-8 sequence that starts at text[i], 0 when none does.
 static size_t Utf8Length(const std::string& text, size_t i) {
   unsigned char c = (unsigned char)text[i];
@@ -154,12 +147,12 @@ std::string HtmlText(const std::string& text) {
     unsigned char c = (unsigned char)text[i];
     size_t length = Utf8Length(text, i);
     if (length > 1 && IsHiddenCharacter(text, i, length)) {
-      for (size_t k = 0; k < length; k++) AppendHex(&out, (unsigned char)text[i + k]);
+      for (size_t k = 0; k < length; k++) AppendHexByte(&out, (unsigned char)text[i + k]);
       i += length;
       continue;
     }
     if (length == 0 || c < 0x20 || c == 0x7F) {
-      AppendHex(&out, c);
+      AppendHexByte(&out, c);
       i++;
       continue;
     }

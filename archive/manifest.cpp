@@ -112,16 +112,13 @@ static int ParseShort(const std::string& text, int* value) {
 // \xHH, so no control byte reaches the terminal, and at most 40 of them,
 // so the message stays one line of reasonable length.
 static std::string Shown(const std::string& field) {
-  static const char kHex[] = "0123456789ABCDEF";
   std::string text = "'";
   for (size_t i = 0; i < field.size() && i < 40; i++) {
     unsigned char c = (unsigned char)field[i];
     if (c >= 0x20 && c < 0x7F) {
       text += (char)c;
     } else {
-      text += "\\x";
-      text += kHex[c >> 4];
-      text += kHex[c & 15];
+      AppendHexByte(&text, c);
     }
   }
   return text + (field.size() > 40 ? "...'" : "'");

@@ -50,7 +50,7 @@ int MakeGallery(const char* wadpath, const char* htmlpath) {
     return 0;
   }
   std::string page;
-  int ok = MakeGalleryPage(handle, BaseName(wadpath), palette, &page, &error);
+  int ok = MakeGalleryPage(handle, wadpath, BaseName(wadpath), palette, &page, &error);
   LowClose(handle);
   if (!ok) {
     PrintLine(stderr, "zarn: no gallery of '%s': %s", wadpath, error.c_str());

@@ -105,7 +105,7 @@ void SaveWithPillow(const IndexedPicture& picture, const std::string& kind, cons
 
 std::map<std::string, Bytes> LumpsByName(const Bytes& wad) {
   std::map<std::string, Bytes> lumps;
-  for (const WadEntry& e : ReadWadEntries(wad)) lumps.emplace(e.name, LumpBytes(wad, e));
+  for (const DiskEntry& e : ReadWadEntries(wad)) lumps.emplace(e.name, LumpBytes(wad, e));
   return lumps;
 }
 
@@ -220,7 +220,7 @@ TEST_F(Archive, PillowEditsAndManifestEditsComeThroughExactly) {
   EXPECT_NE(built.out.find("11 pictures as extracted, 6 encoded anew"), std::string::npos)
       << built.out;
   Bytes wad = ReadFileBytes(dir / "edited.wad");
-  std::vector<WadEntry> entries = ReadWadEntries(wad);
+  std::vector<DiskEntry> entries = ReadWadEntries(wad);
   ASSERT_EQ(entries.size(), 29u);
   EXPECT_EQ(entries[1].name, "Door");
   EXPECT_EQ(entries[entries.size() - 3].name, "NEWBALL");
@@ -549,7 +549,8 @@ TEST_F(Archive, ExtractFailuresLeaveNothingBehind) {
       {{"extract", wadpath, dir / "full"}, "zarn: extract: " + dir / "full" + " exists and is not an empty folder"},
       {{"extract", wadpath, dir / "bad.pal"}, "zarn: extract: " + dir / "bad.pal" + " is a file, not a folder"},
       {{"extract", wadpath, dir / "A\x1B[2JB"}, "zarn: extract: " + dir / "A\\x1B[2JB is a file, not a folder"},
-      {{"extract", dir / "damaged.wad", dir / "new"}, "zarn: extract: the WAD is damaged"},
+      {{"extract", dir / "damaged.wad", dir / "new"},
+       "zarn: extract: " + dir / "damaged.wad" + ": the header's directory of "},
       {{"extract", dir / "none.wad", dir / "new"}, "zarn: extract: cannot open the WAD"},
       {{"extract", "--palette", dir / "bad.pal", wadpath, dir / "new"}, "zarn: --palette " + dir / "bad.pal" + ": "},
   };

@@ -23,7 +23,7 @@ class ZarnCommands : public ::testing::Test {
   }
   // The first entry named name.
   Bytes Lump(const std::string& name) const {
-    for (const WadEntry& e : entries) {
+    for (const DiskEntry& e : entries) {
       if (e.name == name) return LumpBytes(wad, e);
     }
     return Bytes();
@@ -37,7 +37,7 @@ class ZarnCommands : public ::testing::Test {
   TempDir dir;
   std::string wadpath;
   Bytes wad;
-  std::vector<WadEntry> entries;
+  std::vector<DiskEntry> entries;
 };
 
 // The picture a sprite lump decodes to on the transparent background.
@@ -103,7 +103,7 @@ TEST_F(ZarnCommands, BreakPrintsTheLogLinesAndWritesEveryLumpAndTheList) {
   // Names count per occurrence, letter case ignored: .ZLF, .ZLX, .003, ...
   std::string list;
   std::map<std::string, int> seen;
-  for (const WadEntry& e : entries) {
+  for (const DiskEntry& e : entries) {
     std::string key = e.name;
     for (char& c : key) c = (char)tolower((unsigned char)c);
     int occurrence = ++seen[key];

@@ -58,7 +58,7 @@ TEST(ZarnList, ListsTheSampleDirectory) {
   TempDir dir;
   std::string wadpath = MakeSample(dir);
   ASSERT_FALSE(wadpath.empty());
-  std::vector<WadEntry> entries = ReadWadEntries(ReadFileBytes(wadpath));
+  std::vector<DiskEntry> entries = ReadWadEntries(ReadFileBytes(wadpath));
   std::vector<std::string> expected;
   for (size_t i = 0; i < entries.size(); i++) {
     expected.push_back(ListLine((int)i, entries[i].name, entries[i].size, entries[i].filepos));
@@ -110,7 +110,7 @@ TEST(ZarnRender, EveryDrawnLumpOfTheSampleIsTheViewersPicture) {
   std::string wadpath = MakeSample(dir);
   ASSERT_FALSE(wadpath.empty());
   Bytes wad = ReadFileBytes(wadpath);
-  std::vector<WadEntry> entries = ReadWadEntries(wad);
+  std::vector<DiskEntry> entries = ReadWadEntries(wad);
   int walls = 0, sprites = 0;
   for (size_t i = 0; i < entries.size(); i++) {
     BmpImage expected = ViewerImage(LumpBytes(wad, entries[i]));

@@ -30,11 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int fd = LowOpenRead(path.c_str());
   FUZZ_CHECK(fd >= 0);
   std::string page, error;
-  int ok = MakeGalleryPage(fd, "in.wad", kGamePaletteData, &page, &error);
+  int ok = MakeGalleryPage(fd, path.c_str(), "in.wad", kGamePaletteData, &page, &error);
   LowClose(fd);
 
   if (size < WADINFO_SIZE) {
-    FUZZ_CHECK(!ok && page.empty() && error.find("shorter than the 12-byte header") != std::string::npos);
+    FUZZ_CHECK(!ok && page.empty() && error.find("too short for a WAD header") != std::string::npos);
     FUZZ_CHECK(HeadlessLogLines().empty());
     return 0;
   }

@@ -9,8 +9,8 @@
 
 #include "archive/lump_picture.h"
 #include "picture/sprite_encode.h"
-// The unit tests' WAD builder; its list type takes another name here, as
-// the CLI tests' Lines() splits text.
+// The unit tests' lump patterns (and through them the WAD builder); their
+// list type takes another name here, as the CLI tests' Lines() splits text.
 #define Lines WadTestLines
 #include "wadtest.h"
 #undef Lines

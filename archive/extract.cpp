@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "app/fileio.h"
+#include "app/paths.h"
 #include "archive/archive.h"
 #include "archive/file_bytes.h"
 #include "archive/lump_name_text.h"
@@ -12,7 +13,7 @@
 #include "wad/wad_format.h"
 
 static int IsKeptByte(unsigned char c) {
-  return c > 0x20 && c < 0x7F && !strchr("\\/:<>\"|?*%", c);
+  return c > 0x20 && c < 0x7F && c != '%' && IsFileNameByte(c);
 }
 
 static void AppendEscape(std::string* text, unsigned char c) {
@@ -119,11 +120,11 @@ static int ReadLump(int wad, const WadEntry& entry, std::vector<unsigned char>* 
 }
 
 // One directory entry into the folder and its manifest line.
-static int ExtractEntry(ExtractRun* run, int wad, const WadEntry& entry, int index, int format,
+static int ExtractEntry(ExtractRun* run, int wad, const WadEntry& entry, int index, PictureFormat format,
                         const unsigned char* palette, std::set<std::string>* taken,
                         ManifestEntry* line) {
   ArchiveCounts* counts = &run->report->counts;
-  memcpy(line->name, KeptName(entry).bytes, sizeof(line->name));
+  line->name = KeptName(entry);
   line->line = 0;
   line->origsize = line->leftoffset = line->topoffset = 0;
   counts->lumps++;
@@ -132,9 +133,9 @@ static int ExtractEntry(ExtractRun* run, int wad, const WadEntry& entry, int ind
     counts->empties++;
     return 1;
   }
-  std::string stem = LumpFileStem(line->name, taken);
+  std::string stem = LumpFileStem(line->name.bytes, taken);
   std::vector<unsigned char> lump;
-  int kind = LUMP_RAW;
+  LumpKind kind = LUMP_RAW;
   if (entry.size <= MAX_PICTURE_FILE) {
     if (!ReadLump(wad, entry, &lump)) return Fail(run, "cannot read lump " + std::to_string(index));
     kind = ClassifyLump(lump.data(), lump.size());
@@ -152,7 +153,7 @@ static int ExtractEntry(ExtractRun* run, int wad, const WadEntry& entry, int ind
   line->file = stem + (format == PICTURE_PNG ? ".png" : ".pcx");
   if (!LumpPictureFile(lump.data(), lump.size(), kind, format, palette, &picture, &usesindex1,
                        &error)) {
-    return Fail(run, "lump " + std::to_string(index) + " (" + FormatLumpName(line->name) +
+    return Fail(run, "lump " + std::to_string(index) + " (" + FormatLumpName(line->name.bytes) +
                          "): " + error);
   }
   if (kind == LUMP_SPRITE) {
@@ -221,7 +222,7 @@ static void TakeBack(ExtractRun* run) {
   if (run->madedir) RemoveFolder(run->dir.c_str());
 }
 
-int ExtractWad(const char* wadpath, const char* dirpath, int format,
+int ExtractWad(const char* wadpath, const char* dirpath, PictureFormat format,
                const unsigned char* palette, ArchiveReport* report) {
   ExtractRun run;
   run.dir = dirpath;

@@ -12,6 +12,7 @@
 
 #include <vector>
 
+#include "app/bytes.h"
 #include "app/fileio.h"
 #include "app/shell.h"
 #include "app/text.h"
@@ -21,6 +22,7 @@
 #include "picture/picture_file.h"
 #include "picture/sprite.h"
 #include "viewer/lump_view.h"
+#include "wad/wad_directory.h"
 
 enum {
   ITEM_SIZE = 64,
@@ -115,13 +117,6 @@ typedef struct GalleryCounts {
   long empties;
 } GalleryCounts;
 
-static void AppendHex(std::string* out, unsigned char c) {
-  static const char kHex[] = "0123456789ABCDEF";
-  *out += "\\x";
-  *out += kHex[c >> 4];
-  *out += kHex[c & 15];
-}
-
 // Length of the UTF-8 sequence that starts at text[i], 0 when none does.
 static size_t Utf8Length(const std::string& text, size_t i) {
   unsigned char c = (unsigned char)text[i];
@@ -153,12 +148,12 @@ std::string HtmlText(const std::string& text) {
     unsigned char c = (unsigned char)text[i];
     size_t length = Utf8Length(text, i);
     if (length > 1 && IsHiddenCharacter(text, i, length)) {
-      for (size_t k = 0; k < length; k++) AppendHex(&out, (unsigned char)text[i + k]);
+      for (size_t k = 0; k < length; k++) AppendHexByte(&out, (unsigned char)text[i + k]);
       i += length;
       continue;
     }
     if (length == 0 || c < 0x20 || c == 0x7F) {
-      AppendHex(&out, c);
+      AppendHexByte(&out, c);
       i++;
       continue;
     }
@@ -214,8 +209,7 @@ static std::string Counted(long count, const char* one, const char* many) {
 
 static int Signed16At(const unsigned char* lump, size_t length, size_t at) {
   if (at + 2 > length) return 0;
-  int value = lump[at] | (lump[at + 1] << 8);
-  return value >= 0x8000 ? value - 0x10000 : value;
+  return ReadLE16(lump + at);
 }
 
 // The entry's name up to its first NUL, as the viewer lists it, in the

@@ -11,10 +11,10 @@
 #include "app/fileio.h"
 #include "app/output_file.h"
 #include "app/headless.h"
+#include "app/palette.h"
 #include "app/shell.h"
 #include "archive/gallery.h"
 #include "cli/zarn.h"
-#include "resources/resource.h"
 
 // The file name of path, after its last '/' or '\'.
 static std::string BaseName(const char* path) {
@@ -26,19 +26,19 @@ static std::string BaseName(const char* path) {
 }
 
 static int CannotWrite(const char* htmlpath, OutputFile* out) {
-  fprintf(stderr, "zarn: cannot write '%s': %s\n", htmlpath, OutputProblemText(out));
+  PrintLine(stderr, "zarn: cannot write '%s': %s", htmlpath, OutputProblemText(out));
   return 0;
 }
 
 int MakeGallery(const char* wadpath, const char* htmlpath) {
-  const unsigned char* palette = 0;
+  const unsigned char* palette = GamePalette();
   std::string error;
-  if (LoadResourceData("PAL", IDR_PALETTE, &palette) < 768) {
-    fprintf(stderr, "zarn: the game palette is missing\n");
+  if (!palette) {
+    PrintLine(stderr, "zarn: the game palette is missing");
     return 0;
   }
   if (PathExists(htmlpath) && SameFile(wadpath, htmlpath)) {
-    fprintf(stderr, "zarn: the page would replace the WAD itself: %s\n", htmlpath);
+    PrintLine(stderr, "zarn: the page would replace the WAD itself: %s", htmlpath);
     return 0;
   }
   // What may not be replaced (a folder, a pipe, a read-only page) is said
@@ -54,14 +54,14 @@ int MakeGallery(const char* wadpath, const char* htmlpath) {
   HeadlessEchoLog(stderr);
   int handle = LowOpenRead(wadpath);
   if (handle < 0) {
-    fprintf(stderr, "zarn: cannot open '%s': %s\n", wadpath, FileErrorText(errno));
+    PrintLine(stderr, "zarn: cannot open '%s': %s", wadpath, FileErrorText(errno));
     return 0;
   }
   std::string page;
   int ok = MakeGalleryPage(handle, wadpath, BaseName(wadpath), palette, &page, &error);
   LowClose(handle);
   if (!ok) {
-    fprintf(stderr, "zarn: no gallery of '%s': %s\n", wadpath, error.c_str());
+    PrintLine(stderr, "zarn: no gallery of '%s': %s", wadpath, error.c_str());
     return 0;
   }
   if (!OutputCreate(&out)) return CannotWrite(htmlpath, &out);

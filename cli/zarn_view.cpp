@@ -7,16 +7,17 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "app/bytes.h"
 #include "app/fileio.h"
 #include "app/output_file.h"
 #include "app/headless.h"
+#include "app/palette.h"
 #include "app/shell.h"
 #include "app/text.h"
 #include "archive/lump_reason.h"
 #include "cli/zarn.h"
 #include "picture/picture_file.h"
 #include "picture/sprite.h"
-#include "resources/resource.h"
 #include "viewer/lump_view.h"
 #include "wad/wad_directory.h"
 
@@ -45,7 +46,7 @@ static int OpenWadView(const char* wadpath, WadView* view) {
   HeadlessEchoLog(stderr);
   view->handle = LowOpenRead(wadpath);
   if (view->handle < 0) {
-    fprintf(stderr, "zarn: cannot open '%s': %s\n", wadpath, FileErrorText(errno));
+    PrintLine(stderr, "zarn: cannot open '%s': %s", wadpath, FileErrorText(errno));
     return 0;
   }
   // A file too short for a header is damaged here, as for every zarn
@@ -58,34 +59,25 @@ static int OpenWadView(const char* wadpath, WadView* view) {
     char cause[256];
     DisplayPath(wadpath, shown, sizeof(shown));
     WadProblemText(&dir, cause, sizeof(cause));
-    fprintf(stderr, "zarn: %s: %s\n", shown, cause);
+    PrintLine(stderr, "zarn: %s: %s", shown, cause);
     CloseWadView(view);
     return 0;
   }
   return 1;
 }
 
-// A lump name as one field of a line: bytes that would break the line or
-// move the cursor show as "?".
-static void PrintableName(const char* name, char* out, size_t outsize) {
-  size_t i = 0;
-  for (; name[i] != '\0' && i + 1 < outsize; i++) {
-    unsigned char c = (unsigned char)name[i];
-    out[i] = (c < 32 || c == 127) ? '?' : (char)c;
-  }
-  out[i] = '\0';
-}
-
 int ListWad(const char* wadpath, int withheading) {
   WadView view;
   if (!OpenWadView(wadpath, &view)) return 0;
-  if (withheading) printf("WAD: %s\n", wadpath);
+  if (withheading) PrintLine(stdout, "WAD: %s", wadpath);
   for (size_t i = 0; i < view.entries.size(); i++) {
     const WadEntry* entry = &view.entries[i];
-    char name[ITEM_SIZE], shown[ITEM_SIZE];
+    char name[ITEM_SIZE], shown[4 * ITEM_SIZE];
     LumpNameText(&entry->name, name);
-    PrintableName(name, shown, sizeof(shown));
-    printf("%5d  %-8s  %10d  %10d\n", (int)i, shown, (int)entry->size, (int)entry->filepos);
+    // The name's control bytes show as \xNN, as in every line zarn prints;
+    // shown before the field is padded, so that the columns stay in line.
+    ShowControlBytes(name, shown, (int)sizeof(shown));
+    PrintLine(stdout, "%5d  %-8s  %10d  %10d", (int)i, shown, (int)entry->size, (int)entry->filepos);
   }
   fflush(stdout);
   CloseWadView(&view);
@@ -100,7 +92,7 @@ static int FindLump(const WadView* view, const char* lump, const char* wadpath) 
   if (len > 0 && strspn(lump, "0123456789") == len) {
     long long index = -1;
     if (ParseDecimal(lump, &index) && index < count) return (int)index;
-    fprintf(stderr, "zarn: '%s' has %d lumps (0 to %d); there is no lump %s\n", wadpath, count,
+    PrintLine(stderr, "zarn: '%s' has %d lumps (0 to %d); there is no lump %s", wadpath, count,
             count - 1, lump);
     return -1;
   }
@@ -110,7 +102,7 @@ static int FindLump(const WadView* view, const char* lump, const char* wadpath) 
     LumpNameText(&view->entries[(size_t)i].name, name);
     if (AsciiEqualNoCase(name, lump)) found = i;
   }
-  if (found < 0) fprintf(stderr, "zarn: '%s' has no lump named %s\n", wadpath, lump);
+  if (found < 0) PrintLine(stderr, "zarn: '%s' has no lump named %s", wadpath, lump);
   return found;
 }
 
@@ -131,17 +123,8 @@ static void SayNotDrawn(const WadView* view, int index, int result) {
   }
   FreeViewLump(&lump);
   std::string why = NotDrawnReason(result, width, height, size, filepos);
-  fprintf(stderr, "zarn: lump %d (%s, %s bytes) is not drawn: %s\n", index, name, size,
+  PrintLine(stderr, "zarn: lump %d (%s, %s bytes) is not drawn: %s", index, name, size,
           why.c_str());
-}
-
-static void PutLE32(unsigned char* p, unsigned long v) {
-  for (int i = 0; i < 4; i++) p[i] = (unsigned char)((v >> (8 * i)) & 0xFF);
-}
-
-static void PutLE16(unsigned char* p, unsigned v) {
-  p[0] = (unsigned char)(v & 0xFF);
-  p[1] = (unsigned char)((v >> 8) & 0xFF);
 }
 
 // A 24-bit BMP: rows from the bottom, blue-green-red, each row padded to a
@@ -154,16 +137,16 @@ static int WriteBmp(OutputFile* out, const unsigned char* rgb, int width, int he
   memset(header, 0, sizeof(header));
   header[0] = 'B';
   header[1] = 'M';
-  PutLE32(header + 2, (unsigned long)(sizeof(header) + datasize));
-  PutLE32(header + 10, (unsigned long)sizeof(header));
-  PutLE32(header + 14, BMP_INFO_HEADER);
-  PutLE32(header + 18, (unsigned long)width);
-  PutLE32(header + 22, (unsigned long)height);
-  PutLE16(header + 26, 1);   // planes
-  PutLE16(header + 28, 24);  // bits per pixel
-  PutLE32(header + 34, (unsigned long)datasize);
-  PutLE32(header + 38, 2835);  // 72 dots per inch, as pixels per metre
-  PutLE32(header + 42, 2835);
+  WriteLE32(header + 2, (unsigned long)(sizeof(header) + datasize));
+  WriteLE32(header + 10, (unsigned long)sizeof(header));
+  WriteLE32(header + 14, BMP_INFO_HEADER);
+  WriteLE32(header + 18, (unsigned long)width);
+  WriteLE32(header + 22, (unsigned long)height);
+  WriteLE16(header + 26, 1);   // planes
+  WriteLE16(header + 28, 24);  // bits per pixel
+  WriteLE32(header + 34, (unsigned long)datasize);
+  WriteLE32(header + 38, 2835);  // 72 dots per inch, as pixels per metre
+  WriteLE32(header + 42, 2835);
   unsigned char* row = (unsigned char*)calloc(rowsize, 1);
   // Buffered: a row is a few hundred bytes.
   int ok = row && OutputStream(out) && OutputWrite(out, header, sizeof(header));
@@ -211,13 +194,13 @@ int RenderLump(const char* wadpath, const char* lump, const char* outpath) {
   }
   int width, height;
   ViewCoveredSize(&picture, &width, &height);
-  if (LoadResourceData("PAL", IDR_PALETTE, &palette) < 768) {
-    fprintf(stderr, "zarn: the game palette is missing\n");
+  if (!(palette = GamePalette())) {
+    PrintLine(stderr, "zarn: the game palette is missing");
     goto done;
   }
   rgb = (unsigned char*)calloc((size_t)width * (size_t)height * 3, 1);
   if (!rgb || !RenderViewRgb(&picture, palette, rgb, width, height)) {
-    fprintf(stderr, "zarn: not enough memory to render lump %d\n", index);
+    PrintLine(stderr, "zarn: not enough memory to render lump %d", index);
     goto done;
   }
   {
@@ -229,8 +212,8 @@ int RenderLump(const char* wadpath, const char* lump, const char* outpath) {
                   (EndsWithPng(outpath) ? WritePng : WriteBmp)(&out, rgb, width, height);
     if (!written) OutputAbandon(&out);
     if (!written || !OutputCommit(&out)) {
-      fprintf(stderr, "zarn: cannot write '%s'%s%s\n", outpath, out.problem ? ": " : "",
-              OutputProblemText(&out));
+      PrintLine(stderr, "zarn: cannot write '%s'%s%s", outpath, out.problem ? ": " : "",
+                OutputProblemText(&out));
       goto done;
     }
   }

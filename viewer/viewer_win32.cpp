@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/fileio.h"
+#include "app/palette.h"
 #include "app/shell.h"
 #include "resources/resource.h"
 #include "viewer/lump_view.h"
@@ -100,10 +101,9 @@ static void DrawLump(int index) {
   PAINTSTRUCT paint;
   BeginPaint(DrawingSurface, &paint);
   HDC dc = GetDC(DrawingSurface);
-  const unsigned char* palette = 0;
-  int palettesize = LoadResourceData("PAL", IDR_PALETTE, &palette);
+  const unsigned char* palette = GamePalette();
   ViewPicture picture;
-  if (dc && palettesize >= 768 && index >= 0 && (size_t)index < Entries.size() &&
+  if (dc && palette && index >= 0 && (size_t)index < Entries.size() &&
       DecideListedLump(WadHandle, &Entries[(size_t)index], &picture)) {
     DrawViewPicture(&picture, palette, SetSurfacePixel, dc);
     FreeViewPicture(&picture);

@@ -93,6 +93,12 @@ const CauseCase kCases[] = {
      {"break", "game.wad"}, "Opening of ZARN ZGF file failed!",
      "lump 1 \"VILE\\1\" is not a plain file name (it holds \\); the break stopped there, 1 files written",
      false},
+    {"lump name holds bytes a terminal would obey",
+     [](const TempDir& d) { WriteFileBytes(d / "game.wad", SmallWad({{"A", 3}, {"A\x1B[2JB", 2}})); },
+     {"break", "game.wad"}, "Opening of ZARN ZGF file failed!",
+     "lump 1 \"A\\x1B[2JB\" is not a plain file name (it holds a control byte); the break stopped "
+     "there, 1 files written",
+     false},
     {"lump name a device",
      [](const TempDir& d) { WriteFileBytes(d / "game.wad", SmallWad({{"COM\xB9", 2}})); },
      {"break", "game.wad"}, "Opening of ZARN ZGF file failed!",

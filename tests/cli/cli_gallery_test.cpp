@@ -531,6 +531,10 @@ TEST(ZarnGallery, HostileWads) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "zarn: no such file: " + dir.path() + "/none.wad\n");
   EXPECT_FALSE(FileExists(html));
+  // A path's bytes that the terminal would obey are shown, never sent.
+  r = Zarn({"gallery", dir / "A\x1B[2JB.wad", html});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "zarn: no such file: " + dir.path() + "/A\\x1B[2JB.wad\n");
 
   // Names that are markup, quotes and control bytes, and a file name that
   // is markup too, show as text (the probe counts the page's scripts).

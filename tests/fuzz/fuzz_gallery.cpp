@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/palette.h"
 #include "app/fileio.h"
 #include "app/headless.h"
 #include "archive/gallery.h"
@@ -29,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int fd = LowOpenRead(path.c_str());
   FUZZ_CHECK(fd >= 0);
   std::string page, error;
-  int ok = MakeGalleryPage(fd, path.c_str(), "in.wad", BuiltinPalette(), &page, &error);
+  int ok = MakeGalleryPage(fd, path.c_str(), "in.wad", kGamePaletteData, &page, &error);
   LowClose(fd);
 
   if (size < WADINFO_SIZE) {

@@ -5,6 +5,7 @@
 // pages in a browser.)
 #include <gtest/gtest.h>
 
+#include "app/palette.h"
 #include "app/fileio.h"
 #include "app/headless.h"
 #include "archive/gallery.h"
@@ -31,7 +32,7 @@ GalleryRun Gallery(const Bytes& wad, const std::string& shownname = "test.wad") 
   run.path = path;
   int handle = LowOpenRead(path.c_str());
   EXPECT_GE(handle, 0);
-  run.ok = MakeGalleryPage(handle, path.c_str(), shownname, BuiltinPalette(), &run.page, &run.error);
+  run.ok = MakeGalleryPage(handle, path.c_str(), shownname, kGamePaletteData, &run.page, &run.error);
   LowClose(handle);
   run.log = HeadlessLogLines();
   return run;

@@ -8,7 +8,7 @@
 #include "archive/archive.h"
 #include "archive/file_bytes.h"
 #include "picture/palette_file.h"
-#include "wad/wad_format.h"
+#include "wad/wad_directory.h"
 
 // A manifest of 200,000 lumps, far more than any WAD holds, is about 12 MB.
 enum { MAX_MANIFEST = 16 << 20 };
@@ -44,16 +44,18 @@ static std::string FolderFileProblem(const BuildRun* run, const std::string& fil
 
 // The room left before the WAD would pass 2 GiB, the directory counted.
 static int Fits(BuildRun* run, size_t entries, long long size) {
-  return WADINFO_SIZE + run->written + size + (long long)entries * LUMPINFO_SIZE <= kMaxWadSize;
+  return WAD_HEADER_SIZE + run->written + size + (long long)entries * WAD_ENTRY_SIZE <= kMaxWadSize;
 }
 
 static void AddDirectoryEntry(BuildRun* run, const ManifestEntry& entry, long long size) {
-  unsigned char bytes[LUMPINFO_SIZE];
-  char name[LUMPNAME_SIZE + 1];
+  unsigned char bytes[WAD_ENTRY_SIZE];
+  char name[LUMP_NAME_SIZE + 1];
   LumpNameText(&entry.name, name);
-  int32_t filepos = size == 0 ? 0 : (int32_t)(WADINFO_SIZE + run->written);
-  FormatLumpInfo(filepos, (int32_t)size, name, bytes);
-  run->directory.insert(run->directory.end(), bytes, bytes + LUMPINFO_SIZE);
+  // The name up to its first NUL, NUL-filled to 8 bytes.
+  WadEntry wadentry = {size == 0 ? 0 : (int32_t)(WAD_HEADER_SIZE + run->written), (int32_t)size,
+                       LumpNameFromText(name)};
+  FormatWadEntry(&wadentry, bytes);
+  run->directory.insert(run->directory.end(), bytes, bytes + WAD_ENTRY_SIZE);
   run->written += size;
 }
 
@@ -236,14 +238,14 @@ static int OutputIsFree(BuildRun* run, const char* outpath, const char* palettep
 }
 
 static int WriteHeaderAndDirectory(BuildRun* run) {
-  unsigned char header[WADINFO_SIZE];
-  wadinfo info;
+  unsigned char header[WAD_HEADER_SIZE];
+  WadHeader info;
   memcpy(info.identification, "IWAD", 4);
-  info.numlumps = (int32_t)(run->directory.size() / LUMPINFO_SIZE);
-  info.infotableofs = (int32_t)(WADINFO_SIZE + run->written);
-  FormatWadInfo(&info, header);
+  info.numlumps = (int32_t)(run->directory.size() / WAD_ENTRY_SIZE);
+  info.infotableofs = (int32_t)(WAD_HEADER_SIZE + run->written);
+  FormatWadHeader(&info, header);
   return OutputWrite(&run->out, run->directory.data(), run->directory.size()) &&
-         OutputSeek(&run->out, 0) && OutputWrite(&run->out, header, WADINFO_SIZE);
+         OutputSeek(&run->out, 0) && OutputWrite(&run->out, header, WAD_HEADER_SIZE);
 }
 
 int BuildWad(const char* dirpath, const char* outpath, const unsigned char* palette,
@@ -262,7 +264,7 @@ int BuildWad(const char* dirpath, const char* outpath, const unsigned char* pale
   std::vector<ManifestEntry> entries;
   std::string error;
   unsigned char chosen[768];
-  unsigned char zeros[WADINFO_SIZE];
+  unsigned char zeros[WAD_HEADER_SIZE];
   memset(zeros, 0, sizeof(zeros));
   std::string manifestpath = run.dir + "/" + MANIFEST_FILE;
   if (!IsDirectory(run.dir.c_str()) || !RealFolderPath(run.dir.c_str(), run.realdir, sizeof(run.realdir))) {
@@ -277,7 +279,7 @@ int BuildWad(const char* dirpath, const char* outpath, const unsigned char* pale
   if (!OutputIsFree(&run, outpath, palettepath, entries)) return 0;
   std::string temppath = run.out.temppath;
   if (!OutputCreate(&run.out)) return Fail(&run, 0, "cannot create " + temppath);
-  int ok = OutputWrite(&run.out, zeros, WADINFO_SIZE);
+  int ok = OutputWrite(&run.out, zeros, WAD_HEADER_SIZE);
   if (!ok) Fail(&run, 0, "cannot write " + temppath);
   for (size_t i = 0; ok && i < entries.size(); i++) ok = AddEntry(&run, entries[i], entries.size());
   if (ok && !WriteHeaderAndDirectory(&run)) ok = Fail(&run, 0, "cannot write " + temppath);

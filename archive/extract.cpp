@@ -10,7 +10,6 @@
 #include "picture/sprite.h"
 #include "wad/lump_names.h"
 #include "wad/wad_directory.h"
-#include "wad/wad_format.h"
 
 static int IsKeptByte(unsigned char c) {
   return c > 0x20 && c < 0x7F && c != '%' && IsFileNameByte(c);

@@ -12,7 +12,7 @@
 #include "picture/sprite.h"
 #include "picture/sprite_encode.h"
 #include "viewer/lump_view.h"
-#include "wad/wad_format.h"
+#include "wad/wad_directory.h"
 
 // Every post of every column inside the lump, closed by its 0xFF, and
 // inside the picture (start row + length at most height).

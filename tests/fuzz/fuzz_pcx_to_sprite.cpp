@@ -21,7 +21,7 @@
 #include "fuzz_util.h"
 #include "picture/pcx.h"
 #include "picture/sprite.h"
-#include "wad/wad_format.h"
+#include "wad/wad_directory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string dir = FuzzWorkDir();

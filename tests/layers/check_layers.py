@@ -150,7 +150,7 @@ SELF_TEST_KEPT = {
                           'const char* s = "puts(stdout)";\n'
                           '/* perror(x)\n   stderr */\n'
                           'int n = snprintf(b, 4, "%d", 1);\n'),
-    "archive/down.cpp": '#include "viewer/lump_view.h"\n#include "wad/wad_format.h"\n'
+    "archive/down.cpp": '#include "viewer/lump_view.h"\n#include "wad/wad_directory.h"\n'
                         '#include "zarn_version.h"\n#include <stdio.h>\n',
     "cli/zarn.cpp": '#include "archive/archive.h"\nvoid f() { fprintf(stderr, "x"); }\n',
 }

@@ -6,7 +6,7 @@
 #include "app/palette.h"
 #include "archive/archive.h"
 #include "archive/lump_picture.h"
-#include "wad/wad_format.h"
+#include "wad/wad_directory.h"
 #include "picture/palette_file.h"
 #include "wadtest.h"
 

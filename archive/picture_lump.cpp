@@ -10,41 +10,16 @@
 #include "picture/pcx.h"
 #include "picture/sprite.h"
 #include "picture/sprite_encode.h"
-#include "viewer/lump_view.h"
 #include "wad/wad_format.h"
 
 static const unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
-// Every post of every column inside the lump, closed by its 0xFF, and
-// inside the picture (start row + length at most height).
-static int SpritePostsInside(const unsigned char* lump, size_t size) {
-  int width = SpriteWidth(lump, size);
-  int height = SpriteHeight(lump, size);
-  for (int x = 0; x < width; x++) {
-    long offset = SpriteColumnOffset(lump, size, x);
-    if (offset < 0) return 0;
-    size_t at = (size_t)offset;
-    for (;;) {
-      if (at >= size) return 0;
-      if (lump[at] == POST_END) break;
-      if (at + 1 >= size) return 0;
-      size_t start = lump[at], length = lump[at + 1];
-      if (start + length > (size_t)height || length > size - at - 2) return 0;
-      at += 2 + length;
-    }
-  }
-  return 1;
-}
-
 int ClassifyLump(const unsigned char* lump, size_t size) {
   if (size == 0) return LUMP_EMPTY;
   if (size == WALL_LUMP_SIZE) return LUMP_WALL;
-  ViewLump view = {(unsigned char*)lump, size, (long long)size};
-  ViewPicture decided;
-  int drawn = DecideLumpView(&view, &decided);
-  int sprite = drawn && decided.result == VIEW_SPRITE;
-  FreeViewPicture(&decided);
-  return sprite && SpritePostsInside(lump, size) ? LUMP_SPRITE : LUMP_RAW;
+  if (SpriteShapeOf(lump, size) != SPRITE_WHOLE) return LUMP_RAW;
+  long long pixels = (long long)SpriteWidth(lump, size) * SpriteHeight(lump, size);
+  return pixels <= MAX_PICTURE_PIXELS ? LUMP_SPRITE : LUMP_RAW;
 }
 
 void ReadSpriteHeaderValues(const unsigned char* lump, SpriteHeaderValues* values) {

@@ -29,8 +29,9 @@ typedef struct SpriteHeaderValues {
 } SpriteHeaderValues;
 
 // LUMP_EMPTY for size 0, LUMP_WALL for exactly 4096 bytes, LUMP_SPRITE for
-// a lump that the viewer draws as a sprite and whose posts all lie inside
-// the lump and the picture, LUMP_RAW for any other.
+// a lump that holds a sprite whole (SpriteShapeOf) of at most
+// MAX_PICTURE_PIXELS pixels, LUMP_RAW for any other. The GUI viewer's own
+// checks play no part: it refuses dense sprites that are sprites all the same.
 int ClassifyLump(const unsigned char* lump, size_t size);
 
 // The header values of a sprite lump (at least 10 bytes).

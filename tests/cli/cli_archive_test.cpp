@@ -130,7 +130,7 @@ TEST_F(Archive, EveryKindOfLumpComesBackByteForByteInBothFormats) {
     ZarnResult extracted = Extract(format, out);
     ASSERT_EQ(extracted.status, 0) << extracted.err;
     EXPECT_EQ(extracted.out, "28 lumps extracted into " + out +
-                                 ": 7 walls, 9 sprites, 7 raw, 5 empty\n");
+                                 ": 7 walls, 10 sprites, 6 raw, 5 empty\n");
     // In PCX, index 1 is transparent: the sprite that paints it is told.
     EXPECT_EQ(extracted.err.find("VILE%5C1.pcx: the sprite paints colour index 1") !=
                   std::string::npos,
@@ -141,7 +141,7 @@ TEST_F(Archive, EveryKindOfLumpComesBackByteForByteInBothFormats) {
     Names tree = Tree(out);
     for (const std::string& name : Names{"manifest.txt", "palette.pal", "originals/", "BRICK1" + ext, "Door" + ext,
           "DOOR~2" + ext, "VILE%5C1" + ext, "a%22b" + ext, "A%20B" + ext, "%01CTL" + ext,
-          "%C9%E9t%E9" + ext, "%43ON.lmp", "WIDE.lmp", "CUT.lmp", "TEXTWALL" + ext,
+          "%C9%E9t%E9" + ext, "%43ON.lmp", "WIDE" + ext, "CUT.lmp", "TEXTWALL" + ext,
           "(unnamed).lmp", "DUP" + ext, "DUP~2" + ext, "DUP~3.lmp", "DUP~9.lmp",
           "originals/VILE%5C1.lmp"}) {
       EXPECT_NE(std::find(tree.begin(), tree.end(), name), tree.end()) << name;
@@ -160,8 +160,8 @@ TEST_F(Archive, EveryKindOfLumpComesBackByteForByteInBothFormats) {
     ZarnResult built = Zarn({"build", moved, dir / "back.wad"});
     ASSERT_EQ(built.status, 0) << built.err;
     EXPECT_EQ(built.out, dir / "back.wad" +
-                             " built with 28 lumps: 7 walls, 9 sprites, 7 raw, 5 empty\n"
-                             "16 pictures as extracted, 0 encoded anew\n");
+                             " built with 28 lumps: 7 walls, 10 sprites, 6 raw, 5 empty\n"
+                             "17 pictures as extracted, 0 encoded anew\n");
     EXPECT_TRUE(ReadFileBytes(dir / "back.wad") == original);
     Names left = Tree(dir.path());
     EXPECT_EQ(std::count_if(left.begin(), left.end(),
@@ -216,7 +216,7 @@ TEST_F(Archive, PillowEditsAndManifestEditsComeThroughExactly) {
 
   ZarnResult built = Zarn({"build", out, dir / "edited.wad"});
   ASSERT_EQ(built.status, 0) << built.err;
-  EXPECT_NE(built.out.find("11 pictures as extracted, 6 encoded anew"), std::string::npos)
+  EXPECT_NE(built.out.find("12 pictures as extracted, 6 encoded anew"), std::string::npos)
       << built.out;
   Bytes wad = ReadFileBytes(dir / "edited.wad");
   std::vector<WadEntry> entries = ReadWadEntries(wad);

@@ -1,16 +1,18 @@
 // Which lumps extract takes as pictures: a wall by its size, a sprite when
-// the viewer draws it and every post lies inside the lump and the picture;
-// and what a failed write leaves.
+// its header, column offsets and every post lie inside the lump and the
+// picture and its columns end where the lump does; and what a failed write
+// leaves.
 #include <gtest/gtest.h>
 
 #include "archive/archive.h"
 #include "archive/lump_picture.h"
 #include "wad/wad_format.h"
 #include "picture/palette_file.h"
+#include "viewer/lump_view.h"
 #include "wadtest.h"
 
-// An 8 x 8 sprite whose columns all start at 26, right behind the table
-// (below 8 x 8, as the viewer's check asks), with these bytes there.
+// An 8 x 8 sprite whose columns all start at 26, right behind the table,
+// with these bytes there.
 static Bytes Sprite8x8(const Bytes& column) {
   Bytes lump = {128, 0, 8, 0, 8, 0, 0, 0, 0, 0};
   for (int x = 0; x < 8; x++) {
@@ -21,7 +23,35 @@ static Bytes Sprite8x8(const Bytes& column) {
   return lump;
 }
 
+// An opaque sprite of width x height as build encodes it, a checkerboard of
+// two colours: the GUI viewer draws neither of the two sizes used below, a
+// column offset being not below width x height.
+static Bytes OpaqueSprite(int width, int height) {
+  IndexedPicture picture;
+  picture.width = width;
+  picture.height = height;
+  for (int y = 0; y < height; y++) {
+    for (int x = 0; x < width; x++) picture.pixels.push_back((x + y) % 2 ? 40 : 200);
+  }
+  picture.opaque.assign(picture.pixels.size(), 1);
+  SpriteHeaderValues header = {128, 0, 0};
+  std::vector<unsigned char> lump;
+  int kept = 0;
+  std::string error;
+  EXPECT_TRUE(PictureLump(picture, PICTURE_PNG, LUMP_SPRITE, header, BuiltinPalette(), 0, 0,
+                          &lump, &kept, &error))
+      << error;
+  return Bytes(lump.begin(), lump.end());
+}
+
+static Bytes Appended(Bytes lump, const Bytes& tail) {
+  lump.insert(lump.end(), tail.begin(), tail.end());
+  return lump;
+}
+
 TEST(PictureLump, ExtractTakesWallsAndSpritesWhosePostsLieInside) {
+  // A 1 x 1 sprite whose column starts at 12, right behind its table.
+  const Bytes one = {0, 0, 1, 0, 3, 0, 0, 0, 0, 0, 12, 0, 0, 1, 7, 0xFF};
   struct Case {
     const char* what;
     Bytes lump;
@@ -38,11 +68,30 @@ TEST(PictureLump, ExtractTakesWallsAndSpritesWhosePostsLieInside) {
       {"a start row and no length", Sprite8x8({0}), LUMP_RAW},
       {"4095 bytes of text", Bytes(4095, 'x'), LUMP_RAW},
       {"a header alone", Bytes(10, 0), LUMP_RAW},
+      {"a 16 x 16 opaque checkerboard", OpaqueSprite(16, 16), LUMP_SPRITE},
+      {"a 23 x 23 opaque sprite", OpaqueSprite(23, 23), LUMP_SPRITE},
+      {"321 columns, wider than the viewer draws", OpaqueSprite(321, 2), LUMP_SPRITE},
+      {"a 1 x 1 sprite", one, LUMP_SPRITE},
+      {"and the conversion's zero bytes behind it", Appended(one, {0, 0}), LUMP_SPRITE},
+      {"and three zero bytes of padding", Appended(one, {0, 0, 0}), LUMP_SPRITE},
+      {"and four zero bytes", Appended(one, {0, 0, 0, 0}), LUMP_RAW},
+      {"and data left after its column", Appended(one, {0, 9}), LUMP_RAW},
+      {"a record table that reads as 1 x 1", Appended(one, Pattern(11352, 5)), LUMP_RAW},
+      {"a column offset into the table", {0, 0, 1, 0, 3, 0, 0, 0, 0, 0, 11, 0, 0xFF}, LUMP_RAW},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ClassifyLump(c.lump.empty() ? 0 : c.lump.data(), c.lump.size()), c.kind) << c.what;
   }
-  // The viewer's checks come first: 321 columns are too many to draw.
+  // The GUI viewer keeps its own checks: it draws neither dense sprite.
+  for (int size : {16, 23}) {
+    Bytes dense = OpaqueSprite(size, size);
+    ViewLump view = {dense.data(), dense.size(), (long long)dense.size()};
+    ViewPicture decided;
+    EXPECT_EQ(DecideLumpView(&view, &decided), 0);
+    EXPECT_EQ(decided.result, VIEW_COLUMN_OUTSIDE) << size;
+    FreeViewPicture(&decided);
+  }
+  // Column offsets of 0 point into the header.
   Bytes wide = {128, 0, 0x41, 0x01, 1, 0, 0, 0, 0, 0};
   for (int x = 0; x < 321; x++) {
     wide.push_back(0);

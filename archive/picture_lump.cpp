@@ -8,11 +8,11 @@
 #include "archive/lump_picture.h"
 #include "archive/manifest.h"
 #include "picture/pcx.h"
+#include "picture/picture_file.h"
 #include "picture/sprite.h"
 #include "picture/sprite_encode.h"
 #include "wad/wad_format.h"
 
-static const unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 int ClassifyLump(const unsigned char* lump, size_t size) {
   if (size == 0) return LUMP_EMPTY;
@@ -67,21 +67,18 @@ int LumpPictureFile(const unsigned char* lump, size_t size, int kind, int format
 // conversion reads a cut-short picture's missing bytes as 255; build takes
 // such a file for damaged instead of making a lump of them.
 static int PcxDataComplete(const std::vector<unsigned char>& data, const PcxInfo& info) {
-  unsigned long long width = (unsigned long long)info.width;
-  unsigned long long bytesperline =
-      info.bytesperline < info.width ? width : (unsigned long long)info.bytesperline;
-  unsigned long long total = ((unsigned long long)info.height - 1) * bytesperline + width;
+  unsigned long long total = PcxDataBytes(&info);
   unsigned long long done = 0;
   size_t at = PCX_HEADER_SIZE;
   while (done < total) {
     if (at >= data.size()) return 0;
     unsigned char code = data[at++];
-    if (code < 0xC0) {
+    if (!PcxIsRunCount(code)) {
       done++;
     } else if (at++ >= data.size()) {
       return 0;
     } else {
-      done += code & PCX_MAX_RUN;
+      done += PcxRunLength(code);
     }
   }
   return 1;
@@ -201,7 +198,7 @@ static int WallLump(const IndexedPicture& picture, std::vector<unsigned char>* l
                  std::to_string(x) + ", " + std::to_string(y) + ")";
         return 0;
       }
-      (*lump)[x * WALL_SIZE + y] = picture.pixels[y * WALL_SIZE + x];
+      (*lump)[WallByteAt(x, y)] = picture.pixels[y * WALL_SIZE + x];
     }
   }
   return 1;

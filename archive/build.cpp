@@ -6,10 +6,9 @@
 #include "archive/archive.h"
 #include "archive/file_bytes.h"
 #include "picture/palette_file.h"
+#include "viewer/lump_view.h"
+#include "wad/wad_directory.h"
 #include "wad/wad_format.h"
-
-// A manifest of 200,000 lumps, far more than any WAD holds, is about 12 MB.
-enum { MAX_MANIFEST = 16 << 20 };
 
 static const long long kMaxWadSize = INT32_MAX;
 
@@ -20,6 +19,7 @@ typedef struct BuildRun {
   long long written;              // bytes of lump data so far, behind the header
   std::vector<unsigned char> directory;
   const unsigned char* palette;
+  unsigned char identification[4];
   ArchiveReport* report;
 } BuildRun;
 
@@ -46,12 +46,12 @@ static int Fits(BuildRun* run, size_t entries, long long size) {
 }
 
 static void AddDirectoryEntry(BuildRun* run, const ManifestEntry& entry, long long size) {
-  unsigned char bytes[LUMPINFO_SIZE];
-  char name[LUMPNAME_SIZE + 1];
-  memcpy(name, entry.name, LUMPNAME_SIZE);
-  name[LUMPNAME_SIZE] = 0;
-  int32_t filepos = size == 0 ? 0 : (int32_t)(WADINFO_SIZE + run->written);
-  FormatLumpInfo(filepos, (int32_t)size, name, bytes);
+  unsigned char bytes[WAD_ENTRY_SIZE];
+  WadEntry wadentry;
+  memcpy(wadentry.name.bytes, entry.name, sizeof(wadentry.name.bytes));  // all 8 bytes
+  wadentry.filepos = size == 0 ? 0 : (int32_t)(WADINFO_SIZE + run->written);
+  wadentry.size = (int32_t)size;
+  FormatWadEntry(&wadentry, bytes);
   run->directory.insert(run->directory.end(), bytes, bytes + LUMPINFO_SIZE);
   run->written += size;
 }
@@ -122,6 +122,14 @@ static int AddPicture(BuildRun* run, const ManifestEntry& entry, size_t entries)
     return Fail(run, entry.line, entry.file + ": the WAD would pass 2 GiB with this lump");
   }
   if (!WriteWhole(run->out, lump.data(), lump.size())) return Fail(run, entry.line, "cannot write the WAD");
+  if (entry.kind == LUMP_SPRITE &&
+      (picture.width > VIEW_MAX_WIDTH || picture.height > VIEW_MAX_HEIGHT)) {
+    run->report->warnings.push_back(
+        "line " + std::to_string(entry.line) + ": " + entry.file + ": a sprite of " +
+        std::to_string(picture.width) + " x " + std::to_string(picture.height) +
+        " is larger than the GUI viewer draws (" + std::to_string((int)VIEW_MAX_WIDTH) + " x " +
+        std::to_string((int)VIEW_MAX_HEIGHT) + "); it shows nothing there");
+  }
   ArchiveCounts* counts = &run->report->counts;
   // A picture mapped to the nearest colours may still look as extracted
   // and be kept; the mapping is said all the same.
@@ -155,28 +163,53 @@ static int AddEntry(BuildRun* run, const ManifestEntry& entry, size_t entries) {
   }
 }
 
-// The palette of the run: the one given, else the folder's, else the
-// built-in one.
-static int ChoosePalette(BuildRun* run, const unsigned char* given, unsigned char chosen[768]) {
-  std::string path = run->dir + "/" + PALETTE_FILE;
+static int HasPictures(const std::vector<ManifestEntry>& entries) {
+  for (size_t i = 0; i < entries.size(); i++) {
+    if (entries[i].kind == LUMP_WALL || entries[i].kind == LUMP_SPRITE) return 1;
+  }
+  return 0;
+}
+
+// The palette of the run: the one given, else the one the manifest names,
+// else the folder's palette.pal, else the built-in one, which is said. A
+// named palette that is missing stops the build: its pictures would come
+// out in other colours. A manifest without pictures needs no palette.
+static int ChoosePalette(BuildRun* run, const unsigned char* given,
+                         const ManifestSettings& settings,
+                         const std::vector<ManifestEntry>& entries, unsigned char chosen[768]) {
+  std::string file = settings.palette ? settings.palettefile : std::string(PALETTE_FILE);
+  std::string path = run->dir + "/" + file;
+  int line = settings.palette ? settings.paletteline : 0;
   std::string error;
+  run->palette = chosen;
+  memcpy(chosen, BuiltinPalette(), 768);
   if (given) {
     memcpy(chosen, given, 768);
-  } else if (PathExists(path.c_str())) {
-    error = FolderFileProblem(run, PALETTE_FILE);
-    if (!error.empty() || !LoadPaletteFile(path.c_str(), chosen, &error)) {
-      return Fail(run, 0, path + ": " + error);
-    }
-  } else {
-    memcpy(chosen, BuiltinPalette(), 768);
+    return 1;
   }
-  run->palette = chosen;
+  if (!HasPictures(entries)) return 1;
+  if (!PathExists(path.c_str()) && !settings.palette) {
+    run->report->notes.push_back("the manifest names no palette and " + run->dir + " has no " +
+                                 PALETTE_FILE + ": the pictures are read in the built-in palette");
+    return 1;
+  }
+  if (!PathExists(path.c_str())) {
+    return Fail(run, line,
+                file + ": no such file; the pictures are in this palette, so nothing is built "
+                "(--palette FILE builds them in another)");
+  }
+  error = FolderFileProblem(run, file);
+  if (!error.empty()) return Fail(run, line, file + ": " + error);
+  if (!LoadPaletteFile(path.c_str(), chosen, &error)) return Fail(run, line, error);
+  if (memcmp(chosen, BuiltinPalette(), 768) != 0) {
+    run->report->notes.push_back("palette: the palette of " + path);
+  }
   return 1;
 }
 
 // The WAD may replace no file that the build reads, and no file that its
 // permissions guard: the rename would get round both.
-static int OutputIsFree(BuildRun* run, const char* outpath,
+static int OutputIsFree(BuildRun* run, const char* outpath, const ManifestSettings& settings,
                         const std::vector<ManifestEntry>& entries) {
   std::string out = outpath;
   if (!PathExists(outpath)) return 1;
@@ -184,10 +217,11 @@ static int OutputIsFree(BuildRun* run, const char* outpath,
   if (!IsRegularFile(outpath)) {
     return Fail(run, 0, out + " is a device or a pipe, not a file; it is not replaced");
   }
-  const char* const kOwn[] = {MANIFEST_FILE, PALETTE_FILE};
-  for (size_t i = 0; i < 2; i++) {
-    if (SameFile(outpath, (run->dir + "/" + kOwn[i]).c_str())) {
-      return Fail(run, 0, out + " is the folder's " + kOwn[i] + "; the WAD does not replace it");
+  const std::string own[] = {MANIFEST_FILE, PALETTE_FILE,
+                              settings.palette ? settings.palettefile : std::string(PALETTE_FILE)};
+  for (size_t i = 0; i < 3; i++) {
+    if (SameFile(outpath, (run->dir + "/" + own[i]).c_str())) {
+      return Fail(run, 0, out + " is the folder's " + own[i] + "; the WAD does not replace it");
     }
   }
   for (size_t i = 0; i < entries.size(); i++) {
@@ -206,7 +240,7 @@ static int OutputIsFree(BuildRun* run, const char* outpath,
 static int WriteHeaderAndDirectory(BuildRun* run) {
   unsigned char header[WADINFO_SIZE];
   wadinfo info;
-  memcpy(info.identification, "IWAD", 4);
+  memcpy(info.identification, run->identification, 4);
   info.numlumps = (int32_t)(run->directory.size() / LUMPINFO_SIZE);
   info.infotableofs = (int32_t)(WADINFO_SIZE + run->written);
   FormatWadInfo(&info, header);
@@ -214,7 +248,7 @@ static int WriteHeaderAndDirectory(BuildRun* run) {
          LowSeek(run->out, 0) == 0 && WriteWhole(run->out, header, WADINFO_SIZE);
 }
 
-int BuildWad(const char* dirpath, const char* outpath, const unsigned char* palette,
+int BuildWad(const char* dirpath, const char* outpath, const unsigned char* palette, int pwad,
              ArchiveReport* report) {
   BuildRun run;
   run.dir = dirpath;
@@ -224,10 +258,11 @@ int BuildWad(const char* dirpath, const char* outpath, const unsigned char* pale
   run.report = report;
   memset(&report->counts, 0, sizeof(report->counts));
   report->warnings.clear();
+  report->notes.clear();
   report->error.line = 0;
   report->error.message.clear();
 
-  std::vector<unsigned char> text;
+  ManifestSettings settings;
   std::vector<ManifestEntry> entries;
   std::string error;
   std::string temppath = std::string(outpath) + ".zarn-part";
@@ -240,12 +275,13 @@ int BuildWad(const char* dirpath, const char* outpath, const unsigned char* pale
     return Fail(&run, 0, run.dir + ": " + (PathExists(run.dir.c_str()) ? "not a folder" : "no such folder"));
   }
   error = FolderFileProblem(&run, MANIFEST_FILE);
-  if (!error.empty() || !ReadWholeFile(manifestpath, MAX_MANIFEST, &text, &error)) {
-    return Fail(&run, 0, manifestpath + ": " + error);
-  }
-  if (!ParseManifest((const char*)text.data(), text.size(), &entries, &report->error)) return 0;
-  if (!ChoosePalette(&run, palette, chosen)) return 0;
-  if (!OutputIsFree(&run, outpath, entries)) return 0;
+  if (!error.empty()) return Fail(&run, 0, manifestpath + ": " + error);
+  if (!ReadManifestFile(manifestpath.c_str(), &settings, &entries, &report->error)) return 0;
+  memcpy(run.identification, settings.signature ? settings.identification
+                                                : (const unsigned char*)"IWAD", 4);
+  if (pwad) memcpy(run.identification, "PWAD", 4);
+  if (!ChoosePalette(&run, palette, settings, entries, chosen)) return 0;
+  if (!OutputIsFree(&run, outpath, settings, entries)) return 0;
   // What an interrupted build left under the temporary name goes; the
   // file is then made new, never opened over one there, so a link of that
   // name is removed and what it points at is never written.

@@ -64,6 +64,7 @@ typedef struct ExtractRun {
   int madedir;
   int madeoriginals;
   std::vector<std::string> written;
+  unsigned char identification[4];  // the WAD's own, for build to write again
   ArchiveReport* report;
 } ExtractRun;
 
@@ -103,7 +104,7 @@ static int CopyRawLump(ExtractRun* run, int wad, const lumpinfo& entry, const st
   if (LowClose(fd) != 0) ok = 0;
   unsigned char name[8];
   memset(name, 0, sizeof(name));
-  memcpy(name, entry.name, strlen(entry.name));
+  memcpy(name, entry.name, sizeof(name));
   return ok ? 1 : Fail(run, "cannot copy lump " + FormatLumpName(name) + " to " + path);
 }
 
@@ -119,7 +120,7 @@ static int ExtractEntry(ExtractRun* run, int wad, const lumpinfo& entry, int ind
                         ManifestEntry* line) {
   ArchiveCounts* counts = &run->report->counts;
   memset(line->name, 0, sizeof(line->name));
-  memcpy(line->name, entry.name, strlen(entry.name));
+  memcpy(line->name, entry.name, sizeof(line->name));  // all 8 bytes
   line->line = 0;
   line->origsize = line->leftoffset = line->topoffset = 0;
   counts->lumps++;
@@ -181,6 +182,7 @@ static int ReadDirectory(ExtractRun* run, int wad, std::vector<lumpinfo>* entrie
   }
   wadinfo info;
   ParseWadInfo(header, &info);
+  memcpy(run->identification, info.identification, 4);
   if (!WadHeaderFits(&info, filesize)) {
     return Fail(run, "the WAD is damaged: its directory does not lie inside the file");
   }
@@ -196,7 +198,7 @@ static int ReadDirectory(ExtractRun* run, int wad, std::vector<lumpinfo>* entrie
     if (!LumpFits(&(*entries)[i], filesize)) {
       unsigned char name[8];
       memset(name, 0, sizeof(name));
-      memcpy(name, (*entries)[i].name, strlen((*entries)[i].name));
+      memcpy(name, (*entries)[i].name, sizeof(name));
       return Fail(run, "the WAD is damaged: lump " + std::to_string(i) + " (" +
                            FormatLumpName(name) + ") does not lie inside the file");
     }
@@ -261,7 +263,13 @@ int ExtractWad(const char* wadpath, const char* dirpath, int format,
     if (!ExtractEntry(&run, wad, entries[i], (int)i, format, palette, &taken, &lines[i])) goto done;
   }
   {
-    std::string manifest = FormatManifest(lines);
+    ManifestSettings settings;
+    ClearManifestSettings(&settings);
+    settings.signature = 1;
+    memcpy(settings.identification, run.identification, 4);
+    settings.palette = 1;
+    settings.palettefile = PALETTE_FILE;
+    std::string manifest = FormatManifest(settings, lines);
     ok = WriteNewFile(&run, MANIFEST_FILE, (const unsigned char*)manifest.data(), manifest.size());
   }
 done:

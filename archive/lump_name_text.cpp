@@ -15,8 +15,10 @@ static int HexValue(char c) {
 }
 
 std::string FormatLumpName(const unsigned char name[8]) {
-  size_t length = 0;
-  while (length < 8 && name[length] != 0) length++;
+  // Up to the last byte that is not NUL: bytes after a first NUL are part
+  // of the name too, and go back into a WAD as they came.
+  size_t length = 8;
+  while (length > 0 && name[length - 1] == 0) length--;
   int bare = length > 0;
   for (size_t i = 0; i < length; i++) {
     if (!IsBareByte(name[i])) bare = 0;
@@ -73,8 +75,7 @@ int ParseLumpName(const std::string& text, unsigned char name[8]) {
     } else {
       i++;
     }
-    // A NUL byte would end the name early: it cannot stand inside one.
-    if (length >= 8 || c == 0) return 0;
+    if (length >= 8) return 0;
     name[length++] = c;
   }
   // The closing quote, and nothing after it.

@@ -7,6 +7,7 @@
 
 #include "archive/archive.h"
 #include "cli/zarn.h"
+#include "archive/palette_lump.h"
 #include "picture/palette_file.h"
 
 static int PrintFailure(const char* what, const char* where, const ArchiveReport& report) {
@@ -19,19 +20,37 @@ static int PrintFailure(const char* what, const char* where, const ArchiveReport
   return EXIT_FAILED;
 }
 
-static int TakePalette(const char* path, unsigned char palette[768]) {
-  std::string error;
-  if (LoadPaletteFile(path, palette, &error)) return 1;
-  fprintf(stderr, "zarn: --palette %s: %s\n", path, error.c_str());
-  return 0;
+// The line that says which palette a command uses, when it is not the
+// built-in one.
+static void SayPalette(const unsigned char palette[768], const std::string& what) {
+  if (memcmp(palette, BuiltinPalette(), 768) != 0) fprintf(stderr, "zarn: palette: %s\n", what.c_str());
+}
+
+int LoadChosenPalette(const CliOptions* options, const char* wadpath, const char* command,
+                      unsigned char palette[768]) {
+  std::string error, what;
+  int ok;
+  if (options->palette) {
+    ok = LoadPaletteFile(options->palette, palette, &error, &what);
+  } else if (options->palettelump) {
+    ok = LoadPaletteLump(wadpath, options->palettelump, palette, &error, &what);
+  } else {
+    return 0;
+  }
+  if (!ok) {
+    fprintf(stderr, "zarn: %s%s%s\n", command ? command : "", command ? ": " : "",
+            error.c_str());
+    return -1;
+  }
+  SayPalette(palette, what);
+  return 1;
 }
 
 int RunExtract(const CliOptions* options) {
-  const char* palettepath = options->palette;
   char** paths = options->files;
   unsigned char palette[768];
   memcpy(palette, BuiltinPalette(), sizeof(palette));
-  if (palettepath && !TakePalette(palettepath, palette)) return EXIT_FAILED;
+  if (LoadChosenPalette(options, paths[0], "extract", palette) < 0) return EXIT_FAILED;
   ArchiveReport report;
   if (!ExtractWad(paths[0], paths[1], options->format, palette, &report)) {
     return PrintFailure("extract", paths[1], report);
@@ -46,13 +65,18 @@ int RunExtract(const CliOptions* options) {
 }
 
 int RunBuild(const CliOptions* options) {
-  const char* palettepath = options->palette;
   char** paths = options->files;
   unsigned char palette[768];
-  if (palettepath && !TakePalette(palettepath, palette)) return EXIT_FAILED;
+  int chosen = LoadChosenPalette(options, 0, "build", palette);
+  if (chosen < 0) return EXIT_FAILED;
   ArchiveReport report;
-  if (!BuildWad(paths[0], paths[1], palettepath ? palette : 0, &report)) {
-    return PrintFailure("build", paths[0], report);
+  int built = BuildWad(paths[0], paths[1], chosen ? palette : 0, options->pwad, &report);
+  for (size_t i = 0; i < report.notes.size(); i++) {
+    fprintf(stderr, "zarn: %s\n", report.notes[i].c_str());
+  }
+  if (!built) return PrintFailure("build", paths[0], report);
+  for (size_t i = 0; i < report.warnings.size(); i++) {
+    fprintf(stderr, "zarn: warning: %s\n", report.warnings[i].c_str());
   }
   const ArchiveCounts& c = report.counts;
   printf("%s built with %ld lumps: %ld walls, %ld sprites, %ld raw, %ld empty\n", paths[1],

@@ -165,12 +165,12 @@ TEST(PictureLump, WritesThatFailPartWayLeaveNothingBehind) {
 
     WriteFileText(dir / "out.wad", "earlier");
     FileIoFailWritesAfter(budget);
-    EXPECT_FALSE(BuildWad((dir / "whole").c_str(), (dir / "out.wad").c_str(), 0, &report));
+    EXPECT_FALSE(BuildWad((dir / "whole").c_str(), (dir / "out.wad").c_str(), 0, 0, &report));
     FileIoFailWritesAfter(-1);
     EXPECT_EQ(ReadFileText(dir / "out.wad"), "earlier");
     EXPECT_FALSE(FileExists(dir / "out.wad.zarn-part"));
     EXPECT_EQ(report.error.message.find("cannot write"), 0u) << report.error.message;
   }
-  ASSERT_TRUE(BuildWad((dir / "whole").c_str(), (dir / "out.wad").c_str(), 0, &report));
+  ASSERT_TRUE(BuildWad((dir / "whole").c_str(), (dir / "out.wad").c_str(), 0, 0, &report));
   EXPECT_TRUE(ReadFileBytes(dir / "out.wad") == BuildWad(lumps));
 }

@@ -5,7 +5,9 @@
 #include "app/fileio.h"
 #include "archive/archive.h"
 #include "archive/file_bytes.h"
+#include "archive/lump_picture.h"
 #include "picture/palette_file.h"
+#include "picture/sprite.h"
 #include "viewer/lump_view.h"
 #include "wad/wad_directory.h"
 #include "wad/wad_format.h"
@@ -99,6 +101,62 @@ static int ReadOriginal(BuildRun* run, const std::string& file, std::vector<unsi
          ReadWholeFile(run->dir + "/" + original, MAX_PICTURE_FILE, lump, &ignored);
 }
 
+static std::string Pair(long x, long y) {
+  return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+}
+
+// A sprite's offsets from its manifest line and its PNG's grAb chunk. With
+// the original lump to tell what changed: a change in only one of them is
+// taken, and a change in both must agree. Without one (a new picture):
+// whichever is given, and the two must agree when both are. Gives 1 with
+// header set, or 0 after the failure naming the line and both pairs.
+static int ResolveOffsets(BuildRun* run, const ManifestEntry& entry,
+                          const IndexedPicture& picture, int hasoriginal,
+                          const std::vector<unsigned char>& original,
+                          SpriteHeaderValues* header) {
+  if (!picture.hasoffsets) return 1;
+  long x = picture.leftoffset, y = picture.topoffset;
+  if (x < -32768 || x > 32767 || y < -32768 || y > 32767) {
+    return Fail(run, entry.line,
+                entry.file + ": its grAb chunk gives the offsets " + Pair(x, y) +
+                    ", which do not fit a sprite's 16-bit fields");
+  }
+  long mx = header->leftoffset, my = header->topoffset;
+  int chunkchanged = 1, linechanged = entry.offsetsgiven;
+  if (hasoriginal && original.size() >= PATCH_HEADER_SIZE) {
+    SpriteHeaderValues was;
+    ReadSpriteHeaderValues(original.data(), &was);
+    chunkchanged = x != was.leftoffset || y != was.topoffset;
+    linechanged = mx != was.leftoffset || my != was.topoffset;
+  }
+  if (chunkchanged && linechanged && (x != mx || y != my)) {
+    return Fail(run, entry.line,
+                entry.file + ": the offsets differ between the manifest " + Pair(mx, my) +
+                    " and the picture's grAb chunk " + Pair(x, y) + "; make them agree");
+  }
+  if (chunkchanged) {
+    header->leftoffset = (int)x;
+    header->topoffset = (int)y;
+  }
+  return 1;
+}
+
+static int HasNoTransparentPixel(const IndexedPicture& picture) {
+  for (size_t i = 0; i < picture.opaque.size(); i++) {
+    if (!picture.opaque[i]) return 0;
+  }
+  return 1;
+}
+
+static int HadTransparentPixels(const std::vector<unsigned char>& original) {
+  IndexedPicture was;
+  if (ClassifyLump(original.data(), original.size()) != LUMP_SPRITE ||
+      !SpritePicture(original.data(), original.size(), &was)) {
+    return 0;
+  }
+  return !HasNoTransparentPixel(was);
+}
+
 static int AddPicture(BuildRun* run, const ManifestEntry& entry, size_t entries) {
   std::string path = run->dir + "/" + entry.file;
   IndexedPicture picture;
@@ -113,6 +171,17 @@ static int AddPicture(BuildRun* run, const ManifestEntry& entry, size_t entries)
   std::vector<unsigned char> original, lump;
   int hasoriginal = ReadOriginal(run, entry.file, &original);
   SpriteHeaderValues header = {entry.origsize, entry.leftoffset, entry.topoffset};
+  if (entry.kind == LUMP_SPRITE &&
+      !ResolveOffsets(run, entry, picture, hasoriginal, original, &header)) {
+    return 0;
+  }
+  if (entry.kind == LUMP_SPRITE && hasoriginal && HasNoTransparentPixel(picture) &&
+      HadTransparentPixels(original)) {
+    run->report->warnings.push_back(
+        "line " + std::to_string(entry.line) + ": " + entry.file +
+        ": the sprite had transparent pixels and comes back with none (a picture saved without "
+        "alpha, as RGB, is opaque throughout)");
+  }
   int kept = 0;
   if (!PictureLump(picture, format, entry.kind, header, run->palette,
                    hasoriginal ? original.data() : 0, original.size(), &lump, &kept, &error)) {

@@ -1,4 +1,5 @@
 // extract.cpp: a WAD out into a folder (see archive.h).
+#include <errno.h>
 #include <stdint.h>
 #include <string.h>
 
@@ -65,6 +66,9 @@ typedef struct ExtractRun {
   int madeoriginals;
   std::vector<std::string> written;
   unsigned char identification[4];  // the WAD's own, for build to write again
+  long index1pictures;              // PCX: sprites that paint colour index 1
+  long index1pixels;
+  std::vector<std::string> index1files;  // the first few of them
   ArchiveReport* report;
 } ExtractRun;
 
@@ -145,9 +149,9 @@ static int ExtractEntry(ExtractRun* run, int wad, const lumpinfo& entry, int ind
   }
   std::vector<unsigned char> picture;
   std::string error;
-  int usesindex1 = 0;
+  long index1pixels = 0;
   line->file = stem + (format == PICTURE_PNG ? ".png" : ".pcx");
-  if (!LumpPictureFile(lump.data(), lump.size(), kind, format, palette, &picture, &usesindex1,
+  if (!LumpPictureFile(lump.data(), lump.size(), kind, format, palette, &picture, &index1pixels,
                        &error)) {
     return Fail(run, "lump " + std::to_string(index) + " (" + FormatLumpName(line->name) +
                          "): " + error);
@@ -162,10 +166,10 @@ static int ExtractEntry(ExtractRun* run, int wad, const lumpinfo& entry, int ind
   } else {
     counts->walls++;
   }
-  if (usesindex1) {
-    run->report->warnings.push_back(
-        line->file + ": the sprite paints colour index 1, which a PCX picture shows as "
-        "transparent; it stays exact unless this picture is edited");
+  if (index1pixels > 0) {
+    if (run->index1files.size() < 3) run->index1files.push_back(line->file);
+    run->index1pictures++;
+    run->index1pixels += index1pixels;
   }
   return WriteNewFile(run, line->file, picture.data(), picture.size()) &&
          WriteNewFile(run, std::string(ORIGINALS_FOLDER) + "/" + stem + ".lmp", lump.data(),
@@ -214,12 +218,14 @@ static int PrepareFolder(ExtractRun* run) {
       return Fail(run, run->dir + " exists and is not an empty folder; nothing in it is replaced");
     }
   } else if (!MakeFolder(dir)) {
-    return Fail(run, "cannot make the folder " + run->dir);
+    return Fail(run, "cannot make the folder " + run->dir + " (" + FileErrorText(errno) + ")");
   } else {
     run->madedir = 1;
   }
   std::string originals = run->dir + "/" + ORIGINALS_FOLDER;
-  if (!MakeFolder(originals.c_str())) return Fail(run, "cannot make the folder " + originals);
+  if (!MakeFolder(originals.c_str())) {
+    return Fail(run, "cannot make the folder " + originals + " (" + FileErrorText(errno) + ")");
+  }
   run->madeoriginals = 1;
   return 1;
 }
@@ -236,6 +242,7 @@ int ExtractWad(const char* wadpath, const char* dirpath, int format,
   run.dir = dirpath;
   while (run.dir.size() > 1 && (run.dir.back() == '/' || run.dir.back() == '\\')) run.dir.pop_back();
   run.madedir = run.madeoriginals = 0;
+  run.index1pictures = run.index1pixels = 0;
   run.report = report;
   memset(&report->counts, 0, sizeof(report->counts));
   report->warnings.clear();
@@ -271,6 +278,20 @@ int ExtractWad(const char* wadpath, const char* dirpath, int format,
     settings.palettefile = PALETTE_FILE;
     std::string manifest = FormatManifest(settings, lines);
     ok = WriteNewFile(&run, MANIFEST_FILE, (const unsigned char*)manifest.data(), manifest.size());
+  }
+  if (ok && run.index1pictures > 0) {
+    // One line for them all: a WAD may have hundreds.
+    std::string files;
+    for (size_t i = 0; i < run.index1files.size(); i++) files += (i ? ", " : "") + run.index1files[i];
+    if (run.index1pictures > (long)run.index1files.size()) {
+      files += " and " + std::to_string(run.index1pictures - (long)run.index1files.size()) + " more";
+    }
+    report->warnings.push_back(
+        std::to_string(run.index1pixels) + (run.index1pixels == 1 ? " pixel" : " pixels") + " of " +
+        std::to_string(run.index1pictures) + (run.index1pictures == 1 ? " sprite" : " sprites") +
+        " (" + files + ") " + (run.index1pixels == 1 ? "has" : "have") +
+        " colour index 1, which a PCX picture shows as transparent; each stays exact unless its "
+        "picture is edited");
   }
 done:
   LowClose(wad);

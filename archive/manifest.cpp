@@ -207,6 +207,7 @@ static int ParseHeaderValues(const std::vector<std::string>& fields, ManifestEnt
     }
     if (seen[key]) return Fail(error, entry->line, std::string(kKeys[key]) + " given twice");
     seen[key] = 1;
+    if (key > 0) entry->offsetsgiven = 1;
     if (!ParseShort(field.substr(strlen(kKeys[key])), slots[key])) {
       return Fail(error, entry->line,
                   Shown(field) + ": the value must be a whole number from -32768 to 32767");
@@ -223,6 +224,7 @@ static int ParseLine(const std::string& line, int number, ManifestEntry* entry,
   entry->origsize = DEFAULT_ORIGSIZE;
   entry->leftoffset = DEFAULT_OFFSET;
   entry->topoffset = DEFAULT_OFFSET;
+  entry->offsetsgiven = 0;
   if (fields.size() < 3) return Fail(error, number, "a line needs NAME, KIND and FILE");
   if (!ParseLumpName(fields[0], entry->name)) {
     if (fields[0][0] != '"' && fields[0].size() > 8 && IsPrintableWord(fields[0])) {

@@ -56,6 +56,7 @@ typedef struct ManifestEntry {
   int origsize;              // header values, sprites only
   int leftoffset;
   int topoffset;
+  int offsetsgiven = 0;      // 1 when the line gives leftoffset= or topoffset=
 } ManifestEntry;
 
 // The settings of the WAD as a whole: the palette file that the folder's

@@ -41,19 +41,29 @@ static int LumpAsPicture(const unsigned char* lump, size_t size, int kind,
 
 int LumpPictureFile(const unsigned char* lump, size_t size, int kind, int format,
                     const unsigned char* palette, std::vector<unsigned char>* file,
-                    int* usesindex1, std::string* error) {
+                    long* index1pixels, std::string* error) {
   IndexedPicture picture;
-  *usesindex1 = 0;
+  *index1pixels = 0;
   if (!LumpAsPicture(lump, size, kind, &picture)) {
     *error = "not a wall or sprite";
     return 0;
   }
-  if (format == PICTURE_PNG) return EncodePng(picture, palette, file, error);
+  if (format == PICTURE_PNG) {
+    // Other sprite editors read a sprite's offsets from its grAb chunk.
+    if (kind == LUMP_SPRITE) {
+      SpriteHeaderValues header;
+      ReadSpriteHeaderValues(lump, &header);
+      picture.hasoffsets = 1;
+      picture.leftoffset = header.leftoffset;
+      picture.topoffset = header.topoffset;
+    }
+    return EncodePng(picture, palette, file, error);
+  }
   for (size_t i = 0; i < picture.pixels.size(); i++) {
     if (!picture.opaque[i]) {
       picture.pixels[i] = TRANSPARENT_INDEX;
     } else if (picture.pixels[i] == TRANSPARENT_INDEX && kind == LUMP_SPRITE) {
-      *usesindex1 = 1;
+      (*index1pixels)++;
     }
   }
   if (!BuildPcxFile(picture.pixels.data(), picture.width, picture.height, palette, file)) {

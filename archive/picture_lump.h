@@ -38,12 +38,13 @@ int ClassifyLump(const unsigned char* lump, size_t size);
 void ReadSpriteHeaderValues(const unsigned char* lump, SpriteHeaderValues* values);
 
 // The picture file of a wall or sprite lump (ClassifyLump said so) in
-// format, palette 768 bytes. In PCX, index 1 is the transparent pixel: a
-// sprite that paints index 1 as a colour sets *usesindex1. Gives 1, or 0
-// with error set.
+// format, palette 768 bytes. In PCX, index 1 is the transparent pixel:
+// *index1pixels counts the pixels a sprite paints in index 1 as a colour. A
+// sprite's PNG carries its offsets in a grAb chunk. Gives 1, or 0 with
+// error set.
 int LumpPictureFile(const unsigned char* lump, size_t size, int kind, int format,
                     const unsigned char* palette, std::vector<unsigned char>* file,
-                    int* usesindex1, std::string* error);
+                    long* index1pixels, std::string* error);
 
 // Reads the picture file at path, a PNG or a PCX by its first bytes, into
 // colour indices of palette. A PCX keeps its indices as they stand; for a

@@ -10,6 +10,11 @@
 #include "archive/palette_lump.h"
 #include "picture/palette_file.h"
 
+// "1 sprite", "2 sprites": a count that agrees with its number.
+static std::string Count(long count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 static int PrintFailure(const char* what, const char* where, const ArchiveReport& report) {
   if (report.error.line > 0) {
     fprintf(stderr, "zarn: %s: %s/%s line %d: %s\n", what, where, MANIFEST_FILE,
@@ -59,8 +64,9 @@ int RunExtract(const CliOptions* options) {
     fprintf(stderr, "zarn: warning: %s\n", report.warnings[i].c_str());
   }
   const ArchiveCounts& c = report.counts;
-  printf("%ld lumps extracted into %s: %ld walls, %ld sprites, %ld raw, %ld empty\n", c.lumps,
-         paths[1], c.walls, c.sprites, c.raws, c.empties);
+  printf("%s extracted into %s: %s, %s, %ld raw, %ld empty\n",
+         Count(c.lumps, "lump", "lumps").c_str(), paths[1], Count(c.walls, "wall", "walls").c_str(),
+         Count(c.sprites, "sprite", "sprites").c_str(), c.raws, c.empties);
   return EXIT_OK;
 }
 
@@ -79,9 +85,11 @@ int RunBuild(const CliOptions* options) {
     fprintf(stderr, "zarn: warning: %s\n", report.warnings[i].c_str());
   }
   const ArchiveCounts& c = report.counts;
-  printf("%s built with %ld lumps: %ld walls, %ld sprites, %ld raw, %ld empty\n", paths[1],
-         c.lumps, c.walls, c.sprites, c.raws, c.empties);
-  printf("%ld pictures as extracted, %ld encoded anew\n", c.keptpictures, c.encodedpictures);
+  printf("%s built with %s: %s, %s, %ld raw, %ld empty\n", paths[1],
+         Count(c.lumps, "lump", "lumps").c_str(), Count(c.walls, "wall", "walls").c_str(),
+         Count(c.sprites, "sprite", "sprites").c_str(), c.raws, c.empties);
+  printf("%s as extracted, %ld encoded anew\n",
+         Count(c.keptpictures, "picture", "pictures").c_str(), c.encodedpictures);
   if (c.nearestpixels > 0) {
     printf("%ld pixel%s had no exact colour in the palette and took the nearest\n", c.nearestpixels,
            c.nearestpixels == 1 ? "" : "s");

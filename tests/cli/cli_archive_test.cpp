@@ -131,11 +131,17 @@ TEST_F(Archive, EveryKindOfLumpComesBackByteForByteInBothFormats) {
     ASSERT_EQ(extracted.status, 0) << extracted.err;
     EXPECT_EQ(extracted.out, "28 lumps extracted into " + out +
                                  ": 7 walls, 10 sprites, 6 raw, 5 empty\n");
-    // In PCX, index 1 is transparent: the sprite that paints it is told.
-    EXPECT_EQ(extracted.err.find("VILE%5C1.pcx: the sprite paints colour index 1") !=
-                  std::string::npos,
-              format == "pcx")
-        << extracted.err;
+    // In PCX, index 1 is transparent: the sprite that paints it is told,
+    // in one line for all such sprites, with its count of pixels.
+    IndexedPicture vile = PatternPicture(20, 30, 5, true, true);
+    long ones = 0;
+    for (size_t i = 0; i < vile.pixels.size(); i++) ones += vile.opaque[i] && vile.pixels[i] == 1;
+    EXPECT_EQ(extracted.err,
+              format == "pcx" ? "zarn: warning: " + std::to_string(ones) +
+                                    " pixels of 1 sprite (VILE%5C1.pcx) have colour index 1, which a "
+                                    "PCX picture shows as transparent; each stays exact unless its "
+                                    "picture is edited\n"
+                              : "");
 
     std::string ext = "." + format;
     Names tree = Tree(out);

@@ -124,4 +124,3 @@ done:
   return ok;
 }
 
-const unsigned char* BuiltinPalette(void) { return kGamePaletteData; }

@@ -22,7 +22,5 @@ int ParsePaletteFile(const unsigned char* data, size_t size, unsigned char palet
 int LoadPaletteFile(const char* path, unsigned char palette[768], std::string* error,
                     std::string* what = 0);
 
-// The built-in game palette, 768 bytes.
-const unsigned char* BuiltinPalette(void);
 
 #endif

@@ -81,11 +81,15 @@ static int Fail(ExtractRun* run, const std::string& message) {
 
 
 // Files are made new, never opened over one that is there, so nothing of
-// the user's is replaced even if the folder fills while extract runs.
+// the user's is replaced even if the folder fills while extract runs; with
+// the usual mode of a new file (0666 less the umask). A failure takes back
+// the whole folder, so no file of it is ever taken for whole.
+static int CreateFolderFile(const std::string& path) { return LowCreateNewMode(path.c_str(), -1); }
+
 static int WriteNewFile(ExtractRun* run, const std::string& file, const unsigned char* data,
                         size_t size) {
   std::string path = run->dir + "/" + file;
-  int fd = LowCreateNew(path.c_str());
+  int fd = CreateFolderFile(path);
   if (fd < 0) return Fail(run, "cannot create " + path);
   run->written.push_back(path);
   int ok = WriteWhole(fd, data, size);
@@ -96,7 +100,7 @@ static int WriteNewFile(ExtractRun* run, const std::string& file, const unsigned
 // A raw lump goes across in blocks, so its size costs no memory.
 static int CopyRawLump(ExtractRun* run, int wad, const WadEntry& entry, const std::string& file) {
   std::string path = run->dir + "/" + file;
-  int fd = LowCreateNew(path.c_str());
+  int fd = CreateFolderFile(path);
   if (fd < 0) return Fail(run, "cannot create " + path);
   run->written.push_back(path);
   std::vector<unsigned char> block(COPY_BLOCK);

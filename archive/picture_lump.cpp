@@ -193,6 +193,29 @@ static int OriginalStillHolds(const IndexedPicture& picture, LumpKind kind, Pict
   return SameLook(picture, shown, format == PICTURE_PCX && kind == LUMP_SPRITE, palette);
 }
 
+// An edited picture read by its colours (a colour table in another order,
+// or RGB) gives each colour its lowest index of the palette, and a palette
+// may hold a colour twice: where a pixel still shows the original's colour
+// at that place, it takes the original's index back, so only the edit
+// changes the lump's bytes.
+static void TakeOriginalIndices(IndexedPicture* picture, LumpKind kind,
+                                const unsigned char* palette, const unsigned char* original,
+                                size_t originalsize) {
+  IndexedPicture was;
+  if (!original || ClassifyLump(original, originalsize) != kind ||
+      !LumpAsPicture(original, originalsize, kind, &was) || was.width != picture->width ||
+      was.height != picture->height || picture->opaque.size() != picture->pixels.size()) {
+    return;
+  }
+  for (size_t i = 0; i < picture->pixels.size(); i++) {
+    unsigned char now = picture->pixels[i], then = was.pixels[i];
+    if (picture->opaque[i] && was.opaque[i] && now != then &&
+        memcmp(palette + 3 * now, palette + 3 * then, 3) == 0) {
+      picture->pixels[i] = then;
+    }
+  }
+}
+
 static int WallLump(const IndexedPicture& picture, std::vector<unsigned char>* lump,
                     std::string* error) {
   if (picture.width != WALL_SIZE || picture.height != WALL_SIZE) {
@@ -254,6 +277,8 @@ int PictureLump(const IndexedPicture& picture, LumpKind kind, PictureFormat form
     *kept = 1;
     return 1;
   }
-  if (kind == LUMP_WALL) return WallLump(picture, lump, error);
-  return SpriteLump(picture, header, lump, error);
+  IndexedPicture indexed = picture;
+  TakeOriginalIndices(&indexed, kind, palette, original, originalsize);
+  if (kind == LUMP_WALL) return WallLump(indexed, lump, error);
+  return SpriteLump(indexed, header, lump, error);
 }

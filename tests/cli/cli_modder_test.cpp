@@ -106,6 +106,8 @@ int Mode(const std::string& path) {
 }
 
 const IndexedPicture kChecker16 = Picture(16, 16, [](int x, int y) { return (x + y) % 2 ? 40 : 200; });
+// A sprite the GUI viewer draws too: one column, its offset 12 below 1 x 16.
+const IndexedPicture kThin = Picture(1, 16, [](int, int y) { return 5 + y; });
 
 }  // namespace
 
@@ -178,7 +180,8 @@ TEST(Modder, PalettesAsModdersHaveThem) {
   ASSERT_TRUE(EncodePng(one, first.data(), &png, &error)) << error;  // its table: all 256 entries
   WriteFileBytes(dir / "table.png", Bytes(png.begin(), png.end()));
   const Bytes sprite = SpriteOfPicture(kChecker16, 0, 0);
-  WriteFileBytes(dir / "game.wad", BuildWad({{"PLAYPAL", fourteen}, {"CHECKA0", sprite}}));
+  WriteFileBytes(dir / "game.wad",
+                 BuildWad({{"PLAYPAL", fourteen}, {"CHECKA0", sprite}, {"THINA0", SpriteOfPicture(kThin, 0, 0)}}));
 
   struct Case {
     std::vector<std::string> options;
@@ -205,7 +208,7 @@ TEST(Modder, PalettesAsModdersHaveThem) {
   ZarnResult g = Zarn({"gallery", "--palette-lump", "PlayPal", dir / "game.wad", dir / "g.html"});
   EXPECT_EQ(g.status, 0) << g.err;
   EXPECT_EQ(g.err, "zarn: palette: the first of 14 palettes of lump PLAYPAL of " + dir / "game.wad" + "\n");
-  ZarnResult d = Zarn({"render", "--palette-lump", "playpal", dir / "game.wad", "CHECKA0", dir / "r.bmp"});
+  ZarnResult d = Zarn({"render", "--palette-lump", "playpal", dir / "game.wad", "THINA0", dir / "r.bmp"});
   EXPECT_EQ(d.status, 0) << d.err;
   ZarnResult none = Zarn({"render", "--palette-lump", "COLORMAP", dir / "game.wad", "CHECKA0", dir / "n.bmp"});
   EXPECT_EQ(none.status, 1);
@@ -374,7 +377,7 @@ TEST(Modder, AManifestOfAMillionLinesIsBuilt) {
 TEST(Modder, OutputsTakeTheUsualModeUnderUmask022) {
   TempDir dir;
   mode_t old = umask(022);
-  WriteFileBytes(dir / "s.wad", BuildWad({{"BALLA0", SpriteOfPicture(kChecker16, 0, 0)}, {"R", TextBytes("raw")}}));
+  WriteFileBytes(dir / "s.wad", BuildWad({{"BALLA0", SpriteOfPicture(kThin, 0, 0)}, {"R", TextBytes("raw")}}));
   EXPECT_EQ(Zarn({"extract", dir / "s.wad", dir / "x"}).status, 0);
   EXPECT_EQ(Zarn({"build", dir / "x", dir / "b.wad"}).status, 0);
   WriteFileBytes(dir / "kept.wad", TextBytes("old"));

@@ -27,14 +27,7 @@ static Bytes Sprite8x8(const Bytes& column) {
 // An opaque sprite of width x height as build encodes it, a checkerboard of
 // two colours: the GUI viewer draws neither of the two sizes used below, a
 // column offset being not below width x height.
-static Bytes OpaqueSprite(int width, int height) {
-  IndexedPicture picture;
-  picture.width = width;
-  picture.height = height;
-  for (int y = 0; y < height; y++) {
-    for (int x = 0; x < width; x++) picture.pixels.push_back((x + y) % 2 ? 40 : 200);
-  }
-  picture.opaque.assign(picture.pixels.size(), 1);
+static Bytes OpaqueSpriteOf(const IndexedPicture& picture) {
   SpriteHeaderValues header = {128, 0, 0};
   std::vector<unsigned char> lump;
   int kept = 0;
@@ -43,6 +36,17 @@ static Bytes OpaqueSprite(int width, int height) {
                           &lump, &kept, &error))
       << error;
   return Bytes(lump.begin(), lump.end());
+}
+
+static Bytes OpaqueSprite(int width, int height) {
+  IndexedPicture picture;
+  picture.width = width;
+  picture.height = height;
+  for (int y = 0; y < height; y++) {
+    for (int x = 0; x < width; x++) picture.pixels.push_back((x + y) % 2 ? 40 : 200);
+  }
+  picture.opaque.assign(picture.pixels.size(), 1);
+  return OpaqueSpriteOf(picture);
 }
 
 static Bytes Appended(Bytes lump, const Bytes& tail) {
@@ -174,4 +178,65 @@ TEST(PictureLump, WritesThatFailPartWayLeaveNothingBehind) {
   }
   ASSERT_TRUE(BuildWad((dir / "whole").c_str(), (dir / "out.wad").c_str(), 0, 0, &report));
   EXPECT_TRUE(ReadFileBytes(dir / "out.wad") == BuildWad(lumps));
+}
+
+// Which pictures lose an index, and how build gives it back. The game
+// palette has black twice (0 and 100): a picture read by its colours (a
+// colour table in another order, or RGBA, which a sprite of all 256
+// entries and a hole is written as) gives black its lowest index, 0. Build
+// then takes the original's index back wherever the picture still shows
+// the original's colour, so only an edit changes the lump.
+TEST(PictureLump, AnIndexLostToItsColourComesBackFromTheOriginal) {
+  ASSERT_EQ(memcmp(kGamePaletteData, kGamePaletteData + 300, 3), 0);  // black at 0 and 100
+  // 16 x 16: every index once, 100 at (4, 6).
+  IndexedPicture all;
+  all.width = all.height = 16;
+  for (int i = 0; i < 256; i++) all.pixels.push_back((unsigned char)i);
+  all.opaque.assign(256, 1);
+  IndexedPicture holed = all;  // a 17th row: a hole, then index 1
+  holed.height = 17;
+  holed.pixels.insert(holed.pixels.end(), 16, 1);
+  holed.opaque.insert(holed.opaque.end(), 16, 1);
+  holed.pixels[256] = 0;
+  holed.opaque[256] = 0;
+  Bytes reversedtable;
+  for (int i = 255; i >= 0; i--) reversedtable.insert(reversedtable.end(), kGamePaletteData + 3 * i, kGamePaletteData + 3 * i + 3);
+  IndexedPicture reversed = all;
+  for (unsigned char& p : reversed.pixels) p = (unsigned char)(255 - p);
+  struct Case {
+    const char* what;
+    IndexedPicture picture;
+    const unsigned char* table;  // the PNG's colour table
+    int decoded;                 // what pixel (4, 6) decodes to
+  } cases[] = {
+      {"an indexed PNG in the palette", all, kGamePaletteData, 100},
+      {"an indexed PNG, its table reversed", reversed, reversedtable.data(), 0},
+      {"all 256 entries and a hole: RGBA", holed, kGamePaletteData, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<unsigned char> png;
+    std::string error;
+    ASSERT_TRUE(EncodePng(c.picture, c.table, &png, &error)) << error;
+    IndexedPicture read;
+    PictureMapping mapping;
+    ASSERT_TRUE(DecodePng(png.data(), png.size(), kGamePaletteData, 1 << 20, &read, &mapping, &error));
+    if (read.opaque.empty()) read.opaque.assign(read.pixels.size(), 1);
+    EXPECT_EQ(read.pixels[6 * 16 + 4], c.decoded);
+    EXPECT_EQ(mapping.nearestpixels, 0);
+    // The sprite of the picture as it was, and the picture edited at one
+    // pixel: the lump changes there alone.
+    const IndexedPicture& was = c.picture.pixels == reversed.pixels ? all : c.picture;
+    Bytes original = OpaqueSpriteOf(was);
+    read.pixels[15 * 16 + 15] = 7;
+    IndexedPicture edited = was;
+    edited.pixels[15 * 16 + 15] = 7;
+    std::vector<unsigned char> lump;
+    int kept = 1;
+    SpriteHeaderValues header = {128, 0, 0};
+    ASSERT_TRUE(PictureLump(read, LUMP_SPRITE, PICTURE_PNG, header, kGamePaletteData,
+                            original.data(), original.size(), &lump, &kept, &error));
+    EXPECT_EQ(kept, 0);
+    EXPECT_TRUE(Bytes(lump.begin(), lump.end()) == OpaqueSpriteOf(edited));
+  }
 }

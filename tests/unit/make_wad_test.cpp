@@ -301,8 +301,7 @@ TEST_F(WadTest, AWadTakenAwayWhileItIsMadeKeepsTheOldOne) {
   g_moveto = dir / "moved.wad";
   WriteFileText(dir / "m.wad", "the old WAD");
   HeadlessOnStatus(MoveWadOnStatus);
-  const Bytes whole = Concat({WadHeaderBytes(2, 20), Pattern(5, 1), Pattern(3, 2), WadDirEntry(12, 5, "A"),
-                              WadDirEntry(17, 3, "B")});
+  const Bytes whole = Concat({WadHeaderBytes(2, 20), Pattern(5, 1), Pattern(3, 2), WadDirEntry(12, 5, "A"), WadDirEntry(17, 3, "B")});
   // Moved while the last lump is copied, and while the last entry is written.
   for (std::string when : {dir / "B.ZLF", std::string("Writing tableinfoname -> B")}) {
     g_movewhen = when;

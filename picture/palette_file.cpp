@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "app/fileio.h"
-#include "app/palette.h"
 #include "picture/picture_file.h"
 
 namespace {

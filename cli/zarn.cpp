@@ -150,9 +150,11 @@ static const CliCommand kCommands[] = {
      "Makes the folder DIR (it must not exist, or be empty) holding the WAD's\n"
      "lumps: manifest.txt, one line per directory entry in WAD order; each wall\n"
      "(4096 bytes) as a 64 x 64 picture, upright as the viewer draws it; each\n"
-     "sprite as a picture with real transparency; every other non-empty lump\n"
-     "as NAME.lmp. originals/ keeps the picture lumps' own bytes and\n"
-     "palette.pal the palette, so that build needs nothing but DIR.\n"
+     "sprite as a picture with real transparency (a PNG with its offsets in a\n"
+     "grAb chunk too); every other non-empty lump as NAME.lmp. originals/\n"
+     "keeps the picture lumps' own bytes and palette.pal the palette, which\n"
+     "the manifest names with the WAD's signature, so that build needs\n"
+     "nothing but DIR.\n"
      "  --format png      8-bit indexed PNG pictures (the default)\n"
      "  --format pcx      PCX pictures, colour index 1 transparent\n"},
     {"build", KIND_BUILD, 0, TAKES_PALETTE | TAKES_PWAD,

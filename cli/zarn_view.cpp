@@ -213,7 +213,7 @@ int RenderLump(const char* wadpath, const char* lump, const char* outpath) {
     if (!written) OutputAbandon(&out);
     if (!written || !OutputCommit(&out)) {
       PrintLine(stderr, "zarn: cannot write '%s'%s%s", outpath, out.problem ? ": " : "",
-              OutputProblemText(&out));
+                OutputProblemText(&out));
       goto done;
     }
   }

@@ -47,6 +47,14 @@ inline DiskWad ParseWadBytes(const Bytes& b) {
   return w;
 }
 
+// The bytes of the index-th lump of a WAD that the maker wrote, read as
+// ParseWadBytes reads it.
+inline Bytes ParseLumpBytes(const Bytes& b, size_t index) {
+  DiskWad w = ParseWadBytes(b);
+  EXPECT_LT(index, w.entries.size());
+  return index < w.entries.size() ? LumpBytes(b, w.entries[index]) : Bytes();
+}
+
 // Runs a command on path (0: the dialog is cancelled) and checks that its
 // working lists are gone and that its result agrees with its log: cancelled
 // when the dialog was, and failed whenever a log line shows a failure (a

@@ -53,6 +53,8 @@ int StreamStat(FILE* stream, long long* size, long long* modified);
 // buffer not counted), whatever its position; -1 on
 // failure. 64-bit on both platforms.
 long long StreamSize(FILE* stream);
+// 1 when the stream is a terminal (a console on Windows), else 0.
+int StreamIsTerminal(FILE* stream);
 
 int PathExists(const char* path);   // anything at all under the path
 // What stands at path itself, a link not followed.

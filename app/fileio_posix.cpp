@@ -136,6 +136,8 @@ FILE* LowStream(int fd) {
   return fdopen(fd, "w+b");
 }
 
+int StreamIsTerminal(FILE* stream) { return isatty(fileno(stream)) ? 1 : 0; }
+
 long long StreamSize(FILE* stream) {
   struct stat st;
   if (!stream || fstat(fileno(stream), &st) != 0) return -1;

@@ -163,6 +163,8 @@ FILE* LowStream(int fd) {
   return _fdopen(fd, "w+b");
 }
 
+int StreamIsTerminal(FILE* stream) { return _isatty(_fileno(stream)) ? 1 : 0; }
+
 long long StreamSize(FILE* stream) {
   struct _stati64 st;
   if (!stream || _fstati64(_fileno(stream), &st) != 0) return -1;

@@ -35,12 +35,6 @@ int ParseDecimal(const char* text, long long* value) {
   return 1;
 }
 
-int StringListNumber(StringList* list, int index, long long* value) {
-  char text[32];
-  *value = 0;
-  return StringListGet(list, index, text, (int)sizeof(text)) && ParseDecimal(text, value);
-}
-
 void ShowControlBytes(const char* text, char* out, int outsize) {
   if (outsize <= 0) return;
   int at = 0;

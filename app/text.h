@@ -8,15 +8,10 @@
 // compare exactly, the same in both builds).
 int AsciiEqualNoCase(const char* a, const char* b);
 
-// Signed decimal text as the working lists hold it: optional blanks, one
+// Signed decimal text as a user types it (zarn's lump index): optional blanks, one
 // optional sign, digits. Gives 1 and the value, or 0 when there are no digits
 // or the value does not fit in 64 bits.
 int ParseDecimal(const char* text, long long* value);
-
-// Item index of a working list read as signed decimal text: 1 and the value,
-// or 0 with value 0 when the item is absent or holds no number.
-typedef struct StringList StringList;
-int StringListNumber(StringList* list, int index, long long* value);
 
 // The two ways this program shows bytes as \xNN (upper-case hex), both here:
 //

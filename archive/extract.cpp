@@ -252,13 +252,13 @@ int ExtractWad(const char* wadpath, const char* dirpath, PictureFormat format,
     Fail(&run, std::string("cannot open the WAD ") + wadpath);
     return 0;
   }
-  if (!ReadDirectory(&run, wadpath, wad, &entries) || !PrepareFolder(&run)) goto done;
-  if (!WriteNewFile(&run, PALETTE_FILE, palette, 768)) goto done;
-  lines.resize(entries.size());
-  for (size_t i = 0; i < entries.size(); i++) {
-    if (!ExtractEntry(&run, wad, entries[i], (int)i, format, palette, &taken, &lines[i])) goto done;
+  int extracted = ReadDirectory(&run, wadpath, wad, &entries) && PrepareFolder(&run) &&
+                  WriteNewFile(&run, PALETTE_FILE, palette, 768);
+  if (extracted) lines.resize(entries.size());
+  for (size_t i = 0; extracted && i < entries.size(); i++) {
+    extracted = ExtractEntry(&run, wad, entries[i], (int)i, format, palette, &taken, &lines[i]);
   }
-  {
+  if (extracted) {
     ManifestSettings settings;
     ClearManifestSettings(&settings);
     settings.signature = 1;
@@ -282,7 +282,6 @@ int ExtractWad(const char* wadpath, const char* dirpath, PictureFormat format,
         " colour index 1, which a PCX picture shows as transparent; each stays exact unless its "
         "picture is edited");
   }
-done:
   LowClose(wad);
   if (!ok) TakeBack(&run);
   return ok;

@@ -10,22 +10,15 @@
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#include <io.h>
-#define ZARN_ISATTY(stream) _isatty(_fileno(stream))
-#else
-#include <unistd.h>
-#define ZARN_ISATTY(stream) isatty(fileno(stream))
-#endif
-
 #include "app/commands.h"
+#include "app/fileio.h"
 #include "app/headless.h"
 #include "app/shell.h"
 #include "app/text.h"
 #include "cli/zarn.h"
 
-int StdinIsTerminal(void) { return ZARN_ISATTY(stdin) ? 1 : 0; }
-int StderrIsTerminal(void) { return ZARN_ISATTY(stderr) ? 1 : 0; }
+int StdinIsTerminal(void) { return StreamIsTerminal(stdin); }
+int StderrIsTerminal(void) { return StreamIsTerminal(stderr); }
 
 static OverwriteMode g_overwritemode = OVERWRITE_ASK;
 static int g_progressenabled = 0;

@@ -135,14 +135,9 @@ CommandResult ConvertSpriteToPcx(void) {
   return ConvertSpriteToPcxFile(SelectedFile);
 }
 
-CommandResult ConvertSpriteToPcxFile(const char* path) {
-  CommandResult result = COMMAND_FAILED;
-  LogText("Opening %s", path);
-  long bytesread = LoadLumpFile(path);
-  if (bytesread < 0) return COMMAND_FAILED;
-  LogMessage("Zarn sprite read succesfully in");
-  LogMessage(" ");
-
+// The loaded sprite (ZarnSpriteMemptr, bytesread bytes) as a PCX picture
+// beside path, its header as the dialog leaves it.
+static CommandResult WritePcxOfSprite(const char* path, long bytesread) {
   char outpath[OUTPUT_PATH_SIZE];
   int width = 0, height = 0;
   long index1 = 0;
@@ -151,27 +146,34 @@ CommandResult ConvertSpriteToPcxFile(const char* path) {
   if (DialogCancelled == 1) {
     LogMessage("Conversion aborted");
     ExplainCancelled(path);
-    goto release;
+    return COMMAND_FAILED;
   }
-  if (!MakePicture(path, bytesread, &width, &height, &index1)) goto release;
-  if (!MakeConvertedPath(path, ".PCX", outpath, sizeof(outpath))) goto release;
-  if (WritePcx(outpath, ZarnPCXptr, width, height, path)) {
-    LogText("PCX saved as '%s'", outpath);
-    LogMessage("Conversion done");
-    LogMessage(" ");
-    result = COMMAND_DONE;
-    // Not a failure, and the GUI's log stays as it is: told the way a cause
-    // is, so that zarn says it on standard error.
-    if (index1 > 0) {
-      ExplainPath(path, "%ld pixel%s colour index 1, which the PCX picture shows as "
-                  "transparent (pcx2sprite leaves %s out of the sprite)",
-                  index1, index1 == 1 ? " has" : "s have", index1 == 1 ? "it" : "them");
-    }
-  } else {
+  if (!MakePicture(path, bytesread, &width, &height, &index1)) return COMMAND_FAILED;
+  if (!MakeConvertedPath(path, ".PCX", outpath, sizeof(outpath))) return COMMAND_FAILED;
+  if (!WritePcx(outpath, ZarnPCXptr, width, height, path)) {
     LogMessage("Conversion aborted");
+    return COMMAND_FAILED;
   }
+  LogText("PCX saved as '%s'", outpath);
+  LogMessage("Conversion done");
+  LogMessage(" ");
+  // Not a failure, and the GUI's log stays as it is: told the way a cause
+  // is, so that zarn says it on standard error.
+  if (index1 > 0) {
+    ExplainPath(path, "%ld pixel%s colour index 1, which the PCX picture shows as "
+                "transparent (pcx2sprite leaves %s out of the sprite)",
+                index1, index1 == 1 ? " has" : "s have", index1 == 1 ? "it" : "them");
+  }
+  return COMMAND_DONE;
+}
 
-release:
+CommandResult ConvertSpriteToPcxFile(const char* path) {
+  LogText("Opening %s", path);
+  long bytesread = LoadLumpFile(path);
+  if (bytesread < 0) return COMMAND_FAILED;
+  LogMessage("Zarn sprite read succesfully in");
+  LogMessage(" ");
+  CommandResult result = WritePcxOfSprite(path, bytesread);
   PictureFree(ZarnPCXptr);
   ZarnPCXptr = 0;
   PictureFree(ZarnSpriteMemptr);

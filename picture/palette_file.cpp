@@ -81,44 +81,47 @@ int ParsePaletteFile(const unsigned char* data, size_t size, unsigned char palet
   return PaletteFromParts(data, size, tail, size, palette, error, what);
 }
 
-int LoadPaletteFile(const char* path, unsigned char palette[768], std::string* error,
-                    std::string* what) {
+// The palette of the file open as fd, total bytes long.
+static int ReadPaletteFrom(int fd, long long total, const char* path, unsigned char palette[768],
+                           std::string* error, std::string* what) {
   unsigned char head[kPaletteSize];
   unsigned char tail[kPaletteSize + 1];
   std::string words;
-  int ok = 0;
+  size_t headsize = (size_t)(total < (long long)kPaletteSize ? total : (long long)kPaletteSize);
+  int readhead = LowSeek(fd, 0) == 0 && LowRead(fd, head, (unsigned)headsize) == (int)headsize;
+  int readtail = total < (long long)sizeof(tail) ||
+                 (LowSeek(fd, total - (long long)sizeof(tail)) >= 0 &&
+                  LowRead(fd, tail, sizeof(tail)) == (int)sizeof(tail));
+  std::vector<unsigned char> whole;
+  int png = readhead && IsPng(head, headsize) && total <= kMaxPngPalette;
+  if (png) {
+    whole.resize((size_t)total);
+    readhead = LowSeek(fd, 0) == 0 && LowRead(fd, whole.data(), (unsigned)total) == (int)total;
+  }
+  if (!readhead || !readtail) {
+    *error = std::string("cannot read the palette file ") + path;
+    return 0;
+  }
+  if (png ? !PaletteFromPng(whole.data(), whole.size(), palette, error, &words)
+          : !PaletteFromParts(head, headsize, tail, (unsigned long long)total, palette, error,
+                              &words)) {
+    *error = std::string(path) + ": " + *error;
+    return 0;
+  }
+  if (what) *what = words + path;
+  return 1;
+}
+
+int LoadPaletteFile(const char* path, unsigned char palette[768], std::string* error,
+                    std::string* what) {
   int fd = LowOpenRead(path);
   long long total = fd >= 0 ? LowSize(fd) : -1;
+  int ok = 0;
   if (total < 0) {
     *error = std::string("cannot read the palette file ") + path;
-    goto done;
+  } else {
+    ok = ReadPaletteFrom(fd, total, path, palette, error, what);
   }
-  {
-    size_t headsize = (size_t)(total < (long long)kPaletteSize ? total : (long long)kPaletteSize);
-    int readhead = LowSeek(fd, 0) == 0 && LowRead(fd, head, (unsigned)headsize) == (int)headsize;
-    int readtail = total < (long long)sizeof(tail) ||
-                   (LowSeek(fd, total - (long long)sizeof(tail)) >= 0 &&
-                    LowRead(fd, tail, sizeof(tail)) == (int)sizeof(tail));
-    std::vector<unsigned char> whole;
-    int png = readhead && IsPng(head, headsize) && total <= kMaxPngPalette;
-    if (png) {
-      whole.resize((size_t)total);
-      readhead = LowSeek(fd, 0) == 0 && LowRead(fd, whole.data(), (unsigned)total) == (int)total;
-    }
-    if (!readhead || !readtail) {
-      *error = std::string("cannot read the palette file ") + path;
-      goto done;
-    }
-    if (png ? !PaletteFromPng(whole.data(), whole.size(), palette, error, &words)
-            : !PaletteFromParts(head, headsize, tail, (unsigned long long)total, palette, error,
-                                &words)) {
-      *error = std::string(path) + ": " + *error;
-      goto done;
-    }
-    if (what) *what = words + path;
-    ok = 1;
-  }
-done:
   if (fd >= 0) LowClose(fd);
   return ok;
 }

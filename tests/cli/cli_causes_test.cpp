@@ -93,12 +93,18 @@ const CauseCase kCases[] = {
      {"break", "game.wad"}, "Opening of ZARN ZGF file failed!",
      "lump 1 \"VILE\\1\" is not a plain file name (it holds \\); the break stopped there, 1 files written",
      false},
+    {"lump name holds bytes a terminal would obey",
+     [](const TempDir& d) { WriteFileBytes(d / "game.wad", SmallWad({{"A", 3}, {"A\x1B[2JB", 2}})); },
+     {"break", "game.wad"}, "Opening of ZARN ZGF file failed!",
+     "lump 1 \"A\\x1B[2JB\" is not a plain file name (it holds a control byte); the break stopped "
+     "there, 1 files written",
+     false},
     {"lump name a device",
      [](const TempDir& d) { WriteFileBytes(d / "game.wad", SmallWad({{"COM\xB9", 2}})); },
      {"break", "game.wad"}, "Opening of ZARN ZGF file failed!",
      "lump 0 \"COM\xB9\" is a device name, not a file name; the break stopped there, 0 files written",
      false},
-    {"lump file cannot be created",
+    {"WadRes read-only: the list cannot be written under its temporary name",
      [](const TempDir& d) {
        WriteFileBytes(d / "game.wad", SmallWad({{"DOOR", 3}}));
        chmod((d / "game.wad").c_str(), 0666);
@@ -106,9 +112,18 @@ const CauseCase kCases[] = {
        WriteFileText(d / "WadRes/game.lst", "");
        chmod((d / "WadRes/game.lst").c_str(), 0666);
      },
+     {"break", "game.wad"}, "Opening of ZARN LIST file failed!",
+     "WadRes/game.lst: cannot be created (permission denied)", true},
+    {"lump file cannot be created",
+     [](const TempDir& d) {
+       WriteFileBytes(d / "game.wad", SmallWad({{"A", 2}, {"DOOR", 3}}));
+       mkdir((d / "WadRes").c_str(), 0755);
+       mkdir((d / "WadRes/DOOR.ZLF").c_str(), 0755);
+       WriteFileText(d / "WadRes/DOOR.ZLF/keep", "");
+     },
      {"break", "game.wad"}, "Opening of ZARN ZGF file failed!",
-     "WadRes/DOOR.ZLF: cannot be created (permission denied); the break stopped there, 0 files written",
-     true},
+     "WadRes/DOOR.ZLF: cannot be created (a folder is in the way); the break stopped there, 1 files written",
+     false},
 
     // Making a WAD.
     {"read-only list",
@@ -282,3 +297,51 @@ TEST(ZarnCauses, ASuccessSaysNothing) {
 }
 
 }  // namespace
+
+// One damaged WAD gives the same cause, after its path, from every command
+// that reads a directory, and none of them writes anything.
+TEST(ZarnCauses, ADamagedWadGetsOneCauseFromEveryReader) {
+  struct Damage {
+    const char* what;
+    Bytes wad;
+    const char* cause;
+  };
+  Bytes outside = SmallWad({{"A", 3}});
+  outside[4] = 9;  // nine entries where there is one
+  Bytes negative = SmallWad({{"A", 3}});
+  negative[11] = 0x80;  // a negative directory offset
+  const Damage damages[] = {
+      {"too short", Bytes{'I', 'W', 'A', 'D', 1, 0}, "game.wad: 6 bytes, too short for a WAD header"},
+      {"directory outside", outside,
+       "game.wad: the header's directory of 9 entries at offset 15 lies outside the file of 31 bytes"},
+      {"negative offset", negative,
+       "game.wad: the header's directory of 1 entries at offset -2147483633 lies outside the file of 31 bytes"},
+  };
+  const std::vector<std::vector<std::string> > readers = {
+      {"break", "game.wad"},       {"list", "game.wad"},
+      {"render", "game.wad", "0", "out.bmp"}, {"extract", "game.wad", "out"},
+      {"gallery", "game.wad", "out.html"},
+  };
+  for (const Damage& damage : damages) {
+    for (const std::vector<std::string>& args : readers) {
+      TempDir d;
+      WriteFileBytes(d / "game.wad", damage.wad);
+      ZarnRun run;
+      run.args = args;
+      run.cwd = d.path();
+      ZarnResult r = RunZarn(run);
+      std::string what = std::string(damage.what) + ", " + args[0];
+      EXPECT_EQ(r.status, 1) << what;
+      std::vector<std::string> err = Lines(r.err);
+      EXPECT_EQ(std::count_if(err.begin(), err.end(),
+                              [&](const std::string& line) {
+                                return line.compare(0, 5, "zarn:") == 0 &&
+                                       line.size() >= strlen(damage.cause) &&
+                                       line.compare(line.size() - strlen(damage.cause), std::string::npos,
+                                                    damage.cause) == 0;
+                              }),
+                1) << what << "\n" << r.err;
+      EXPECT_EQ(FolderNames(d.path()), std::vector<std::string>{"game.wad"}) << what;
+    }
+  }
+}

@@ -1,0 +1,137 @@
+// wad_rewrite.cpp: a new WAD from entries of open WADs (see wad_rewrite.h).
+#include "archive/wad_rewrite.h"
+
+#include <errno.h>
+#include <string.h>
+
+#include <map>
+#include <utility>
+
+#include "app/fileio.h"
+#include "archive/file_bytes.h"
+#include "wad/wad_format.h"
+
+NewEntry EntryFrom(int source, const WadEntry& entry) {
+  NewEntry out;
+  out.source = source;
+  out.filepos = entry.filepos;
+  out.size = entry.size;
+  out.name = entry.name;
+  return out;
+}
+
+NewEntry EntryOfLump(NewWad* wad, const LumpName& name, const std::vector<unsigned char>& bytes) {
+  wad->lumps.push_back(bytes);
+  NewEntry out;
+  out.source = -(int)wad->lumps.size();
+  out.filepos = 0;
+  out.size = (int32_t)bytes.size();
+  out.name = name;
+  return out;
+}
+
+static const long long kMaxWadSize = INT32_MAX;
+
+// The state of one write: the temporary file and how far it has come.
+typedef struct RewriteRun {
+  int out;
+  long long written;  // bytes behind the header
+  std::vector<unsigned char> block;
+  std::string* error;
+} RewriteRun;
+
+static int CopyLump(RewriteRun* run, const NewWad& wad, const NewEntry& entry) {
+  if (entry.source < 0) {
+    const std::vector<unsigned char>& lump = wad.lumps[(size_t)(-1 - entry.source)];
+    return WriteWhole(run->out, lump.data(), lump.size());
+  }
+  int from = wad.sources[(size_t)entry.source];
+  if (LowSeek(from, entry.filepos) != entry.filepos) return 0;
+  for (int32_t done = 0; done < entry.size;) {
+    unsigned piece = (unsigned)(entry.size - done < COPY_BLOCK ? entry.size - done : (int32_t)COPY_BLOCK);
+    if (LowRead(from, run->block.data(), piece) != (int)piece) {
+      *run->error = "a lump cannot be read from its WAD";
+      return -1;
+    }
+    if (!WriteWhole(run->out, run->block.data(), piece)) return 0;
+    done += (int32_t)piece;
+  }
+  return 1;
+}
+
+// The lumps and then the directory; the header last, once all is there.
+static int WriteContents(RewriteRun* run, const NewWad& wad) {
+  unsigned char header[WADINFO_SIZE];
+  memset(header, 0, sizeof(header));
+  if (!WriteWhole(run->out, header, sizeof(header))) return 0;
+  // Where the bytes of (source, filepos, size) went, for the entries that
+  // share them.
+  std::map<std::pair<int, std::pair<int32_t, int32_t> >, int32_t> placed;
+  std::vector<unsigned char> directory;
+  directory.reserve(wad.entries.size() * LUMPINFO_SIZE);
+  for (size_t i = 0; i < wad.entries.size(); i++) {
+    const NewEntry& entry = wad.entries[i];
+    int32_t filepos = 0;
+    if (entry.size > 0) {
+      std::pair<int, std::pair<int32_t, int32_t> > key(entry.source,
+                                                       std::make_pair(entry.filepos, entry.size));
+      std::map<std::pair<int, std::pair<int32_t, int32_t> >, int32_t>::iterator found =
+          placed.find(key);
+      if (found != placed.end()) {
+        filepos = found->second;
+      } else {
+        if (WADINFO_SIZE + run->written + entry.size +
+                (long long)wad.entries.size() * LUMPINFO_SIZE > kMaxWadSize) {
+          *run->error = "the WAD would pass 2 GiB";
+          return -1;
+        }
+        filepos = (int32_t)(WADINFO_SIZE + run->written);
+        int copied = CopyLump(run, wad, entry);
+        if (copied <= 0) return copied;
+        run->written += entry.size;
+        placed[key] = filepos;
+      }
+    }
+    WadEntry out;
+    out.filepos = filepos;
+    out.size = entry.size;
+    out.name = entry.name;
+    unsigned char bytes[WAD_ENTRY_SIZE];
+    FormatWadEntry(&out, bytes);
+    directory.insert(directory.end(), bytes, bytes + WAD_ENTRY_SIZE);
+  }
+  if (!WriteWhole(run->out, directory.data(), directory.size())) return 0;
+  wadinfo info;
+  memcpy(info.identification, wad.signature, 4);
+  info.numlumps = (int32_t)wad.entries.size();
+  info.infotableofs = (int32_t)(WADINFO_SIZE + run->written);
+  FormatWadInfo(&info, header);
+  return LowSeek(run->out, 0) == 0 && WriteWhole(run->out, header, WADINFO_SIZE);
+}
+
+int WriteNewWad(const NewWad& wad, const char* outpath, std::string* error) {
+  std::string temppath = std::string(outpath) + ".zarn-part";
+  RewriteRun run;
+  run.written = 0;
+  run.block.resize(COPY_BLOCK);
+  run.error = error;
+  DeletePath(temppath.c_str());  // what an interrupted run left; never a folder
+  run.out = LowCreateNew(temppath.c_str());
+  if (run.out < 0) {
+    *error = "cannot create " + temppath;
+    return 0;
+  }
+  int written = WriteContents(&run, wad);
+  int err = errno;
+  if (LowClose(run.out) != 0 && written > 0) {
+    written = 0;
+    err = errno;
+  }
+  if (written == 0) *error = std::string("cannot write ") + temppath + ": " + FileErrorText(err);
+  if (written > 0 && !MoveFileOnto(temppath.c_str(), outpath)) {
+    *error = std::string("cannot move the new WAD onto ") + outpath;
+    written = 0;
+  }
+  if (written <= 0) DeletePath(temppath.c_str());
+  return written > 0;
+}

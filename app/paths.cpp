@@ -69,3 +69,5 @@ void ConvertFilter(const char* filtertext, char* out, int outsize) {
     out[i] = filtertext[i] == '#' ? '\0' : filtertext[i];
   }
 }
+
+int IsFileNameByte(unsigned char c) { return c >= 32 && !strchr("\\/:<>\"|?*", c); }

@@ -24,6 +24,10 @@ int SplitPath(const char* path, PathParts* parts);
 // was cut or the result does not fit.
 int MakeOutputPath(const char* ext, const char* subfolder, char* out, int outsize);
 
+// 1 when byte c may stand in a file name on both systems: no control byte
+// (below 32) and none of \ / : < > " | ? *. Bytes of 127 and above may.
+int IsFileNameByte(unsigned char c);
+
 // "A#b#C" into "A\0b\0C\0\0" in a 260-byte buffer: every "#" becomes NUL and
 // the rest of the buffer stays zero.
 void ConvertFilter(const char* filtertext, char* out, int outsize);

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "app/fileio.h"
+#include "app/paths.h"
 #include "archive/archive.h"
 #include "archive/file_bytes.h"
 #include "archive/lump_name_text.h"
@@ -11,7 +12,7 @@
 #include "wad/wad_format.h"
 
 static int IsKeptByte(unsigned char c) {
-  return c > 0x20 && c < 0x7F && !strchr("\\/:<>\"|?*%", c);
+  return c > 0x20 && c < 0x7F && c != '%' && IsFileNameByte(c);
 }
 
 static void AppendEscape(std::string* text, unsigned char c) {

@@ -12,6 +12,7 @@
 
 #include <vector>
 
+#include "app/bytes.h"
 #include "app/fileio.h"
 #include "app/shell.h"
 #include "app/text.h"
@@ -214,8 +215,7 @@ static std::string Counted(long count, const char* one, const char* many) {
 
 static int Signed16At(const unsigned char* lump, size_t length, size_t at) {
   if (at + 2 > length) return 0;
-  int value = lump[at] | (lump[at + 1] << 8);
-  return value >= 0x8000 ? value - 0x10000 : value;
+  return ReadLE16(lump + at);
 }
 
 // The entry's name (the list holds it up to its first NUL) as the manifest

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "app/paths.h"
 #include "archive/lump_name_text.h"
 #include "wad/lump_names.h"
 
@@ -45,7 +46,7 @@ int IsPlainFileName(const std::string& name) {
   if (name.empty() || name[0] == '.' || name[name.size() - 1] == '.') return 0;
   for (size_t i = 0; i < name.size(); i++) {
     unsigned char c = (unsigned char)name[i];
-    if (c <= 0x20 || c >= 0x7F || strchr("\\/:<>\"|?*", c)) return 0;
+    if (c <= 0x20 || c >= 0x7F || !IsFileNameByte(c)) return 0;
   }
   return IsPlainLumpName(name.c_str());
 }

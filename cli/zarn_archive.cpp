@@ -1,5 +1,5 @@
 // zarn_archive.cpp: zarn extract and zarn build, over archive/: the
-// arguments in, one line of result or of failure out.
+// parsed arguments in, one line of result or of failure out.
 #include <stdio.h>
 #include <string.h>
 
@@ -8,54 +8,6 @@
 #include "archive/archive.h"
 #include "cli/zarn.h"
 #include "picture/palette_file.h"
-
-static int ArchiveUsage(const char* synopsis, const char* what, const char* arg) {
-  fprintf(stderr, "zarn: %s%s%s\nusage: zarn %s\n", what, arg ? " " : "", arg ? arg : "",
-          synopsis);
-  return EXIT_USAGE;
-}
-
-// --format (extract only) and --palette, then exactly two paths. Gives
-// EXIT_OK or EXIT_USAGE after a message.
-static int ParseArchiveArguments(const char* synopsis, int withformat, int argc, char** argv,
-                                 int* format, const char** palettepath, const char* paths[2]) {
-  int count = 0, optionsdone = 0;
-  *format = PICTURE_PNG;
-  *palettepath = 0;
-  for (int i = 2; i < argc; i++) {
-    const char* arg = argv[i];
-    const char* value = 0;
-    if (!optionsdone && strcmp(arg, "--") == 0) {
-      optionsdone = 1;
-      continue;
-    }
-    if (optionsdone || arg[0] != '-' || arg[1] == '\0') {
-      if (count == 2) return ArchiveUsage(synopsis, "one path too many:", arg);
-      paths[count++] = arg;
-      continue;
-    }
-    int isformat = withformat && strncmp(arg, "--format", 8) == 0 && (arg[8] == 0 || arg[8] == '=');
-    int ispalette = strncmp(arg, "--palette", 9) == 0 && (arg[9] == 0 || arg[9] == '=');
-    if (!isformat && !ispalette) return ArchiveUsage(synopsis, "unknown option", arg);
-    const char* equals = strchr(arg, '=');
-    if (equals) {
-      value = equals + 1;
-    } else if (i + 1 < argc) {
-      value = argv[++i];
-    } else {
-      return ArchiveUsage(synopsis, "a value is missing after", arg);
-    }
-    if (ispalette) {
-      *palettepath = value;
-    } else if (strcmp(value, "png") == 0 || strcmp(value, "pcx") == 0) {
-      *format = strcmp(value, "png") == 0 ? PICTURE_PNG : PICTURE_PCX;
-    } else {
-      return ArchiveUsage(synopsis, "--format takes png or pcx, not", value);
-    }
-  }
-  if (count != 2) return ArchiveUsage(synopsis, "two paths are needed", 0);
-  return EXIT_OK;
-}
 
 static int PrintFailure(const char* what, const char* where, const ArchiveReport& report) {
   if (report.error.line > 0) {
@@ -74,18 +26,14 @@ static int TakePalette(const char* path, unsigned char palette[768]) {
   return 0;
 }
 
-int RunExtract(const char* synopsis, int argc, char** argv) {
-  int format;
-  const char* palettepath;
-  const char* paths[2];
-  if (ParseArchiveArguments(synopsis, 1, argc, argv, &format, &palettepath, paths) != EXIT_OK) {
-    return EXIT_USAGE;
-  }
+int RunExtract(const CliOptions* options) {
+  const char* palettepath = options->palette;
+  char** paths = options->files;
   unsigned char palette[768];
   memcpy(palette, BuiltinPalette(), sizeof(palette));
   if (palettepath && !TakePalette(palettepath, palette)) return EXIT_FAILED;
   ArchiveReport report;
-  if (!ExtractWad(paths[0], paths[1], format, palette, &report)) {
+  if (!ExtractWad(paths[0], paths[1], options->format, palette, &report)) {
     return PrintFailure("extract", paths[1], report);
   }
   for (size_t i = 0; i < report.warnings.size(); i++) {
@@ -97,13 +45,9 @@ int RunExtract(const char* synopsis, int argc, char** argv) {
   return EXIT_OK;
 }
 
-int RunBuild(const char* synopsis, int argc, char** argv) {
-  int format;
-  const char* palettepath;
-  const char* paths[2];
-  if (ParseArchiveArguments(synopsis, 0, argc, argv, &format, &palettepath, paths) != EXIT_OK) {
-    return EXIT_USAGE;
-  }
+int RunBuild(const CliOptions* options) {
+  const char* palettepath = options->palette;
+  char** paths = options->files;
   unsigned char palette[768];
   if (palettepath && !TakePalette(palettepath, palette)) return EXIT_FAILED;
   ArchiveReport report;

@@ -26,7 +26,7 @@
 int StdinIsTerminal(void) { return ZARN_ISATTY(stdin) ? 1 : 0; }
 int StderrIsTerminal(void) { return ZARN_ISATTY(stderr) ? 1 : 0; }
 
-static int g_overwritemode = OVERWRITE_ASK;
+static OverwriteMode g_overwritemode = OVERWRITE_ASK;
 static int g_progressenabled = 0;
 static int g_progresswidth = 0;     // characters of the progress line on screen
 static size_t g_headersprinted = 0; // header dialogs of this run already printed
@@ -121,7 +121,7 @@ static int AnswerOverwrite(const char* text) {
   return AskOnTerminal(question);
 }
 
-void InstallShellHooks(int overwritemode) {
+void InstallShellHooks(OverwriteMode overwritemode) {
   g_overwritemode = overwritemode;
   g_progressenabled = StderrIsTerminal();
   HeadlessEchoLog(stdout);

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "app/bytes.h"
 #include "app/fileio.h"
 #include "app/headless.h"
 #include "app/shell.h"
@@ -130,15 +131,6 @@ static void SayNotDrawn(const WadView* view, int index, int result) {
           why.c_str());
 }
 
-static void PutLE32(unsigned char* p, unsigned long v) {
-  for (int i = 0; i < 4; i++) p[i] = (unsigned char)((v >> (8 * i)) & 0xFF);
-}
-
-static void PutLE16(unsigned char* p, unsigned v) {
-  p[0] = (unsigned char)(v & 0xFF);
-  p[1] = (unsigned char)((v >> 8) & 0xFF);
-}
-
 // A 24-bit BMP: rows from the bottom, blue-green-red, each row padded to a
 // multiple of 4 bytes. rgb holds width x height red-green-blue triplets
 // from the top row.
@@ -149,16 +141,16 @@ static int WriteBmp(const char* path, const unsigned char* rgb, int width, int h
   memset(header, 0, sizeof(header));
   header[0] = 'B';
   header[1] = 'M';
-  PutLE32(header + 2, (unsigned long)(sizeof(header) + datasize));
-  PutLE32(header + 10, (unsigned long)sizeof(header));
-  PutLE32(header + 14, BMP_INFO_HEADER);
-  PutLE32(header + 18, (unsigned long)width);
-  PutLE32(header + 22, (unsigned long)height);
-  PutLE16(header + 26, 1);   // planes
-  PutLE16(header + 28, 24);  // bits per pixel
-  PutLE32(header + 34, (unsigned long)datasize);
-  PutLE32(header + 38, 2835);  // 72 dots per inch, as pixels per metre
-  PutLE32(header + 42, 2835);
+  WriteLE32(header + 2, (unsigned long)(sizeof(header) + datasize));
+  WriteLE32(header + 10, (unsigned long)sizeof(header));
+  WriteLE32(header + 14, BMP_INFO_HEADER);
+  WriteLE32(header + 18, (unsigned long)width);
+  WriteLE32(header + 22, (unsigned long)height);
+  WriteLE16(header + 26, 1);   // planes
+  WriteLE16(header + 28, 24);  // bits per pixel
+  WriteLE32(header + 34, (unsigned long)datasize);
+  WriteLE32(header + 38, 2835);  // 72 dots per inch, as pixels per metre
+  WriteLE32(header + 42, 2835);
   int ok = 0;
   unsigned char* row = (unsigned char*)calloc(rowsize, 1);
   FILE* out = row ? OpenStream(path, "w+b") : 0;

@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <stdio.h>
 
+#include "app/bytes.h"
 #include "app/commands.h"
 #include "app/explain.h"
 #include "app/fileio.h"
@@ -15,7 +16,7 @@
 #include "picture/picture_alloc.h"
 #include "picture/sprite.h"
 #include "picture/sprite_encode.h"
-#include "wad/wad_format.h"
+#include "app/bytes.h"
 
 enum { OUTPUT_PATH_SIZE = 520 };
 

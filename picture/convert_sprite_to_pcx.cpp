@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "app/bytes.h"
 #include "app/commands.h"
 #include "app/explain.h"
 #include "app/fileio.h"
@@ -16,7 +17,7 @@
 #include "picture/pcx.h"
 #include "picture/picture_alloc.h"
 #include "picture/sprite.h"
-#include "wad/wad_format.h"
+#include "app/bytes.h"
 
 unsigned char* ZarnSpriteMemptr = 0;
 unsigned char* ZarnPCXptr = 0;

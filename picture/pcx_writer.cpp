@@ -9,7 +9,7 @@
 #include "app/shell.h"
 #include "picture/pcx.h"
 #include "picture/picture_alloc.h"
-#include "wad/wad_format.h"
+#include "app/bytes.h"
 
 // The writer's output buffer: the encoded rows of one picture, built whole
 // in memory and written with one WriteChunked call.
@@ -57,7 +57,7 @@ void EncodePcxRow(const unsigned char* row, size_t length) {
     unsigned char v = row[i];
     size_t run = 1;
     while (i + run < length && row[i + run] == v && run < PCX_MAX_RUN) run++;
-    if (run > 1 || v >= 0xC0) *out++ = (unsigned char)(0xC0 | run);
+    if (run > 1 || PcxIsRunCount(v)) *out++ = (unsigned char)(PCX_RUN_MARK | run);
     *out++ = v;
     i += run;
   }

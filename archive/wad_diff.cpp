@@ -10,6 +10,7 @@
 #include "app/fileio.h"
 #include "archive/file_bytes.h"
 #include "archive/lump_name_text.h"
+#include "archive/manifest.h"
 #include "archive/picture_lump.h"
 #include "archive/wad_rewrite.h"
 #include "picture/sprite.h"
@@ -343,5 +344,11 @@ int WritePatch(const WadComparison& c, const char* outpath, long* patchentries,
     open.pop_back();
   }
   *patchentries = (long)patch.entries.size();
-  return WriteNewWad(patch, outpath, error);
+  // The comparison keeps B open: the patch reads it through its own handle.
+  patch.sources[0] = LowOpenRead(c.bpath.c_str());
+  if (patch.sources[0] < 0) {
+    *error = "cannot open the WAD " + c.bpath;
+    return 0;
+  }
+  return WriteNewWad(&patch, outpath, error);
 }

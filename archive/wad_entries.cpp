@@ -253,15 +253,21 @@ int ParseLumpAddress(const std::string& text, LumpAddress* address, std::string*
       if (parts[i].empty()) *error = "an empty section name in " + text;
       return 0;
     }
-    address->sections.push_back(FoldedName(part));
+    address->sections.push_back(part);
   }
   return 1;
 }
 
-int FindSectionPath(const WadLayout& layout, const std::vector<std::string>& parts) {
-  if (parts.empty()) return -1;
+// The key of the section path that parts name.
+static std::string PathKey(const std::vector<LumpName>& parts) {
   std::string key;
-  for (size_t i = 0; i < parts.size(); i++) key += (i ? "/" : "") + parts[i];
+  for (size_t i = 0; i < parts.size(); i++) key += (i ? "/" : "") + FoldedName(parts[i]);
+  return key;
+}
+
+int FindSectionPath(const WadLayout& layout, const std::vector<LumpName>& parts) {
+  if (parts.empty()) return -1;
+  std::string key = PathKey(parts);
   for (size_t s = 0; s < layout.sections.size(); s++) {
     if (layout.sections[s].key == key) return (int)s;
   }
@@ -274,8 +280,7 @@ int FindAddressed(const std::vector<WadEntry>& entries, const WadLayout& layout,
     return address.index < (long long)entries.size() ? (int)address.index : -1;
   }
   std::string folded = FoldedName(address.name);
-  std::string key;
-  for (size_t i = 0; i < address.sections.size(); i++) key += (i ? "/" : "") + address.sections[i];
+  std::string key = PathKey(address.sections);
   int seen = 0;
   for (size_t i = 0; i < entries.size(); i++) {
     if (FoldedName(entries[i].name) != folded) continue;

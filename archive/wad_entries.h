@@ -77,7 +77,7 @@ std::string EntryAddress(const std::vector<WadEntry>& entries, const WadLayout& 
 typedef struct LumpAddress {
   int isindex;                 // an index: all digits
   long long index;
-  std::vector<std::string> sections;  // SECTION/... parts, as given
+  std::vector<LumpName> sections;  // SECTION/... parts, as given
   LumpName name;
   int occurrence;              // 1 unless #K was given
   int hasoccurrence;
@@ -97,6 +97,6 @@ int FindAddressed(const std::vector<WadEntry>& entries, const WadLayout& layout,
 
 // The section that the SECTION/ parts of address name, -1 when the WAD has
 // none of that path (or address names none).
-int FindSectionPath(const WadLayout& layout, const std::vector<std::string>& parts);
+int FindSectionPath(const WadLayout& layout, const std::vector<LumpName>& parts);
 
 #endif

@@ -193,8 +193,8 @@ int MergeWads(const char* basepath, const std::vector<std::string>& patchpaths,
   if (ok) {
     wad.entries.swap(current);
     counts->entries = (long)wad.entries.size();
-    ok = WriteNewWad(wad, outpath, error);
+    ok = WriteNewWad(&wad, outpath, error);
   }
-  for (size_t i = 0; i < wad.sources.size(); i++) LowClose(wad.sources[i]);
+  CloseSources(&wad);
   return ok;
 }

@@ -9,6 +9,7 @@
 
 #include "app/fileio.h"
 #include "archive/file_bytes.h"
+#include "archive/output_file.h"
 #include "wad/wad_format.h"
 
 NewEntry EntryFrom(int source, const WadEntry& entry) {
@@ -109,29 +110,30 @@ static int WriteContents(RewriteRun* run, const NewWad& wad) {
   return LowSeek(run->out, 0) == 0 && WriteWhole(run->out, header, WADINFO_SIZE);
 }
 
-int WriteNewWad(const NewWad& wad, const char* outpath, std::string* error) {
-  std::string temppath = std::string(outpath) + ".zarn-part";
+void CloseSources(NewWad* wad) {
+  for (size_t i = 0; i < wad->sources.size(); i++) {
+    if (wad->sources[i] >= 0) LowClose(wad->sources[i]);
+    wad->sources[i] = -1;
+  }
+}
+
+int WriteNewWad(NewWad* wad, const char* outpath, std::string* error) {
+  OutputFile out;
   RewriteRun run;
   run.written = 0;
   run.block.resize(COPY_BLOCK);
   run.error = error;
-  DeletePath(temppath.c_str());  // what an interrupted run left; never a folder
-  run.out = LowCreateNew(temppath.c_str());
-  if (run.out < 0) {
-    *error = "cannot create " + temppath;
+  error->clear();
+  if (!BeginOutput(outpath, &out, error)) {
+    CloseSources(wad);
     return 0;
   }
-  int written = WriteContents(&run, wad);
+  run.out = out.handle;
+  int written = WriteContents(&run, *wad);
   int err = errno;
-  if (LowClose(run.out) != 0 && written > 0) {
-    written = 0;
-    err = errno;
-  }
-  if (written == 0) *error = std::string("cannot write ") + temppath + ": " + FileErrorText(err);
-  if (written > 0 && !MoveFileOnto(temppath.c_str(), outpath)) {
-    *error = std::string("cannot move the new WAD onto ") + outpath;
-    written = 0;
-  }
-  if (written <= 0) DeletePath(temppath.c_str());
-  return written > 0;
+  // The sources close before the move: on Windows an open file cannot be
+  // replaced, and the WAD rewritten in place is one of them.
+  CloseSources(wad);
+  errno = err;
+  return EndOutput(&out, written > 0, error);
 }

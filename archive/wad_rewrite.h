@@ -25,7 +25,7 @@ typedef struct NewEntry {
 
 typedef struct NewWad {
   unsigned char signature[4];
-  std::vector<int> sources;  // open handles, read only; not closed here
+  std::vector<int> sources;  // open handles, read only; WriteNewWad closes them
   std::vector<std::vector<unsigned char> > lumps;
   std::vector<NewEntry> entries;
 } NewWad;
@@ -37,8 +37,13 @@ NewEntry EntryOfLump(NewWad* wad, const LumpName& name, const std::vector<unsign
 
 // Writes wad to outpath, laid out as the maker lays a WAD out (the lumps
 // from offset 12 in directory order, the directory behind them, a zero-size
-// entry at filepos 0), but bytes that entries share written once. Gives 1,
-// or 0 with *error set and outpath as it was.
-int WriteNewWad(const NewWad& wad, const char* outpath, std::string* error);
+// entry at filepos 0), but bytes that entries share written once. The
+// sources are closed before the new WAD takes outpath's place, which may be
+// one of them (a WAD rewritten in place). Gives 1, or 0 with *error set and
+// outpath as it was.
+int WriteNewWad(NewWad* wad, const char* outpath, std::string* error);
+
+// Closes the sources that are still open.
+void CloseSources(NewWad* wad);
 
 #endif

@@ -21,6 +21,11 @@ typedef struct CliOptions {
   const char* topoffset;
   const char* palette;     // --palette FILE, or 0 for the built-in palette
   PictureFormat format;    // --format (extract), PICTURE_PNG when not given
+  int quiet;               // diff -q
+  const char* html;        // diff --html FILE
+  const char* patch;       // diff --patch FILE
+  int wall;                // put --wall
+  int section;             // rm --section
   char** files;            // the path arguments, in order
   int filecount;
 } CliOptions;
@@ -55,5 +60,18 @@ int MakeGallery(const char* wadpath, const char* htmlpath);
 // the two paths. Give the exit status.
 int RunExtract(const CliOptions* options);
 int RunBuild(const CliOptions* options);
+
+// The palette that --palette names (path) into palette; 0 after a message
+// when it cannot be taken.
+int TakePalette(const char* path, unsigned char palette[768]);
+
+// zarn diff A B, merge BASE PATCH... OUT, get WAD LUMP OUT, put WAD LUMP
+// FILE and rm WAD LUMP... (zarn_mods.cpp). Give the exit status; diff's
+// is 0 for the same WADs, 1 when they differ and 2 on trouble.
+int RunDiff(const CliOptions* options);
+int RunMerge(const CliOptions* options);
+int RunGet(const CliOptions* options);
+int RunPut(const CliOptions* options);
+int RunRm(const CliOptions* options);
 
 #endif

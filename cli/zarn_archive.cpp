@@ -19,7 +19,7 @@ static int PrintFailure(const char* what, const char* where, const ArchiveReport
   return EXIT_FAILED;
 }
 
-static int TakePalette(const char* path, unsigned char palette[768]) {
+int TakePalette(const char* path, unsigned char palette[768]) {
   std::string error;
   if (LoadPaletteFile(path, palette, &error)) return 1;
   fprintf(stderr, "zarn: --palette %s: %s\n", path, error.c_str());

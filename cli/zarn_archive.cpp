@@ -51,7 +51,7 @@ int RunBuild(const CliOptions* options) {
   unsigned char palette[768];
   if (palettepath && !TakePalette(palettepath, palette)) return EXIT_FAILED;
   ArchiveReport report;
-  if (!BuildWad(paths[0], paths[1], palettepath ? palette : 0, &report)) {
+  if (!BuildWad(paths[0], paths[1], palettepath ? palette : 0, &report, palettepath)) {
     return PrintFailure("build", paths[0], report);
   }
   const ArchiveCounts& c = report.counts;

@@ -474,6 +474,40 @@ TEST_F(Archive, BuildReplacesNoFileOfTheFolderNorAGuardedOne) {
   EXPECT_EQ(ReadFileBytes(dir / "again.wad"), original);
 }
 
+// Nor any file it reads from elsewhere (--palette), nor one that stands
+// under OUT's temporary name, which would be cleared as a leftover.
+TEST_F(Archive, BuildReplacesNoFileItReadsNorClearsOneUnderItsTemporaryName) {
+  std::string png = dir / "png";
+  ASSERT_EQ(Extract("png", png).status, 0);
+  Bytes palette = ReadFileBytes(png + "/palette.pal");
+  WriteFileBytes(dir / "game.pal", palette);
+  WriteFileBytes(dir / "p.wad.zarn-part", palette);
+  ASSERT_EQ(link((png + "/BALLA0.png").c_str(), (dir / "e.wad.zarn-part").c_str()), 0);
+  struct Case {
+    std::vector<std::string> args;
+    std::string guarded;  // the file that must stay as it was
+    std::string cause;
+  } cases[] = {
+      {{"build", "--palette", dir / "game.pal", png, dir / "game.pal"}, dir / "game.pal",
+       dir / "game.pal is the --palette file; the WAD does not replace it"},
+      {{"build", "--palette=" + dir / "p.wad.zarn-part", png, dir / "p.wad"}, dir / "p.wad.zarn-part",
+       dir / "p.wad.zarn-part, the temporary name of the WAD, is the --palette file; it is not removed"},
+      {{"build", png, dir / "e.wad"}, dir / "e.wad.zarn-part",
+       png + "/manifest.txt line 9: BALLA0.png is " + dir / "e.wad.zarn-part" +
+           ", the temporary name of the WAD; it is not removed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.guarded);
+    Bytes before = ReadFileBytes(c.guarded);
+    ZarnResult built = Zarn(c.args);
+    EXPECT_EQ(built.status, 1);
+    EXPECT_EQ(built.err, "zarn: build: " + c.cause + "\n");
+    EXPECT_EQ(ReadFileBytes(c.guarded), before);
+  }
+  EXPECT_FALSE(FileExists(dir / "p.wad"));
+  EXPECT_FALSE(FileExists(dir / "e.wad"));
+}
+
 TEST_F(Archive, HostilePngsAreRefusedInOneLine) {
   std::string png = dir / "png";
   ASSERT_EQ(Extract("png", png).status, 0);

@@ -59,8 +59,8 @@ int IsDirectory(const char* path);
 int IsRegularFile(const char* path);
 // 1 when path is an existing file that its permissions keep from being written.
 int IsReadOnlyFile(const char* path);
-// The absolute path of an existing folder with its links resolved, into
-// out (size bytes). 1 when done.
+// The absolute path of an existing folder or file with its links
+// resolved, into out (size bytes). 1 when done.
 int RealFolderPath(const char* path, char* out, size_t size);
 // 1 when folder/relative (relative: names joined by '/', none of them . or
 // ..), its links followed, is a regular file inside the folder, whose

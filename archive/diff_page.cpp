@@ -1,9 +1,10 @@
 // diff_page.cpp: the page of a comparison (see diff_page.h).
 #include "archive/diff_page.h"
 
+#include "app/output_file.h"
+
 #include "archive/lump_picture.h"
 #include "archive/manifest.h"
-#include "archive/output_file.h"
 #include "archive/page_parts.h"
 #include "picture/picture_file.h"
 
@@ -118,5 +119,13 @@ int WriteDiffPage(const WadComparison& comparison, const char* htmlpath,
                   const unsigned char* palette, std::string* error) {
   std::string page;
   if (!MakeDiffPage(comparison, palette, &page, error)) return 0;
-  return WriteOutputFile(htmlpath, page, error);
+  OutputFile out;
+  const char* inputs[2] = {comparison.apath.c_str(), comparison.bpath.c_str()};
+  if (OutputOpen(&out, htmlpath, inputs, 2) && OutputWrite(&out, page.data(), page.size()) &&
+      OutputCommit(&out)) {
+    return 1;
+  }
+  OutputAbandon(&out);
+  *error = std::string(htmlpath) + ": " + OutputProblemText(&out);
+  return 0;
 }

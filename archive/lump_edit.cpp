@@ -5,10 +5,10 @@
 #include <string.h>
 
 #include "app/fileio.h"
+#include "app/output_file.h"
 #include "archive/file_bytes.h"
 #include "archive/lump_name_text.h"
 #include "archive/manifest.h"
-#include "archive/output_file.h"
 #include "archive/picture_lump.h"
 #include "archive/wad_entries.h"
 #include "archive/wad_merge.h"
@@ -50,6 +50,16 @@ static std::string NoSuchLump(const char* wadpath, const char* lump, const LumpA
   return std::string(wadpath) + " has no lump " + lump;
 }
 
+// The WAD is rewritten where its bytes are: through a link, onto the file
+// the link leads to, so that the link stays.
+static int RewriteWad(NewWad* out, const char* wadpath, std::string* error) {
+  char target[4096];
+  if (KindAtPath(wadpath) == PATH_LINK && RealFolderPath(wadpath, target, sizeof(target))) {
+    return WriteNewWad(out, target, error);
+  }
+  return WriteNewWad(out, wadpath, error);
+}
+
 static int ReadLumpBytes(int handle, const WadEntry& entry, std::vector<unsigned char>* lump) {
   lump->resize((size_t)entry.size);
   return entry.size == 0 || (LowSeek(handle, entry.filepos) == entry.filepos &&
@@ -64,8 +74,18 @@ static std::string SpriteText(const unsigned char* lump, size_t size) {
          std::to_string(header.leftoffset) + ", " + std::to_string(header.topoffset);
 }
 
+// Where got bytes go: the output file, or an open handle.
+typedef struct GotSink {
+  OutputFile* out;
+  int handle;
+} GotSink;
+
+static int SinkWrite(const GotSink& sink, const unsigned char* data, size_t size) {
+  return sink.out ? OutputWrite(sink.out, data, size) : WriteWhole(sink.handle, data, size);
+}
+
 // The bytes of the lump: a picture file, or the lump as it stands.
-static int WriteGot(const AddressedWad& wad, const WadEntry& entry, int handle, int picture,
+static int WriteGot(const AddressedWad& wad, const WadEntry& entry, const GotSink& sink, int picture,
                     int format, const unsigned char* palette, std::string* what,
                     std::string* error) {
   if (!picture) {
@@ -80,7 +100,7 @@ static int WriteGot(const AddressedWad& wad, const WadEntry& entry, int handle, 
         *error = "the lump cannot be read";
         return 0;
       }
-      if (!WriteWhole(handle, block.data(), piece)) return 0;
+      if (!SinkWrite(sink, block.data(), piece)) return 0;
       done += (int32_t)piece;
     }
     *what = std::to_string(entry.size) + " bytes";
@@ -104,7 +124,7 @@ static int WriteGot(const AddressedWad& wad, const WadEntry& entry, int handle, 
   if (!LumpPictureFile(lump.data(), lump.size(), kind, format, palette, &file, &usesindex1, error)) {
     return 0;
   }
-  if (!WriteWhole(handle, file.data(), file.size())) return 0;
+  if (!SinkWrite(sink, file.data(), file.size())) return 0;
   *what = kind == LUMP_WALL ? "wall 64 x 64" : SpriteText(lump.data(), lump.size());
   return 1;
 }
@@ -132,12 +152,18 @@ int GetLump(const char* wadpath, const char* lump, const char* outpath, int toha
   std::string address = EntryAddress(wad.contents.entries, wad.layout, wad.index), what;
   int ok;
   if (tohandle >= 0) {
-    ok = WriteGot(wad, entry, tohandle, picture, format, palette, &what, error);
+    GotSink sink = {0, tohandle};
+    ok = WriteGot(wad, entry, sink, picture, format, palette, &what, error);
     if (!ok && error->empty()) *error = std::string("cannot write to standard output: ") + FileErrorText(errno);
   } else {
     OutputFile out;
-    ok = BeginOutput(outpath, &out, error);
-    if (ok) ok = EndOutput(&out, WriteGot(wad, entry, out.handle, picture, format, palette, &what, error), error);
+    GotSink sink = {&out, -1};
+    ok = OutputOpen(&out, outpath, &wadpath, 1) &&
+         WriteGot(wad, entry, sink, picture, format, palette, &what, error) && OutputCommit(&out);
+    if (!ok) {
+      OutputAbandon(&out);
+      if (out.problem != OUTPUT_OK) *error = std::string(outpath) + ": " + OutputProblemText(&out);
+    }
   }
   LowClose(wad.handle);
   if (!ok) {
@@ -274,7 +300,7 @@ int PutLump(const char* wadpath, const char* lump, const char* filepath, int pic
                      (counts.sections ? ", in a new section" : "");
     }
   }
-  if (ok) ok = WriteNewWad(&out, wadpath, error);
+  if (ok) ok = RewriteWad(&out, wadpath, error);
   CloseSources(&out);
   return ok;
 }
@@ -330,7 +356,7 @@ int RemoveLumps(const char* wadpath, const std::vector<std::string>& lumps, int 
       out.entries.push_back(EntryFrom(0, contents.entries[i]));
     }
   }
-  if (ok) ok = WriteNewWad(&out, wadpath, error);
+  if (ok) ok = RewriteWad(&out, wadpath, error);
   CloseSources(&out);
   if (ok) {
     report->done = "removed " + std::to_string(removed) + (removed == 1 ? " entry" : " entries") +

@@ -1,15 +1,14 @@
 // wad_rewrite.cpp: a new WAD from entries of open WADs (see wad_rewrite.h).
 #include "archive/wad_rewrite.h"
 
-#include <errno.h>
 #include <string.h>
 
 #include <map>
 #include <utility>
 
 #include "app/fileio.h"
+#include "app/output_file.h"
 #include "archive/file_bytes.h"
-#include "archive/output_file.h"
 #include "wad/wad_format.h"
 
 NewEntry EntryFrom(int source, const WadEntry& entry) {
@@ -35,7 +34,7 @@ static const long long kMaxWadSize = INT32_MAX;
 
 // The state of one write: the temporary file and how far it has come.
 typedef struct RewriteRun {
-  int out;
+  OutputFile* out;
   long long written;  // bytes behind the header
   std::vector<unsigned char> block;
   std::string* error;
@@ -44,7 +43,7 @@ typedef struct RewriteRun {
 static int CopyLump(RewriteRun* run, const NewWad& wad, const NewEntry& entry) {
   if (entry.source < 0) {
     const std::vector<unsigned char>& lump = wad.lumps[(size_t)(-1 - entry.source)];
-    return WriteWhole(run->out, lump.data(), lump.size());
+    return OutputWrite(run->out, lump.data(), lump.size());
   }
   int from = wad.sources[(size_t)entry.source];
   if (LowSeek(from, entry.filepos) != entry.filepos) return 0;
@@ -54,7 +53,7 @@ static int CopyLump(RewriteRun* run, const NewWad& wad, const NewEntry& entry) {
       *run->error = "a lump cannot be read from its WAD";
       return -1;
     }
-    if (!WriteWhole(run->out, run->block.data(), piece)) return 0;
+    if (!OutputWrite(run->out, run->block.data(), piece)) return 0;
     done += (int32_t)piece;
   }
   return 1;
@@ -64,7 +63,7 @@ static int CopyLump(RewriteRun* run, const NewWad& wad, const NewEntry& entry) {
 static int WriteContents(RewriteRun* run, const NewWad& wad) {
   unsigned char header[WADINFO_SIZE];
   memset(header, 0, sizeof(header));
-  if (!WriteWhole(run->out, header, sizeof(header))) return 0;
+  if (!OutputWrite(run->out, header, sizeof(header))) return 0;
   // Where the bytes of (source, filepos, size) went, for the entries that
   // share them.
   std::map<std::pair<int, std::pair<int32_t, int32_t> >, int32_t> placed;
@@ -101,13 +100,13 @@ static int WriteContents(RewriteRun* run, const NewWad& wad) {
     FormatWadEntry(&out, bytes);
     directory.insert(directory.end(), bytes, bytes + WAD_ENTRY_SIZE);
   }
-  if (!WriteWhole(run->out, directory.data(), directory.size())) return 0;
+  if (!OutputWrite(run->out, directory.data(), directory.size())) return 0;
   wadinfo info;
   memcpy(info.identification, wad.signature, 4);
   info.numlumps = (int32_t)wad.entries.size();
   info.infotableofs = (int32_t)(WADINFO_SIZE + run->written);
   FormatWadInfo(&info, header);
-  return LowSeek(run->out, 0) == 0 && WriteWhole(run->out, header, WADINFO_SIZE);
+  return OutputSeek(run->out, 0) && OutputWrite(run->out, header, WADINFO_SIZE);
 }
 
 void CloseSources(NewWad* wad) {
@@ -117,23 +116,39 @@ void CloseSources(NewWad* wad) {
   }
 }
 
+// What went wrong with the output, after its path.
+static std::string OutputCause(const OutputFile& out) {
+  return std::string(out.problem == OUTPUT_CANNOT_CREATE || out.problem == OUTPUT_CANNOT_WRITE
+                         ? out.temppath
+                         : out.path) +
+         ": " + OutputProblemText(&out);
+}
+
 int WriteNewWad(NewWad* wad, const char* outpath, std::string* error) {
   OutputFile out;
   RewriteRun run;
   run.written = 0;
   run.block.resize(COPY_BLOCK);
   run.error = error;
+  run.out = &out;
   error->clear();
-  if (!BeginOutput(outpath, &out, error)) {
+  if (!OutputOpen(&out, outpath, 0, 0)) {
     CloseSources(wad);
+    *error = OutputCause(out);
     return 0;
   }
-  run.out = out.handle;
   int written = WriteContents(&run, *wad);
-  int err = errno;
   // The sources close before the move: on Windows an open file cannot be
   // replaced, and the WAD rewritten in place is one of them.
   CloseSources(wad);
-  errno = err;
-  return EndOutput(&out, written > 0, error);
+  if (written < 0) {
+    OutputAbandon(&out);
+    return 0;
+  }
+  if (written == 0 || !OutputCommit(&out)) {
+    OutputAbandon(&out);
+    *error = OutputCause(out);
+    return 0;
+  }
+  return 1;
 }

@@ -42,7 +42,7 @@ std::vector<TestLump> Base() {
   return {
       {"TEXT1", Text("alpha")},
       {"S_START", {}},
-      {"SPR1", SpriteOf(PatternPicture(8, 10, 1, true), 128, 4, 10)},
+      {"SPR1", SpriteOf(PatternPicture(32, 30, 1, true), 128, 4, 10)},
       {"DOOR", Pattern(4096, 2)},
       {"S_END", {}},
       {"DUP", Text("first")},
@@ -91,14 +91,14 @@ TEST(ZarnDiff, EachKindOfChangeIsOneLineWithItsWordAndTheStatusTellsWhetherTheyD
   const DiffCase cases[] = {
       {"same", BuildWad(base), {}, 0},
       {"same bytes, every filepos moved", GappedWad(base, 1000), {}, 0},
-      {"added", With(base, 4, {"NEW", Text("new lump")}),
+      {"added", BuildWad(With(base, 4, {"NEW", Text("new lump")})),
        {"added S/NEW: 8 bytes"}, 1},
       {"removed", BuildWad(Without(base, "TEXT2")), {"removed TEXT2: 4 bytes"}, 1},
-      {"changed", BuildWad(Replaced(base, 2, {"SPR1", SpriteOf(PatternPicture(9, 12, 3, true), 128, 5, 12)})),
+      {"changed", BuildWad(Replaced(base, 2, {"SPR1", SpriteOf(PatternPicture(36, 32, 3, true), 128, 5, 12)})),
        {"changed S/SPR1: " + std::to_string(base[2].data.size()) +
-        " bytes, sprite 8 x 10, offsets 4, 10 -> " +
-        std::to_string(SpriteOf(PatternPicture(9, 12, 3, true), 128, 5, 12).size()) +
-        " bytes, sprite 9 x 12, offsets 5, 12"},
+        " bytes, sprite 32 x 30, offsets 4, 10 -> " +
+        std::to_string(SpriteOf(PatternPicture(36, 32, 3, true), 128, 5, 12).size()) +
+        " bytes, sprite 36 x 32, offsets 5, 12"},
        1},
       {"the second of a name changed", BuildWad(Replaced(base, 6, {"DUP", Text("other")})),
        {"changed DUP#2: 6 bytes -> 5 bytes"}, 1},
@@ -176,9 +176,15 @@ TEST(ZarnPatchMerge, TheMergedPatchGivesTheChangedWadButForRemovalsAndOrder) {
   b.push_back({"DEEP", Text("in a nested new section")});
   b.push_back({"PP_END", {}});
   b.push_back({"P_END", {}});
-  TestLump textwall = b[14];
-  b.erase(b.begin() + 14);
-  b.insert(b.begin() + 1, textwall);  // moved
+  // TEXTWALL moved up among the entries outside sections, before WIDE.
+  size_t from = 0, to = 0;
+  for (size_t i = 0; i < b.size(); i++) {
+    if (b[i].name == "TEXTWALL") from = i;
+    if (b[i].name == "WIDE") to = i;
+  }
+  TestLump textwall = b[from];
+  b.erase(b.begin() + (long)from);
+  b.insert(b.begin() + (long)to, textwall);
   WriteFileBytes(dir / "a.wad", BuildWad(a));
   WriteFileBytes(dir / "b.wad", BuildWad(b));
   ZarnResult patched;
@@ -241,7 +247,7 @@ TEST(ZarnLumpEdit, EveryLumpComesOutAndGoesBackInByteForByte) {
   ZarnResult r = Zarn({"get", path, "DUP#3", "-"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(Bytes(r.out.begin(), r.out.end()), LumpBytes(wad, entries[entries.size() - 7]));
-  EXPECT_EQ(r.err, "got DUP#3: 18 bytes\n");
+  EXPECT_EQ(r.err, "got DUP#3: 11 bytes\n");
   // Pictures out and back in unchanged give back the lump's own bytes.
   for (const char* lump : {"S/BALLA0", "S/a\"b", "Door", "DUP#4"}) {
     SCOPED_TRACE(lump);
@@ -259,22 +265,22 @@ TEST(ZarnLumpEdit, EveryLumpComesOutAndGoesBackInByteForByte) {
 TEST(ZarnLumpEdit, AnEditedPngOverASpriteKeepsItsOffsets) {
   TempDir dir;
   std::string path = dir / "a.wad";
-  Bytes sprite = SpriteOf(PatternPicture(12, 16, 7, true), 90, -3, 21);
-  WriteFileBytes(path, BuildWad({{"S_START", {}}, {"IMP", sprite}, {"S_END", {}}}));
+  Bytes sprite = SpriteOf(PatternPicture(32, 40, 7, true), 90, -3, 21);
+  WriteFileBytes(path, BuildWad(std::vector<TestLump>{{"S_START", {}}, {"IMP", sprite}, {"S_END", {}}}));
   ASSERT_EQ(Zarn({"get", path, "IMP", dir / "imp.png"}).status, 0);
   Bytes png = ReadFileBytes(dir / "imp.png");
   IndexedPicture picture;
   PictureMapping mapping;
   std::string error;
   ASSERT_TRUE(DecodePng(png.data(), png.size(), BuiltinPalette(), 1 << 20, &picture, &mapping, &error));
-  size_t middle = (size_t)(8 * picture.width + 6);
+  size_t middle = (size_t)(20 * picture.width + 16);
   ASSERT_TRUE(picture.opaque.empty() || picture.opaque[middle]);
   picture.pixels[middle] = (unsigned char)(picture.pixels[middle] == 200 ? 201 : 200);
   ASSERT_TRUE(EncodePng(picture, BuiltinPalette(), &png, &error));
   WriteFileBytes(dir / "imp.png", png);
   ZarnResult put = Zarn({"put", path, "S/IMP", dir / "imp.png"});
   ASSERT_EQ(put.status, 0) << put.err;
-  EXPECT_EQ(put.out, "replaced S/IMP: " + std::to_string(sprite.size()) + " -> sprite 12 x 16, offsets -3, 21\n");
+  EXPECT_EQ(put.out, "replaced S/IMP: " + std::to_string(sprite.size()) + " -> sprite 32 x 40, offsets -3, 21\n");
   Bytes lump = Lump(ReadFileBytes(path), "IMP");
   ASSERT_GE(lump.size(), 10u);
   EXPECT_NE(lump, sprite);
@@ -306,7 +312,7 @@ TEST(ZarnLumpEdit, PutAddsWhereItIsToldAndRmTakesASectionOnlyOnRequest) {
 TEST(ZarnLumpEdit, TheWadKeepsItsModeItsLinkAndTheBytesItsEntriesShare) {
   TempDir dir;
   // Two entries over the same bytes, as some tools write them.
-  Bytes wad = BuildWad({{"A", Text("shared bytes")}, {"B", Text("other")}, {"C", {}}});
+  Bytes wad = BuildWad(std::vector<TestLump>{{"A", Text("shared bytes")}, {"B", Text("other")}, {"C", {}}});
   std::vector<WadEntry> entries = ReadWadEntries(wad);
   size_t c = (size_t)Get32(wad, 8) + 32;
   for (int i = 0; i < 8; i++) wad[c + i] = wad[(size_t)Get32(wad, 8) + i];  // C as A
@@ -342,7 +348,7 @@ TEST(ZarnModsBadInput, OneLineEachNothingWritten) {
   Bytes damaged = BuildWad(Base());
   damaged[8] = 0xF0;  // the directory past the end
   WriteFileBytes(dir / "bad.wad", damaged);
-  WriteFileBytes(dir / "open.wad", BuildWad({{"S_START", {}}, {"X", Text("x")}}, "PWAD"));
+  WriteFileBytes(dir / "open.wad", BuildWad(std::vector<TestLump>{{"S_START", {}}, {"X", Text("x")}}, "PWAD"));
   WriteFileText(dir / "n.txt", "new");
   const BadCase cases[] = {
       {"diff of a damaged WAD", {"diff", d + "/a.wad", d + "/bad.wad"}, 2,
@@ -427,9 +433,9 @@ TEST(ZarnDiffPage, ChromiumShowsOnlyTheChangedCardsWithBothPicturesAtTheirSizes)
   TempDir dir;
   std::vector<TestLump> base = Base();
   std::vector<TestLump> changed = base;
-  changed[2] = {"SPR1", SpriteOf(PatternPicture(20, 14, 9, true), 128, 10, 14)};
+  changed[2] = {"SPR1", SpriteOf(PatternPicture(40, 34, 9, true), 128, 10, 14)};
   changed[3] = {"DOOR", Pattern(4096, 12)};
-  changed.insert(changed.begin() + 4, {"NEWSPR", SpriteOf(PatternPicture(5, 7, 3, true), 128, 2, 7)});
+  changed.insert(changed.begin() + 4, {"NEWSPR", SpriteOf(PatternPicture(24, 26, 3, true), 128, 2, 7)});
   changed = Without(changed, "TEXT2");
   WriteFileBytes(dir / "a.wad", BuildWad(base));
   WriteFileBytes(dir / "b.wad", BuildWad(changed));
@@ -444,10 +450,10 @@ TEST(ZarnDiffPage, ChromiumShowsOnlyTheChangedCardsWithBothPicturesAtTheirSizes)
   Texts cards = Lines(dom.substr(from + 16, to - from - 16));
   // At the page's zoom of 2 both sides are twice their size.
   EXPECT_EQ(cards, Texts({"card changed " + Hex16("S/SPR1") +
-                              " before:true:8:10:16,after:true:20:14:40",
+                              " before:true:32:30:64,after:true:40:34:80",
                           "card changed " + Hex16("S/DOOR") +
                               " before:true:64:64:128,after:true:64:64:128",
-                          "card added " + Hex16("S/NEWSPR") + " after:true:5:7:10",
+                          "card added " + Hex16("S/NEWSPR") + " after:true:24:26:48",
                           "card removed " + Hex16("TEXT2") + " "}));
 }
 

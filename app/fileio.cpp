@@ -147,6 +147,35 @@ int LowWrite(int fd, const void* buf, unsigned count) {
 #endif
 }
 
+long long LowCopyRange(int from, long long offset, int to, long long count) {
+  if (from < 0 || to < 0 || offset < 0 || count < 0) {
+    errno = EBADF;
+    return -1;
+  }
+  size_t want = count > (1 << 30) ? (size_t)(1 << 30) : (size_t)count;
+#ifndef _WIN32
+  if (g_writebudget < 0) {
+    off_t at = (off_t)offset;
+    ssize_t copied = copy_file_range(from, &at, to, NULL, want, 0);
+    if (copied >= 0) return copied;
+    // A file system or kernel that cannot: the bytes go through a block.
+    if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return -1;
+  }
+#endif
+  unsigned char block[1 << 16];
+  if (want > sizeof(block)) want = sizeof(block);
+  if (LowSeek(from, offset) != offset) return -1;
+  int got = LowRead(from, block, (unsigned)want);
+  if (got <= 0) return got;
+  int written = LowWrite(to, block, (unsigned)got);
+  if (written < 0) return -1;
+  if (written < got) {
+    errno = ENOSPC;
+    return -1;
+  }
+  return got;
+}
+
 int LowClose(int fd) {
   if (fd < 0) return -1;
 #ifdef _WIN32

@@ -8,7 +8,6 @@
 
 #include "app/fileio.h"
 #include "app/output_file.h"
-#include "archive/file_bytes.h"
 #include "wad/wad_format.h"
 
 NewEntry EntryFrom(int source, const WadEntry& entry) {
@@ -32,30 +31,47 @@ NewEntry EntryOfLump(NewWad* wad, const LumpName& name, const std::vector<unsign
 
 static const long long kMaxWadSize = INT32_MAX;
 
-// The state of one write: the temporary file and how far it has come.
+// The state of one write: the temporary file, how far it has come, and the
+// bytes of a source still to copy: lumps that lie back to back in their
+// source go across together, in the kernel where the platform can.
 typedef struct RewriteRun {
   OutputFile* out;
-  long long written;  // bytes behind the header
-  std::vector<unsigned char> block;
+  long long written;  // bytes behind the header, the pending ones counted
+  int pendingsource;  // -1: none pending
+  long long pendingfrom;
+  long long pendinglength;
   std::string* error;
 } RewriteRun;
 
+// Copies the pending bytes. 1, 0 when a write failed, -1 when a read did
+// (*run->error set).
+static int FlushPending(RewriteRun* run, const NewWad& wad) {
+  if (run->pendingsource < 0 || run->pendinglength == 0) {
+    run->pendingsource = -1;
+    return 1;
+  }
+  int copied = OutputCopyFrom(run->out, wad.sources[(size_t)run->pendingsource],
+                              run->pendingfrom, run->pendinglength);
+  run->pendingsource = -1;
+  if (copied < 0) *run->error = "a lump cannot be read from its WAD";
+  return copied;
+}
+
 static int CopyLump(RewriteRun* run, const NewWad& wad, const NewEntry& entry) {
+  if (entry.source >= 0 && entry.source == run->pendingsource &&
+      entry.filepos == run->pendingfrom + run->pendinglength) {
+    run->pendinglength += entry.size;
+    return 1;
+  }
+  int flushed = FlushPending(run, wad);
+  if (flushed <= 0) return flushed;
   if (entry.source < 0) {
     const std::vector<unsigned char>& lump = wad.lumps[(size_t)(-1 - entry.source)];
     return OutputWrite(run->out, lump.data(), lump.size());
   }
-  int from = wad.sources[(size_t)entry.source];
-  if (LowSeek(from, entry.filepos) != entry.filepos) return 0;
-  for (int32_t done = 0; done < entry.size;) {
-    unsigned piece = (unsigned)(entry.size - done < COPY_BLOCK ? entry.size - done : (int32_t)COPY_BLOCK);
-    if (LowRead(from, run->block.data(), piece) != (int)piece) {
-      *run->error = "a lump cannot be read from its WAD";
-      return -1;
-    }
-    if (!OutputWrite(run->out, run->block.data(), piece)) return 0;
-    done += (int32_t)piece;
-  }
+  run->pendingsource = entry.source;
+  run->pendingfrom = entry.filepos;
+  run->pendinglength = entry.size;
   return 1;
 }
 
@@ -100,6 +116,8 @@ static int WriteContents(RewriteRun* run, const NewWad& wad) {
     FormatWadEntry(&out, bytes);
     directory.insert(directory.end(), bytes, bytes + WAD_ENTRY_SIZE);
   }
+  int flushed = FlushPending(run, wad);
+  if (flushed <= 0) return flushed;
   if (!OutputWrite(run->out, directory.data(), directory.size())) return 0;
   wadinfo info;
   memcpy(info.identification, wad.signature, 4);
@@ -128,7 +146,8 @@ int WriteNewWad(NewWad* wad, const char* outpath, std::string* error) {
   OutputFile out;
   RewriteRun run;
   run.written = 0;
-  run.block.resize(COPY_BLOCK);
+  run.pendingsource = -1;
+  run.pendingfrom = run.pendinglength = 0;
   run.error = error;
   run.out = &out;
   error->clear();

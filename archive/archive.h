@@ -38,7 +38,7 @@ typedef struct ArchiveReport {
 // the original bytes of every picture's lump in originals/, which lets
 // build give them back exactly. palette: 768 bytes. Gives 1, or 0 with
 // report->error set, having removed whatever it wrote.
-int ExtractWad(const char* wadpath, const char* dirpath, int format,
+int ExtractWad(const char* wadpath, const char* dirpath, PictureFormat format,
                const unsigned char* palette, ArchiveReport* report);
 
 // Makes outpath from the manifest of dirpath, in its order, laid out as

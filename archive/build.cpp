@@ -4,6 +4,7 @@
 
 #include "app/fileio.h"
 #include "app/output_file.h"
+#include "app/palette.h"
 #include "archive/archive.h"
 #include "archive/file_bytes.h"
 #include "picture/palette_file.h"
@@ -105,7 +106,7 @@ static int AddPicture(BuildRun* run, const ManifestEntry& entry, size_t entries)
   IndexedPicture picture;
   PictureMapping mapping;
   std::string error = FolderFileProblem(run, entry.file);
-  int format = PICTURE_PNG;
+  PictureFormat format = PICTURE_PNG;
   if (!error.empty()) return Fail(run, entry.line, entry.file + ": " + error);
   if (!ReadPictureFile(path.c_str(), entry.kind, run->palette, &picture, &format, &mapping,
                        &error)) {
@@ -115,7 +116,7 @@ static int AddPicture(BuildRun* run, const ManifestEntry& entry, size_t entries)
   int hasoriginal = ReadOriginal(run, entry.file, &original);
   SpriteHeaderValues header = {entry.origsize, entry.leftoffset, entry.topoffset};
   int kept = 0;
-  if (!PictureLump(picture, format, entry.kind, header, run->palette,
+  if (!PictureLump(picture, entry.kind, format, header, run->palette,
                    hasoriginal ? original.data() : 0, original.size(), &lump, &kept, &error)) {
     return Fail(run, entry.line, entry.file + ": " + error);
   }
@@ -168,8 +169,10 @@ static int ChoosePalette(BuildRun* run, const unsigned char* given, unsigned cha
     if (!error.empty() || !LoadPaletteFile(path.c_str(), chosen, &error)) {
       return Fail(run, 0, path + ": " + error);
     }
+  } else if (GamePalette()) {
+    memcpy(chosen, GamePalette(), 768);
   } else {
-    memcpy(chosen, BuiltinPalette(), 768);
+    return Fail(run, 0, "the game palette is missing");
   }
   run->palette = chosen;
   return 1;

@@ -86,7 +86,7 @@ static int SinkWrite(const GotSink& sink, const unsigned char* data, size_t size
 
 // The bytes of the lump: a picture file, or the lump as it stands.
 static int WriteGot(const AddressedWad& wad, const WadEntry& entry, const GotSink& sink, int picture,
-                    int format, const unsigned char* palette, std::string* what,
+                    PictureFormat format, const unsigned char* palette, std::string* what,
                     std::string* error) {
   if (!picture) {
     std::vector<unsigned char> block(COPY_BLOCK);
@@ -107,7 +107,7 @@ static int WriteGot(const AddressedWad& wad, const WadEntry& entry, const GotSin
     return 1;
   }
   std::vector<unsigned char> lump, file;
-  int kind = LUMP_RAW;
+  LumpKind kind = LUMP_RAW;
   if (entry.size <= MAX_PICTURE_FILE) {
     if (!ReadLumpBytes(wad.handle, entry, &lump)) {
       *error = "the lump cannot be read";
@@ -130,8 +130,8 @@ static int WriteGot(const AddressedWad& wad, const WadEntry& entry, const GotSin
 }
 
 int GetLump(const char* wadpath, const char* lump, const char* outpath, int tohandle,
-            int picture, int format, const unsigned char* palette, LumpEditReport* report,
-            std::string* error) {
+            int picture, PictureFormat format, const unsigned char* palette,
+            LumpEditReport* report, std::string* error) {
   AddressedWad wad;
   error->clear();
   if (tohandle < 0 && IsDirectory(outpath)) {
@@ -180,7 +180,7 @@ static int PictureOf(const AddressedWad& wad, const char* filepath, int newkind,
                      const unsigned char* palette, std::vector<unsigned char>* lump,
                      std::string* kindtext, std::string* error) {
   std::vector<unsigned char> original;
-  int kind = newkind == NEW_WALL ? LUMP_WALL : LUMP_SPRITE;
+  LumpKind kind = newkind == NEW_WALL ? LUMP_WALL : LUMP_SPRITE;
   SpriteHeaderValues header = {DEFAULT_ORIGSIZE, DEFAULT_OFFSET, DEFAULT_OFFSET};
   if (wad.index >= 0) {
     const WadEntry& entry = wad.contents.entries[(size_t)wad.index];
@@ -202,10 +202,11 @@ static int PictureOf(const AddressedWad& wad, const char* filepath, int newkind,
   }
   IndexedPicture image;
   PictureMapping mapping;
-  int format = PICTURE_PNG, kept = 0;
+  PictureFormat format = PICTURE_PNG;
+  int kept = 0;
   std::string why;
   if (!ReadPictureFile(filepath, kind, palette, &image, &format, &mapping, &why) ||
-      !PictureLump(image, format, kind, header, palette, original.empty() ? 0 : original.data(),
+      !PictureLump(image, kind, format, header, palette, original.empty() ? 0 : original.data(),
                    original.size(), lump, &kept, &why)) {
     *error = std::string(filepath) + ": " + why;
     return 0;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "archive/picture_lump.h"
+
 // What a get, put or rm did, for the front end to say.
 typedef struct LumpEditReport {
   std::string done;  // one line: "replaced S/BALLA0: 1056 -> 1290 bytes, sprite ..."
@@ -22,8 +24,8 @@ typedef struct LumpEditReport {
 // grAb chunk; any other lump is refused. Gives 1, or 0 with *error set and
 // nothing written.
 int GetLump(const char* wadpath, const char* lump, const char* outpath, int tohandle,
-            int picture, int format, const unsigned char* palette, LumpEditReport* report,
-            std::string* error);
+            int picture, PictureFormat format, const unsigned char* palette,
+            LumpEditReport* report, std::string* error);
 
 // What kind a picture put as a new lump is made.
 enum NewPictureKind { NEW_SPRITE = 0, NEW_WALL = 1 };

@@ -112,16 +112,13 @@ static int ParseShort(const std::string& text, int* value) {
 // \xHH, so no control byte reaches the terminal, and at most 40 of them,
 // so the message stays one line of reasonable length.
 static std::string Shown(const std::string& field) {
-  static const char kHex[] = "0123456789ABCDEF";
   std::string text = "'";
   for (size_t i = 0; i < field.size() && i < 40; i++) {
     unsigned char c = (unsigned char)field[i];
     if (c >= 0x20 && c < 0x7F) {
       text += (char)c;
     } else {
-      text += "\\x";
-      text += kHex[c >> 4];
-      text += kHex[c & 15];
+      AppendHexByte(&text, c);
     }
   }
   return text + (field.size() > 40 ? "...'" : "'");
@@ -178,13 +175,14 @@ static int ParseLine(const std::string& line, int number, ManifestEntry* entry,
                 Shown(fields[0]) + " is no lump name (1 to 8 bytes, quoted with \\\\, \\\" and "
                 "\\xHH when not plain)");
   }
-  entry->kind = -1;
+  int kind = -1;
   for (int k = 0; k < 4; k++) {
-    if (fields[1] == kKindNames[k]) entry->kind = k;
+    if (fields[1] == kKindNames[k]) kind = k;
   }
-  if (entry->kind < 0) {
+  if (kind < 0) {
     return Fail(error, number, "unknown kind " + Shown(fields[1]) + " (empty, raw, wall or sprite)");
   }
+  entry->kind = (LumpKind)kind;
   if (entry->kind == LUMP_EMPTY) {
     if (fields[2] != "-") return Fail(error, number, "an empty lump has '-' as its file");
     if (fields.size() > 3) return Fail(error, number, "an empty lump has nothing after '-'");

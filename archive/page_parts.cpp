@@ -3,6 +3,8 @@
 
 #include <stdio.h>
 
+#include "app/text.h"
+
 enum {
   // How far outside its picture, in picture pixels, a sprite's offset point
   // is still marked: the picture's box grows to hold it. Farther out it is
@@ -86,13 +88,6 @@ static const char kScript[] =
     "</script>\n";
 
 
-static void AppendHex(std::string* out, unsigned char c) {
-  static const char kHex[] = "0123456789ABCDEF";
-  *out += "\\x";
-  *out += kHex[c >> 4];
-  *out += kHex[c & 15];
-}
-
 // Length of the UTF-8 sequence that starts at text[i], 0 when none does.
 static size_t Utf8Length(const std::string& text, size_t i) {
   unsigned char c = (unsigned char)text[i];
@@ -124,12 +119,12 @@ std::string HtmlText(const std::string& text) {
     unsigned char c = (unsigned char)text[i];
     size_t length = Utf8Length(text, i);
     if (length > 1 && IsHiddenCharacter(text, i, length)) {
-      for (size_t k = 0; k < length; k++) AppendHex(&out, (unsigned char)text[i + k]);
+      for (size_t k = 0; k < length; k++) AppendHexByte(&out, (unsigned char)text[i + k]);
       i += length;
       continue;
     }
     if (length == 0 || c < 0x20 || c == 0x7F) {
-      AppendHex(&out, c);
+      AppendHexByte(&out, c);
       i++;
       continue;
     }

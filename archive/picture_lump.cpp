@@ -33,7 +33,7 @@ static int SpritePostsInside(const unsigned char* lump, size_t size) {
   return 1;
 }
 
-int ClassifyLump(const unsigned char* lump, size_t size) {
+LumpKind ClassifyLump(const unsigned char* lump, size_t size) {
   if (size == 0) return LUMP_EMPTY;
   if (size == WALL_LUMP_SIZE) return LUMP_WALL;
   ViewLump view = {(unsigned char*)lump, size, (long long)size};
@@ -50,7 +50,7 @@ void ReadSpriteHeaderValues(const unsigned char* lump, SpriteHeaderValues* value
   values->topoffset = ReadLE16(lump + 8);
 }
 
-static int LumpAsPicture(const unsigned char* lump, size_t size, int kind,
+static int LumpAsPicture(const unsigned char* lump, size_t size, LumpKind kind,
                          IndexedPicture* picture) {
   if (kind == LUMP_WALL) {
     if (size != WALL_LUMP_SIZE) return 0;
@@ -61,7 +61,7 @@ static int LumpAsPicture(const unsigned char* lump, size_t size, int kind,
   return pixels <= MAX_PICTURE_PIXELS && SpritePicture(lump, size, picture);
 }
 
-int LumpPictureFile(const unsigned char* lump, size_t size, int kind, int format,
+int LumpPictureFile(const unsigned char* lump, size_t size, LumpKind kind, PictureFormat format,
                     const unsigned char* palette, std::vector<unsigned char>* file,
                     int* usesindex1, std::string* error) {
   IndexedPicture picture;
@@ -107,7 +107,7 @@ static int PcxDataComplete(const std::vector<unsigned char>& data, const PcxInfo
 }
 
 // data: the whole file, released once it has been checked.
-static int ReadPcxPicture(const char* path, int kind, std::vector<unsigned char>* data,
+static int ReadPcxPicture(const char* path, LumpKind kind, std::vector<unsigned char>* data,
                           IndexedPicture* picture, std::string* error) {
   FILE* stream = OpenStream(path, "rb");
   if (!stream) {
@@ -143,8 +143,8 @@ static int ReadPcxPicture(const char* path, int kind, std::vector<unsigned char>
   return ok;
 }
 
-int ReadPictureFile(const char* path, int kind, const unsigned char* palette,
-                    IndexedPicture* picture, int* format, PictureMapping* mapping,
+int ReadPictureFile(const char* path, LumpKind kind, const unsigned char* palette,
+                    IndexedPicture* picture, PictureFormat* format, PictureMapping* mapping,
                     std::string* error) {
   std::vector<unsigned char> data;
   mapping->exactpixels = 0;
@@ -188,7 +188,7 @@ static int SameLook(const IndexedPicture& a, const IndexedPicture& b, int pcx,
   return 1;
 }
 
-static int OriginalStillHolds(const IndexedPicture& picture, int format, int kind,
+static int OriginalStillHolds(const IndexedPicture& picture, LumpKind kind, PictureFormat format,
                               const SpriteHeaderValues& header, const unsigned char* palette,
                               const unsigned char* original, size_t originalsize) {
   if (!original || ClassifyLump(original, originalsize) != kind) return 0;
@@ -256,12 +256,12 @@ static int SpriteLump(const IndexedPicture& picture, const SpriteHeaderValues& h
   return 1;
 }
 
-int PictureLump(const IndexedPicture& picture, int format, int kind,
+int PictureLump(const IndexedPicture& picture, LumpKind kind, PictureFormat format,
                 const SpriteHeaderValues& header, const unsigned char* palette,
                 const unsigned char* original, size_t originalsize,
                 std::vector<unsigned char>* lump, int* kept, std::string* error) {
   *kept = 0;
-  if (OriginalStillHolds(picture, format, kind, header, palette, original, originalsize)) {
+  if (OriginalStillHolds(picture, kind, format, header, palette, original, originalsize)) {
     lump->assign(original, original + originalsize);
     *kept = 1;
     return 1;

@@ -209,6 +209,10 @@ int CompareWads(const char* apath, const char* bpath, WadComparison* comparison,
 
 int SameWads(const WadComparison& comparison) { return comparison.differences.empty(); }
 
+CommandResult ComparisonResult(const WadComparison& comparison) {
+  return SameWads(comparison) ? COMMAND_SAME : COMMAND_DIFFERENT;
+}
+
 static std::string LookText(const LumpLook& look, int32_t size) {
   std::string text = std::to_string(size) + " bytes";
   if (look.kind == LUMP_WALL) text += ", wall 64 x 64";

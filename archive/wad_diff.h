@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/commands.h"
 #include "archive/wad_entries.h"
 
 enum DiffKind { DIFF_SIGNATURE = 0, DIFF_REMOVED = 1, DIFF_ADDED = 2, DIFF_CHANGED = 3, DIFF_MOVED = 4 };
@@ -52,6 +53,8 @@ void CloseComparison(WadComparison* comparison);
 // 1 when the comparison found nothing: the same signature, the same entries
 // in the same order.
 int SameWads(const WadComparison& comparison);
+// COMMAND_SAME or COMMAND_DIFFERENT, as SameWads says.
+CommandResult ComparisonResult(const WadComparison& comparison);
 
 // One difference as a line: "added S/BALLA0: 1056 bytes, sprite 32 x 32,
 // offsets 16, 32", "removed ...", "changed ...: 1056 -> 1290 bytes, ...",

@@ -25,8 +25,8 @@ int ReadEntries(int handle, WadContents* wad, std::string* error) {
   }
   for (size_t i = 0; i < wad->entries.size(); i++) {
     if (!WadEntryFits(&wad->entries[i], wad->head.filesize)) {
-      *error = "lump " + std::to_string(i) + " (" + FormatLumpName(wad->entries[i].name.bytes) +
-               ") does not lie inside the file";
+      *error = "the WAD is damaged: lump " + std::to_string(i) + " (" +
+               FormatLumpName(wad->entries[i].name.bytes) + ") does not lie inside the file";
       return 0;
     }
   }

@@ -26,7 +26,8 @@ typedef struct WadContents {
 
 // Reads the header and directory of the WAD open at handle and checks that
 // every lump lies inside the file. Gives 1, or 0 with *error set in plain
-// words.
+// words (wad->head.problem says whether the header's directory was the
+// trouble).
 int ReadEntries(int handle, WadContents* wad, std::string* error);
 
 // Opens path for reading and reads its directory; *handle is left open on

@@ -56,7 +56,7 @@ typedef struct PathRule {
 typedef struct CliCommand {
   const char* name;
   CommandKind kind;
-  void (*run)(void);  // the GUI command, for the first two kinds
+  CommandResult (*run)(const char* path);  // the GUI command's work, for the first two kinds
   unsigned options;   // OptionGroup bits
   PathRule paths;
   const char* synopsis;
@@ -106,23 +106,23 @@ static const char kPaletteOption[] =
     "                    256-colour PCX picture (its palette at its end)\n";
 
 static const CliCommand kCommands[] = {
-    {"break", KIND_WAD, BreakWad, 0, kFiles, "break WAD...",
+    {"break", KIND_WAD, BreakWadFile, 0, kFiles, "break WAD...",
      "Breaks each WAD into one lump file per lump, in the folder WadRes beside\n"
      "the WAD: NAME.ZLF, or NAME.ZLX for a name met before (letter case\n"
      "ignored), and the list WadRes/WADNAME.lst that names them in order.\n"
      "As \"Break ZARN wad\" in the GUI; existing files are replaced.\n"},
-    {"make", KIND_WAD, MakeWad, 0, kFiles, "make LIST...",
+    {"make", KIND_WAD, MakeWadFile, 0, kFiles, "make LIST...",
      "Makes a WAD from each lump list, NAME.lst giving NAME.wad in the list's\n"
      "folder, from the lump files the list names, in its order. As \"Make ZARN\n"
      "wad\" in the GUI; an existing WAD is replaced. When standard error is a\n"
      "terminal, the GUI's status texts show on one progress line.\n"},
-    {"sprite2pcx", KIND_CONVERSION, ConvertSpriteToPcx, TAKES_HEADER | TAKES_OVERWRITE | TAKES_PALETTE,
+    {"sprite2pcx", KIND_CONVERSION, ConvertSpriteToPcxFile, TAKES_HEADER | TAKES_OVERWRITE | TAKES_PALETTE,
      kFiles, "sprite2pcx [OPTIONS] LUMPFILE...",
      "Converts each sprite or wall lump file into a PCX picture beside it,\n"
      "NAME.ZLF giving NAME.PCX; a file of exactly 4096 bytes is a 64 x 64 wall.\n"
      "As \"Convert Zarn Sprite -> PCX\" in the GUI. The picture carries the game\n"
      "palette, or the one --palette names.\n"},
-    {"pcx2sprite", KIND_CONVERSION, ConvertPcxToSprite, TAKES_HEADER | TAKES_OVERWRITE, kFiles,
+    {"pcx2sprite", KIND_CONVERSION, ConvertPcxToSpriteFile, TAKES_HEADER | TAKES_OVERWRITE, kFiles,
      "pcx2sprite [OPTIONS] PCX...",
      "Converts each 8-bit PCX picture into a sprite lump file beside it,\n"
      "NAME.PCX giving NAME.ZLF; colour index 1 is transparent. As \"Convert\n"
@@ -318,7 +318,7 @@ static const CliCommand* FindCommand(const char* name) {
 }
 
 static int UsageError(const CliCommand* command, const char* what, const char* arg) {
-  fprintf(stderr, "zarn: %s%s%s\n", what, arg ? " " : "", arg ? arg : "");
+  PrintLine(stderr, "zarn: %s%s%s", what, arg ? " " : "", arg ? arg : "");
   if (command) {
     fprintf(stderr, "usage: zarn %s\nRun 'zarn %s --help' for more.\n", command->synopsis,
             command->name);
@@ -437,16 +437,16 @@ static int ParseArguments(const CliCommand* command, int argc, char** argv, CliO
 // than its buffer; on the command line that is said, and counts as a failure.
 static int CheckInputFile(const char* path) {
   if (strlen(path) >= sizeof(SelectedFile)) {
-    fprintf(stderr, "zarn: path too long (%u characters at most): %s\n",
+    PrintLine(stderr, "zarn: path too long (%u characters at most): %s",
             (unsigned)(sizeof(SelectedFile) - 1), path);
     return 0;
   }
   if (!PathExists(path)) {
-    fprintf(stderr, "zarn: no such file: %s\n", path);
+    PrintLine(stderr, "zarn: no such file: %s", path);
     return 0;
   }
   if (IsDirectory(path)) {
-    fprintf(stderr, "zarn: a folder, not a file: %s\n", path);
+    PrintLine(stderr, "zarn: a folder, not a file: %s", path);
     return 0;
   }
   return 1;
@@ -457,7 +457,10 @@ static int RunShellFiles(const CliCommand* command, char** files, int count,
   int failed = 0;
   InstallShellHooks(options->overwrite);
   for (int i = 0; i < count; i++) {
-    if (!CheckInputFile(files[i]) || !RunShellCommand(command->run, files[i], options)) failed = 1;
+    if (!CheckInputFile(files[i]) ||
+        RunShellCommand(command->run, files[i], options) != COMMAND_DONE) {
+      failed = 1;
+    }
   }
   return failed ? EXIT_FAILED : EXIT_OK;
 }
@@ -520,7 +523,7 @@ int main(int argc, char** argv) {
     unsigned char palette[768];
     std::string error;
     if (!LoadPaletteFile(options.palette, palette, &error)) {
-      fprintf(stderr, "zarn: %s\n", error.c_str());
+      PrintLine(stderr, "zarn: %s", error.c_str());
       return EXIT_FAILED;
     }
     HeadlessSetPalette(palette);

@@ -4,6 +4,9 @@
 #ifndef ZARN_CLI_ZARN_H
 #define ZARN_CLI_ZARN_H
 
+#include <stdio.h>
+
+#include "app/commands.h"
 #include "archive/picture_lump.h"
 
 enum { EXIT_OK = 0, EXIT_FAILED = 1, EXIT_USAGE = 2 };
@@ -30,6 +33,17 @@ typedef struct CliOptions {
   int filecount;
 } CliOptions;
 
+// Prints one line to out: format and its values (no line end in them), with
+// the control bytes of the whole line shown as \xNN (ShowControlBytes), and
+// a line end. Every line that tells of a path, a lump name or a value from
+// a file goes through it, so nothing a file holds reaches the terminal as a
+// byte it would obey.
+void PrintLine(FILE* out, const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;
+
 // Terminal tests of the standard streams (0 or 1).
 int StdinIsTerminal(void);
 int StderrIsTerminal(void);
@@ -39,13 +53,10 @@ int StderrIsTerminal(void);
 // error, the progress line, the overwrite answer.
 void InstallShellHooks(OverwriteMode overwritemode);
 
-// Runs one menu command on one file as the GUI does after its open-file
-// dialog. Gives 1 when the run logged no failure, 0 when it did.
-int RunShellCommand(void (*command)(void), const char* file, const CliOptions* options);
-
-// 1 when a log line reports a failure (the rule is told in zarn_run.cpp);
-// the run's own "Opening FILE" line is told apart by RunShellCommand.
-int IsFailureLine(const char* line);
+// Runs the work of one menu command on one file as the GUI does after its
+// open-file dialog, and gives the command's result.
+CommandResult RunShellCommand(CommandResult (*work)(const char* path), const char* file,
+                              const CliOptions* options);
 
 // zarn list WAD: gives 1 on success, 0 when the WAD cannot be read.
 int ListWad(const char* wadpath, int withheading);

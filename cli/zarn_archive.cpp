@@ -5,16 +5,17 @@
 
 #include <string>
 
+#include "app/palette.h"
 #include "archive/archive.h"
 #include "cli/zarn.h"
 #include "picture/palette_file.h"
 
 static int PrintFailure(const char* what, const char* where, const ArchiveReport& report) {
   if (report.error.line > 0) {
-    fprintf(stderr, "zarn: %s: %s/%s line %d: %s\n", what, where, MANIFEST_FILE,
+    PrintLine(stderr, "zarn: %s: %s/%s line %d: %s", what, where, MANIFEST_FILE,
             report.error.line, report.error.message.c_str());
   } else {
-    fprintf(stderr, "zarn: %s: %s\n", what, report.error.message.c_str());
+    PrintLine(stderr, "zarn: %s: %s", what, report.error.message.c_str());
   }
   return EXIT_FAILED;
 }
@@ -22,7 +23,7 @@ static int PrintFailure(const char* what, const char* where, const ArchiveReport
 int TakePalette(const char* path, unsigned char palette[768]) {
   std::string error;
   if (LoadPaletteFile(path, palette, &error)) return 1;
-  fprintf(stderr, "zarn: --palette %s: %s\n", path, error.c_str());
+  PrintLine(stderr, "zarn: --palette %s: %s", path, error.c_str());
   return 0;
 }
 
@@ -30,17 +31,21 @@ int RunExtract(const CliOptions* options) {
   const char* palettepath = options->palette;
   char** paths = options->files;
   unsigned char palette[768];
-  memcpy(palette, BuiltinPalette(), sizeof(palette));
+  if (!GamePalette()) {
+    PrintLine(stderr, "zarn: the game palette is missing");
+    return EXIT_FAILED;
+  }
+  memcpy(palette, GamePalette(), sizeof(palette));
   if (palettepath && !TakePalette(palettepath, palette)) return EXIT_FAILED;
   ArchiveReport report;
   if (!ExtractWad(paths[0], paths[1], options->format, palette, &report)) {
     return PrintFailure("extract", paths[1], report);
   }
   for (size_t i = 0; i < report.warnings.size(); i++) {
-    fprintf(stderr, "zarn: warning: %s\n", report.warnings[i].c_str());
+    PrintLine(stderr, "zarn: warning: %s", report.warnings[i].c_str());
   }
   const ArchiveCounts& c = report.counts;
-  printf("%ld lumps extracted into %s: %ld walls, %ld sprites, %ld raw, %ld empty\n", c.lumps,
+  PrintLine(stdout, "%ld lumps extracted into %s: %ld walls, %ld sprites, %ld raw, %ld empty", c.lumps,
          paths[1], c.walls, c.sprites, c.raws, c.empties);
   return EXIT_OK;
 }
@@ -55,11 +60,11 @@ int RunBuild(const CliOptions* options) {
     return PrintFailure("build", paths[0], report);
   }
   const ArchiveCounts& c = report.counts;
-  printf("%s built with %ld lumps: %ld walls, %ld sprites, %ld raw, %ld empty\n", paths[1],
+  PrintLine(stdout, "%s built with %ld lumps: %ld walls, %ld sprites, %ld raw, %ld empty", paths[1],
          c.lumps, c.walls, c.sprites, c.raws, c.empties);
-  printf("%ld pictures as extracted, %ld encoded anew\n", c.keptpictures, c.encodedpictures);
+  PrintLine(stdout, "%ld pictures as extracted, %ld encoded anew", c.keptpictures, c.encodedpictures);
   if (c.nearestpixels > 0) {
-    printf("%ld pixel%s had no exact colour in the palette and took the nearest\n", c.nearestpixels,
+    PrintLine(stdout, "%ld pixel%s had no exact colour in the palette and took the nearest", c.nearestpixels,
            c.nearestpixels == 1 ? "" : "s");
   }
   return EXIT_OK;

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "app/commands.h"
 #include "app/fileio.h"
+#include "app/palette.h"
 #include "archive/diff_page.h"
 #include "archive/lump_edit.h"
 #include "archive/wad_diff.h"
@@ -20,17 +22,30 @@
 #include <io.h>
 #endif
 
-// The exit statuses of diff, as cmp and diff give them.
-enum { DIFF_SAME = 0, DIFF_DIFFERENT = 1, DIFF_TROUBLE = 2 };
+// The exit status of a comparison's result, as cmp and diff give it: 0
+// the same, 1 different, 2 trouble.
+static int ComparisonStatus(CommandResult result) {
+  return result == COMMAND_SAME ? 0 : result == COMMAND_DIFFERENT ? 1 : 2;
+}
+
+// A comparison that cannot be made: said, and its status.
+static int Trouble(const std::string& message) {
+  PrintLine(stderr, "zarn: diff: %s", message.c_str());
+  return ComparisonStatus(COMMAND_TROUBLE);
+}
 
 static int Failed(const char* command, const std::string& message, int status) {
-  fprintf(stderr, "zarn: %s: %s\n", command, message.c_str());
+  PrintLine(stderr, "zarn: %s: %s", command, message.c_str());
   return status;
 }
 
 // The palette --palette names, or the built-in one.
 static int ChosenPalette(const CliOptions* options, unsigned char palette[768]) {
-  memcpy(palette, BuiltinPalette(), 768);
+  if (!GamePalette()) {
+    PrintLine(stderr, "zarn: the game palette is missing");
+    return 0;
+  }
+  memcpy(palette, GamePalette(), 768);
   return !options->palette || TakePalette(options->palette, palette);
 }
 
@@ -60,16 +75,15 @@ int RunDiff(const CliOptions* options) {
   for (int i = 0; i < 2; i++) {
     if (!outs[i]) continue;
     if (IsInput(outs[i], options)) {
-      return Failed("diff", std::string(outs[i]) + " is one of the WADs compared; it is not replaced",
-                    DIFF_TROUBLE);
+      return Trouble(std::string(outs[i]) + " is one of the WADs compared; it is not replaced");
     }
-    if (IsDirectory(outs[i])) return Failed("diff", std::string(outs[i]) + " is a folder", DIFF_TROUBLE);
+    if (IsDirectory(outs[i])) return Trouble(std::string(outs[i]) + " is a folder");
   }
   if (options->html && options->patch && strcmp(options->html, options->patch) == 0) {
-    return Failed("diff", "the page and the patch cannot both be written to one path", DIFF_TROUBLE);
+    return Trouble("the page and the patch cannot both be written to one path");
   }
   unsigned char palette[768];
-  if (!ChosenPalette(options, palette)) return DIFF_TROUBLE;
+  if (!ChosenPalette(options, palette)) return ComparisonStatus(COMMAND_TROUBLE);
   WadComparison comparison;
   std::string error;
   int ok = CompareWads(a, b, &comparison, &error);
@@ -82,25 +96,25 @@ int RunDiff(const CliOptions* options) {
     for (size_t i = 0; ok && i < comparison.differences.size(); i++) {
       const WadDifference& d = comparison.differences[i];
       if (d.kind == DIFF_REMOVED) {
-        fprintf(stderr, "zarn: diff: the patch cannot say that %s removes %s\n", b,
-                EntryAddress(comparison.a.entries, comparison.alayout, d.before).c_str());
+        PrintLine(stderr, "zarn: diff: the patch cannot say that %s removes %s", b,
+                  EntryAddress(comparison.a.entries, comparison.alayout, d.before).c_str());
       }
     }
   }
   if (!ok) {
     CloseComparison(&comparison);
-    return Failed("diff", error, DIFF_TROUBLE);
+    return Trouble(error);
   }
   if (!options->quiet) {
     for (size_t i = 0; i < comparison.differences.size(); i++) {
-      printf("%s\n", DifferenceLine(comparison, comparison.differences[i]).c_str());
+      PrintLine(stdout, "%s", DifferenceLine(comparison, comparison.differences[i]).c_str());
     }
-    printf("%s\n", ComparisonSummary(comparison).c_str());
+    PrintLine(stdout, "%s", ComparisonSummary(comparison).c_str());
   }
-  int same = SameWads(comparison);
+  CommandResult result = ComparisonResult(comparison);
   CloseComparison(&comparison);
-  if (fflush(stdout) != 0) return Failed("diff", "cannot write to standard output", DIFF_TROUBLE);
-  return same ? DIFF_SAME : DIFF_DIFFERENT;
+  if (fflush(stdout) != 0) return Trouble("cannot write to standard output");
+  return ComparisonStatus(result);
 }
 
 int RunMerge(const CliOptions* options) {
@@ -113,10 +127,14 @@ int RunMerge(const CliOptions* options) {
   if (!MergeWads(options->files[0], patches, out, &counts, &error)) {
     return Failed("merge", error, EXIT_FAILED);
   }
-  printf("%s merged from %s and %d patch%s: %ld replaced, %ld added", out, options->files[0],
-         (int)patches.size(), patches.size() == 1 ? "" : "es", counts.replaced, counts.added);
-  if (counts.sections) printf(" (%ld section%s added)", counts.sections, counts.sections == 1 ? "" : "s");
-  printf(", %ld entries\n", counts.entries);
+  std::string sections;
+  if (counts.sections) {
+    sections = " (" + std::to_string(counts.sections) +
+               (counts.sections == 1 ? " section" : " sections") + " added)";
+  }
+  PrintLine(stdout, "%s merged from %s and %d patch%s: %ld replaced, %ld added%s, %ld entries", out,
+            options->files[0], (int)patches.size(), patches.size() == 1 ? "" : "es",
+            counts.replaced, counts.added, sections.c_str(), counts.entries);
   return EXIT_OK;
 }
 
@@ -126,7 +144,7 @@ int RunGet(const CliOptions* options) {
   unsigned char palette[768];
   if (!ChosenPalette(options, palette)) return EXIT_FAILED;
   int picture = !tostdout && IsPicturePath(out);
-  int format = EndsWith(out, ".pcx") ? PICTURE_PCX : PICTURE_PNG;
+  PictureFormat format = EndsWith(out, ".pcx") ? PICTURE_PCX : PICTURE_PNG;
   LumpEditReport report;
   std::string error;
   if (tostdout) {
@@ -141,7 +159,7 @@ int RunGet(const CliOptions* options) {
   }
   // The bytes own standard output when they go there; what was done goes
   // to standard error then.
-  fprintf(tostdout ? stderr : stdout, "%s\n", report.done.c_str());
+  PrintLine(tostdout ? stderr : stdout, "%s", report.done.c_str());
   return EXIT_OK;
 }
 
@@ -155,7 +173,7 @@ int RunPut(const CliOptions* options) {
                options->wall ? NEW_WALL : NEW_SPRITE, palette, &report, &error)) {
     return Failed("put", error, EXIT_FAILED);
   }
-  printf("%s\n", report.done.c_str());
+  PrintLine(stdout, "%s", report.done.c_str());
   return EXIT_OK;
 }
 
@@ -167,6 +185,6 @@ int RunRm(const CliOptions* options) {
   if (!RemoveLumps(options->files[0], lumps, options->section, &report, &error)) {
     return Failed("rm", error, EXIT_FAILED);
   }
-  printf("%s\n", report.done.c_str());
+  PrintLine(stdout, "%s", report.done.c_str());
   return EXIT_OK;
 }

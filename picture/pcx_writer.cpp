@@ -6,6 +6,7 @@
 
 #include "app/explain.h"
 #include "app/fileio.h"
+#include "app/palette.h"
 #include "app/shell.h"
 #include "picture/pcx.h"
 #include "picture/picture_alloc.h"
@@ -127,11 +128,8 @@ int WritePcx(const char* path, const unsigned char* picture, int width, int heig
 
   unsigned char palette[PCX_PALETTE_SIZE];
   memset(palette, 0, sizeof(palette));
-  const unsigned char* gamepalette = 0;
-  int size = LoadResourceData("PAL", 134, &gamepalette);
-  if (size > 0 && gamepalette) {
-    memcpy(palette, gamepalette, size < PCX_PALETTE_SIZE ? (size_t)size : sizeof(palette));
-  }
+  const unsigned char* gamepalette = GamePalette();
+  if (gamepalette) memcpy(palette, gamepalette, sizeof(palette));
   const unsigned char mark = PCX_PALETTE_MARK;
   whole &= WriteChunked(handle, &mark, 1);
   whole &= WriteChunked(handle, palette, sizeof(palette));

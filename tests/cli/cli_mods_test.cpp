@@ -12,7 +12,7 @@
 #include "archive_fixture.h"
 #include "chromium.h"
 #include "cli_process.h"
-#include "picture/palette_file.h"
+#include "app/palette.h"
 #include "picture/picture_file.h"
 
 namespace {
@@ -137,7 +137,7 @@ TEST(ZarnDiff, EachKindOfChangeIsOneLineWithItsWordAndTheStatusTellsWhetherTheyD
 // The names of a WAD's entries, in order.
 Texts Names(const Bytes& wad) {
   Texts names;
-  for (const WadEntry& e : ReadWadEntries(wad)) names.push_back(e.name);
+  for (const DiskEntry& e : ReadWadEntries(wad)) names.push_back(e.name);
   return names;
 }
 
@@ -223,7 +223,7 @@ TEST(ZarnPatchMerge, TheSampleEditedLumpByLumpComesBackThroughItsPatch) {
 
 // Bytes of lump name in a WAD's file.
 Bytes Lump(const Bytes& wad, const std::string& name) {
-  for (const WadEntry& e : ReadWadEntries(wad)) {
+  for (const DiskEntry& e : ReadWadEntries(wad)) {
     if (e.name == name) return LumpBytes(wad, e);
   }
   return Bytes();
@@ -234,7 +234,7 @@ TEST(ZarnLumpEdit, EveryLumpComesOutAndGoesBackInByteForByte) {
   Bytes wad = BuildWad(EveryKindOfLump());
   std::string path = dir / "a.wad";
   WriteFileBytes(path, wad);
-  std::vector<WadEntry> entries = ReadWadEntries(wad);
+  std::vector<DiskEntry> entries = ReadWadEntries(wad);
   for (size_t i = 0; i < entries.size(); i++) {
     SCOPED_TRACE(i);
     std::string out = dir / ("lump" + std::to_string(i));
@@ -272,11 +272,11 @@ TEST(ZarnLumpEdit, AnEditedPngOverASpriteKeepsItsOffsets) {
   IndexedPicture picture;
   PictureMapping mapping;
   std::string error;
-  ASSERT_TRUE(DecodePng(png.data(), png.size(), BuiltinPalette(), 1 << 20, &picture, &mapping, &error));
+  ASSERT_TRUE(DecodePng(png.data(), png.size(), GamePalette(), 1 << 20, &picture, &mapping, &error));
   size_t middle = (size_t)(20 * picture.width + 16);
   ASSERT_TRUE(picture.opaque.empty() || picture.opaque[middle]);
   picture.pixels[middle] = (unsigned char)(picture.pixels[middle] == 200 ? 201 : 200);
-  ASSERT_TRUE(EncodePng(picture, BuiltinPalette(), &png, &error));
+  ASSERT_TRUE(EncodePng(picture, GamePalette(), &png, &error));
   WriteFileBytes(dir / "imp.png", png);
   ZarnResult put = Zarn({"put", path, "S/IMP", dir / "imp.png"});
   ASSERT_EQ(put.status, 0) << put.err;
@@ -313,7 +313,7 @@ TEST(ZarnLumpEdit, TheWadKeepsItsModeItsLinkAndTheBytesItsEntriesShare) {
   TempDir dir;
   // Two entries over the same bytes, as some tools write them.
   Bytes wad = BuildWad(std::vector<TestLump>{{"A", Text("shared bytes")}, {"B", Text("other")}, {"C", {}}});
-  std::vector<WadEntry> entries = ReadWadEntries(wad);
+  std::vector<DiskEntry> entries = ReadWadEntries(wad);
   size_t c = (size_t)Get32(wad, 8) + 32;
   for (int i = 0; i < 8; i++) wad[c + i] = wad[(size_t)Get32(wad, 8) + i];  // C as A
   std::string real = dir / "real.wad", link = dir / "link.wad";
@@ -326,7 +326,7 @@ TEST(ZarnLumpEdit, TheWadKeepsItsModeItsLinkAndTheBytesItsEntriesShare) {
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   ASSERT_EQ(stat(real.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
-  std::vector<WadEntry> left = ReadWadEntries(ReadFileBytes(real));
+  std::vector<DiskEntry> left = ReadWadEntries(ReadFileBytes(real));
   ASSERT_EQ(left.size(), 2u);
   EXPECT_EQ(left[0].filepos, left[1].filepos);
   EXPECT_EQ(left[1].size, 12);

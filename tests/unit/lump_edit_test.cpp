@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "archive/lump_edit.h"
-#include "picture/palette_file.h"
+#include "app/palette.h"
 #include "wadtest.h"
 
 namespace {
@@ -29,7 +29,7 @@ TEST_F(LumpEditTest, AFullDiskLeavesTheOldWadByteForByte) {
       FileIoFailWritesAfter(after);
       if (put) {
         EXPECT_FALSE(PutLump(path.c_str(), "S/B", (dir / "new.lmp").c_str(), 0, NEW_SPRITE,
-                             BuiltinPalette(), &report, &error));
+                             GamePalette(), &report, &error));
       } else {
         EXPECT_FALSE(RemoveLumps(path.c_str(), {"C"}, 0, &report, &error));
       }
@@ -42,7 +42,7 @@ TEST_F(LumpEditTest, AFullDiskLeavesTheOldWadByteForByte) {
   LumpEditReport report;
   std::string error;
   ASSERT_TRUE(PutLump(path.c_str(), "S/B", (dir / "new.lmp").c_str(), 0, NEW_SPRITE,
-                      BuiltinPalette(), &report, &error)) << error;
+                      GamePalette(), &report, &error)) << error;
   lumps[2].data = Pattern(9000, 4);
   EXPECT_EQ(ReadFileBytes(path), BuildWad(lumps));
 }

@@ -7,7 +7,7 @@
 
 #include "archive/archive.h"
 
-static ManifestEntry Entry(const char* name, size_t n, int kind, const char* file, int origsize = 0,
+static ManifestEntry Entry(const char* name, size_t n, LumpKind kind, const char* file, int origsize = 0,
                            int left = 0, int top = 0) {
   ManifestEntry e;
   memset(e.name, 0, sizeof(e.name));

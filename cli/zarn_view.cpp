@@ -49,8 +49,12 @@ static int OpenWadView(const char* wadpath, WadView* view) {
     PrintLine(stderr, "zarn: cannot open '%s': %s", wadpath, FileErrorText(errno));
     return 0;
   }
+  // A file too short for a header is damaged here, as for every zarn
+  // command that reads a directory (the dialog lists it as empty).
+  WadSource source = WadSourceFromHandle(view->handle);
   WadDirectory dir;
-  if (!ReadViewDirectory(view->handle, &dir, &view->entries)) {
+  if (ReadWadHeader(&source, &dir) == WAD_TOO_SHORT ||
+      !ReadViewDirectory(view->handle, &dir, &view->entries)) {
     char shown[1040];
     char cause[256];
     DisplayPath(wadpath, shown, sizeof(shown));

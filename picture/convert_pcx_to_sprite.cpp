@@ -125,7 +125,7 @@ CommandResult ConvertPcxToSpriteFile(const char* path) {
   if (!MakeConvertedPath(path, ".ZLF", outpath, sizeof(outpath))) goto release;
   {
     OutputFile out;
-    int opened = SafeOpenWrite(outpath, SelectedFile, &out);
+    int opened = SafeOpenWrite(outpath, path, &out);
     // The lump and its zero bytes after it.
     size_t filesize = SpriteFileSize(size);
     int whole = WriteChunked(&out, lump, filesize) && opened;

@@ -379,3 +379,51 @@ TEST(ZarnCauses, ASuccessSaysNothing) {
 }
 
 }  // namespace
+
+// One damaged WAD gives the same cause, after its path, from every command
+// that reads a directory, and none of them writes anything.
+TEST(ZarnCauses, ADamagedWadGetsOneCauseFromEveryReader) {
+  struct Damage {
+    const char* what;
+    Bytes wad;
+    const char* cause;
+  };
+  Bytes outside = SmallWad({{"A", 3}});
+  outside[4] = 9;  // nine entries where there is one
+  Bytes negative = SmallWad({{"A", 3}});
+  negative[11] = 0x80;  // a negative directory offset
+  const Damage damages[] = {
+      {"too short", Bytes{'I', 'W', 'A', 'D', 1, 0}, "game.wad: 6 bytes, too short for a WAD header"},
+      {"directory outside", outside,
+       "game.wad: the header's directory of 9 entries at offset 15 lies outside the file of 31 bytes"},
+      {"negative offset", negative,
+       "game.wad: the header's directory of 1 entries at offset -2147483633 lies outside the file of 31 bytes"},
+  };
+  const std::vector<std::vector<std::string> > readers = {
+      {"break", "game.wad"},       {"list", "game.wad"},
+      {"render", "game.wad", "0", "out.bmp"}, {"extract", "game.wad", "out"},
+      {"gallery", "game.wad", "out.html"},
+  };
+  for (const Damage& damage : damages) {
+    for (const std::vector<std::string>& args : readers) {
+      TempDir d;
+      WriteFileBytes(d / "game.wad", damage.wad);
+      ZarnRun run;
+      run.args = args;
+      run.cwd = d.path();
+      ZarnResult r = RunZarn(run);
+      std::string what = std::string(damage.what) + ", " + args[0];
+      EXPECT_EQ(r.status, 1) << what;
+      std::vector<std::string> err = Lines(r.err);
+      EXPECT_EQ(std::count_if(err.begin(), err.end(),
+                              [&](const std::string& line) {
+                                return line.compare(0, 5, "zarn:") == 0 &&
+                                       line.size() >= strlen(damage.cause) &&
+                                       line.compare(line.size() - strlen(damage.cause), std::string::npos,
+                                                    damage.cause) == 0;
+                              }),
+                1) << what << "\n" << r.err;
+      EXPECT_EQ(FolderNames(d.path()), std::vector<std::string>{"game.wad"}) << what;
+    }
+  }
+}

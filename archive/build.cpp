@@ -50,8 +50,7 @@ static int Fits(BuildRun* run, size_t entries, long long size) {
 static void AddDirectoryEntry(BuildRun* run, const ManifestEntry& entry, long long size) {
   unsigned char bytes[LUMPINFO_SIZE];
   char name[LUMPNAME_SIZE + 1];
-  memcpy(name, entry.name, LUMPNAME_SIZE);
-  name[LUMPNAME_SIZE] = 0;
+  LumpNameText(&entry.name, name);
   int32_t filepos = size == 0 ? 0 : (int32_t)(WADINFO_SIZE + run->written);
   FormatLumpInfo(filepos, (int32_t)size, name, bytes);
   run->directory.insert(run->directory.end(), bytes, bytes + LUMPINFO_SIZE);

@@ -125,7 +125,7 @@ static int ExtractEntry(ExtractRun* run, int wad, const WadEntry& entry, int ind
                         const unsigned char* palette, std::set<std::string>* taken,
                         ManifestEntry* line) {
   ArchiveCounts* counts = &run->report->counts;
-  memcpy(line->name, KeptName(entry).bytes, sizeof(line->name));
+  line->name = KeptName(entry);
   line->line = 0;
   line->origsize = line->leftoffset = line->topoffset = 0;
   counts->lumps++;
@@ -134,7 +134,7 @@ static int ExtractEntry(ExtractRun* run, int wad, const WadEntry& entry, int ind
     counts->empties++;
     return 1;
   }
-  std::string stem = LumpFileStem(line->name, taken);
+  std::string stem = LumpFileStem(line->name.bytes, taken);
   std::vector<unsigned char> lump;
   LumpKind kind = LUMP_RAW;
   if (entry.size <= MAX_PICTURE_FILE) {
@@ -154,7 +154,7 @@ static int ExtractEntry(ExtractRun* run, int wad, const WadEntry& entry, int ind
   line->file = stem + (format == PICTURE_PNG ? ".png" : ".pcx");
   if (!LumpPictureFile(lump.data(), lump.size(), kind, format, palette, &picture, &usesindex1,
                        &error)) {
-    return Fail(run, "lump " + std::to_string(index) + " (" + FormatLumpName(line->name) +
+    return Fail(run, "lump " + std::to_string(index) + " (" + FormatLumpName(line->name.bytes) +
                          "): " + error);
   }
   if (kind == LUMP_SPRITE) {

@@ -23,6 +23,7 @@
 #include "picture/picture_file.h"
 #include "picture/sprite.h"
 #include "viewer/lump_view.h"
+#include "wad/wad_directory.h"
 
 enum {
   ITEM_SIZE = 64

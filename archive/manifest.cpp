@@ -24,7 +24,7 @@ std::string FormatManifest(const std::vector<ManifestEntry>& entries) {
   std::string text = kManifestHead;
   for (size_t i = 0; i < entries.size(); i++) {
     const ManifestEntry& entry = entries[i];
-    std::string line = FormatLumpName(entry.name);
+    std::string line = FormatLumpName(entry.name.bytes);
     PadTo(&line, 12);
     line += kKindNames[entry.kind];
     PadTo(&line, 20);
@@ -165,7 +165,7 @@ static int ParseLine(const std::string& line, int number, ManifestEntry* entry,
   entry->leftoffset = DEFAULT_OFFSET;
   entry->topoffset = DEFAULT_OFFSET;
   if (fields.size() < 3) return Fail(error, number, "a line needs NAME, KIND and FILE");
-  if (!ParseLumpName(fields[0], entry->name)) {
+  if (!ParseLumpName(fields[0], entry->name.bytes)) {
     if (fields[0][0] != '"' && fields[0].size() > 8 && IsPrintableWord(fields[0])) {
       return Fail(error, number,
                   Shown(fields[0]) + " is " + std::to_string(fields[0].size()) +

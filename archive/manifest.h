@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "archive/picture_lump.h"  // LumpKind
+#include "wad/wad_directory.h"     // LumpName
 
 
 // What a new sprite line without header values gets: the values the header
@@ -36,7 +37,7 @@ enum { MAX_FILE_FIELD = 200 };
 
 typedef struct ManifestEntry {
   int line;                  // 1 for the first line of the text; 0 when not parsed
-  unsigned char name[8];     // the directory entry's name field, NUL-padded
+  LumpName name;             // the directory entry's name field, NUL-padded
   LumpKind kind;
   std::string file;          // relative to the folder, '/' between parts; "" for empty
   int origsize;              // header values, sprites only

@@ -264,13 +264,15 @@ int PutLump(const char* wadpath, const char* lump, const char* filepath, int pic
     ok = PictureOf(wad, filepath, newkind, palette, &bytes, &what, error);
     if (ok) entry = EntryOfLump(&out, entry.name, bytes);
   } else if (ok) {
-    int file = IsDirectory(filepath) ? -1 : LowOpenRead(filepath);
+    int file = LowOpenRead(filepath);
+    int err = errno;
     long long size = file < 0 ? -1 : LowSize(file);
     if (file < 0 || size < 0) {
       *error = std::string(filepath) + ": " +
-               (IsDirectory(filepath) ? "a folder, not a file"
-                : PathExists(filepath)  ? "cannot be read"
-                                        : "no such file");
+               (!PathExists(filepath)   ? "no such file"
+                : IsDirectory(filepath) ? "a folder, not a file"
+                : file < 0              ? FileErrorText(err)
+                                        : "cannot be read");
       ok = 0;
     } else if (size > INT32_MAX) {
       *error = std::string(filepath) + ": larger than a lump can be";

@@ -2,6 +2,7 @@
 // wad_entries.h).
 #include "archive/wad_entries.h"
 
+#include <errno.h>
 #include <string.h>
 
 #include <map>
@@ -41,7 +42,7 @@ int OpenEntries(const char* path, int* handle, WadContents* wad, std::string* er
   }
   int fd = LowOpenRead(path);
   if (fd < 0) {
-    *error = std::string("cannot open the WAD ") + path;
+    *error = std::string("cannot open the WAD ") + path + ": " + FileErrorText(errno);
     return 0;
   }
   std::string why;

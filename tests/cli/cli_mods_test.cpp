@@ -350,6 +350,7 @@ TEST(ZarnModsBadInput, OneLineEachNothingWritten) {
   WriteFileBytes(dir / "bad.wad", damaged);
   WriteFileBytes(dir / "open.wad", BuildWad(std::vector<TestLump>{{"S_START", {}}, {"X", Text("x")}}, "PWAD"));
   WriteFileText(dir / "n.txt", "new");
+  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);  // no writer ever comes
   const BadCase cases[] = {
       {"diff of a damaged WAD", {"diff", d + "/a.wad", d + "/bad.wad"}, 2,
        "zarn: diff: DIR/bad.wad: the header's directory of 8 entries at offset " +
@@ -375,6 +376,12 @@ TEST(ZarnModsBadInput, OneLineEachNothingWritten) {
       {"a raw lump as a picture", {"get", d + "/a.wad", "TEXT1", d + "/out.png"}, 1,
        "zarn: get: TEXT1: it is no wall or sprite, so it has no picture; a name not ending in .png "
        "or .pcx gets its bytes\n"},
+      {"a pipe as a WAD", {"diff", d + "/a.wad", d + "/pipe"}, 2,
+       "zarn: diff: cannot open the WAD DIR/pipe: not a plain file (a device or a pipe)\n"},
+      {"a pipe as the file put", {"put", d + "/a.wad", "TEXT1", d + "/pipe"}, 1,
+       "zarn: put: DIR/pipe: not a plain file (a device or a pipe)\n"},
+      {"a folder as the file put", {"put", d + "/a.wad", "TEXT1", d}, 1,
+       "zarn: put: DIR: a folder, not a file\n"},
       {"diff of one WAD", {"diff", d + "/a.wad"}, 2, ""},
       {"merge without a patch", {"merge", d + "/a.wad", d + "/out.wad"}, 2, ""},
       {"an unknown option", {"rm", "--wall", d + "/a.wad", "X"}, 2, ""},
@@ -396,7 +403,7 @@ TEST(ZarnModsBadInput, OneLineEachNothingWritten) {
     EXPECT_EQ(ReadFileBytes(dir / "b.wad"), b);
     Texts files;
     for (const std::string& name : FolderNames(d)) files.push_back(name);
-    EXPECT_EQ(files, Texts({"a.wad", "b.wad", "bad.wad", "n.txt", "open.wad"}));
+    EXPECT_EQ(files, Texts({"a.wad", "b.wad", "bad.wad", "n.txt", "open.wad", "pipe"}));
   }
 }
 

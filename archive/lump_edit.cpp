@@ -120,8 +120,8 @@ static int WriteGot(const AddressedWad& wad, const WadEntry& entry, const GotSin
              ", so it has no picture; a name not ending in .png or .pcx gets its bytes";
     return 0;
   }
-  int usesindex1 = 0;
-  if (!LumpPictureFile(lump.data(), lump.size(), kind, format, palette, &file, &usesindex1, error)) {
+  long index1pixels = 0;
+  if (!LumpPictureFile(lump.data(), lump.size(), kind, format, palette, &file, &index1pixels, error)) {
     return 0;
   }
   if (!SinkWrite(sink, file.data(), file.size())) return 0;
@@ -205,8 +205,23 @@ static int PictureOf(const AddressedWad& wad, const char* filepath, int newkind,
   PictureFormat format = PICTURE_PNG;
   int kept = 0;
   std::string why;
-  if (!ReadPictureFile(filepath, kind, palette, &image, &format, &mapping, &why) ||
-      !PictureLump(image, kind, format, header, palette, original.empty() ? 0 : original.data(),
+  if (!ReadPictureFile(filepath, kind, palette, &image, &format, &mapping, &why)) {
+    *error = std::string(filepath) + ": " + why;
+    return 0;
+  }
+  // Offsets a PNG carries in its grAb chunk, as other editors keep them,
+  // win over the lump's own; without one they are kept.
+  if (kind == LUMP_SPRITE && image.hasoffsets) {
+    if (image.leftoffset < -32768 || image.leftoffset > 32767 || image.topoffset < -32768 ||
+        image.topoffset > 32767) {
+      *error = std::string(filepath) + ": its grAb offsets " + std::to_string(image.leftoffset) +
+               ", " + std::to_string(image.topoffset) + " do not fit a sprite's header";
+      return 0;
+    }
+    header.leftoffset = (int)image.leftoffset;
+    header.topoffset = (int)image.topoffset;
+  }
+  if (!PictureLump(image, kind, format, header, palette, original.empty() ? 0 : original.data(),
                    original.size(), lump, &kept, &why)) {
     *error = std::string(filepath) + ": " + why;
     return 0;

@@ -34,7 +34,8 @@ enum NewPictureKind { NEW_SPRITE = 0, NEW_WALL = 1 };
 // end of the WAD, or of the section SECTION/NAME names, which is added when
 // the WAD lacks it) when the WAD has no such entry. A file ending in .png or
 // .pcx (picture 1) is encoded as the kind of lump it replaces: a sprite
-// keeps its header values, but offsets from a grAb chunk, and a picture
+// keeps its header values but takes the offsets of a PNG's grAb chunk when
+// it has one, and a picture
 // that shows what the lump shows gives back the lump's bytes exactly; a
 // new picture is made newkind. Gives 1, or 0 with *error set and the WAD
 // untouched.

@@ -23,6 +23,8 @@ typedef struct CliOptions {
   const char* leftoffset;
   const char* topoffset;
   const char* palette;     // --palette FILE, or 0 for the built-in palette
+  const char* palettelump; // --palette-lump NAME: a lump of the WAD read, or 0
+  int pwad;                // --pwad (build): the WAD's identification is PWAD
   PictureFormat format;    // --format (extract), PICTURE_PNG when not given
   int quiet;               // diff -q
   const char* html;        // diff --html FILE
@@ -67,14 +69,18 @@ int RenderLump(const char* wadpath, const char* lump, const char* outpath);
 // shell's palette (the game's, or the one --palette chose).
 int MakeGallery(const char* wadpath, const char* htmlpath);
 
+// The palette that --palette or --palette-lump chose (wadpath: the WAD
+// whose lump is meant) into palette. Gives 1 when one was chosen and read,
+// having said which on standard error when it is not the built-in one; 0
+// when none was chosen; -1 after a failure line (after "zarn: COMMAND: "
+// when command is not 0).
+int LoadChosenPalette(const CliOptions* options, const char* wadpath, const char* command,
+                      unsigned char palette[768]);
+
 // zarn extract WAD DIR and zarn build DIR OUT.wad, options->files holding
 // the two paths. Give the exit status.
 int RunExtract(const CliOptions* options);
 int RunBuild(const CliOptions* options);
-
-// The palette that --palette names (path) into palette; 0 after a message
-// when it cannot be taken.
-int TakePalette(const char* path, unsigned char palette[768]);
 
 // zarn diff A B, merge BASE PATCH... OUT, get WAD LUMP OUT, put WAD LUMP
 // FILE and rm WAD LUMP... (zarn_mods.cpp). Give the exit status; diff's

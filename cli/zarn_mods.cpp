@@ -39,14 +39,16 @@ static int Failed(const char* command, const std::string& message, int status) {
   return status;
 }
 
-// The palette --palette names, or the built-in one.
-static int ChosenPalette(const CliOptions* options, unsigned char palette[768]) {
+// The palette --palette or --palette-lump (a lump of wadpath) chose, or
+// the built-in one.
+static int ChosenPalette(const CliOptions* options, const char* wadpath, const char* command,
+                         unsigned char palette[768]) {
   if (!GamePalette()) {
     PrintLine(stderr, "zarn: the game palette is missing");
     return 0;
   }
   memcpy(palette, GamePalette(), 768);
-  return !options->palette || TakePalette(options->palette, palette);
+  return LoadChosenPalette(options, wadpath, command, palette) >= 0;
 }
 
 // 1 when path ends in suffix, letter case ignored.
@@ -83,7 +85,7 @@ int RunDiff(const CliOptions* options) {
     return Trouble("the page and the patch cannot both be written to one path");
   }
   unsigned char palette[768];
-  if (!ChosenPalette(options, palette)) return ComparisonStatus(COMMAND_TROUBLE);
+  if (!ChosenPalette(options, b, "diff", palette)) return ComparisonStatus(COMMAND_TROUBLE);
   WadComparison comparison;
   std::string error;
   int ok = CompareWads(a, b, &comparison, &error);
@@ -142,7 +144,7 @@ int RunGet(const CliOptions* options) {
   const char* out = options->files[2];
   int tostdout = strcmp(out, "-") == 0;
   unsigned char palette[768];
-  if (!ChosenPalette(options, palette)) return EXIT_FAILED;
+  if (!ChosenPalette(options, options->files[0], "get", palette)) return EXIT_FAILED;
   int picture = !tostdout && IsPicturePath(out);
   PictureFormat format = EndsWith(out, ".pcx") ? PICTURE_PCX : PICTURE_PNG;
   LumpEditReport report;
@@ -165,7 +167,7 @@ int RunGet(const CliOptions* options) {
 
 int RunPut(const CliOptions* options) {
   unsigned char palette[768];
-  if (!ChosenPalette(options, palette)) return EXIT_FAILED;
+  if (!ChosenPalette(options, options->files[0], "put", palette)) return EXIT_FAILED;
   const char* file = options->files[2];
   LumpEditReport report;
   std::string error;

@@ -287,6 +287,27 @@ TEST(ZarnLumpEdit, AnEditedPngOverASpriteKeepsItsOffsets) {
   EXPECT_EQ(Get16(lump, 0), 90u);
   EXPECT_EQ((int16_t)Get16(lump, 6), -3);
   EXPECT_EQ((int16_t)Get16(lump, 8), 21);
+  // The PNG from get carries the offsets in its grAb chunk; offsets that
+  // another editor wrote there are taken, and a PNG without the chunk keeps
+  // the lump's.
+  ASSERT_TRUE(picture.hasoffsets);
+  EXPECT_EQ(picture.leftoffset, -3);
+  EXPECT_EQ(picture.topoffset, 21);
+  picture.leftoffset = 7;
+  picture.topoffset = -5;
+  ASSERT_TRUE(EncodePng(picture, GamePalette(), &png, &error));
+  WriteFileBytes(dir / "imp.png", png);
+  ASSERT_EQ(Zarn({"put", path, "IMP", dir / "imp.png"}).status, 0);
+  lump = Lump(ReadFileBytes(path), "IMP");
+  EXPECT_EQ((int16_t)Get16(lump, 6), 7);
+  EXPECT_EQ((int16_t)Get16(lump, 8), -5);
+  picture.hasoffsets = 0;
+  ASSERT_TRUE(EncodePng(picture, GamePalette(), &png, &error));
+  WriteFileBytes(dir / "imp.png", png);
+  ASSERT_EQ(Zarn({"put", path, "IMP", dir / "imp.png"}).status, 0);
+  lump = Lump(ReadFileBytes(path), "IMP");
+  EXPECT_EQ((int16_t)Get16(lump, 6), 7);
+  EXPECT_EQ((int16_t)Get16(lump, 8), -5);
 }
 
 TEST(ZarnLumpEdit, PutAddsWhereItIsToldAndRmTakesASectionOnlyOnRequest) {

@@ -29,6 +29,31 @@ void DropClosingSeparators(NativePath* p) {
   }
 }
 
+long long LowCopyRange(int from, long long offset, int to, long long count) {
+  if (from < 0 || to < 0 || offset < 0 || count < 0) {
+    errno = EBADF;
+    return -1;
+  }
+  // Under the write-failure hook every byte goes through LowWrite, which
+  // counts it.
+  if (g_writebudget < 0) {
+    long long copied = KernelCopyRange(from, offset, to, count > (1 << 30) ? (1 << 30) : count);
+    if (copied != -2) return copied;
+  }
+  unsigned char block[1 << 16];
+  unsigned want = count < (long long)sizeof(block) ? (unsigned)count : (unsigned)sizeof(block);
+  if (LowSeek(from, offset) != offset) return -1;
+  int got = LowRead(from, block, want);
+  if (got <= 0) return got;
+  int written = LowWrite(to, block, (unsigned)got);
+  if (written < 0) return -1;
+  if (written < got) {
+    errno = ENOSPC;
+    return -1;
+  }
+  return got;
+}
+
 size_t StreamWrite(const void* data, size_t size, FILE* stream) {
   size_t allowed = TakeWriteBudget(size);
   return allowed ? fwrite(data, 1, allowed, stream) : 0;

@@ -44,6 +44,13 @@ int LowClose(int fd);
 // which it then owns (fclose closes both); 0 on failure (fd stays open).
 FILE* LowStream(int fd);
 
+// Copies up to count bytes from offset of handle from (its own position
+// untouched) to the position of handle to, inside the kernel where the
+// platform can, so that no byte passes through the program; through the
+// write-failure hook like LowWrite. Gives the bytes copied (0: from ends at
+// offset), or -1 with errno set.
+long long LowCopyRange(int from, long long offset, int to, long long count);
+
 size_t StreamWrite(const void* data, size_t size, FILE* stream);
 int StreamPutc(int c, FILE* stream);
 // Length on disk and time of the last change (seconds since 1970) of the
@@ -82,8 +89,8 @@ int IsDirectory(const char* path);
 int IsRegularFile(const char* path);
 // 1 when path is an existing file that its permissions keep from being written.
 int IsReadOnlyFile(const char* path);
-// The absolute path of an existing folder with its links resolved, into
-// out (size bytes). 1 when done.
+// The absolute path of an existing folder or file with its links
+// resolved, into out (size bytes). 1 when done.
 int RealFolderPath(const char* path, char* out, size_t size);
 // 1 when folder/relative (relative: names joined by '/', none of them . or
 // ..), its links followed, is a regular file inside the folder, whose

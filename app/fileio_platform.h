@@ -22,6 +22,12 @@ void DropClosingSeparators(NativePath* p);
 // may still be written (errno ENOSPC when fewer than count).
 size_t TakeWriteBudget(size_t count);
 
+// Copies up to count bytes from offset of from to the position of to
+// inside the kernel: the bytes copied, -1 with errno set, or -2 when the
+// platform or the file system cannot (LowCopyRange then copies through a
+// block).
+long long KernelCopyRange(int from, long long offset, int to, long long count);
+
 // The ways a low-level handle is opened (fileio.h's LowOpen* and LowCreate*).
 // LOW_CREATE_NEW makes a file for the user alone (0600);
 // LOW_CREATE_NEW_MODE one with exactly mode, or with the usual mode of a new

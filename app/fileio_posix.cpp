@@ -103,6 +103,20 @@ FILE* OpenStream(const char* path, const char* mode) {
   return fopen(p.text, mode);
 }
 
+long long KernelCopyRange(int from, long long offset, int to, long long count) {
+#ifdef __linux__
+  off_t at = (off_t)offset;
+  ssize_t copied = copy_file_range(from, &at, to, NULL, (size_t)count, 0);
+  if (copied >= 0) return copied;
+  // A kernel or file system that cannot copy between these two files.
+  if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) return -2;
+  return -1;
+#else
+  (void)from, (void)offset, (void)to, (void)count;
+  return -2;
+#endif
+}
+
 long long LowSeek(int fd, long long offset) {
   if (fd < 0 || offset < 0) return -1;
   return (long long)lseek(fd, (off_t)offset, SEEK_SET);

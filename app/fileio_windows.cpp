@@ -146,6 +146,13 @@ int LowRead(int fd, void* buf, unsigned count) {
   return _read(fd, buf, count);
 }
 
+// Windows copies between two handles only as whole files: the bytes go
+// through a block.
+long long KernelCopyRange(int from, long long offset, int to, long long count) {
+  (void)from, (void)offset, (void)to, (void)count;
+  return -2;
+}
+
 int LowWrite(int fd, const void* buf, unsigned count) {
   if (fd < 0) return -1;
   size_t allowed = TakeWriteBudget(count);

@@ -121,6 +121,26 @@ int OutputWrite(OutputFile* out, const void* data, size_t size) {
   return 1;
 }
 
+// errno values that a failed copy owes to the file written, not the one read.
+static int IsWriteError(int err) {
+#ifdef EDQUOT
+  if (err == EDQUOT) return 1;
+#endif
+  return err == ENOSPC || err == EFBIG;
+}
+
+int OutputCopyFrom(OutputFile* out, int from, long long offset, long long length) {
+  if (out->problem != OUTPUT_OK) return 0;
+  if (out->stream && fflush(out->stream) != 0) return Fail(out, OUTPUT_CANNOT_WRITE, errno);
+  for (long long done = 0; done < length;) {
+    long long copied = LowCopyRange(from, offset + done, out->fd, length - done);
+    if (copied < 0 && IsWriteError(errno)) return Fail(out, OUTPUT_CANNOT_WRITE, errno);
+    if (copied <= 0) return -1;
+    done += copied;
+  }
+  return 1;
+}
+
 int OutputSeek(OutputFile* out, long long offset) {
   if (out->problem != OUTPUT_OK) return 0;
   if (out->stream) {

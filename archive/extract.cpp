@@ -8,6 +8,7 @@
 #include "archive/archive.h"
 #include "archive/file_bytes.h"
 #include "archive/lump_name_text.h"
+#include "archive/wad_entries.h"
 #include "picture/sprite.h"
 #include "wad/lump_names.h"
 #include "wad/wad_directory.h"
@@ -180,22 +181,16 @@ static int ExtractEntry(ExtractRun* run, int wad, const WadEntry& entry, int ind
 // cause every reader gives, after its path.
 static int ReadDirectory(ExtractRun* run, const char* wadpath, int wad,
                          std::vector<WadEntry>* entries) {
-  WadSource source = WadSourceFromHandle(wad);
-  WadDirectory dir;
-  if (ReadWadHeader(&source, &dir) != WAD_SOUND || LoadWadEntries(&source, &dir, entries) != WAD_SOUND) {
+  WadContents contents;
+  std::string cause;
+  if (!ReadEntries(wad, &contents, &cause)) {
+    if (contents.head.problem == WAD_SOUND) return Fail(run, cause);
     char shown[1040];
-    char cause[256];
     DisplayPath(wadpath, shown, sizeof(shown));
-    WadProblemText(&dir, cause, sizeof(cause));
     return Fail(run, std::string(shown) + ": " + cause);
   }
-  memcpy(run->identification, dir.header.identification, 4);
-  for (size_t i = 0; i < entries->size(); i++) {
-    if (!WadEntryFits(&(*entries)[i], dir.filesize)) {
-      return Fail(run, "the WAD is damaged: lump " + std::to_string(i) + " (" +
-                           FormatLumpName((*entries)[i].name.bytes) + ") does not lie inside the file");
-    }
-  }
+  memcpy(run->identification, contents.head.header.identification, 4);
+  entries->swap(contents.entries);
   return 1;
 }
 

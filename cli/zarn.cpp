@@ -28,7 +28,8 @@
 
 // How a command runs and what it is given.
 enum CommandKind {
-  KIND_WAD, KIND_CONVERSION, KIND_LIST, KIND_RENDER, KIND_EXTRACT, KIND_BUILD, KIND_GALLERY
+  KIND_WAD, KIND_CONVERSION, KIND_LIST, KIND_RENDER, KIND_EXTRACT, KIND_BUILD, KIND_GALLERY,
+  KIND_DIFF, KIND_MERGE, KIND_GET, KIND_PUT, KIND_RM
 };
 
 // The groups of options a command takes (bits of CliCommand::options).
@@ -38,7 +39,10 @@ enum OptionGroup {
   TAKES_PALETTE = 4,    // --palette FILE
   TAKES_FORMAT = 8,     // --format png|pcx
   TAKES_PALETTE_LUMP = 16,  // --palette-lump NAME
-  TAKES_PWAD = 32       // --pwad
+  TAKES_PWAD = 32,      // --pwad
+  TAKES_DIFF = 64,      // -q, --html FILE, --patch FILE
+  TAKES_WALL = 128,     // --wall
+  TAKES_SECTION = 256   // --section
 };
 
 // How many paths follow the options, and what is said when the count is
@@ -68,7 +72,7 @@ static const PathRule kFiles = {1, -1, "no file given", 0};
 // follows ("--name VALUE" or "--name=VALUE").
 enum OptionId {
   OPT_ORIGSIZE, OPT_LEFTOFFSET, OPT_TOPOFFSET, OPT_CANCEL, OPT_YES, OPT_NO, OPT_PALETTE, OPT_FORMAT,
-  OPT_PALETTE_LUMP, OPT_PWAD
+  OPT_PALETTE_LUMP, OPT_PWAD, OPT_QUIET, OPT_HTML, OPT_PATCH, OPT_WALL, OPT_SECTION
 };
 typedef struct CliOption {
   const char* name;
@@ -82,6 +86,9 @@ static const CliOption kOptions[] = {
     {"--yes", OPT_YES, TAKES_OVERWRITE, 0},          {"--no", OPT_NO, TAKES_OVERWRITE, 0},
     {"--palette", OPT_PALETTE, TAKES_PALETTE, 1},    {"--format", OPT_FORMAT, TAKES_FORMAT, 1},
     {"--palette-lump", OPT_PALETTE_LUMP, TAKES_PALETTE_LUMP, 1}, {"--pwad", OPT_PWAD, TAKES_PWAD, 0},
+    {"-q", OPT_QUIET, TAKES_DIFF, 0},                {"--quiet", OPT_QUIET, TAKES_DIFF, 0},
+    {"--html", OPT_HTML, TAKES_DIFF, 1},             {"--patch", OPT_PATCH, TAKES_DIFF, 1},
+    {"--wall", OPT_WALL, TAKES_WALL, 0},             {"--section", OPT_SECTION, TAKES_SECTION, 0},
 };
 
 static const char kConversionOptions[] =
@@ -181,6 +188,60 @@ static const CliCommand kCommands[] = {
      "values and offset point; any other lump says why the viewer draws\n"
      "nothing. The page filters by name and zooms (1x, 2x, 4x); \"/\" goes to\n"
      "the filter, Escape clears it, 1, 2 and 4 zoom.\n"},
+    {"diff", KIND_DIFF, 0, TAKES_DIFF | TAKES_PALETTE | TAKES_PALETTE_LUMP,
+     {2, 2, "diff takes two WADs", 0},
+     "diff [-q] [--html OUT.html] [--patch OUT.wad] [--palette FILE|--palette-lump NAME] A.wad B.wad",
+     "Says what B.wad changes against A.wad, entry by entry. Entries pair by\n"
+     "section (X_START to its X_END, letter case ignored; sections nest), by\n"
+     "name with letter case ignored, and by occurrence: the second DUP of a\n"
+     "section pairs with the second. One line for each difference, starting\n"
+     "with added, removed, changed (both sizes, and a picture's width,\n"
+     "height and offsets on each side) or moved, naming the entry as get\n"
+     "takes it; then a summary line. A lump whose bytes are the same is the\n"
+     "same wherever it lies in the file; a changed signature is a difference.\n"
+     "  -q                say nothing: the exit status tells\n"
+     "  --html OUT.html   also a page in the gallery's style of only what\n"
+     "                    changed, each changed picture before and after\n"
+     "  --patch OUT.wad   also a patch WAD (PWAD) of the entries B.wad adds\n"
+     "                    or changes, inside their sections; the entries it\n"
+     "                    removes, which a patch cannot say, are named on\n"
+     "                    standard error\n"
+     "Exit status 0 when the WADs hold the same entries in the same order, 1\n"
+     "when they differ, 2 on trouble, as cmp does. --palette-lump takes the\n"
+     "lump of B.wad.\n"},
+    {"merge", KIND_MERGE, 0, 0,
+     {3, -1, "merge takes a base WAD, one patch WAD or more and the new WAD's path", 0},
+     "merge BASE.wad PATCH.wad... OUT.wad",
+     "Applies the patches to the base in order and writes OUT.wad, which may\n"
+     "be none of them. Entries pair as diff pairs them: a patch entry replaces\n"
+     "its partner, or is added at the end of its section; a section the base\n"
+     "lacks is added at the end of its parent section, or of the WAD; an entry\n"
+     "outside sections is added at the end. Section markers are never\n"
+     "replaced, and OUT.wad keeps the base's signature. A patch whose sections\n"
+     "do not close is refused.\n"},
+    {"get", KIND_GET, 0, TAKES_PALETTE | TAKES_PALETTE_LUMP,
+     {3, 3, "get takes a WAD, a lump and an output path", 0},
+     "get [--palette FILE|--palette-lump NAME] WAD LUMP OUT",
+     "Writes one lump's bytes to OUT, or to standard output when OUT is -.\n"
+     "When OUT ends in .png or .pcx, a wall or sprite is written as its\n"
+     "picture, as extract writes it. LUMP is a name (the first of it, letter\n"
+     "case ignored), SECTION/NAME (the first in that section), NAME#2 (a\n"
+     "later one), or an index; diff names entries the same way.\n"},
+    {"put", KIND_PUT, 0, TAKES_PALETTE | TAKES_PALETTE_LUMP | TAKES_WALL,
+     {3, 3, "put takes a WAD, a lump and a file", 0},
+     "put [--wall] [--palette FILE|--palette-lump NAME] WAD LUMP FILE",
+     "Replaces a lump of the WAD with FILE's bytes, or adds it at the end of\n"
+     "the WAD, or of the section SECTION/NAME names (added when missing).\n"
+     "A .png or .pcx is encoded as the kind of lump it replaces, a sprite\n"
+     "keeping its offsets; a new picture is a sprite, or a wall with --wall.\n"
+     "The WAD is rewritten beside itself and moved onto the old one only\n"
+     "when complete: on any failure it stays as it was.\n"
+     "  --wall            a new picture is a 64 x 64 wall\n"},
+    {"rm", KIND_RM, 0, TAKES_SECTION, {2, -1, "rm takes a WAD and one lump or more", 0},
+     "rm [--section] WAD LUMP...",
+     "Removes lumps from the WAD, rewritten as put rewrites it. A section\n"
+     "marker is removed only with --section, and then with its whole section.\n"
+     "  --section         a marker named removes its whole section\n"},
 };
 
 static const int kCommandCount = (int)(sizeof(kCommands) / sizeof(kCommands[0]));
@@ -191,12 +252,13 @@ static int TakesHeader(const CliCommand* command) { return (command->options & T
 static const char kAbout[] =
     "break, make, sprite2pcx, pcx2sprite and list run once for each file\n"
     "argument, in order; the first four print the log lines of the GUI to\n"
-    "standard output, one per line. render, extract, build and gallery run\n"
-    "once on the paths their synopsis names; what goes wrong is one line on\n"
-    "standard error.\n";
+    "standard output, one per line. render, extract, build, gallery, diff,\n"
+    "merge, get, put and rm run once on the paths their synopsis names; what\n"
+    "goes wrong is one line on standard error.\n";
 static const char kExitStatus[] =
     "Exit status: 0 when every run succeeded, 1 when one failed (for the\n"
-    "GUI's commands: logged a failure), 2 for a usage error.\n";
+    "GUI's commands: logged a failure), 2 for a usage error. diff gives 0\n"
+    "for the same WADs, 1 when they differ and 2 on trouble.\n";
 
 static void PrintUsage(FILE* out) {
   fprintf(out, "usage: zarn COMMAND [OPTIONS] ARGUMENTS...\n\nCommands:\n");
@@ -321,6 +383,11 @@ static int TakeOption(const CliCommand* command, const CliOption* option, const 
       (option->id == OPT_PALETTE ? options->palette : options->palettelump) = value;
       break;
     case OPT_PWAD: options->pwad = 1; break;
+    case OPT_QUIET: options->quiet = 1; break;
+    case OPT_HTML: options->html = value; break;
+    case OPT_PATCH: options->patch = value; break;
+    case OPT_WALL: options->wall = 1; break;
+    case OPT_SECTION: options->section = 1; break;
     case OPT_YES:
     case OPT_NO: {
       OverwriteMode mode = option->id == OPT_YES ? OVERWRITE_YES : OVERWRITE_NO;
@@ -475,6 +542,14 @@ int main(int argc, char** argv) {
   // extract and build take the chosen palette as an argument of their work.
   if (command->kind == KIND_EXTRACT) return RunExtract(&options);
   if (command->kind == KIND_BUILD) return RunBuild(&options);
+  switch (command->kind) {
+    case KIND_DIFF: return RunDiff(&options);
+    case KIND_MERGE: return RunMerge(&options);
+    case KIND_GET: return RunGet(&options);
+    case KIND_PUT: return RunPut(&options);
+    case KIND_RM: return RunRm(&options);
+    default: break;
+  }
   // The chosen palette stands in for the built-in one wherever the
   // commands ask the shell for it.
   unsigned char palette[768];

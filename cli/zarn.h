@@ -26,6 +26,11 @@ typedef struct CliOptions {
   const char* palettelump; // --palette-lump NAME: a lump of the WAD read, or 0
   int pwad;                // --pwad (build): the WAD's identification is PWAD
   PictureFormat format;    // --format (extract), PICTURE_PNG when not given
+  int quiet;               // diff -q
+  const char* html;        // diff --html FILE
+  const char* patch;       // diff --patch FILE
+  int wall;                // put --wall
+  int section;             // rm --section
   char** files;            // the path arguments, in order
   int filecount;
 } CliOptions;
@@ -76,5 +81,14 @@ int LoadChosenPalette(const CliOptions* options, const char* wadpath, const char
 // the two paths. Give the exit status.
 int RunExtract(const CliOptions* options);
 int RunBuild(const CliOptions* options);
+
+// zarn diff A B, merge BASE PATCH... OUT, get WAD LUMP OUT, put WAD LUMP
+// FILE and rm WAD LUMP... (zarn_mods.cpp). Give the exit status; diff's
+// is 0 for the same WADs, 1 when they differ and 2 on trouble.
+int RunDiff(const CliOptions* options);
+int RunMerge(const CliOptions* options);
+int RunGet(const CliOptions* options);
+int RunPut(const CliOptions* options);
+int RunRm(const CliOptions* options);
 
 #endif

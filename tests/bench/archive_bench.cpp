@@ -79,8 +79,10 @@ static int WriteWad(const std::string& path) {
   return 1;
 }
 
-// Runs argv as a child; gives its wall-clock seconds and peak memory.
-static int Time(const std::vector<std::string>& args, double* seconds, long* maxrsskib) {
+// Runs argv as a child; gives its wall-clock seconds and peak memory, and 1
+// when it exited with status okstatus.
+static int Time(const std::vector<std::string>& args, double* seconds, long* maxrsskib,
+                int okstatus) {
   struct timeval start, end;
   fflush(stdout);
   gettimeofday(&start, 0);
@@ -99,18 +101,20 @@ static int Time(const std::vector<std::string>& args, double* seconds, long* max
   gettimeofday(&end, 0);
   *seconds = (end.tv_sec - start.tv_sec) + (end.tv_usec - start.tv_usec) / 1e6;
   *maxrsskib = usage.ru_maxrss;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return WIFEXITED(status) && WEXITSTATUS(status) == okstatus;
 }
 
-// Best of five runs; prepare (rm -rf of the output) runs before each.
-static void Report(const char* label, const std::vector<std::string>& args, const std::string& clean) {
+// Best of five runs; prepare (a shell command: rm -rf of the output, or a
+// fresh copy of a WAD changed in place) runs before each.
+static void Run(const char* label, const std::vector<std::string>& args, const std::string& prepare,
+                int okstatus = 0) {
   double best = 1e9;
   long peak = 0;
   for (int run = 0; run < 5; run++) {
-    if (system(("rm -rf " + clean).c_str()) != 0) return;
+    if (system(prepare.c_str()) != 0) return;
     double seconds = 0;
     long rss = 0;
-    if (!Time(args, &seconds, &rss)) {
+    if (!Time(args, &seconds, &rss, okstatus)) {
       printf("%-14s failed\n", label);
       return;
     }
@@ -118,6 +122,10 @@ static void Report(const char* label, const std::vector<std::string>& args, cons
     if (rss > peak) peak = rss;
   }
   printf("%-14s %.3f s   peak memory %.1f MiB\n", label, best, peak / 1024.0);
+}
+
+static void Report(const char* label, const std::vector<std::string>& args, const std::string& clean) {
+  Run(label, args, "rm -rf " + clean);
 }
 
 int main(int argc, char** argv) {
@@ -129,6 +137,31 @@ int main(int argc, char** argv) {
   std::string wad = work + "/bench.wad";
   if (!WriteWad(wad)) return 1;
   Report("cp", {"cp", wad, work + "/copy.wad"}, work + "/copy.wad");
+  // diff beside cmp of two identical copies, which reads both whole; put,
+  // get and rm beside cp of the WAD. put and rm change their copy: a fresh
+  // one before each run.
+  std::string same = work + "/same.wad", edited = work + "/edited.wad";
+  // A WAD being edited lies on the disk, not dirty in the page cache.
+  std::string fresh = "cp " + wad + " " + edited + " && sync " + edited;
+  if (system(("cp " + wad + " " + same).c_str()) != 0) return 1;
+  Run("cmp", {"cmp", wad, same}, "true");
+  Run("diff same", {zarn, "diff", wad, same}, "true");
+  // One lump near the start a byte longer: every later filepos moves, and
+  // diff still reads every pair's bytes.
+  if (system((fresh + " && echo -n xy > " + work + "/two.lmp").c_str()) != 0 ||
+      system((zarn + " put " + edited + " RAW0001 " + work + "/two.lmp >/dev/null").c_str()) != 0) {
+    return 1;
+  }
+  Run("diff one", {zarn, "diff", "-q", wad, edited}, "true", 1);
+  Run("diff patch", {zarn, "diff", "-q", "--patch", work + "/p.wad", wad, edited}, "rm -f " + work + "/p.wad", 1);
+  Run("get", {zarn, "get", wad, "RAW1500", work + "/got.lmp"}, "rm -f " + work + "/got.lmp");
+  Run("get png", {zarn, "get", wad, "SPR0400", work + "/got.png"}, "rm -f " + work + "/got.png");
+  // The same replacement done by hand: a copy beside the WAD moved onto it
+  // (ext4 writes the new file out before such a rename lands).
+  Run("cp+mv", {"sh", "-c", "cp " + wad + " " + edited + ".new && mv " + edited + ".new " + edited},
+      fresh);
+  Run("put", {zarn, "put", edited, "RAW1500", work + "/two.lmp"}, fresh);
+  Run("rm", {zarn, "rm", edited, "RAW1500", "SPR0400"}, fresh);
   for (const char* format : {"png", "pcx"}) {
     std::string dir = work + "/" + format;
     std::string label = std::string("extract ") + format;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # run-wine-archive.sh: zarn.exe under Wine against the native zarn for
 # extract and build, for break and make where folders are in the way, and
-# for build with links in DIR and at OUT.
+# for build with links in DIR and at OUT, and for diff, merge, get, put
+# and rm.
 #   run-wine-archive.sh NATIVE_BUILD_DIR WIN32_BUILD_DIR
 # The sample WAD is extracted by both, as PNG and as PCX: the same files
 # with the same bytes, except that a PNG need only show the same pixels
@@ -139,6 +140,41 @@ mkfifo "$WORK/pipe.wad"
 winerun "$WORK/pipe.txt" list "$(winpath "$WORK/pipe.wad")" && differ "zarn.exe list of a pipe: status 0"
 [ "$(wc -l <"$WORK/pipe.txt")" = 1 ] || differ "zarn.exe list of a pipe: not one line: $(cat "$WORK/pipe.txt")"
 
-echo "run-wine-archive.sh: extract (PNG, PCX), build, break and make under Wine and natively:" \
+# 5. The commands for mods: an edited copy of the sample made lump by lump,
+# its patch merged onto the sample, one lump out: the same WADs, the same
+# lines and the same exit statuses from both (zarn.exe replaces the WAD it
+# read, which Windows allows only once it is closed).
+for side in native wine; do
+  mkdir -p "$WORK/$side-mods"
+  cp "$WAD" "$WORK/$side-mods/a.wad"
+  cp "$WAD" "$WORK/$side-mods/b.wad"
+  printf 'new words\n' >"$WORK/$side-mods/info.txt"
+  (
+    set -o pipefail
+    cd "$WORK/$side-mods" || exit 2
+    run() { if [ $side = native ]; then "$NATIVE/zarn" "$@"; else runwine "$WIN/zarn.exe" "$@"; fi; }
+    run put b.wad INFO info.txt
+    run get a.wad S/BALLA0 ball.png
+    run put b.wad S/NEWA0 ball.png
+    run rm b.wad TORCHA0
+    run diff --patch p.wad a.wad b.wad
+    echo "diff: status $?"
+    run merge a.wad p.wad m.wad
+    run diff m.wad b.wad
+    echo "diff: status $?"
+    run get m.wad INFO -
+  ) >"$WORK/$side-mods.out" 2>"$WORK/$side-mods.err"
+  tr -d '\r' <"$WORK/$side-mods.err" >"$WORK/$side-mods.err.lf"
+done
+diff "$WORK/native-mods.out" "$WORK/wine-mods.out" >&2 ||
+  differ "diff, merge, get, put, rm: other lines (< native, > Wine)"
+diff "$WORK/native-mods.err.lf" "$WORK/wine-mods.err.lf" >&2 ||
+  differ "diff, merge, get, put, rm: other causes (< native, > Wine)"
+for wad in b.wad p.wad m.wad; do
+  cmp -s "$WORK/native-mods/$wad" "$WORK/wine-mods/$wad" || differ "mods: $wad differs"
+done
+grep -q '^diff: status 1$' "$WORK/wine-mods.out" || differ "diff: not status 1 under Wine"
+
+echo "run-wine-archive.sh: extract (PNG, PCX), build, break and make, links, diff, merge, get, put and rm under Wine and natively:" \
   "$([ $failed = 0 ] && echo the same || echo DIFFERENT)"
 exit $failed

@@ -310,11 +310,10 @@ static void AppendCardPicture(std::string* out, const CardLump* card, const std:
 // One card: index, name, size and kind; a wall or sprite drawn, a sprite's
 // header values, or the viewer's reason for drawing nothing.
 static void AppendCard(std::string* out, const CardLump* card, int index, const std::string& name,
-                       const char* size, const char* filepos) {
+                       const WadEntry* entry) {
   const unsigned char* bytes = card->lump.bytes;
   size_t length = card->lump.length;
-  long long sizevalue = 0;
-  ParseDecimal(size, &sizevalue);
+  long long sizevalue = entry->size;
   const char* kind = !Drawn(card) ? "other" : card->result == VIEW_WALL ? "wall" : "sprite";
   *out += std::string("<article class=\"entry card ") + kind + "\" id=\"lump" + Number(index) + "\">";
   if (Drawn(card)) AppendCardPicture(out, card, name);
@@ -334,6 +333,9 @@ static void AppendCard(std::string* out, const CardLump* card, int index, const 
             Number(left) + ", " + Number(top) +
             (marked ? "" : " (too far outside the picture to mark)") + "</p>";
   } else if (!Drawn(card)) {
+    char size[ITEM_SIZE], filepos[ITEM_SIZE];
+    snprintf(size, sizeof(size), "%d", (int)entry->size);
+    snprintf(filepos, sizeof(filepos), "%d", (int)entry->filepos);
     std::string why = NotDrawnReason(card->result, SpriteWidth(bytes, length),
                                      SpriteHeight(bytes, length), size, filepos);
     *out += "<p class=\"why\">not drawn: " + HtmlText(why) + "</p>";
@@ -345,13 +347,10 @@ static void AppendCard(std::string* out, const CardLump* card, int index, const 
 static int AppendLumpCard(std::string* out, int wadhandle, const WadEntry* entry, int index,
                           const unsigned char* palette, GalleryCounts* counts,
                           std::string* error) {
-  char size[ITEM_SIZE], filepos[ITEM_SIZE];
-  snprintf(size, sizeof(size), "%d", (int)entry->size);
-  snprintf(filepos, sizeof(filepos), "%d", (int)entry->filepos);
   CardLump card;
   int ok = LoadCardLump(wadhandle, entry, index, palette, &card, error);
   if (ok) {
-    AppendCard(out, &card, index, ShownName(entry), size, filepos);
+    AppendCard(out, &card, index, ShownName(entry), entry);
     long* count = !Drawn(&card) ? &counts->others
                   : card.result == VIEW_WALL ? &counts->walls : &counts->sprites;
     (*count)++;

@@ -77,8 +77,10 @@ int IsBareNameByte(unsigned char c) {
 }
 
 std::string FormatLumpName(const unsigned char name[8]) {
-  size_t length = 0;
-  while (length < 8 && name[length] != 0) length++;
+  // Up to the last byte that is not NUL: bytes after a first NUL are part
+  // of the name too, and go back into a WAD as they came.
+  size_t length = 8;
+  while (length > 0 && name[length - 1] == 0) length--;
   int bare = length > 0;
   for (size_t i = 0; i < length; i++) {
     if (!IsBareNameByte(name[i])) bare = 0;

@@ -33,8 +33,9 @@ void QuoteLumpName(const char* name, char* out, int outsize);
 
 // For a lump name in the manifest (and the gallery, which shows names as
 // the manifest writes them), the second rule: every byte outside printable
-// ASCII as \xNN. name: the directory entry's 8 name bytes; the name ends at
-// the first NUL or after 8 bytes. A name of 1 to 8 printable ASCII
+// ASCII as \xNN. name: the directory entry's 8 name bytes, shown up to the
+// last one that is not NUL, so that bytes after a first NUL are kept
+// (A\0B\0CD is "A\x00B\x00CD"). A name of 1 to 8 printable ASCII
 // characters other than blank, the double quote, '#' and the backslash
 // stands bare. Any other name is quoted: a backslash or a double quote
 // inside takes a backslash before it, every byte outside printable ASCII is

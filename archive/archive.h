@@ -28,7 +28,8 @@ typedef struct ArchiveCounts {
 
 typedef struct ArchiveReport {
   ArchiveCounts counts;
-  std::vector<std::string> warnings;  // extract: one line each, the run still succeeds
+  std::vector<std::string> warnings;  // one line each, the run still succeeds
+  std::vector<std::string> notes;     // what the run took, such as its palette, one line each
   ArchiveError error;                 // set when the run gives 0
 } ArchiveReport;
 
@@ -42,15 +43,19 @@ int ExtractWad(const char* wadpath, const char* dirpath, PictureFormat format,
                const unsigned char* palette, ArchiveReport* report);
 
 // Makes outpath from the manifest of dirpath, in its order, laid out as
-// MakeWad lays one out. The WAD is written beside outpath under a temporary
-// name and moved onto outpath only when complete. palette: 768 bytes, or 0
-// for the folder's palette.pal (the built-in palette when there is none);
-// palettepath: the file it was read from, which outpath may not be either.
-// Through the output helper (app/output_file.h): an outpath that is a file
-// the build reads, or whose temporary name is one, is refused. Gives 1, or
-// 0 with report->error set (the manifest's line when the failure has one)
-// and nothing written.
-int BuildWad(const char* dirpath, const char* outpath, const unsigned char* palette,
+// MakeWad lays one out, with the identification the manifest gives (IWAD
+// when it gives none; PWAD whatever it gives when pwad is 1). The WAD is
+// written beside outpath under a temporary name and moved onto outpath
+// only when complete. palette: 768 bytes, or 0 for the palette file the
+// manifest names, which must be there when the manifest has pictures (a
+// manifest that names none: the folder's palette.pal, else the built-in
+// palette, which report->notes then says); palettepath: the file a given
+// palette was read from, which outpath may not be either. Through the
+// output helper (app/output_file.h): an outpath that is a file the build
+// reads, or whose temporary name is one, is refused. Gives 1, or 0 with
+// report->error set (the manifest's line when the failure has one) and
+// nothing written.
+int BuildWad(const char* dirpath, const char* outpath, const unsigned char* palette, int pwad,
              ArchiveReport* report, const char* palettepath = 0);
 
 // The file name that extract gives the stem of, in the folder: the lump's

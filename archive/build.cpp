@@ -7,11 +7,12 @@
 #include "app/palette.h"
 #include "archive/archive.h"
 #include "archive/file_bytes.h"
+#include "archive/lump_picture.h"
 #include "picture/palette_file.h"
+#include "picture/sprite.h"
+#include "viewer/lump_view.h"
+#include "wad/wad_directory.h"
 #include "wad/wad_format.h"
-
-// A manifest of 200,000 lumps, far more than any WAD holds, is about 12 MB.
-enum { MAX_MANIFEST = 16 << 20 };
 
 static const long long kMaxWadSize = INT32_MAX;
 
@@ -22,6 +23,7 @@ typedef struct BuildRun {
   long long written;              // bytes of lump data so far, behind the header
   std::vector<unsigned char> directory;
   const unsigned char* palette;
+  unsigned char identification[4];
   ArchiveReport* report;
 } BuildRun;
 
@@ -48,11 +50,12 @@ static int Fits(BuildRun* run, size_t entries, long long size) {
 }
 
 static void AddDirectoryEntry(BuildRun* run, const ManifestEntry& entry, long long size) {
-  unsigned char bytes[LUMPINFO_SIZE];
-  char name[LUMPNAME_SIZE + 1];
-  LumpNameText(&entry.name, name);
-  int32_t filepos = size == 0 ? 0 : (int32_t)(WADINFO_SIZE + run->written);
-  FormatLumpInfo(filepos, (int32_t)size, name, bytes);
+  unsigned char bytes[WAD_ENTRY_SIZE];
+  WadEntry wadentry;
+  wadentry.name = entry.name;  // all 8 bytes, those after a NUL too
+  wadentry.filepos = size == 0 ? 0 : (int32_t)(WADINFO_SIZE + run->written);
+  wadentry.size = (int32_t)size;
+  FormatWadEntry(&wadentry, bytes);
   run->directory.insert(run->directory.end(), bytes, bytes + LUMPINFO_SIZE);
   run->written += size;
 }
@@ -100,6 +103,62 @@ static int ReadOriginal(BuildRun* run, const std::string& file, std::vector<unsi
          ReadWholeFile(run->dir + "/" + original, MAX_PICTURE_FILE, lump, &ignored);
 }
 
+static std::string Pair(long x, long y) {
+  return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+}
+
+// A sprite's offsets from its manifest line and its PNG's grAb chunk. With
+// the original lump to tell what changed: a change in only one of them is
+// taken, and a change in both must agree. Without one (a new picture):
+// whichever is given, and the two must agree when both are. Gives 1 with
+// header set, or 0 after the failure naming the line and both pairs.
+static int ResolveOffsets(BuildRun* run, const ManifestEntry& entry,
+                          const IndexedPicture& picture, int hasoriginal,
+                          const std::vector<unsigned char>& original,
+                          SpriteHeaderValues* header) {
+  if (!picture.hasoffsets) return 1;
+  long x = picture.leftoffset, y = picture.topoffset;
+  if (x < -32768 || x > 32767 || y < -32768 || y > 32767) {
+    return Fail(run, entry.line,
+                entry.file + ": its grAb chunk gives the offsets " + Pair(x, y) +
+                    ", which do not fit a sprite's 16-bit fields");
+  }
+  long mx = header->leftoffset, my = header->topoffset;
+  int chunkchanged = 1, linechanged = entry.offsetsgiven;
+  if (hasoriginal && original.size() >= PATCH_HEADER_SIZE) {
+    SpriteHeaderValues was;
+    ReadSpriteHeaderValues(original.data(), &was);
+    chunkchanged = x != was.leftoffset || y != was.topoffset;
+    linechanged = mx != was.leftoffset || my != was.topoffset;
+  }
+  if (chunkchanged && linechanged && (x != mx || y != my)) {
+    return Fail(run, entry.line,
+                entry.file + ": the offsets differ between the manifest " + Pair(mx, my) +
+                    " and the picture's grAb chunk " + Pair(x, y) + "; make them agree");
+  }
+  if (chunkchanged) {
+    header->leftoffset = (int)x;
+    header->topoffset = (int)y;
+  }
+  return 1;
+}
+
+static int HasNoTransparentPixel(const IndexedPicture& picture) {
+  for (size_t i = 0; i < picture.opaque.size(); i++) {
+    if (!picture.opaque[i]) return 0;
+  }
+  return 1;
+}
+
+static int HadTransparentPixels(const std::vector<unsigned char>& original) {
+  IndexedPicture was;
+  if (ClassifyLump(original.data(), original.size()) != LUMP_SPRITE ||
+      !SpritePicture(original.data(), original.size(), &was)) {
+    return 0;
+  }
+  return !HasNoTransparentPixel(was);
+}
+
 static int AddPicture(BuildRun* run, const ManifestEntry& entry, size_t entries) {
   std::string path = run->dir + "/" + entry.file;
   IndexedPicture picture;
@@ -114,6 +173,17 @@ static int AddPicture(BuildRun* run, const ManifestEntry& entry, size_t entries)
   std::vector<unsigned char> original, lump;
   int hasoriginal = ReadOriginal(run, entry.file, &original);
   SpriteHeaderValues header = {entry.origsize, entry.leftoffset, entry.topoffset};
+  if (entry.kind == LUMP_SPRITE &&
+      !ResolveOffsets(run, entry, picture, hasoriginal, original, &header)) {
+    return 0;
+  }
+  if (entry.kind == LUMP_SPRITE && hasoriginal && HasNoTransparentPixel(picture) &&
+      HadTransparentPixels(original)) {
+    run->report->warnings.push_back(
+        "line " + std::to_string(entry.line) + ": " + entry.file +
+        ": the sprite had transparent pixels and comes back with none (a picture saved without "
+        "alpha, as RGB, is opaque throughout)");
+  }
   int kept = 0;
   if (!PictureLump(picture, entry.kind, format, header, run->palette,
                    hasoriginal ? original.data() : 0, original.size(), &lump, &kept, &error)) {
@@ -123,6 +193,14 @@ static int AddPicture(BuildRun* run, const ManifestEntry& entry, size_t entries)
     return Fail(run, entry.line, entry.file + ": the WAD would pass 2 GiB with this lump");
   }
   if (!OutputWrite(&run->out, lump.data(), lump.size())) return Fail(run, entry.line, "cannot write the WAD");
+  if (entry.kind == LUMP_SPRITE &&
+      (picture.width > VIEW_MAX_WIDTH || picture.height > VIEW_MAX_HEIGHT)) {
+    run->report->warnings.push_back(
+        "line " + std::to_string(entry.line) + ": " + entry.file + ": a sprite of " +
+        std::to_string(picture.width) + " x " + std::to_string(picture.height) +
+        " is larger than the GUI viewer draws (" + std::to_string((int)VIEW_MAX_WIDTH) + " x " +
+        std::to_string((int)VIEW_MAX_HEIGHT) + "); it shows nothing there");
+  }
   ArchiveCounts* counts = &run->report->counts;
   // A picture mapped to the nearest colours may still look as extracted
   // and be kept; the mapping is said all the same.
@@ -156,24 +234,49 @@ static int AddEntry(BuildRun* run, const ManifestEntry& entry, size_t entries) {
   }
 }
 
-// The palette of the run: the one given, else the folder's, else the
-// built-in one.
-static int ChoosePalette(BuildRun* run, const unsigned char* given, unsigned char chosen[768]) {
-  std::string path = run->dir + "/" + PALETTE_FILE;
+static int HasPictures(const std::vector<ManifestEntry>& entries) {
+  for (size_t i = 0; i < entries.size(); i++) {
+    if (entries[i].kind == LUMP_WALL || entries[i].kind == LUMP_SPRITE) return 1;
+  }
+  return 0;
+}
+
+// The palette of the run: the one given, else the one the manifest names,
+// else the folder's palette.pal, else the built-in one, which is said. A
+// named palette that is missing stops the build: its pictures would come
+// out in other colours. A manifest without pictures needs no palette.
+static int ChoosePalette(BuildRun* run, const unsigned char* given,
+                         const ManifestSettings& settings,
+                         const std::vector<ManifestEntry>& entries, unsigned char chosen[768]) {
+  std::string file = settings.palette ? settings.palettefile : std::string(PALETTE_FILE);
+  std::string path = run->dir + "/" + file;
+  int line = settings.palette ? settings.paletteline : 0;
   std::string error;
+  run->palette = chosen;
+  memcpy(chosen, kGamePaletteData, 768);
   if (given) {
     memcpy(chosen, given, 768);
-  } else if (PathExists(path.c_str())) {
-    error = FolderFileProblem(run, PALETTE_FILE);
-    if (!error.empty() || !LoadPaletteFile(path.c_str(), chosen, &error)) {
-      return Fail(run, 0, path + ": " + error);
-    }
-  } else if (GamePalette()) {
-    memcpy(chosen, GamePalette(), 768);
-  } else {
-    return Fail(run, 0, "the game palette is missing");
+    return 1;
   }
-  run->palette = chosen;
+  if (!HasPictures(entries)) return 1;
+  if (!PathExists(path.c_str()) && !settings.palette) {
+    if (!GamePalette()) return Fail(run, 0, "the game palette is missing");
+    memcpy(chosen, GamePalette(), 768);
+    run->report->notes.push_back("the manifest names no palette and " + run->dir + " has no " +
+                                 PALETTE_FILE + ": the pictures are read in the built-in palette");
+    return 1;
+  }
+  if (!PathExists(path.c_str())) {
+    return Fail(run, line,
+                file + ": no such file; the pictures are in this palette, so nothing is built "
+                "(--palette FILE builds them in another)");
+  }
+  error = FolderFileProblem(run, file);
+  if (!error.empty()) return Fail(run, line, file + ": " + error);
+  if (!LoadPaletteFile(path.c_str(), chosen, &error)) return Fail(run, line, error);
+  if (memcmp(chosen, kGamePaletteData, 768) != 0) {
+    run->report->notes.push_back("palette: the palette of " + path);
+  }
   return 1;
 }
 
@@ -204,6 +307,7 @@ static int LeavesInput(BuildRun* run, int line, const std::string& inputpath,
 // and at its temporary name is looked at once; each input then costs one
 // look at its own path.
 static int OutputIsFree(BuildRun* run, const char* outpath, const char* palettepath,
+                        const ManifestSettings& settings,
                         const std::vector<ManifestEntry>& entries) {
   std::string out = outpath;
   OutputFile* file = &run->out;
@@ -217,9 +321,10 @@ static int OutputIsFree(BuildRun* run, const char* outpath, const char* palettep
     }
   }
   if (!file->hasfinal && !file->hastemp) return 1;
-  const char* const kOwn[] = {MANIFEST_FILE, PALETTE_FILE};
-  for (size_t i = 0; i < 2; i++) {
-    if (!LeavesInput(run, 0, run->dir + "/" + kOwn[i], std::string("the folder's ") + kOwn[i], "")) return 0;
+  const std::string own[] = {MANIFEST_FILE, PALETTE_FILE,
+                             settings.palette ? settings.palettefile : std::string(PALETTE_FILE)};
+  for (size_t i = 0; i < 3; i++) {
+    if (!LeavesInput(run, 0, run->dir + "/" + own[i], "the folder's " + own[i], "")) return 0;
   }
   if (palettepath && !LeavesInput(run, 0, palettepath, "the --palette file", "")) return 0;
   for (size_t i = 0; i < entries.size(); i++) {
@@ -238,7 +343,7 @@ static int OutputIsFree(BuildRun* run, const char* outpath, const char* palettep
 static int WriteHeaderAndDirectory(BuildRun* run) {
   unsigned char header[WADINFO_SIZE];
   wadinfo info;
-  memcpy(info.identification, "IWAD", 4);
+  memcpy(info.identification, run->identification, 4);
   info.numlumps = (int32_t)(run->directory.size() / LUMPINFO_SIZE);
   info.infotableofs = (int32_t)(WADINFO_SIZE + run->written);
   FormatWadInfo(&info, header);
@@ -246,7 +351,7 @@ static int WriteHeaderAndDirectory(BuildRun* run) {
          OutputSeek(&run->out, 0) && OutputWrite(&run->out, header, WADINFO_SIZE);
 }
 
-int BuildWad(const char* dirpath, const char* outpath, const unsigned char* palette,
+int BuildWad(const char* dirpath, const char* outpath, const unsigned char* palette, int pwad,
              ArchiveReport* report, const char* palettepath) {
   BuildRun run;
   run.dir = dirpath;
@@ -255,10 +360,11 @@ int BuildWad(const char* dirpath, const char* outpath, const unsigned char* pale
   run.report = report;
   memset(&report->counts, 0, sizeof(report->counts));
   report->warnings.clear();
+  report->notes.clear();
   report->error.line = 0;
   report->error.message.clear();
 
-  std::vector<unsigned char> text;
+  ManifestSettings settings;
   std::vector<ManifestEntry> entries;
   std::string error;
   unsigned char chosen[768];
@@ -269,12 +375,13 @@ int BuildWad(const char* dirpath, const char* outpath, const unsigned char* pale
     return Fail(&run, 0, run.dir + ": " + (PathExists(run.dir.c_str()) ? "not a folder" : "no such folder"));
   }
   error = FolderFileProblem(&run, MANIFEST_FILE);
-  if (!error.empty() || !ReadWholeFile(manifestpath, MAX_MANIFEST, &text, &error)) {
-    return Fail(&run, 0, manifestpath + ": " + error);
-  }
-  if (!ParseManifest((const char*)text.data(), text.size(), &entries, &report->error)) return 0;
-  if (!ChoosePalette(&run, palette, chosen)) return 0;
-  if (!OutputIsFree(&run, outpath, palettepath, entries)) return 0;
+  if (!error.empty()) return Fail(&run, 0, manifestpath + ": " + error);
+  if (!ReadManifestFile(manifestpath.c_str(), &settings, &entries, &report->error)) return 0;
+  memcpy(run.identification, settings.signature ? settings.identification
+                                                : (const unsigned char*)"IWAD", 4);
+  if (pwad) memcpy(run.identification, "PWAD", 4);
+  if (!ChoosePalette(&run, palette, settings, entries, chosen)) return 0;
+  if (!OutputIsFree(&run, outpath, palettepath, settings, entries)) return 0;
   std::string temppath = run.out.temppath;
   if (!OutputCreate(&run.out)) return Fail(&run, 0, "cannot create " + temppath);
   int ok = OutputWrite(&run.out, zeros, WADINFO_SIZE);

@@ -1,4 +1,5 @@
 // extract.cpp: a WAD out into a folder (see archive.h).
+#include <errno.h>
 #include <stdint.h>
 #include <string.h>
 
@@ -59,20 +60,16 @@ std::string LumpFileStem(const unsigned char name[8], std::set<std::string>* tak
   return unique;
 }
 
-// The name as extract has always written it: the bytes before the first
-// NUL, zeros after.
-static LumpName KeptName(const WadEntry& entry) {
-  LumpName name = entry.name;
-  for (size_t i = LumpNameLength(&entry.name); i < sizeof(name.bytes); i++) name.bytes[i] = 0;
-  return name;
-}
-
 // The state of one extract: what it has written, to take back on failure.
 typedef struct ExtractRun {
   std::string dir;
   int madedir;
   int madeoriginals;
   std::vector<std::string> written;
+  unsigned char identification[4];  // the WAD's own, for build to write again
+  long index1pictures;              // PCX: sprites that paint colour index 1
+  long index1pixels;
+  std::vector<std::string> index1files;  // the first few of them
   ArchiveReport* report;
 } ExtractRun;
 
@@ -84,11 +81,15 @@ static int Fail(ExtractRun* run, const std::string& message) {
 
 
 // Files are made new, never opened over one that is there, so nothing of
-// the user's is replaced even if the folder fills while extract runs.
+// the user's is replaced even if the folder fills while extract runs; with
+// the usual mode of a new file (0666 less the umask). A failure takes back
+// the whole folder, so no file of it is ever taken for whole.
+static int CreateFolderFile(const std::string& path) { return LowCreateNewMode(path.c_str(), -1); }
+
 static int WriteNewFile(ExtractRun* run, const std::string& file, const unsigned char* data,
                         size_t size) {
   std::string path = run->dir + "/" + file;
-  int fd = LowCreateNew(path.c_str());
+  int fd = CreateFolderFile(path);
   if (fd < 0) return Fail(run, "cannot create " + path);
   run->written.push_back(path);
   int ok = WriteWhole(fd, data, size);
@@ -99,7 +100,7 @@ static int WriteNewFile(ExtractRun* run, const std::string& file, const unsigned
 // A raw lump goes across in blocks, so its size costs no memory.
 static int CopyRawLump(ExtractRun* run, int wad, const WadEntry& entry, const std::string& file) {
   std::string path = run->dir + "/" + file;
-  int fd = LowCreateNew(path.c_str());
+  int fd = CreateFolderFile(path);
   if (fd < 0) return Fail(run, "cannot create " + path);
   run->written.push_back(path);
   std::vector<unsigned char> block(COPY_BLOCK);
@@ -110,7 +111,7 @@ static int CopyRawLump(ExtractRun* run, int wad, const WadEntry& entry, const st
     done += (int32_t)piece;
   }
   if (LowClose(fd) != 0) ok = 0;
-  return ok ? 1 : Fail(run, "cannot copy lump " + FormatLumpName(KeptName(entry).bytes) + " to " + path);
+  return ok ? 1 : Fail(run, "cannot copy lump " + FormatLumpName(entry.name.bytes) + " to " + path);
 }
 
 static int ReadLump(int wad, const WadEntry& entry, std::vector<unsigned char>* lump) {
@@ -124,7 +125,7 @@ static int ExtractEntry(ExtractRun* run, int wad, const WadEntry& entry, int ind
                         const unsigned char* palette, std::set<std::string>* taken,
                         ManifestEntry* line) {
   ArchiveCounts* counts = &run->report->counts;
-  line->name = KeptName(entry);
+  line->name = entry.name;  // all 8 bytes, those after a NUL too
   line->line = 0;
   line->origsize = line->leftoffset = line->topoffset = 0;
   counts->lumps++;
@@ -149,9 +150,9 @@ static int ExtractEntry(ExtractRun* run, int wad, const WadEntry& entry, int ind
   }
   std::vector<unsigned char> picture;
   std::string error;
-  int usesindex1 = 0;
+  long index1pixels = 0;
   line->file = stem + (format == PICTURE_PNG ? ".png" : ".pcx");
-  if (!LumpPictureFile(lump.data(), lump.size(), kind, format, palette, &picture, &usesindex1,
+  if (!LumpPictureFile(lump.data(), lump.size(), kind, format, palette, &picture, &index1pixels,
                        &error)) {
     return Fail(run, "lump " + std::to_string(index) + " (" + FormatLumpName(line->name.bytes) +
                          "): " + error);
@@ -166,10 +167,10 @@ static int ExtractEntry(ExtractRun* run, int wad, const WadEntry& entry, int ind
   } else {
     counts->walls++;
   }
-  if (usesindex1) {
-    run->report->warnings.push_back(
-        line->file + ": the sprite paints colour index 1, which a PCX picture shows as "
-        "transparent; it stays exact unless this picture is edited");
+  if (index1pixels > 0) {
+    if (run->index1files.size() < 3) run->index1files.push_back(line->file);
+    run->index1pictures++;
+    run->index1pixels += index1pixels;
   }
   return WriteNewFile(run, line->file, picture.data(), picture.size()) &&
          WriteNewFile(run, std::string(ORIGINALS_FOLDER) + "/" + stem + ".lmp", lump.data(),
@@ -189,10 +190,11 @@ static int ReadDirectory(ExtractRun* run, const char* wadpath, int wad,
     WadProblemText(&dir, cause, sizeof(cause));
     return Fail(run, std::string(shown) + ": " + cause);
   }
+  memcpy(run->identification, dir.header.identification, 4);
   for (size_t i = 0; i < entries->size(); i++) {
     if (!WadEntryFits(&(*entries)[i], dir.filesize)) {
       return Fail(run, "the WAD is damaged: lump " + std::to_string(i) + " (" +
-                           FormatLumpName(KeptName((*entries)[i]).bytes) + ") does not lie inside the file");
+                           FormatLumpName((*entries)[i].name.bytes) + ") does not lie inside the file");
     }
   }
   return 1;
@@ -206,12 +208,14 @@ static int PrepareFolder(ExtractRun* run) {
       return Fail(run, run->dir + " exists and is not an empty folder; nothing in it is replaced");
     }
   } else if (!MakeFolder(dir)) {
-    return Fail(run, "cannot make the folder " + run->dir);
+    return Fail(run, "cannot make the folder " + run->dir + " (" + FileErrorText(errno) + ")");
   } else {
     run->madedir = 1;
   }
   std::string originals = run->dir + "/" + ORIGINALS_FOLDER;
-  if (!MakeFolder(originals.c_str())) return Fail(run, "cannot make the folder " + originals);
+  if (!MakeFolder(originals.c_str())) {
+    return Fail(run, "cannot make the folder " + originals + " (" + FileErrorText(errno) + ")");
+  }
   run->madeoriginals = 1;
   return 1;
 }
@@ -228,6 +232,7 @@ int ExtractWad(const char* wadpath, const char* dirpath, PictureFormat format,
   run.dir = dirpath;
   while (run.dir.size() > 1 && (run.dir.back() == '/' || run.dir.back() == '\\')) run.dir.pop_back();
   run.madedir = run.madeoriginals = 0;
+  run.index1pictures = run.index1pixels = 0;
   run.report = report;
   memset(&report->counts, 0, sizeof(report->counts));
   report->warnings.clear();
@@ -255,8 +260,28 @@ int ExtractWad(const char* wadpath, const char* dirpath, PictureFormat format,
     if (!ExtractEntry(&run, wad, entries[i], (int)i, format, palette, &taken, &lines[i])) goto done;
   }
   {
-    std::string manifest = FormatManifest(lines);
+    ManifestSettings settings;
+    ClearManifestSettings(&settings);
+    settings.signature = 1;
+    memcpy(settings.identification, run.identification, 4);
+    settings.palette = 1;
+    settings.palettefile = PALETTE_FILE;
+    std::string manifest = FormatManifest(settings, lines);
     ok = WriteNewFile(&run, MANIFEST_FILE, (const unsigned char*)manifest.data(), manifest.size());
+  }
+  if (ok && run.index1pictures > 0) {
+    // One line for them all: a WAD may have hundreds.
+    std::string files;
+    for (size_t i = 0; i < run.index1files.size(); i++) files += (i ? ", " : "") + run.index1files[i];
+    if (run.index1pictures > (long)run.index1files.size()) {
+      files += " and " + std::to_string(run.index1pictures - (long)run.index1files.size()) + " more";
+    }
+    report->warnings.push_back(
+        std::to_string(run.index1pixels) + (run.index1pixels == 1 ? " pixel" : " pixels") + " of " +
+        std::to_string(run.index1pictures) + (run.index1pictures == 1 ? " sprite" : " sprites") +
+        " (" + files + ") " + (run.index1pixels == 1 ? "has" : "have") +
+        " colour index 1, which a PCX picture shows as transparent; each stays exact unless its "
+        "picture is edited");
   }
 done:
   LowClose(wad);

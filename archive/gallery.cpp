@@ -19,6 +19,8 @@
 #include "archive/lump_name_text.h"
 #include "archive/lump_picture.h"
 #include "archive/lump_reason.h"
+#include "archive/manifest.h"
+#include "archive/picture_lump.h"
 #include "picture/picture_file.h"
 #include "picture/sprite.h"
 #include "viewer/lump_view.h"
@@ -224,6 +226,8 @@ static std::string ShownName(const WadEntry* entry) {
 // A non-empty entry as its card shows it.
 typedef struct CardLump {
   int result;                     // a ViewResult: VIEW_WALL, VIEW_SPRITE or why not drawn
+  int viewresult;                 // what the GUI viewer makes of it
+  int shape;                      // a SpriteShape, or -1 for too many pixels
   ViewLump lump;                  // its bytes, as the viewer reads them
   IndexedPicture picture;         // a wall or sprite with its transparency
   std::vector<unsigned char> png; // the picture as the page holds it
@@ -234,9 +238,32 @@ static int Drawn(const CardLump* card) {
   return card->result == VIEW_WALL || card->result == VIEW_SPRITE;
 }
 
-// Decides entry index as the viewer does and, for a wall or a sprite,
-// makes its PNG. Gives 1, or 0 with *error set; card->lump is the
-// caller's to free either way.
+// A sprite is what extract takes for one (ClassifyLump), whatever the GUI
+// viewer makes of it; card->viewresult keeps the viewer's verdict so that
+// the card can say when it would draw nothing.
+static void DecideCardKind(CardLump* card, long long size) {
+  card->result = card->viewresult;
+  card->shape = SPRITE_WHOLE;
+  if (card->viewresult == VIEW_WALL || size <= 0 || !card->lump.bytes) return;
+  if ((long long)card->lump.length != size) {
+    card->shape = SPRITE_POST_OUTSIDE;
+  } else {
+    card->shape = SpriteShapeOf(card->lump.bytes, card->lump.length);
+    if (card->shape == SPRITE_WHOLE &&
+        ClassifyLump(card->lump.bytes, card->lump.length) != LUMP_SPRITE) {
+      card->shape = -1;
+    }
+  }
+  if (card->shape == SPRITE_WHOLE) {
+    card->result = VIEW_SPRITE;
+  } else if (card->result == VIEW_SPRITE) {
+    card->result = VIEW_NOTHING;
+  }
+}
+
+// Decides entry index as extract does and, for a wall or a sprite, makes
+// its PNG. Gives 1, or 0 with *error set; card->lump is the caller's to
+// free either way.
 static int LoadCardLump(int wadhandle, const WadEntry* entry, int index,
                         const unsigned char* palette, CardLump* card, std::string* error) {
   long long size = entry->size, filepos = entry->filepos;
@@ -248,14 +275,15 @@ static int LoadCardLump(int wadhandle, const WadEntry* entry, int index,
                       : 0;
   DecideListedLump(wadhandle, entry, &view);
   FreeViewPicture(&view);
-  card->result = view.result;
+  card->viewresult = view.result;
   // The bytes again, for the picture with its transparency and the header
-  // values; a lump the viewer refuses shows its reason without them.
+  // values; a lump that is no picture shows its reason without them.
   if (size >= 0 && filepos >= 0 && !LoadLumpForView(wadhandle, filepos, size, &card->lump) &&
-      Drawn(card)) {
+      (card->viewresult == VIEW_WALL || card->viewresult == VIEW_SPRITE)) {
     *error = "there is not enough memory for lump " + Number(index);
     return 0;
   }
+  DecideCardKind(card, size);
   if (card->result == VIEW_WALL) {
     WallPicture(card->lump.bytes, &card->picture);
   } else if (card->result == VIEW_SPRITE &&
@@ -314,6 +342,9 @@ static void AppendCard(std::string* out, const CardLump* card, int index, const 
   const unsigned char* bytes = card->lump.bytes;
   size_t length = card->lump.length;
   long long sizevalue = entry->size;
+  char size[ITEM_SIZE], filepos[ITEM_SIZE];  // as the viewer's reasons quote them
+  snprintf(size, sizeof(size), "%d", (int)entry->size);
+  snprintf(filepos, sizeof(filepos), "%d", (int)entry->filepos);
   const char* kind = !Drawn(card) ? "other" : card->result == VIEW_WALL ? "wall" : "sprite";
   *out += std::string("<article class=\"entry card ") + kind + "\" id=\"lump" + Number(index) + "\">";
   if (Drawn(card)) AppendCardPicture(out, card, name);
@@ -332,12 +363,19 @@ static void AppendCard(std::string* out, const CardLump* card, int index, const 
             ", origsize " + Number(SpriteOrigsize(bytes, length)) + "</p><p>offsets " +
             Number(left) + ", " + Number(top) +
             (marked ? "" : " (too far outside the picture to mark)") + "</p>";
+    if (card->viewresult != VIEW_SPRITE) {
+      std::string why = NotDrawnReason(card->viewresult, SpriteWidth(bytes, length),
+                                       SpriteHeight(bytes, length), size, filepos);
+      *out += "<p class=\"why viewer\">the GUI viewer would not draw it: " + HtmlText(why) +
+              "</p>";
+    }
   } else if (!Drawn(card)) {
-    char size[ITEM_SIZE], filepos[ITEM_SIZE];
-    snprintf(size, sizeof(size), "%d", (int)entry->size);
-    snprintf(filepos, sizeof(filepos), "%d", (int)entry->filepos);
-    std::string why = NotDrawnReason(card->result, SpriteWidth(bytes, length),
-                                     SpriteHeight(bytes, length), size, filepos);
+    // Kept: a lump that the viewer refuses too is told by the viewer's reason.
+    std::string why = card->viewresult == VIEW_SPRITE
+                          ? NotSpriteReason(card->shape, SpriteWidth(bytes, length),
+                                            SpriteHeight(bytes, length))
+                          : NotDrawnReason(card->result, SpriteWidth(bytes, length),
+                                           SpriteHeight(bytes, length), size, filepos);
     *out += "<p class=\"why\">not drawn: " + HtmlText(why) + "</p>";
   }
   *out += "</article>\n";

@@ -36,7 +36,9 @@ enum OptionGroup {
   TAKES_HEADER = 1,     // --origsize, --leftoffset, --topoffset, --cancel
   TAKES_OVERWRITE = 2,  // --yes, --no
   TAKES_PALETTE = 4,    // --palette FILE
-  TAKES_FORMAT = 8      // --format png|pcx
+  TAKES_FORMAT = 8,     // --format png|pcx
+  TAKES_PALETTE_LUMP = 16,  // --palette-lump NAME
+  TAKES_PWAD = 32       // --pwad
 };
 
 // How many paths follow the options, and what is said when the count is
@@ -65,7 +67,8 @@ static const PathRule kFiles = {1, -1, "no file given", 0};
 // Every option of every command: its name, its group, and whether a value
 // follows ("--name VALUE" or "--name=VALUE").
 enum OptionId {
-  OPT_ORIGSIZE, OPT_LEFTOFFSET, OPT_TOPOFFSET, OPT_CANCEL, OPT_YES, OPT_NO, OPT_PALETTE, OPT_FORMAT
+  OPT_ORIGSIZE, OPT_LEFTOFFSET, OPT_TOPOFFSET, OPT_CANCEL, OPT_YES, OPT_NO, OPT_PALETTE, OPT_FORMAT,
+  OPT_PALETTE_LUMP, OPT_PWAD
 };
 typedef struct CliOption {
   const char* name;
@@ -78,6 +81,7 @@ static const CliOption kOptions[] = {
     {"--topoffset", OPT_TOPOFFSET, TAKES_HEADER, 1}, {"--cancel", OPT_CANCEL, TAKES_HEADER, 0},
     {"--yes", OPT_YES, TAKES_OVERWRITE, 0},          {"--no", OPT_NO, TAKES_OVERWRITE, 0},
     {"--palette", OPT_PALETTE, TAKES_PALETTE, 1},    {"--format", OPT_FORMAT, TAKES_FORMAT, 1},
+    {"--palette-lump", OPT_PALETTE_LUMP, TAKES_PALETTE_LUMP, 1}, {"--pwad", OPT_PWAD, TAKES_PWAD, 0},
 };
 
 static const char kConversionOptions[] =
@@ -95,8 +99,15 @@ static const char kConversionOptions[] =
 
 static const char kPaletteOption[] =
     "  --palette FILE    the palette to use in place of the built-in game\n"
-    "                    palette: 768 bytes of red, green, blue, or a\n"
-    "                    256-colour PCX picture (its palette at its end)\n";
+    "                    palette: N x 768 bytes of red, green, blue (the\n"
+    "                    first of the N), a 256-colour PCX picture (its\n"
+    "                    palette at its end) or a PNG with 256 colours (its\n"
+    "                    colour table)\n";
+static const char kPaletteLumpOption[] =
+    "  --palette-lump NAME  the palette in the WAD's lump NAME (letter case\n"
+    "                    ignored), read as a --palette file is\n";
+static const char kPaletteSaid[] =
+    "A palette other than the built-in one is named on standard error.\n";
 
 static const CliCommand kCommands[] = {
     {"break", KIND_WAD, BreakWadFile, 0, kFiles, "break WAD...",
@@ -124,8 +135,8 @@ static const CliCommand kCommands[] = {
      "Lists the directory of each WAD as the viewer reads it, one line per\n"
      "entry: index, name, size and filepos. With more than one WAD, each\n"
      "listing starts with a line \"WAD:\" and its path.\n"},
-    {"render", KIND_RENDER, 0, TAKES_PALETTE, {3, 3, "render takes a WAD, a lump and a BMP or PNG path", 0},
-     "render [--palette FILE] WAD LUMP OUT.bmp|OUT.png",
+    {"render", KIND_RENDER, 0, TAKES_PALETTE | TAKES_PALETTE_LUMP, {3, 3, "render takes a WAD, a lump and a BMP or PNG path", 0},
+     "render [--palette FILE|--palette-lump NAME] WAD LUMP OUT.bmp|OUT.png",
      "Draws one lump of the WAD as the viewer draws it (\"View WAD SFX\") and\n"
      "writes the covered area of the drawing surface as a 24-bit BMP, or as\n"
      "an 8-bit RGB PNG of the same pixels when OUT ends in .png: a picture\n"
@@ -133,9 +144,9 @@ static const CliCommand kCommands[] = {
      "W x H gives 2W+2 x 2H+2 and a wall 130 x 130. LUMP is an index (a\n"
      "number) or a name (the first entry of that name, letter case ignored).\n"
      "A lump the viewer does not draw writes nothing and says why.\n"},
-    {"extract", KIND_EXTRACT, 0, TAKES_FORMAT | TAKES_PALETTE,
+    {"extract", KIND_EXTRACT, 0, TAKES_FORMAT | TAKES_PALETTE | TAKES_PALETTE_LUMP,
      {2, 2, "two paths are needed", "one path too many:"},
-     "extract [--format png|pcx] [--palette FILE] WAD DIR",
+     "extract [--format png|pcx] [--palette FILE|--palette-lump NAME] WAD DIR",
      "Makes the folder DIR (it must not exist, or be empty) holding the WAD's\n"
      "lumps: manifest.txt, one line per directory entry in WAD order; each wall\n"
      "(4096 bytes) as a 64 x 64 picture, upright as the viewer draws it; each\n"
@@ -144,16 +155,20 @@ static const CliCommand kCommands[] = {
      "palette.pal the palette, so that build needs nothing but DIR.\n"
      "  --format png      8-bit indexed PNG pictures (the default)\n"
      "  --format pcx      PCX pictures, colour index 1 transparent\n"},
-    {"build", KIND_BUILD, 0, TAKES_PALETTE, {2, 2, "two paths are needed", "one path too many:"},
-     "build [--palette FILE] DIR OUT.wad",
+    {"build", KIND_BUILD, 0, TAKES_PALETTE | TAKES_PWAD,
+     {2, 2, "two paths are needed", "one path too many:"},
+     "build [--palette FILE] [--pwad] DIR OUT.wad",
      "Makes OUT.wad from the manifest of DIR, in its order. A picture left as\n"
      "extracted, with its header values, gives back its lump's bytes exactly;\n"
      "an edited one is encoded as pcx2sprite encodes. A failure names the\n"
      "manifest line and writes nothing: OUT.wad is replaced only when the new\n"
-     "WAD is complete. The pictures' colours are those of DIR/palette.pal\n"
-     "unless --palette names another.\n"},
-    {"gallery", KIND_GALLERY, 0, TAKES_PALETTE, {2, 2, "gallery takes a WAD and an HTML path", 0},
-     "gallery [--palette FILE] WAD OUT.html",
+     "WAD is complete. The pictures' colours are those of the palette file\n"
+     "the manifest names (extract writes palette.pal) unless --palette names\n"
+     "another; a named palette that is missing stops the build. The WAD\n"
+     "starts with the signature the manifest gives (IWAD when none).\n"
+     "  --pwad            write PWAD as the signature, whatever the manifest says\n"},
+    {"gallery", KIND_GALLERY, 0, TAKES_PALETTE | TAKES_PALETTE_LUMP, {2, 2, "gallery takes a WAD and an HTML path", 0},
+     "gallery [--palette FILE|--palette-lump NAME] WAD OUT.html",
      "Writes one HTML page that shows the whole WAD, self-contained: the\n"
      "pictures are inside it as PNG, it fetches nothing and opens offline.\n"
      "At the top the WAD's name, its counts and size; then every directory\n"
@@ -240,6 +255,8 @@ static void PrintManPage(FILE* out) {
       fputs(".sp\n", out);
       PrintRoff("The palette:\n", out);
       PrintRoff(kPaletteOption, out);
+      if (kCommands[i].options & TAKES_PALETTE_LUMP) PrintRoff(kPaletteLumpOption, out);
+      PrintRoff(kPaletteSaid, out);
     }
   }
   fputs(".SH EXIT STATUS\n", out);
@@ -249,7 +266,10 @@ static void PrintManPage(FILE* out) {
 static void PrintCommandHelp(const CliCommand* command, FILE* out) {
   fprintf(out, "usage: zarn %s\n\n%s", command->synopsis, command->help);
   if (TakesHeader(command)) fprintf(out, "\n%s", kConversionOptions);
-  if (TakesPalette(command)) fprintf(out, "\nThe palette:\n%s", kPaletteOption);
+  if (TakesPalette(command)) {
+    fprintf(out, "\nThe palette:\n%s%s%s", kPaletteOption,
+            command->options & TAKES_PALETTE_LUMP ? kPaletteLumpOption : "", kPaletteSaid);
+  }
 }
 
 static const CliCommand* FindCommand(const char* name) {
@@ -291,7 +311,14 @@ static int TakeOption(const CliCommand* command, const CliOption* option, const 
     case OPT_LEFTOFFSET: options->leftoffset = value; break;
     case OPT_TOPOFFSET: options->topoffset = value; break;
     case OPT_CANCEL: options->cancel = 1; break;
-    case OPT_PALETTE: options->palette = value; break;
+    case OPT_PALETTE:
+    case OPT_PALETTE_LUMP:
+      if ((option->id == OPT_PALETTE ? options->palettelump : options->palette) != 0) {
+        return UsageError(command, "--palette and --palette-lump together", 0);
+      }
+      (option->id == OPT_PALETTE ? options->palette : options->palettelump) = value;
+      break;
+    case OPT_PWAD: options->pwad = 1; break;
     case OPT_YES:
     case OPT_NO: {
       OverwriteMode mode = option->id == OPT_YES ? OVERWRITE_YES : OVERWRITE_NO;
@@ -448,15 +475,10 @@ int main(int argc, char** argv) {
   if (command->kind == KIND_BUILD) return RunBuild(&options);
   // The chosen palette stands in for the built-in one wherever the
   // commands ask the shell for it.
-  if (options.palette) {
-    unsigned char palette[768];
-    std::string error;
-    if (!LoadPaletteFile(options.palette, palette, &error)) {
-      PrintLine(stderr, "zarn: %s", error.c_str());
-      return EXIT_FAILED;
-    }
-    HeadlessSetPalette(palette);
-  }
+  unsigned char palette[768];
+  int chosen = LoadChosenPalette(&options, options.filecount > 0 ? options.files[0] : 0, 0, palette);
+  if (chosen < 0) return EXIT_FAILED;
+  if (chosen) HeadlessSetPalette(palette);
   char** files = options.files;
   switch (command->kind) {
     case KIND_WAD:

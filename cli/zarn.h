@@ -23,6 +23,8 @@ typedef struct CliOptions {
   const char* leftoffset;
   const char* topoffset;
   const char* palette;     // --palette FILE, or 0 for the built-in palette
+  const char* palettelump; // --palette-lump NAME: a lump of the WAD read, or 0
+  int pwad;                // --pwad (build): the WAD's identification is PWAD
   PictureFormat format;    // --format (extract), PICTURE_PNG when not given
   char** files;            // the path arguments, in order
   int filecount;
@@ -61,6 +63,14 @@ int RenderLump(const char* wadpath, const char* lump, const char* outpath);
 // zarn gallery WAD OUT.html: gives 1 when the page was written, in the
 // shell's palette (the game's, or the one --palette chose).
 int MakeGallery(const char* wadpath, const char* htmlpath);
+
+// The palette that --palette or --palette-lump chose (wadpath: the WAD
+// whose lump is meant) into palette. Gives 1 when one was chosen and read,
+// having said which on standard error when it is not the built-in one; 0
+// when none was chosen; -1 after a failure line (after "zarn: COMMAND: "
+// when command is not 0).
+int LoadChosenPalette(const CliOptions* options, const char* wadpath, const char* command,
+                      unsigned char palette[768]);
 
 // zarn extract WAD DIR and zarn build DIR OUT.wad, options->files holding
 // the two paths. Give the exit status.

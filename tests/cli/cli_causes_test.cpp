@@ -350,8 +350,8 @@ TEST(ZarnCauses, APipeIsRefusedAtOnce) {
       {{"gallery", "game.wad", "pipe"}, "zarn: cannot write 'pipe': a device or a pipe is in the way"},
       {{"render", "game.wad", "W", "pipe"}, "zarn: cannot write 'pipe': a device or a pipe is in the way"},
       {{"build", "folder", "pipe"}, "zarn: build: pipe is a device or a pipe, not a file; it is not replaced"},
-      {{"extract", "--palette", "pipe", "game.wad", "out"}, "zarn: --palette pipe: cannot read the palette file pipe"},
-      {{"build", "--palette", "pipe", "folder", "new.wad"}, "zarn: --palette pipe: cannot read the palette file pipe"},
+      {{"extract", "--palette", "pipe", "game.wad", "out"}, "zarn: extract: cannot read the palette file pipe"},
+      {{"build", "--palette", "pipe", "folder", "new.wad"}, "zarn: build: cannot read the palette file pipe"},
       {{"render", "--palette", "pipe", "game.wad", "W", "w.bmp"}, "zarn: cannot read the palette file pipe"},
   };
   TempDir d;

@@ -354,7 +354,7 @@ TEST(ZarnUsage, HelpAndUsageErrors) {
       {{"--help"}, 0, "usage: zarn COMMAND [OPTIONS] ARGUMENTS...", 0},
       {{"help", "make"}, 0, "usage: zarn make LIST...", 0},
       {{"sprite2pcx", "--help"}, 0, "usage: zarn sprite2pcx [OPTIONS] LUMPFILE...", 0},
-      {{"render", "-h"}, 0, "usage: zarn render [--palette FILE] WAD LUMP OUT.bmp|OUT.png", 0},
+      {{"render", "-h"}, 0, "usage: zarn render [--palette FILE|--palette-lump NAME] WAD LUMP OUT.bmp|OUT.png", 0},
       {{"explode", "x"}, 2, 0, "zarn: unknown command explode"},
       {{"break"}, 2, 0, "zarn: no file given"},
       {{"break", "--yes", "x.wad"}, 2, 0, "zarn: unknown option --yes"},

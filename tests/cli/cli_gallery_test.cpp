@@ -13,6 +13,9 @@
 
 #include "app/palette.h"
 #include "archive/lump_name_text.h"
+#include "archive/lump_reason.h"
+#include "archive/manifest.h"
+#include "archive/picture_lump.h"
 #include "cli_process.h"
 #include "picture/sprite.h"
 #include "viewer/lump_view.h"
@@ -35,6 +38,7 @@ namespace {
 //   rect I LEFT TOP        where picture I lies after filter and zoom
 //   ring I DX DY           at 4x, the centre of sprite I's offset mark from its
 //                          picture's top left corner ("none": unmarked)
+//   why I HEX              a reason shown on card I, as UTF-16 hex
 const char kProbe[] = R"(<script>
 window.addEventListener('load', function () {
   var out = [];
@@ -46,6 +50,7 @@ window.addEventListener('load', function () {
     out.push('entry ' + idx(e) + ' ' + (e.tagName == 'H2' ? '-' : e.className.split(' ')[2]) + ' ' +
              hex(e.querySelector('.name').textContent) + ' ' +
              (img ? img.complete + ' ' + img.naturalWidth + ' ' + img.naturalHeight + ' ' + img.getBoundingClientRect().width : 'none'));
+    e.querySelectorAll('.why').forEach(function (w) { if (w.offsetParent !== null && w.getBoundingClientRect().height > 0) out.push('why ' + idx(e) + ' ' + hex(w.textContent)); });
   });
   out.push('scripts ' + document.scripts.length);
   var filter = document.getElementById('filter');
@@ -128,6 +133,7 @@ struct Probe {
   std::map<std::string, std::string> lines;  // the other lines by their first word
   std::map<int, std::pair<double, double> > rects;
   std::map<int, std::string> rings;  // "DX DY" or "none"
+  std::map<int, std::vector<std::string> > whys;  // the reasons a card shows, as text
 };
 
 // Copies the page with the probe behind it, opens it, and reads the probe's
@@ -175,6 +181,14 @@ bool ProbePage(const std::string& html, const std::vector<std::string>& queries,
       std::getline(words, e.img);
       e.img.erase(0, e.img.find_first_not_of(' '));
       probe->entries[index] = e;
+    } else if (word == "why") {
+      int index;
+      std::string hex, text;
+      words >> index >> hex;
+      for (size_t k = 0; k + 4 <= hex.size(); k += 4) {
+        text += (char)std::stoi(hex.substr(k, 4), 0, 16);
+      }
+      probe->whys[index].push_back(text);
     } else if (word == "ring") {
       int index;
       std::string rest;
@@ -212,10 +226,12 @@ std::string ShownName(const std::string& name) {
 }
 
 // What the page must show of each entry: its kind and its picture's size,
-// decided by the viewer's own portable code.
+// decided by extract's own test of a sprite, and whether the GUI viewer
+// draws it, decided by the viewer's own portable code.
 struct Expected {
   std::string kind;
   int width = 0, height = 0;
+  bool viewerdraws = false;
 };
 
 Expected ExpectedEntry(const Bytes& lump) {
@@ -227,12 +243,21 @@ Expected ExpectedEntry(const Bytes& lump) {
   ViewLump view = {const_cast<unsigned char*>(lump.data()), lump.size(), (long long)lump.size()};
   ViewPicture picture;
   memset(&picture, 0, sizeof(picture));
-  int drawn = DecideLumpView(&view, &picture);
-  e.kind = !drawn ? "other" : picture.result == VIEW_WALL ? "wall" : "sprite";
-  e.width = drawn ? picture.width : 0;
-  e.height = drawn ? picture.height : 0;
+  e.viewerdraws = DecideLumpView(&view, &picture) != 0;
   FreeViewPicture(&picture);
+  int kind = ClassifyLump(lump.data(), lump.size());
+  e.kind = kind == LUMP_WALL ? "wall" : kind == LUMP_SPRITE ? "sprite" : "other";
+  e.width = kind == LUMP_WALL ? 64 : kind == LUMP_SPRITE ? SpriteWidth(lump.data(), lump.size()) : 0;
+  e.height = kind == LUMP_WALL ? 64 : kind == LUMP_SPRITE ? SpriteHeight(lump.data(), lump.size()) : 0;
   return e;
+}
+
+// The reason zarn render gives for not drawing entry index, "" when it draws it.
+std::string RenderReason(const TempDir& dir, const std::string& wadpath, size_t index) {
+  ZarnResult render = Zarn({"render", wadpath, std::to_string(index), dir / "not-drawn.bmp"});
+  size_t at = render.err.find("is not drawn: ");
+  if (at == std::string::npos) return "";
+  return render.err.substr(at + 14, render.err.find('\n', at) - at - 14);
 }
 
 std::string Lower(std::string text) {
@@ -296,20 +321,30 @@ void CheckGalleryInBrowser(const TempDir& dir, const std::string& wadpath,
     const ProbeEntry& got = probe.entries[(int)i];
     EXPECT_EQ(got.kind, e.kind);
     EXPECT_EQ(got.namehex, Utf16Hex(ShownName(entries[i].name)));
+    std::vector<std::string> whys = probe.whys[(int)i];
     if (e.width == 0) {
       EXPECT_EQ(got.img, "none");
       if (e.kind != "other") continue;
-      // The reason in the words zarn render gives for the same lump.
-      ZarnResult render = Zarn({"render", wadpath, std::to_string(i), dir / "not-drawn.bmp"});
-      size_t at = render.err.find("is not drawn: ");
-      ASSERT_NE(at, std::string::npos) << render.err;
-      std::string why = render.err.substr(at + 14, render.err.find('\n', at) - at - 14);
-      size_t card = page.find("id=\"lump" + std::to_string(i) + "\">");
-      ASSERT_NE(card, std::string::npos);
-      std::string text = page.substr(card, page.find("</article>", card) - card);
-      EXPECT_NE(text.find("<p class=\"why\">not drawn: " + why + "</p>"), std::string::npos)
-          << why << " in " << text;
+      // The reason in the words zarn render gives for the same lump, or,
+      // for a lump the viewer draws, why it is no sprite whole.
+      std::string why = RenderReason(dir, wadpath, i);
+      if (e.viewerdraws) {
+        Bytes lump = LumpBytes(wad, entries[i]);
+        why = NotSpriteReason(SpriteShapeOf(lump.data(), lump.size()),
+                              SpriteWidth(lump.data(), lump.size()),
+                              SpriteHeight(lump.data(), lump.size()));
+      }
+      EXPECT_FALSE(why.empty());
+      EXPECT_EQ(whys, std::vector<std::string>{"not drawn: " + why});
       continue;
+    }
+    // A sprite the GUI viewer would not draw is drawn, its reason beside it.
+    if (e.kind == "sprite" && !e.viewerdraws) {
+      std::string why = RenderReason(dir, wadpath, i);
+      EXPECT_FALSE(why.empty());
+      EXPECT_EQ(whys, std::vector<std::string>{"the GUI viewer would not draw it: " + why});
+    } else {
+      EXPECT_EQ(whys, std::vector<std::string>{});
     }
     // Decoded at the lump's size, shown at twice it.
     EXPECT_EQ(got.img, "true " + std::to_string(e.width) + " " + std::to_string(e.height) + " " +
@@ -401,6 +436,8 @@ Bytes EveryKindWad() {
   Bytes wall(4096);
   for (size_t i = 0; i < wall.size(); i++) wall[i] = (unsigned char)(i * 7 + i / 64);
   Bytes outside = Sprite(4, 4, 0, 0, 40, 2);  // its offsets (18...) are not below 16
+  Bytes tail = Sprite(8, 8, 0, 0, 40, 1);       // drawn by the viewer, but bytes follow it
+  tail.push_back(0x2A);
   return BuildWad({{"W_START", {}},
                    {"WALL1", wall},
                    {"TEXT4096", text},
@@ -414,6 +451,8 @@ Bytes EveryKindWad() {
                    {"FLATA0", SpriteLump(128, 0, 5, 0, 0, {})},
                    {"OUTA0", outside},
                    {"FARA0", Sprite(2, 2, -300, 1, 60, 2)},
+                   {"DENSEA0", Sprite(16, 18, 0, 0, 90, 16)},  // columns from 42 on, not below 288
+                   {"TAILA0", tail},
                    {"S_END", {}},
                    {"A\\B", {1, 2, 3}},
                    {"Q\"T", {}},

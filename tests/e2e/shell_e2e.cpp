@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "resources/resource.h"
+#include "zarn_version.h"
 #include "tests/e2e/driver.h"
 
 namespace {
@@ -138,6 +139,8 @@ TEST_F(ShellE2e, MinimiseChangesNothingAndRestoreLaysOutAgain) {
 // behind it.
 void ExpectAboutBox(const e2e::Tool& tool, HWND about) {
   EXPECT_EQ(e2e::ControlText(about, IDC_ABOUT_PRODUCT), "ZARN Multi Tool 1.0");
+  EXPECT_EQ(e2e::ControlText(about, IDC_ABOUT_LINE2),
+            std::string("Release ") + ZARN_VERSION + " - breaks, makes, views wads");
   EXPECT_EQ(e2e::ControlText(about, IDC_ABOUT_OK), "OK");
   EXPECT_FALSE(IsWindowEnabled(tool.Main()));
 }

@@ -27,7 +27,10 @@
 
 int ToNative(const char* path, NativePath* out) {
   size_t len = strlen(path);
-  if (len >= sizeof(out->text)) return 0;
+  if (len >= sizeof(out->text)) {
+    errno = ENAMETOOLONG;  // so that every caller's failure has its cause
+    return 0;
+  }
   memcpy(out->text, path, len + 1);
   return 1;
 }
@@ -395,17 +398,25 @@ int RemoveFolder(const char* path) {
 
 int FolderIsEmpty(const char* path) {
   NativePath p;
-  if (!ToNative(path, &p) || !IsDirectory(path)) return 0;
+  if (!ToNative(path, &p)) return 0;
+  if (!IsDirectory(path)) {
+    errno = ENOTDIR;
+    return 0;
+  }
   char pattern[1050];
   snprintf(pattern, sizeof(pattern), "%s\\*", p.text);
   WIN32_FIND_DATAA found;
   HANDLE search = FindFirstFileA(pattern, &found);
-  if (search == INVALID_HANDLE_VALUE) return 0;
+  if (search == INVALID_HANDLE_VALUE) {
+    errno = ErrnoOfLastError();
+    return 0;
+  }
   int empty = 1;
   do {
     if (strcmp(found.cFileName, ".") != 0 && strcmp(found.cFileName, "..") != 0) empty = 0;
   } while (empty && FindNextFileA(search, &found));
   FindClose(search);
+  if (!empty) errno = ENOTEMPTY;
   return empty;
 }
 

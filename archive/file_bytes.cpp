@@ -1,7 +1,11 @@
 // file_bytes.cpp: whole files in and out of memory (see file_bytes.h).
 #include "archive/file_bytes.h"
 
+#include <errno.h>
+
 #include "app/fileio.h"
+
+static std::string CannotBeRead(int err) { return std::string("cannot be read (") + FileErrorText(err) + ")"; }
 
 int WriteWhole(int fd, const unsigned char* data, size_t size) {
   while (size > 0) {
@@ -21,16 +25,18 @@ int ReadWholeFile(const std::string& path, long long limit, std::vector<unsigned
   }
   int fd = LowOpenRead(path.c_str());
   if (fd < 0) {
-    *error = PathExists(path.c_str()) ? "cannot be read" : "no such file";
+    int err = errno;
+    *error = PathExists(path.c_str()) ? CannotBeRead(err) : "no such file";
     return 0;
   }
   long long size = LowSize(fd);
   int ok = size >= 0 && size <= limit;
-  if (!ok) *error = size < 0 ? "cannot be read" : "too large";
+  if (!ok) *error = size < 0 ? CannotBeRead(errno) : "too large";
   if (ok) {
     data->resize((size_t)size);
-    ok = size == 0 || LowRead(fd, data->data(), (unsigned)size) == (int)size;
-    if (!ok) *error = "cannot be read";
+    int got = size == 0 ? 0 : LowRead(fd, data->data(), (unsigned)size);
+    ok = got == (int)size;
+    if (!ok) *error = got < 0 ? CannotBeRead(errno) : "cannot be read (it ended early)";
   }
   LowClose(fd);
   return ok;

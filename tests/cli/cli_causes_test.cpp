@@ -343,16 +343,16 @@ TEST(ZarnCauses, APipeIsRefusedAtOnce) {
     std::vector<std::string> args;
     std::string cause;
   } cases[] = {
-      {{"extract", "pipe", "out"}, "zarn: extract: cannot open the WAD pipe"},
+      {{"extract", "pipe", "out"}, "zarn: extract: cannot open the WAD pipe: not a plain file (a device or a pipe)"},
       {{"gallery", "pipe", "page.html"}, "zarn: cannot open 'pipe': not a plain file (a device or a pipe)"},
       {{"render", "pipe", "W", "w.bmp"}, "zarn: cannot open 'pipe': not a plain file (a device or a pipe)"},
       {{"list", "pipe"}, "zarn: cannot open 'pipe': not a plain file (a device or a pipe)"},
       {{"gallery", "game.wad", "pipe"}, "zarn: cannot write 'pipe': a device or a pipe is in the way"},
       {{"render", "game.wad", "W", "pipe"}, "zarn: cannot write 'pipe': a device or a pipe is in the way"},
       {{"build", "folder", "pipe"}, "zarn: build: pipe is a device or a pipe, not a file; it is not replaced"},
-      {{"extract", "--palette", "pipe", "game.wad", "out"}, "zarn: extract: cannot read the palette file pipe"},
-      {{"build", "--palette", "pipe", "folder", "new.wad"}, "zarn: build: cannot read the palette file pipe"},
-      {{"render", "--palette", "pipe", "game.wad", "W", "w.bmp"}, "zarn: cannot read the palette file pipe"},
+      {{"extract", "--palette", "pipe", "game.wad", "out"}, "zarn: extract: cannot read the palette file pipe: not a plain file (a device or a pipe)"},
+      {{"build", "--palette", "pipe", "folder", "new.wad"}, "zarn: build: cannot read the palette file pipe: not a plain file (a device or a pipe)"},
+      {{"render", "--palette", "pipe", "game.wad", "W", "w.bmp"}, "zarn: cannot read the palette file pipe: not a plain file (a device or a pipe)"},
   };
   TempDir d;
   WriteFileBytes(d / "game.wad", SmallWad({{"W", 4096}}));

@@ -181,10 +181,20 @@ int StreamStat(FILE* stream, long long* size, long long* modified) {
   return 1;
 }
 
+// The system's own answer to whether a name is a device (NUL, con.txt,
+// COM1.WAD, CONIN$): its full path is then \\.\NAME. What no look at the
+// path shows: under Wine nul.wad has no attributes and lists as nothing.
+static int NamesDevice(const char* nativepath) {
+  char full[MAX_PATH + 16];
+  DWORD n = GetFullPathNameA(nativepath, sizeof(full), full, NULL);
+  return n > 0 && n < sizeof(full) && strncmp(full, "\\\\.\\", 4) == 0;
+}
+
 PathKind KindAtPath(const char* path) {
   NativePath p;
   if (!ToNative(path, &p)) return PATH_NOTHING;
   DropClosingSeparators(&p);
+  if (NamesDevice(p.text)) return PATH_OTHER;
   DWORD attributes = GetFileAttributesA(p.text);
   if (attributes == INVALID_FILE_ATTRIBUTES) return ListedOnly(p.text) ? PATH_OTHER : PATH_NOTHING;
   if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return PATH_LINK;

@@ -10,9 +10,15 @@ static std::string CannotBeRead(int err) { return std::string("cannot be read ("
 int WriteWhole(int fd, const unsigned char* data, size_t size) {
   while (size > 0) {
     unsigned piece = size < (size_t)COPY_BLOCK ? (unsigned)size : (unsigned)COPY_BLOCK;
-    if (LowWrite(fd, data, piece) != (int)piece) return 0;
-    data += piece;
-    size -= piece;
+    // A short write is tried again for the rest, so that a failure is the
+    // call's own, with its errno.
+    int written = LowWrite(fd, data, piece);
+    if (written <= 0) {
+      if (written == 0) errno = ENOSPC;
+      return 0;
+    }
+    data += written;
+    size -= (size_t)written;
   }
   return 1;
 }

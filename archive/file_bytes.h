@@ -11,7 +11,7 @@
 enum { COPY_BLOCK = 1 << 16 };
 
 // Writes size bytes to the low-level handle in pieces of COPY_BLOCK. 1 when
-// every piece was written whole.
+// every piece was written whole; 0 with errno saying why not.
 int WriteWhole(int fd, const unsigned char* data, size_t size);
 
 // Reads the whole file at path when it holds at most limit bytes. Gives 1,

@@ -106,6 +106,10 @@ const char* FileErrorText(int err) {
     case EISDIR: return "a folder is in the way";
     case ENOTDIR: return "a part of the path is not a folder";
     case ENOSPC: return "the disk is full";
+#ifdef EDQUOT
+    case EDQUOT: return "the disk quota is used up";
+#endif
+    case EFBIG: return "the file would pass the largest size allowed";
 #ifdef EROFS
     case EROFS: return "the file system is read-only";
 #endif
@@ -117,6 +121,7 @@ const char* FileErrorText(int err) {
     case EIO: return "an input/output error";
     case ENOMEM: return "not enough memory";
     case ENODEV: return "not a plain file (a device or a pipe)";
+    case 0: return "for a reason the system did not give";
     default: return strerror(err);
   }
 }

@@ -132,8 +132,8 @@ typedef struct FileMark {
 int PathFileMark(const char* path, FileMark* mark);       // 1, or 0: nothing there
 int PathIsMarkedFile(const char* path, const FileMark* mark);  // 1 when path is that file
 int RemoveFolder(const char* path); // 1 when an empty folder was removed
-// 1 when path is a folder holding nothing; 0 when it holds something, is no
-// folder or cannot be read.
+// 1 when path is a folder holding nothing; 0 when it holds something (errno
+// ENOTEMPTY), is no folder (ENOTDIR) or cannot be read (errno says why).
 int FolderIsEmpty(const char* path);
 // Moves the file from onto to, replacing a file there. 1 when done.
 int MoveFileOnto(const char* from, const char* to);

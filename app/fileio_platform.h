@@ -11,7 +11,7 @@
 struct NativePath {
   char text[1040];
 };
-// 0 when the path does not fit.
+// 0 when the path does not fit (errno ENAMETOOLONG).
 int ToNative(const char* path, NativePath* out);
 
 // A folder's path may be written with its closing separator ("X\WadRes\");

@@ -17,7 +17,10 @@
 
 int ToNative(const char* path, NativePath* out) {
   size_t len = strlen(path);
-  if (len >= sizeof(out->text)) return 0;
+  if (len >= sizeof(out->text)) {
+    errno = ENAMETOOLONG;  // so that every caller's failure has its cause
+    return 0;
+  }
   for (size_t i = 0; i <= len; i++) out->text[i] = path[i] == '\\' ? '/' : path[i];
   return 1;
 }
@@ -299,16 +302,23 @@ int RemoveFolder(const char* path) {
 
 int FolderIsEmpty(const char* path) {
   NativePath p;
-  if (!ToNative(path, &p) || !IsDirectory(path)) return 0;
+  if (!ToNative(path, &p)) return 0;
+  if (!IsDirectory(path)) {
+    errno = ENOTDIR;
+    return 0;
+  }
   DIR* folder = opendir(p.text);
   if (!folder) return 0;
   int empty = 1;
   struct dirent* item;
+  errno = 0;
   while (empty && (item = readdir(folder)) != NULL) {
     if (strcmp(item->d_name, ".") != 0 && strcmp(item->d_name, "..") != 0) empty = 0;
   }
+  int err = empty ? errno : ENOTEMPTY;
   closedir(folder);
-  return empty;
+  errno = err;
+  return empty && err == 0;
 }
 
 int MoveFileOnto(const char* from, const char* to) {

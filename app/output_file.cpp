@@ -28,7 +28,9 @@ static int NameTempFile(OutputFile* out) {
   if (limit > sizeof(out->temppath) - 1) limit = sizeof(out->temppath) - 1;
   size_t room = limit > namestart ? limit - namestart : 0;  // for name and suffix
   if (room > kNameLimit) room = kNameLimit;
-  if (namelen == 0 || room <= kSuffixLength) return 0;
+  // A final name longer than a file name may be is refused before anything
+  // is written, not found out when the whole file is moved onto it.
+  if (namelen == 0 || namelen > kNameLimit || room <= kSuffixLength) return 0;
   size_t kept = namelen < room - kSuffixLength ? namelen : room - kSuffixLength;
   memcpy(out->temppath, out->path, namestart + kept);
   memcpy(out->temppath + namestart + kept, kTempSuffix, kSuffixLength + 1);

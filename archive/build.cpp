@@ -1,4 +1,5 @@
 // build.cpp: a WAD from an extracted folder (see archive.h).
+#include <errno.h>
 #include <stdint.h>
 #include <string.h>
 
@@ -32,6 +33,14 @@ static int Fail(BuildRun* run, int line, const std::string& message) {
   return 0;
 }
 
+// The message and, in brackets, why the WAD could not be written.
+static int FailOutput(BuildRun* run, int line, const std::string& message) {
+  return Fail(run, line, message + " (" + OutputProblemText(&run->out) + ")");
+}
+
+// Why a read of a file gave got bytes where more were wanted.
+static const char* ReadCause(int got) { return got < 0 ? FileErrorText(errno) : "it ended early"; }
+
 // Why a file of the folder may not be read, or "" when it may. Build reads
 // regular files inside the folder only: a link cannot pull a file from
 // elsewhere into the WAD, nor a pipe or device stall the run.
@@ -64,20 +73,21 @@ static int AddRaw(BuildRun* run, const ManifestEntry& entry, size_t entries) {
   std::string problem = FolderFileProblem(run, entry.file);
   if (!problem.empty()) return Fail(run, entry.line, entry.file + ": " + problem);
   int fd = LowOpenRead(path.c_str());
-  if (fd < 0) return Fail(run, entry.line, entry.file + ": cannot be read");
+  if (fd < 0) return Fail(run, entry.line, entry.file + ": cannot be read (" + FileErrorText(errno) + ")");
   long long size = LowSize(fd);
   int ok = size >= 0;
-  if (!ok) Fail(run, entry.line, entry.file + ": cannot be read");
+  if (!ok) Fail(run, entry.line, entry.file + ": cannot be read (" + FileErrorText(errno) + ")");
   if (ok && !Fits(run, entries, size)) {
     ok = Fail(run, entry.line, entry.file + ": the WAD would pass 2 GiB with this lump");
   }
   std::vector<unsigned char> block(COPY_BLOCK);
   for (long long done = 0; ok && done < size;) {
     unsigned piece = (unsigned)(size - done < COPY_BLOCK ? size - done : (long long)COPY_BLOCK);
-    ok = LowRead(fd, block.data(), piece) == (int)piece;
-    if (!ok) Fail(run, entry.line, entry.file + ": cannot be read");
+    int got = LowRead(fd, block.data(), piece);
+    ok = got == (int)piece;
+    if (!ok) Fail(run, entry.line, entry.file + ": cannot be read (" + ReadCause(got) + ")");
     if (ok && !OutputWrite(&run->out, block.data(), piece)) {
-      ok = Fail(run, entry.line, "cannot write the WAD");
+      ok = FailOutput(run, entry.line, "cannot write the WAD");
     }
     done += piece;
   }
@@ -191,7 +201,7 @@ static int AddPicture(BuildRun* run, const ManifestEntry& entry, size_t entries)
   if (!Fits(run, entries, (long long)lump.size())) {
     return Fail(run, entry.line, entry.file + ": the WAD would pass 2 GiB with this lump");
   }
-  if (!OutputWrite(&run->out, lump.data(), lump.size())) return Fail(run, entry.line, "cannot write the WAD");
+  if (!OutputWrite(&run->out, lump.data(), lump.size())) return FailOutput(run, entry.line, "cannot write the WAD");
   if (entry.kind == LUMP_SPRITE &&
       (picture.width > VIEW_MAX_WIDTH || picture.height > VIEW_MAX_HEIGHT)) {
     run->report->warnings.push_back(
@@ -316,7 +326,7 @@ static int OutputIsFree(BuildRun* run, const char* outpath, const char* palettep
       case OUTPUT_NOT_A_FILE: return Fail(run, 0, out + " is a device or a pipe, not a file; it is not replaced");
       case OUTPUT_TOO_LONG: return Fail(run, 0, out + ": " + OutputProblemText(file));
       case OUTPUT_READ_ONLY: break;  // said after the inputs
-      default: return Fail(run, 0, std::string("cannot create ") + file->temppath);
+      default: return FailOutput(run, 0, std::string("cannot create ") + file->temppath);
     }
   }
   if (!file->hasfinal && !file->hastemp) return 1;
@@ -382,20 +392,20 @@ int BuildWad(const char* dirpath, const char* outpath, const unsigned char* pale
   if (!ChoosePalette(&run, palette, settings, entries, chosen)) return 0;
   if (!OutputIsFree(&run, outpath, palettepath, settings, entries)) return 0;
   std::string temppath = run.out.temppath;
-  if (!OutputCreate(&run.out)) return Fail(&run, 0, "cannot create " + temppath);
+  if (!OutputCreate(&run.out)) return FailOutput(&run, 0, "cannot create " + temppath);
   int ok = OutputWrite(&run.out, zeros, WAD_HEADER_SIZE);
-  if (!ok) Fail(&run, 0, "cannot write " + temppath);
+  if (!ok) FailOutput(&run, 0, "cannot write " + temppath);
   for (size_t i = 0; ok && i < entries.size(); i++) ok = AddEntry(&run, entries[i], entries.size());
-  if (ok && !WriteHeaderAndDirectory(&run)) ok = Fail(&run, 0, "cannot write " + temppath);
+  if (ok && !WriteHeaderAndDirectory(&run)) ok = FailOutput(&run, 0, "cannot write " + temppath);
   if (!ok) {
     OutputAbandon(&run.out);
     return 0;
   }
   if (!OutputCommit(&run.out)) {
     if (run.out.problem == OUTPUT_CANNOT_MOVE) {
-      return Fail(&run, 0, std::string("cannot move the new WAD onto ") + outpath);
+      return FailOutput(&run, 0, std::string("cannot move the new WAD onto ") + outpath);
     }
-    return Fail(&run, 0, "cannot write " + temppath);
+    return FailOutput(&run, 0, "cannot write " + temppath);
   }
   return 1;
 }

@@ -79,6 +79,11 @@ static int Fail(ExtractRun* run, const std::string& message) {
   return 0;
 }
 
+// The message and, in brackets, why the file system refused.
+static int FailWithCause(ExtractRun* run, const std::string& message, const char* cause) {
+  return Fail(run, message + " (" + cause + ")");
+}
+
 
 // Files are made new, never opened over one that is there, so nothing of
 // the user's is replaced even if the folder fills while extract runs; with
@@ -90,28 +95,42 @@ static int WriteNewFile(ExtractRun* run, const std::string& file, const unsigned
                         size_t size) {
   std::string path = run->dir + "/" + file;
   int fd = CreateFolderFile(path);
-  if (fd < 0) return Fail(run, "cannot create " + path);
+  if (fd < 0) return FailWithCause(run, "cannot create " + path, CreateErrorText(path.c_str(), errno));
   run->written.push_back(path);
   int ok = WriteWhole(fd, data, size);
-  if (LowClose(fd) != 0) ok = 0;
-  return ok ? 1 : Fail(run, "cannot write " + path);
+  int err = errno;
+  if (LowClose(fd) != 0 && ok) {
+    ok = 0;
+    err = errno;
+  }
+  return ok ? 1 : FailWithCause(run, "cannot write " + path, FileErrorText(err));
 }
 
 // A raw lump goes across in blocks, so its size costs no memory.
 static int CopyRawLump(ExtractRun* run, int wad, const WadEntry& entry, const std::string& file) {
   std::string path = run->dir + "/" + file;
   int fd = CreateFolderFile(path);
-  if (fd < 0) return Fail(run, "cannot create " + path);
+  if (fd < 0) return FailWithCause(run, "cannot create " + path, CreateErrorText(path.c_str(), errno));
   run->written.push_back(path);
   std::vector<unsigned char> block(COPY_BLOCK);
+  const char* cause = "the WAD cannot be read";
   int ok = LowSeek(wad, entry.filepos) == entry.filepos;
   for (int32_t done = 0; ok && done < entry.size;) {
     unsigned piece = (unsigned)(entry.size - done < COPY_BLOCK ? entry.size - done : (int32_t)COPY_BLOCK);
-    ok = LowRead(wad, block.data(), piece) == (int)piece && WriteWhole(fd, block.data(), piece);
+    ok = LowRead(wad, block.data(), piece) == (int)piece;
+    if (ok && !WriteWhole(fd, block.data(), piece)) {
+      ok = 0;
+      cause = FileErrorText(errno);
+    }
     done += (int32_t)piece;
   }
-  if (LowClose(fd) != 0) ok = 0;
-  return ok ? 1 : Fail(run, "cannot copy lump " + FormatLumpName(entry.name.bytes) + " to " + path);
+  if (LowClose(fd) != 0 && ok) {
+    ok = 0;
+    cause = FileErrorText(errno);
+  }
+  return ok ? 1
+            : FailWithCause(run, "cannot copy lump " + FormatLumpName(entry.name.bytes) + " to " + path,
+                            cause);
 }
 
 static int ReadLump(int wad, const WadEntry& entry, std::vector<unsigned char>* lump) {
@@ -199,16 +218,17 @@ static int PrepareFolder(ExtractRun* run) {
   if (PathExists(dir)) {
     if (!IsDirectory(dir)) return Fail(run, run->dir + " is a file, not a folder; it is not replaced");
     if (!FolderIsEmpty(dir)) {
+      if (errno != ENOTEMPTY) return FailWithCause(run, "cannot read the folder " + run->dir, FileErrorText(errno));
       return Fail(run, run->dir + " exists and is not an empty folder; nothing in it is replaced");
     }
   } else if (!MakeFolder(dir)) {
-    return Fail(run, "cannot make the folder " + run->dir + " (" + FileErrorText(errno) + ")");
+    return FailWithCause(run, "cannot make the folder " + run->dir, CreateErrorText(dir, errno));
   } else {
     run->madedir = 1;
   }
   std::string originals = run->dir + "/" + ORIGINALS_FOLDER;
   if (!MakeFolder(originals.c_str())) {
-    return Fail(run, "cannot make the folder " + originals + " (" + FileErrorText(errno) + ")");
+    return FailWithCause(run, "cannot make the folder " + originals, CreateErrorText(originals.c_str(), errno));
   }
   run->madeoriginals = 1;
   return 1;
@@ -244,7 +264,7 @@ int ExtractWad(const char* wadpath, const char* dirpath, PictureFormat format,
   }
   int wad = LowOpenRead(wadpath);
   if (wad < 0) {
-    Fail(&run, std::string("cannot open the WAD ") + wadpath);
+    Fail(&run, std::string("cannot open the WAD ") + wadpath + ": " + FileErrorText(errno));
     return 0;
   }
   int extracted = ReadDirectory(&run, wadpath, wad, &entries) && PrepareFolder(&run) &&

@@ -120,14 +120,16 @@ static int SplitFields(const std::string& line, std::vector<std::string>* fields
   return 1;
 }
 
-// A signed 16-bit decimal: an optional sign and 1 to 6 digits, nothing else.
+// A signed 16-bit decimal: an optional sign and digits, nothing else.
+// Leading zeros are the same number ("0000016" is 16).
 static int ParseShort(const std::string& text, int* value) {
   size_t i = text.size() > 0 && (text[0] == '-' || text[0] == '+') ? 1 : 0;
-  if (i == text.size() || text.size() - i > 6) return 0;
+  if (i == text.size()) return 0;
   long v = 0;
   for (size_t k = i; k < text.size(); k++) {
     if (text[k] < '0' || text[k] > '9') return 0;
     v = v * 10 + (text[k] - '0');
+    if (v > 32768) return 0;  // out of range already; no overflow
   }
   if (text[0] == '-') v = -v;
   if (v < -32768 || v > 32767) return 0;
@@ -217,6 +219,11 @@ static int ParseLine(const std::string& line, int number, ManifestEntry* entry,
                      ArchiveError* error) {
   std::vector<std::string> fields;
   if (!SplitFields(line, &fields)) return Fail(error, number, "a quoted name is not closed");
+  // After NAME, KIND and FILE, a field that starts with '#' begins a
+  // comment to the end of the line (FILE itself may start with '#').
+  for (size_t i = 3; i < fields.size(); i++) {
+    if (fields[i][0] == '#') fields.resize(i);
+  }
   entry->line = number;
   entry->origsize = DEFAULT_ORIGSIZE;
   entry->leftoffset = DEFAULT_OFFSET;

@@ -354,6 +354,30 @@ static int UsageError(const CliCommand* command, const char* what, const char* a
   return EXIT_USAGE;
 }
 
+// The name the synopsis gives the path at index (from 0, after the
+// options): "DIR" for extract's second; the last name ("PCX" of "PCX...")
+// for every path from there on.
+static void SynopsisPathName(const char* synopsis, int index, char* out, size_t outsize) {
+  const char* p = strchr(synopsis, ' ');
+  out[0] = '\0';
+  int depth = 0, seen = 0;
+  while (p && *p && seen <= index) {
+    while (*p == ' ') p++;
+    size_t len = 0;
+    while (p[len] && (p[len] != ' ' || depth > 0)) {
+      if (p[len] == '[') depth++;
+      if (p[len] == ']') depth--;
+      len++;
+    }
+    if (len > 0 && p[0] != '[') {
+      size_t shown = len > 3 && strncmp(p + len - 3, "...", 3) == 0 ? len - 3 : len;
+      snprintf(out, outsize, "%.*s", (int)shown, p);
+      seen++;
+    }
+    p += len;
+  }
+}
+
 static int IsHelpOption(const char* arg) { return strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0; }
 
 // The entry of kOptions that arg names, bare or as "--name=VALUE"; 0 when none.
@@ -460,6 +484,14 @@ static int ParseArguments(const CliCommand* command, int argc, char** argv, CliO
   }
   if (count < rule.least || (rule.most >= 0 && count > rule.most)) {
     return UsageError(command, rule.wrongcount, 0);
+  }
+  // An empty argument (an unset variable in a script, most often) names
+  // nothing; said as such, not as a file or folder that cannot be had.
+  for (int k = 0; k < count; k++) {
+    if (argv[2 + k][0] != '\0') continue;
+    char name[64];
+    SynopsisPathName(command->synopsis, k, name, sizeof(name));
+    return UsageError(command, name, "is an empty argument (\"\"), which names no file or folder");
   }
   options->files = argv + 2;
   options->filecount = count;

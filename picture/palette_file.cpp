@@ -4,6 +4,7 @@
 // table, as a picture of a lump is.
 #include "picture/palette_file.h"
 
+#include <errno.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -118,7 +119,7 @@ int LoadPaletteFile(const char* path, unsigned char palette[768], std::string* e
   long long total = fd >= 0 ? LowSize(fd) : -1;
   int ok = 0;
   if (total < 0) {
-    *error = std::string("cannot read the palette file ") + path;
+    *error = std::string("cannot read the palette file ") + path + ": " + FileErrorText(errno);
   } else {
     ok = ReadPaletteFrom(fd, total, path, palette, error, what);
   }

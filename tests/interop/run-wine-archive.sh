@@ -175,6 +175,28 @@ for wad in b.wad p.wad m.wad; do
 done
 grep -q '^diff: status 1$' "$WORK/wine-mods.out" || differ "diff: not status 1 under Wine"
 
-echo "run-wine-archive.sh: extract (PNG, PCX), build, break and make, links, diff, merge, get, put and rm under Wine and natively:" \
+# 6. A device name as an output (nul.wad, aux.bmp): Windows takes it for
+# the device whatever its extension, so zarn.exe refuses it at once, as
+# the native build refuses a device at OUT, and writes nothing at all.
+DEVICES="$WORK/devices"
+mkdir "$DEVICES"
+(
+  cd "$DEVICES" || exit 2
+  winerun "$WORK/nul-build.txt" build "$(winpath "$LINKED")" nul.wad
+  echo "status $?" >>"$WORK/nul-build.txt"
+  winerun "$WORK/nul-gallery.txt" gallery "$(winpath "$WAD")" NUL.html
+  echo "status $?" >>"$WORK/nul-gallery.txt"
+  winerun "$WORK/nul-render.txt" render "$(winpath "$WAD")" BRICK1 aux.bmp
+  echo "status $?" >>"$WORK/nul-render.txt"
+)
+[ "$(cat "$WORK/nul-build.txt")" = "zarn: build: nul.wad is a device or a pipe, not a file; it is not replaced
+status 1" ] || differ "zarn.exe build to nul.wad: $(cat "$WORK/nul-build.txt")"
+[ "$(cat "$WORK/nul-gallery.txt")" = "zarn: cannot write 'NUL.html': a device or a pipe is in the way
+status 1" ] || differ "zarn.exe gallery to NUL.html: $(cat "$WORK/nul-gallery.txt")"
+[ "$(cat "$WORK/nul-render.txt")" = "zarn: cannot write 'aux.bmp': a device or a pipe is in the way
+status 1" ] || differ "zarn.exe render to aux.bmp: $(cat "$WORK/nul-render.txt")"
+[ -z "$(ls -A "$DEVICES")" ] || differ "a device name as an output: files were written: $(ls -A "$DEVICES")"
+
+echo "run-wine-archive.sh: extract (PNG, PCX), build, break and make, links, device names, diff, merge, get, put and rm under Wine and natively:" \
   "$([ $failed = 0 ] && echo the same || echo DIFFERENT)"
 exit $failed

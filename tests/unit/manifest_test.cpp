@@ -79,6 +79,8 @@ TEST(Manifest, HandWrittenLinesTabsCrLfCommentsAndDefaults) {
       "\r\n"
       "NEW\tsprite\tsub/NEW.png\ttopoffset=-5\r\n"
       "\"A B\" raw A.lmp\n"
+      "ZERO sprite #Z.png leftoffset=0000016 topoffset=-00003 # moved by hand\n"
+      "E empty -\t#nothing here\n"
       "LAST wall LAST.pcx";  // no line end at the end
   std::vector<ManifestEntry> entries;
   ManifestSettings settings;
@@ -86,14 +88,21 @@ TEST(Manifest, HandWrittenLinesTabsCrLfCommentsAndDefaults) {
   ASSERT_TRUE(ParseManifest(text.data(), text.size(), &settings, &entries, &error)) << error.message;
   EXPECT_EQ(settings.palette, 0);  // a hand-written manifest names none
   EXPECT_EQ(settings.signature, 0);
-  ASSERT_EQ(entries.size(), 3u);
+  ASSERT_EQ(entries.size(), 5u);
   EXPECT_EQ(entries[0].line, 3);
   EXPECT_EQ(entries[0].file, "sub/NEW.png");
   EXPECT_EQ(entries[0].origsize, 128);  // what the header dialog proposes
   EXPECT_EQ(entries[0].leftoffset, 0);
   EXPECT_EQ(entries[0].topoffset, -5);
   EXPECT_EQ(std::string((const char*)entries[1].name.bytes), "A B");
-  EXPECT_EQ(entries[2].line, 5);
+  // Leading zeros are the same whole number; a field after FILE that
+  // starts with '#' begins a comment, while FILE itself may start with one.
+  EXPECT_EQ(entries[2].file, "#Z.png");
+  EXPECT_EQ(entries[2].leftoffset, 16);
+  EXPECT_EQ(entries[2].topoffset, -3);
+  EXPECT_EQ(entries[2].origsize, 128);
+  EXPECT_EQ(entries[3].kind, LUMP_EMPTY);
+  EXPECT_EQ(entries[4].line, 7);
 }
 
 TEST(Manifest, EachWrongLineIsNamedWithItsCause) {
@@ -127,6 +136,9 @@ TEST(Manifest, EachWrongLineIsNamedWithItsCause) {
       {"A sprite A.png width=3", "no header value"},
       {"A sprite A.png origsize=1 origsize=2", "origsize= given twice"},
       {"A sprite A.png leftoffset=32768", "from -32768 to 32767"},
+      {"A sprite A.png leftoffset=-0000000032769", "from -32768 to 32767"},
+      {"A sprite A.png leftoffset=99999999999999999999999", "from -32768 to 32767"},
+      {"A sprite A.png leftoffset=#3", "from -32768 to 32767"},
       {"A sprite A.png topoffset=", "from -32768 to 32767"},
       {"A sprite A.png topoffset=1x", "from -32768 to 32767"},
       {"A sprite A.png leftoffset = 17",

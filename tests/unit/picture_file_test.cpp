@@ -547,5 +547,5 @@ TEST(PaletteFile, RefusesAnythingElse) {
   unsigned char palette[768];
   std::string error;
   EXPECT_EQ(LoadPaletteFile((dir / "missing.pal").c_str(), palette, &error), 0);
-  EXPECT_EQ(error, "cannot read the palette file " + dir / "missing.pal");
+  EXPECT_EQ(error, "cannot read the palette file " + dir / "missing.pal" + ": no such file or folder");
 }

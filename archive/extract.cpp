@@ -1,4 +1,5 @@
 // extract.cpp: a WAD out into a folder (see archive.h).
+#include <errno.h>
 #include <stdint.h>
 #include <string.h>
 
@@ -29,7 +30,8 @@ static std::string Folded(const std::string& text) {
   return folded;
 }
 
-std::string LumpFileStem(const unsigned char name[8], std::set<std::string>* taken) {
+// The lump's name as a file name, before any ~N.
+static std::string BaseStem(const unsigned char name[8]) {
   size_t length = 0;
   while (length < 8 && name[length] != 0) length++;
   std::string stem;
@@ -51,11 +53,34 @@ std::string LumpFileStem(const unsigned char name[8], std::set<std::string>* tak
     AppendEscape(&stem, (unsigned char)name[0]);
     stem += rest;
   }
-  std::string unique = stem;
-  for (int n = 2; taken->count(Folded(unique)); n++) unique = stem + "~" + std::to_string(n);
-  taken->insert(Folded(unique));
-  return unique;
+  return stem;
 }
+
+// base~N for the first N from the stem's own counter on that is not taken;
+// the counter stays past it for the next lump of the name.
+static std::string TakeNumberedStem(const std::string& base, StemsTaken* taken) {
+  int& n = taken->next[Folded(base)];
+  if (n < 2) n = 2;
+  for (;;) {
+    std::string unique = base + "~" + std::to_string(n++);
+    if (taken->stems.insert(Folded(unique)).second) return unique;
+  }
+}
+
+std::string LumpFileStem(const unsigned char name[8], StemsTaken* taken) {
+  std::string base = BaseStem(name);
+  if (taken->stems.insert(Folded(base)).second) return base;
+  return TakeNumberedStem(base, taken);
+}
+
+std::string NextLumpFileStem(const unsigned char name[8], StemsTaken* taken) {
+  return TakeNumberedStem(BaseStem(name), taken);
+}
+
+enum {
+  // Names found in use, one after another, before a lump's file is given up.
+  MAX_STEM_TRIES = 64
+};
 
 // The state of one extract: what it has written, to take back on failure.
 typedef struct ExtractRun {
@@ -63,6 +88,7 @@ typedef struct ExtractRun {
   int madedir;
   int madeoriginals;
   std::vector<std::string> written;
+  int inuse;  // the last file could not be made because its name is in use
   ArchiveReport* report;
 } ExtractRun;
 
@@ -75,11 +101,20 @@ static int Fail(ExtractRun* run, const std::string& message) {
 
 // Files are made new, never opened over one that is there, so nothing of
 // the user's is replaced even if the folder fills while extract runs.
+static int CreateNewFile(ExtractRun* run, const std::string& path) {
+  int fd = LowCreateNew(path.c_str());
+  if (fd < 0) {
+    run->inuse = errno == EEXIST;
+    Fail(run, "cannot create " + path);
+  }
+  return fd;
+}
+
 static int WriteNewFile(ExtractRun* run, const std::string& file, const unsigned char* data,
                         size_t size) {
   std::string path = run->dir + "/" + file;
-  int fd = LowCreateNew(path.c_str());
-  if (fd < 0) return Fail(run, "cannot create " + path);
+  int fd = CreateNewFile(run, path);
+  if (fd < 0) return 0;
   run->written.push_back(path);
   int ok = WriteWhole(fd, data, size);
   if (LowClose(fd) != 0) ok = 0;
@@ -89,8 +124,8 @@ static int WriteNewFile(ExtractRun* run, const std::string& file, const unsigned
 // A raw lump goes across in blocks, so its size costs no memory.
 static int CopyRawLump(ExtractRun* run, int wad, const lumpinfo& entry, const std::string& file) {
   std::string path = run->dir + "/" + file;
-  int fd = LowCreateNew(path.c_str());
-  if (fd < 0) return Fail(run, "cannot create " + path);
+  int fd = CreateNewFile(run, path);
+  if (fd < 0) return 0;
   run->written.push_back(path);
   std::vector<unsigned char> block(COPY_BLOCK);
   int ok = LowSeek(wad, entry.filepos) == entry.filepos;
@@ -114,7 +149,7 @@ static int ReadLump(int wad, const lumpinfo& entry, std::vector<unsigned char>* 
 
 // One directory entry into the folder and its manifest line.
 static int ExtractEntry(ExtractRun* run, int wad, const lumpinfo& entry, int index, int format,
-                        const unsigned char* palette, std::set<std::string>* taken,
+                        const unsigned char* palette, StemsTaken* taken,
                         ManifestEntry* line) {
   ArchiveCounts* counts = &run->report->counts;
   memset(line->name, 0, sizeof(line->name));
@@ -127,7 +162,6 @@ static int ExtractEntry(ExtractRun* run, int wad, const lumpinfo& entry, int ind
     counts->empties++;
     return 1;
   }
-  std::string stem = LumpFileStem(line->name, taken);
   std::vector<unsigned char> lump;
   int kind = LUMP_RAW;
   if (entry.size <= MAX_PICTURE_FILE) {
@@ -135,39 +169,60 @@ static int ExtractEntry(ExtractRun* run, int wad, const lumpinfo& entry, int ind
     kind = ClassifyLump(lump.data(), lump.size());
   }
   line->kind = kind;
-  if (kind == LUMP_RAW) {
-    line->file = stem + ".lmp";
-    counts->raws++;
-    if (!lump.empty()) return WriteNewFile(run, line->file, lump.data(), lump.size());
-    return CopyRawLump(run, wad, entry, line->file);
-  }
   std::vector<unsigned char> picture;
-  std::string error;
   int usesindex1 = 0;
-  line->file = stem + (format == PICTURE_PNG ? ".png" : ".pcx");
-  if (!LumpPictureFile(lump.data(), lump.size(), kind, format, palette, &picture, &usesindex1,
-                       &error)) {
-    return Fail(run, "lump " + std::to_string(index) + " (" + FormatLumpName(line->name) +
-                         "): " + error);
-  }
-  if (kind == LUMP_SPRITE) {
-    SpriteHeaderValues header;
-    ReadSpriteHeaderValues(lump.data(), &header);
-    line->origsize = header.origsize;
-    line->leftoffset = header.leftoffset;
-    line->topoffset = header.topoffset;
-    counts->sprites++;
+  if (kind == LUMP_RAW) {
+    counts->raws++;
   } else {
-    counts->walls++;
+    std::string error;
+    if (!LumpPictureFile(lump.data(), lump.size(), kind, format, palette, &picture, &usesindex1,
+                         &error)) {
+      return Fail(run, "lump " + std::to_string(index) + " (" + FormatLumpName(line->name) +
+                           "): " + error);
+    }
+    if (kind == LUMP_SPRITE) {
+      SpriteHeaderValues header;
+      ReadSpriteHeaderValues(lump.data(), &header);
+      line->origsize = header.origsize;
+      line->leftoffset = header.leftoffset;
+      line->topoffset = header.topoffset;
+      counts->sprites++;
+    } else {
+      counts->walls++;
+    }
+  }
+  // The folder was empty, yet under Windows a file made earlier can hold,
+  // as its short 8.3 name, the very name this lump's file is to have:
+  // creating it then fails as in use, and the lump takes the next ~N.
+  std::string stem = LumpFileStem(line->name, taken);
+  for (int tries = 1;; tries++) {
+    size_t mark = run->written.size();
+    run->inuse = 0;
+    int ok;
+    if (kind == LUMP_RAW) {
+      line->file = stem + ".lmp";
+      ok = !lump.empty() ? WriteNewFile(run, line->file, lump.data(), lump.size())
+                         : CopyRawLump(run, wad, entry, line->file);
+    } else {
+      line->file = stem + (format == PICTURE_PNG ? ".png" : ".pcx");
+      ok = WriteNewFile(run, line->file, picture.data(), picture.size()) &&
+           WriteNewFile(run, std::string(ORIGINALS_FOLDER) + "/" + stem + ".lmp", lump.data(),
+                        lump.size());
+    }
+    if (ok) break;
+    if (!run->inuse || tries == MAX_STEM_TRIES) return 0;
+    while (run->written.size() > mark) {
+      DeletePath(run->written.back().c_str());
+      run->written.pop_back();
+    }
+    stem = NextLumpFileStem(line->name, taken);
   }
   if (usesindex1) {
     run->report->warnings.push_back(
         line->file + ": the sprite paints colour index 1, which a PCX picture shows as "
         "transparent; it stays exact unless this picture is edited");
   }
-  return WriteNewFile(run, line->file, picture.data(), picture.size()) &&
-         WriteNewFile(run, std::string(ORIGINALS_FOLDER) + "/" + stem + ".lmp", lump.data(),
-                      lump.size());
+  return 1;
 }
 
 static int ReadDirectory(ExtractRun* run, int wad, std::vector<lumpinfo>* entries) {
@@ -232,7 +287,7 @@ int ExtractWad(const char* wadpath, const char* dirpath, int format,
   ExtractRun run;
   run.dir = dirpath;
   while (run.dir.size() > 1 && (run.dir.back() == '/' || run.dir.back() == '\\')) run.dir.pop_back();
-  run.madedir = run.madeoriginals = 0;
+  run.madedir = run.madeoriginals = run.inuse = 0;
   run.report = report;
   memset(&report->counts, 0, sizeof(report->counts));
   report->warnings.clear();
@@ -241,8 +296,8 @@ int ExtractWad(const char* wadpath, const char* dirpath, int format,
 
   std::vector<lumpinfo> entries;
   std::vector<ManifestEntry> lines;
-  std::set<std::string> taken;
-  taken.insert(ORIGINALS_FOLDER);
+  StemsTaken taken;
+  taken.stems.insert(ORIGINALS_FOLDER);
   int ok = 0;
   if (IsDirectory(wadpath)) {
     Fail(&run, std::string(wadpath) + " is a folder, not a WAD");

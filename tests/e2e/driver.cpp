@@ -112,8 +112,6 @@ INPUT KeyInput(WORD vk, bool up) {
 void Send(std::vector<INPUT>& inputs) {
   if (inputs.empty()) return;
   SendInput((UINT)inputs.size(), &inputs[0], sizeof(INPUT));
-  // Give the tool's thread time to take the keys before the next step looks.
-  ::Sleep(50);
 }
 
 // The keys for typing ch: its virtual key with Shift, Ctrl or Alt as the
@@ -284,6 +282,11 @@ bool MakeForeground(HWND window) {
         return false;
       },
       2000);
+}
+
+bool WaitHandled(HWND window, DWORD timeout_ms) {
+  DWORD_PTR answer = 0;
+  return SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, timeout_ms, &answer) != 0;
 }
 
 HWND FocusOf(HWND window) {

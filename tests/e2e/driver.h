@@ -95,7 +95,14 @@ bool SelectListBoxItem(HWND list, int index);
 std::vector<std::string> ComboBoxLines(HWND combo);
 int ComboBoxCurSel(HWND combo);
 
+// Returns once the thread that owns window has handled every message sent
+// to it before (a message sent across threads is answered only then), or
+// after timeout_ms (false).
+bool WaitHandled(HWND window, DWORD timeout_ms = kWaitMs);
+
 // --- Keyboard and mouse: real input through SendInput to the foreground -----
+// The input is queued in order and these return at once: a test waits for
+// what the input is to bring about (a dialog, the focus, a log line).
 bool MakeForeground(HWND window);  // activates it and waits until it is
 // The window with the keyboard focus in the thread that owns window.
 HWND FocusOf(HWND window);

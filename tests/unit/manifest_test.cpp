@@ -141,6 +141,8 @@ TEST(Manifest, LumpNamesBecomePlainFileNamesUniqueIgnoringCase) {
       {"CON", 3, "%43ON"},
       {"nul.x", 5, "%6Eul.x"},
       {"COM1", 4, "%43OM1"},
+      {"CONIN$", 6, "%43ONIN$"},
+      {"conout$", 7, "%63onout$"},
       {".X.", 3, "%2EX%2E"},
       {"a/b:c*", 6, "a%2Fb%3Ac%2A"},
       {"", 0, "(unnamed)"},

@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(info.width >= 1 && info.height >= 1 && info.height <= 255);
     int width = (int)info.width, height = (int)info.height;
     std::vector<unsigned char> picture((size_t)width * height, 0);
-    DecodePcx(f, &info, picture.data());
+    DecodePcx(f, &info, picture.data(), 0);
     fclose(f);
 
     FUZZ_CHECK(lump.size() >= (size_t)PATCH_HEADER_SIZE + 2 * width + width + 1);

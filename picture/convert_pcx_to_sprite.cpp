@@ -36,7 +36,7 @@ static unsigned char* ReadPicture(FILE* input, int* width, int* height) {
   // picture: nothing is made of it.
   if (info.headerbytes < PCX_HEADER_SIZE) {
     LogMessage(kPcxCutShort);
-    ExplainPath(SelectedFile, "it ends after %d bytes, within the %d-byte header, before any row",
+    ExplainPath(SelectedFile, "it ends after byte %d, within its %d-byte header, before any row",
                 info.headerbytes, (int)PCX_HEADER_SIZE);
     return 0;
   }
@@ -65,7 +65,7 @@ static unsigned char* ReadPicture(FILE* input, int* width, int* height) {
   PcxCut cut;
   if (!DecodePcx(input, &info, picture, &cut)) {
     LogMessage(kPcxCutShort);
-    ExplainPath(SelectedFile, "its data ends after %lld bytes, in row %ld of its %d rows",
+    ExplainPath(SelectedFile, "its data ends after byte %lld, in row %ld of its %d rows",
                 cut.filesize, cut.row + 1, *height);
     PictureFree(picture);
     return 0;

@@ -241,11 +241,11 @@ const CauseCase kCases[] = {
        WriteFileBytes(d / "pic.pcx", pcx);
      },
      {"pcx2sprite", "pic.pcx"}, "Source PCX picture is cut short!",
-     "pic.pcx: it ends after 100 bytes, within the 128-byte header, before any row", false},
+     "pic.pcx: it ends after byte 100, within its 128-byte header, before any row", false},
     {"PCX cut in its rows",
      [](const TempDir& d) { WriteFileBytes(d / "pic.pcx", PcxOf(3, 3)); },  // 1 of 16 pixels
      {"pcx2sprite", "pic.pcx"}, "Source PCX picture is cut short!",
-     "pic.pcx: its data ends after 129 bytes, in row 1 of its 4 rows", false},
+     "pic.pcx: its data ends after byte 129, in row 1 of its 4 rows", false},
     {"header dialog cancelled",
      [](const TempDir& d) { WriteFileBytes(d / "pic.pcx", PcxOf(0, 0)); },
      {"pcx2sprite", "--cancel", "pic.pcx"}, "Conversion aborted",

@@ -196,14 +196,14 @@ TEST_F(PcxToSprite, CutShortInItsHeaderOrRowsIsRefused) {
     size_t size;
     const char* cause;  // "" where the rows are whole
   } cases[] = {
-      {1, "it ends after 1 bytes, within the 128-byte header, before any row"},
-      {40, "it ends after 40 bytes, within the 128-byte header, before any row"},
-      {127, "it ends after 127 bytes, within the 128-byte header, before any row"},
-      {128, "its data ends after 128 bytes, in row 1 of its 2 rows"},
-      {130, "its data ends after 130 bytes, in row 1 of its 2 rows"},  // a run without its value
-      {131, "its data ends after 131 bytes, in row 1 of its 2 rows"},  // the pad is missing
-      {132, "its data ends after 132 bytes, in row 2 of its 2 rows"},
-      {133, "its data ends after 133 bytes, in row 2 of its 2 rows"},  // the last run's value
+      {1, "it ends after byte 1, within its 128-byte header, before any row"},
+      {40, "it ends after byte 40, within its 128-byte header, before any row"},
+      {127, "it ends after byte 127, within its 128-byte header, before any row"},
+      {128, "its data ends after byte 128, in row 1 of its 2 rows"},
+      {130, "its data ends after byte 130, in row 1 of its 2 rows"},  // a run without its value
+      {131, "its data ends after byte 131, in row 1 of its 2 rows"},  // the pad is missing
+      {132, "its data ends after byte 132, in row 2 of its 2 rows"},
+      {133, "its data ends after byte 133, in row 2 of its 2 rows"},  // the last run's value
       {rows, ""},                                                     // no pad after the last row
       {rows + 1, ""},
       {rows + 1 + 300, ""},

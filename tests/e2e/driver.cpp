@@ -421,6 +421,22 @@ bool DeleteFileIfThere(const std::string& path) {
   return DeleteFileA(path.c_str()) || !FileExists(path);
 }
 
+bool RemoveTree(const std::string& path) {
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return true;
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return DeleteFileA(path.c_str()) != 0;
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      std::string name = found.cFileName;
+      if (name != "." && name != "..") RemoveTree(path + "\\" + name);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+  }
+  return RemoveDirectoryA(path.c_str()) != 0;
+}
+
 // --- Tool ----------------------------------------------------------------------
 
 Tool::Tool() : pid_(0), main_(NULL) { ZeroMemory(&process_, sizeof(process_)); }

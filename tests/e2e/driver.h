@@ -135,6 +135,9 @@ std::vector<unsigned char> ReadFileBytes(const std::string& path);  // empty if 
 bool FileExists(const std::string& path);
 bool MakeFolder(const std::string& path);  // true if it exists afterwards
 bool DeleteFileIfThere(const std::string& path);
+// Deletes path and, when it is a folder, everything in it; true when
+// nothing is left there.
+bool RemoveTree(const std::string& path);
 
 // --- The program under test --------------------------------------------------
 class Tool {

@@ -3,6 +3,8 @@
 into tests/fuzz/corpus/<target>/, from the shapes of the unit tests'
 fixtures: a few sprites, walls, WADs, PCX pictures, PNG files, lump lists,
 header field texts and paths, good ones and hostile ones. Each seed stays within a few KB.
+The WAD seeds come from build/native/make_fuzz_wads (make native), which
+makes them with the WAD builder the tests use.
 Given the sample WAD (build/sample/sample.wad, made by make build), it adds
 its sprites, a PCX picture of one of them and a WAD of its sprites and
 markers (its walls left out, to keep the seed small).
@@ -12,20 +14,19 @@ Run it again after changing it; the output is committed.
 import os
 import shutil
 import struct
+import subprocess
 import sys
 import zlib
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "fuzz", "corpus")
+MAKE_FUZZ_WADS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "build", "native", "make_fuzz_wads")
+WAD_TARGETS = ("fuzz_wad_records", "fuzz_break_wad", "fuzz_view_wad", "fuzz_gallery")
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "interop"))
 from png_pillow import chunk, interlaced_rgb, png_bytes  # noqa: E402  (no Pillow needed)
 
 
 def le16(v):
     return struct.pack("<H", v & 0xFFFF)
-
-
-def le32(v):
-    return struct.pack("<I", v & 0xFFFFFFFF)
 
 
 def sprite(width, height, columns):
@@ -41,17 +42,6 @@ def sprite(width, height, columns):
             data += bytes([start, len(pixels)]) + bytes(pixels)
         data += b"\xff"
     return header + offsets + data
-
-
-def wad(lumps, ident=b"IWAD"):
-    """A WAD laid out as the writer lays it out: data from 12, directory last."""
-    data = b""
-    entries = b""
-    for name, body in lumps:
-        pos = 12 + len(data) if body else 0
-        entries += le32(pos) + le32(len(body)) + name.ljust(8, b"\0")[:8]
-        data += body
-    return ident + le32(len(lumps)) + le32(12 + len(data)) + data + entries
 
 
 def pcx_rle_row(row):
@@ -112,18 +102,13 @@ def decode_sprite(lump):
 def add_sample(path):
     with open(path, "rb") as f:
         lumps = wad_lumps(f.read())
-    kept = []
     for name, body in lumps:
         if len(body) == 4096:
             continue  # walls: the fixtures have one already
-        kept.append((name, body))
         if body and body[2:4] != b"\0\0" and name != b"INFO" and len(body) < 1500:
             seed = "sample-" + name.decode("ascii", "replace") + ".zlf"
             for target in ("fuzz_sprite_decode", "fuzz_sprite_to_pcx", "fuzz_view_lump"):
                 write(target, seed, body)
-    sample = wad(kept)
-    for target in ("fuzz_wad_records", "fuzz_break_wad", "fuzz_view_wad", "fuzz_gallery"):
-        write(target, "sample-sprites.wad", sample)
     torch = dict(lumps).get(b"TORCHA0")
     if torch:
         width, height, picture = decode_sprite(torch)
@@ -189,21 +174,12 @@ def main():
     write("fuzz_sprite_to_pcx", "wall.zlf", wall)
     write("fuzz_view_lump", "wall.zlf", wall)
 
-    # WADs: a few lumps with repeated and hostile names, an empty one, one
-    # with a lying count and one with a lying entry.
-    names = wad([(b"ALPHA", b"abc"), (b"beta", b""), (b"Alpha", b"xyz!"), (b"DATA", bytes(range(20)))])
-    pictures = wad([(b"WALL1", wall[:4096]), (b"DOTS", dots), (b"SMALL", small), (b"EMPTY", b"")], b"PWAD")
-    hostile = wad([(b"CON", b"c"), (b"..\\x", b"d"), (b"../x", b"e"), (b"ABCDEFGH", b"f"), (b"a:b", b"g")])
-    empty = wad([])
-    hugecount = b"IWAD" + le32(0x7FFFFFFF) + le32(12)
-    bigentry = b"IWAD" + le32(1) + le32(12) + le32(0) + le32(0x7FFFFFFF) + b"BIG\0\0\0\0\0"
-    wads = {"names.wad": names, "pictures.wad": pictures, "hostile.wad": hostile, "empty.wad": empty,
-            "hugecount.wad": hugecount, "bigentry.wad": bigentry}
-    for name, data in wads.items():
-        write("fuzz_wad_records", name, data)
-        write("fuzz_break_wad", name, data)
-        write("fuzz_view_wad", name, data)
-        write("fuzz_gallery", name, data)
+    # WADs: a few lumps with repeated and hostile names, pictures (the wall,
+    # dots and small above), an empty one, one with a lying count and one
+    # with a lying entry; with the sample, its lumps but the walls.
+    for target in WAD_TARGETS:
+        os.makedirs(os.path.join(ROOT, target), exist_ok=True)
+    subprocess.run([MAKE_FUZZ_WADS, ROOT] + sys.argv[1:2], check=True)
 
     # PCX pictures: a 3 x 2 one, a padded odd width, a wall-sized one, one
     # with Xmax and Ymax 65535 and one that ends right after its header.

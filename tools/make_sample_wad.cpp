@@ -19,9 +19,8 @@
 
 #include "picture/sprite.h"
 #include "picture/sprite_encode.h"
+#include "tests/common/wad_builder.h"
 #include "wad/wad_format.h"
-
-typedef std::vector<unsigned char> Bytes;
 
 // Palette ranges of the game palette (resources/palette.pal).
 enum {
@@ -64,15 +63,7 @@ static void Put(Picture* p, int x, int y, int colour) {
 
 // A wall lump holds its 64 runs of 64 bytes as columns (the viewer draws run
 // k as column k), so the picture is written column by column.
-static Bytes WallLump(const Picture& p) {
-  Bytes lump(WALL_LUMP_SIZE);
-  for (int x = 0; x < WALL_SIZE; x++) {
-    for (int y = 0; y < WALL_SIZE; y++) {
-      lump[(size_t)x * WALL_SIZE + (size_t)y] = p.pixels[(size_t)y * WALL_SIZE + (size_t)x];
-    }
-  }
-  return lump;
-}
+static Bytes WallLump(const Picture& p) { return WallFromRows(p.pixels); }
 
 // The sprite lump as the PCX-to-sprite conversion writes it: the header,
 // then the project's own column encoder (index 1 pixels are gaps).
@@ -201,20 +192,12 @@ static Picture DrawArrow(void) {
   return p;
 }
 
-typedef struct SampleLump {
-  std::string name;
-  Bytes data;
-} SampleLump;
-
-static void Add(std::vector<SampleLump>* lumps, const char* name, const Bytes& data) {
-  SampleLump l;
-  l.name = name;
-  l.data = data;
-  lumps->push_back(l);
+static void Add(std::vector<TestLump>* lumps, const char* name, const Bytes& data) {
+  lumps->push_back({name, data});
 }
 
-static std::vector<SampleLump> SampleLumps(void) {
-  std::vector<SampleLump> lumps;
+static std::vector<TestLump> SampleLumps(void) {
+  std::vector<TestLump> lumps;
   const char info[] =
       "Sample WAD of ZARN Multi Tool.\r\n"
       "Walls between W_START and W_END, sprites between S_START and S_END.\r\n";
@@ -239,42 +222,14 @@ static std::vector<SampleLump> SampleLumps(void) {
   return lumps;
 }
 
-// Lumps back to back from offset 12, the directory behind them; zero-size
-// lumps point at offset 0.
-static Bytes PackWad(const std::vector<SampleLump>& lumps) {
-  Bytes wad(WADINFO_SIZE, 0);
-  std::vector<int32_t> offsets;
-  for (size_t i = 0; i < lumps.size(); i++) {
-    offsets.push_back(lumps[i].data.empty() ? 0 : (int32_t)wad.size());
-    wad.insert(wad.end(), lumps[i].data.begin(), lumps[i].data.end());
-  }
-  wadinfo info;
-  memcpy(info.identification, "IWAD", 4);
-  info.numlumps = (int32_t)lumps.size();
-  info.infotableofs = (int32_t)wad.size();
-  FormatWadInfo(&info, &wad[0]);
-  for (size_t i = 0; i < lumps.size(); i++) {
-    unsigned char entry[LUMPINFO_SIZE];
-    FormatLumpInfo(offsets[i], (int32_t)lumps[i].data.size(), lumps[i].name.c_str(), entry);
-    wad.insert(wad.end(), entry, entry + LUMPINFO_SIZE);
-  }
-  return wad;
-}
-
 int main(int argc, char** argv) {
   if (argc != 2) {
     fprintf(stderr, "usage: make_sample_wad OUT.wad\n");
     return 2;
   }
-  Bytes wad = PackWad(SampleLumps());
-  FILE* out = fopen(argv[1], "wb");
-  if (!out) {
-    fprintf(stderr, "make_sample_wad: cannot create '%s'\n", argv[1]);
-    return 1;
-  }
-  size_t written = fwrite(wad.data(), 1, wad.size(), out);
-  int closed = fclose(out);
-  if (written != wad.size() || closed != 0) {
+  // Lumps back to back from offset 12, the directory behind them;
+  // zero-size lumps point at offset 0.
+  if (!WriteWadFile(argv[1], BuildWad(SampleLumps()))) {
     fprintf(stderr, "make_sample_wad: cannot write '%s'\n", argv[1]);
     return 1;
   }

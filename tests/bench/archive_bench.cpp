@@ -17,22 +17,12 @@
 #include <vector>
 
 #include "picture/sprite_encode.h"
-
-typedef std::vector<unsigned char> Bytes;
+#include "tests/common/wad_builder.h"
 
 static unsigned g_seed = 12345;
 static unsigned Next() {
   g_seed = g_seed * 1103515245u + 12345u;
   return g_seed >> 16;
-}
-
-static void Put16(Bytes* b, unsigned v) {
-  b->push_back((unsigned char)v);
-  b->push_back((unsigned char)(v >> 8));
-}
-static void Put32(Bytes* b, unsigned v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
 }
 
 // A sprite as a game's would be: smooth shading, a transparent border
@@ -53,19 +43,14 @@ static Bytes MakeSprite() {
   size_t last = 0;
   size_t size = EncodeMaskedSpriteColumns(pixels.data(), opaque.data(), width, height, 0, 0, &last);
   Bytes lump(size);
-  Bytes header;
-  Put16(&header, 128);
-  Put16(&header, (unsigned)width);
-  Put16(&header, (unsigned)height);
-  Put16(&header, (unsigned)(width / 2));
-  Put16(&header, (unsigned)height);
+  Bytes header = SpriteHeader(128, width, height, width / 2, height);
   memcpy(lump.data(), header.data(), header.size());
   EncodeMaskedSpriteColumns(pixels.data(), opaque.data(), width, height, lump.data(), size, &last);
   return lump;
 }
 
 static int WriteWad(const std::string& path) {
-  Bytes data, directory;
+  WadWriter wad(path);
   int sprites = 0, walls = 0, raws = 0, markers = 0;
   const int total = 3000;
   for (int i = 0; i < total; i++) {
@@ -88,20 +73,11 @@ static int WriteWad(const std::string& path) {
       for (size_t k = 0; k < size; k++) lump[k] = (unsigned char)(128 + (int)(Next() % 64) - 32);
       snprintf(name, sizeof(name), "RAW%04d", raws++);
     }
-    Put32(&directory, lump.empty() ? 0 : (unsigned)(12 + data.size()));
-    Put32(&directory, (unsigned)lump.size());
-    for (size_t k = 0; k < 8; k++) directory.push_back(k < strlen(name) ? (unsigned char)name[k] : 0);
-    data.insert(data.end(), lump.begin(), lump.end());
+    wad.Lump(name, lump);
   }
-  Bytes wad = {'I', 'W', 'A', 'D'};
-  Put32(&wad, total);
-  Put32(&wad, (unsigned)(12 + data.size()));
-  wad.insert(wad.end(), data.begin(), data.end());
-  wad.insert(wad.end(), directory.begin(), directory.end());
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f || fwrite(wad.data(), 1, wad.size(), f) != wad.size() || fclose(f) != 0) return 0;
+  if (!wad.Finish()) return 0;
   printf("WAD: %d lumps, %.1f MB: %d sprites, %d walls, %d raw, %d markers\n", total,
-         wad.size() / 1e6, sprites, walls, raws, markers);
+         wad.Size() / 1e6, sprites, walls, raws, markers);
   return 1;
 }
 

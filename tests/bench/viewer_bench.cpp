@@ -17,14 +17,8 @@
 #endif
 
 #include "app/shell.h"
+#include "tests/common/wad_builder.h"
 #include "viewer/lump_view.h"
-
-typedef std::vector<unsigned char> Bytes;
-
-static void Put16(Bytes& b, unsigned v) {
-  b.push_back((unsigned char)(v & 0xFF));
-  b.push_back((unsigned char)((v >> 8) & 0xFF));
-}
 
 static Bytes MakeWall(void) {
   Bytes wall(4096);
@@ -34,23 +28,7 @@ static Bytes MakeWall(void) {
 
 // 320 x 200: 16 distinct opaque columns of one 200-pixel post, shared in
 // turn by all 320 columns so that every offset stays below 64000.
-static Bytes MakeSprite(void) {
-  Bytes lump;
-  Put16(lump, 320);
-  Put16(lump, 320);
-  Put16(lump, 200);
-  Put16(lump, 0);
-  Put16(lump, 0);
-  const unsigned table = 10 + 2 * 320, column = 2 + 200 + 1;
-  for (unsigned x = 0; x < 320; x++) Put16(lump, table + (x % 16) * column);
-  for (unsigned c = 0; c < 16; c++) {
-    lump.push_back(0);
-    lump.push_back(200);
-    for (unsigned y = 0; y < 200; y++) lump.push_back((unsigned char)(c * 16 + y));
-    lump.push_back(0xFF);
-  }
-  return lump;
-}
+static Bytes MakeSprite(void) { return LargestSprite(320); }
 
 #ifdef _WIN32
 static void SetWindowPixel(void* context, int x, int y, unsigned long colour) {

@@ -32,6 +32,7 @@
 #include "app/commands.h"
 #include "app/fileio.h"
 #include "app/headless.h"
+#include "tests/common/wad_builder.h"
 
 #ifdef _WIN32
 static const char kSep = '\\';
@@ -144,44 +145,23 @@ static void MakeFolderOrDie(const std::string& dir) {
 // streamed in blocks so the bench itself stays small.
 static long long WriteBenchWad(const std::string& path, const std::vector<long long>& sizes,
                                const std::vector<std::string>& names) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) return -1;
+  WadWriter wad(path);
   std::vector<unsigned char> block(1 << 16);
   uint32_t x = 12345;
-  long long total = 0;
-  for (long long s : sizes) total += s;
-  unsigned char header[12] = {'I', 'W', 'A', 'D'};
-  long long infotableofs = 12 + total;
-  for (int i = 0; i < 4; i++) {
-    header[4 + i] = (unsigned char)((sizes.size() >> (8 * i)) & 0xFF);
-    header[8 + i] = (unsigned char)((infotableofs >> (8 * i)) & 0xFF);
-  }
-  fwrite(header, 1, 12, f);
-  for (long long s : sizes) {
-    while (s > 0) {
+  for (size_t k = 0; k < sizes.size(); k++) {
+    for (long long s = sizes[k]; s > 0;) {
       size_t n = s < (long long)block.size() ? (size_t)s : block.size();
       for (size_t i = 0; i < n; i++) {
         x = x * 1103515245u + 12345u;
         block[i] = (unsigned char)(x >> 16);
       }
-      fwrite(block.data(), 1, n, f);
+      wad.Data(block.data(), n);
       s -= (long long)n;
     }
+    wad.EndLump(names[k]);
   }
-  long long pos = 12;
-  for (size_t k = 0; k < sizes.size(); k++) {
-    unsigned char e[16] = {0};
-    long long filepos = sizes[k] ? pos : 0;
-    for (int i = 0; i < 4; i++) {
-      e[i] = (unsigned char)((filepos >> (8 * i)) & 0xFF);
-      e[4 + i] = (unsigned char)((sizes[k] >> (8 * i)) & 0xFF);
-    }
-    memcpy(e + 8, names[k].c_str(), names[k].size() < 8 ? names[k].size() : 8);
-    fwrite(e, 1, 16, f);
-    pos += sizes[k];
-  }
-  if (fclose(f) != 0) return -1;
-  return infotableofs + 16 * (long long)sizes.size();
+  if (!wad.Finish()) return -1;
+  return wad.Size();
 }
 
 struct Figures {

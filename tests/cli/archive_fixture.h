@@ -9,8 +9,8 @@
 
 #include "archive/lump_picture.h"
 #include "picture/sprite_encode.h"
-// The unit tests' WAD builder; its list type takes another name here, as
-// the CLI tests' Lines() splits text.
+// The unit tests' lump patterns (and through them the WAD builder); their
+// list type takes another name here, as the CLI tests' Lines() splits text.
 #define Lines WadTestLines
 #include "wadtest.h"
 #undef Lines
@@ -22,12 +22,7 @@ inline Bytes SpriteOf(const IndexedPicture& picture, int origsize, int left, int
   size_t size = EncodeMaskedSpriteColumns(picture.pixels.data(), picture.opaque.data(),
                                           picture.width, picture.height, 0, 0, &last);
   Bytes lump(size);
-  Bytes header;
-  Put16(header, (unsigned)origsize);
-  Put16(header, (unsigned)picture.width);
-  Put16(header, (unsigned)picture.height);
-  Put16(header, (unsigned)left);
-  Put16(header, (unsigned)top);
+  Bytes header = SpriteHeader(origsize, picture.width, picture.height, left, top);
   std::copy(header.begin(), header.end(), lump.begin());
   EncodeMaskedSpriteColumns(picture.pixels.data(), picture.opaque.data(), picture.width,
                             picture.height, lump.data(), size, &last);
@@ -59,12 +54,7 @@ inline IndexedPicture PatternPicture(int width, int height, unsigned seed, bool 
 // A header and column table with every column at the same data: one post
 // over the whole height.
 inline Bytes SharedColumnsSprite() {
-  Bytes lump;
-  Put16(lump, 100);
-  Put16(lump, 8);
-  Put16(lump, 8);
-  Put16(lump, 4);
-  Put16(lump, 8);
+  Bytes lump = SpriteHeader(100, 8, 8, 4, 8);
   for (int x = 0; x < 8; x++) Put16(lump, 26);
   lump.push_back(0);
   lump.push_back(8);
@@ -76,12 +66,7 @@ inline Bytes SharedColumnsSprite() {
 // Posts the conversion would never write: bottom first, a post of length 0,
 // and bytes behind the last column; both columns share them.
 inline Bytes OddPostsSprite() {
-  Bytes lump;
-  Put16(lump, 128);
-  Put16(lump, 2);
-  Put16(lump, 8);
-  Put16(lump, 0);
-  Put16(lump, 0);
+  Bytes lump = SpriteHeader(128, 2, 8, 0, 0);
   Put16(lump, 14);
   Put16(lump, 14);
   const unsigned char column[] = {4, 2, 77, 78, 3, 0, 0, 2, 90, 91, 0xFF, 0xAB, 0xCD};

@@ -13,7 +13,7 @@ namespace {
 
 // A WAD of the given lumps (name, size), each filled with its size's low byte.
 Bytes SmallWad(const std::vector<std::pair<std::string, size_t> >& lumps) {
-  std::vector<std::pair<std::string, Bytes> > filled;
+  std::vector<TestLump> filled;
   for (const auto& l : lumps) filled.push_back({l.first, Bytes(l.second, (unsigned char)l.second)});
   return BuildWad(filled);
 }
@@ -36,13 +36,7 @@ Bytes PcxOf(unsigned xmax, unsigned ymax, int planes = 1, int bits = 8) {
 }
 
 // A 1 x 1 sprite lump: one post of one pixel.
-Bytes TinySprite(void) {
-  Bytes lump;
-  for (unsigned v : {8u, 1u, 1u, 0u, 0u}) Put16(lump, v);
-  Put16(lump, 12);
-  for (unsigned char b : {0, 1, 5, 0xFF}) lump.push_back(b);
-  return lump;
-}
+Bytes TinySprite(void) { return SpriteLump(8, 1, 1, 0, 0, {{0, 1, 5, 0xFF}}); }
 
 struct CauseCase {
   const char* what;

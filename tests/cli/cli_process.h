@@ -142,28 +142,6 @@ inline Bytes LumpBytes(const Bytes& wad, const WadEntry& e) {
   return Bytes(wad.begin() + e.filepos, wad.begin() + e.filepos + e.size);
 }
 
-// A WAD made of (name, bytes) pairs: lumps from offset 12, directory behind.
-inline Bytes BuildWad(const std::vector<std::pair<std::string, Bytes> >& lumps) {
-  Bytes data;
-  std::vector<uint32_t> offsets;
-  for (const auto& l : lumps) {
-    offsets.push_back(l.second.empty() ? 0 : (uint32_t)(12 + data.size()));
-    data.insert(data.end(), l.second.begin(), l.second.end());
-  }
-  Bytes wad = {'I', 'W', 'A', 'D'};
-  Put32(wad, (uint32_t)lumps.size());
-  Put32(wad, (uint32_t)(12 + data.size()));
-  wad.insert(wad.end(), data.begin(), data.end());
-  for (size_t i = 0; i < lumps.size(); i++) {
-    Put32(wad, offsets[i]);
-    Put32(wad, (uint32_t)lumps[i].second.size());
-    for (size_t k = 0; k < 8; k++) {
-      wad.push_back(k < lumps[i].first.size() ? (unsigned char)lumps[i].first[k] : 0);
-    }
-  }
-  return wad;
-}
-
 // A 24-bit BMP read back: width x height RGB triplets from the top row.
 struct BmpImage {
   int width = 0;

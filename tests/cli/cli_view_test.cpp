@@ -147,19 +147,14 @@ TEST(ZarnRender, PixelsOfASpriteAndAWallAgainstTheScreenModel) {
   TempDir dir;
   // An 8 x 8 sprite, one pixel a column on the diagonal, offsets 26 to 54,
   // all below 64: drawn, the uncovered pixels black (index 0).
-  Bytes sprite;
-  Put16(sprite, 128);
-  Put16(sprite, 8);
-  Put16(sprite, 8);
-  Put16(sprite, 0);
-  Put16(sprite, 0);
-  for (int x = 0; x < 8; x++) Put16(sprite, 26 + 4 * x);
+  std::vector<Bytes> columns;
   Bytes picture(64, 0);
   for (int x = 0; x < 8; x++) {
     unsigned char colour = (unsigned char)(200 + x * 7);
-    sprite.insert(sprite.end(), {(unsigned char)x, 1, colour, 0xFF});
+    columns.push_back({(unsigned char)x, 1, colour, 0xFF});
     picture[(size_t)x * 8 + (size_t)x] = colour;
   }
+  Bytes sprite = SpriteLump(128, 8, 8, 0, 0, columns);
   // A wall: byte k is the pixel of column k / 64, row k % 64.
   Bytes wall(4096), wallpicture(4096);
   for (int k = 0; k < 4096; k++) {

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "resources/resource.h"
+#include "tests/common/wad_builder.h"
 #include "tests/e2e/driver.h"
 
 namespace {
 
-typedef std::vector<unsigned char> Bytes;
 typedef std::vector<std::string> Lines;
 
 const char kHeaderCaption[] = "ZARN Sprite patch_t info";
@@ -31,11 +31,6 @@ Bytes ToolPalette() {
   }
   FreeLibrary(exe);
   return palette;
-}
-
-void Put16(Bytes& b, unsigned v) {
-  b.push_back((unsigned char)(v & 0xFF));
-  b.push_back((unsigned char)((v >> 8) & 0xFF));
 }
 
 // The run-length rule, row by row, as a PCX reader expects it.
@@ -81,18 +76,7 @@ Bytes ExpectedPcx(const Bytes& picture, unsigned width, unsigned height) {
 // A 3 x 4 sprite: column 0 a post at rows 1-2, column 1 empty, column 2 two
 // posts given bottom first. origsize 7, leftoffset -2, topoffset 5.
 Bytes SmallSprite() {
-  Bytes lump;
-  Put16(lump, 7);
-  Put16(lump, 3);
-  Put16(lump, 4);
-  Put16(lump, 0xFFFE);
-  Put16(lump, 5);
-  Put16(lump, 16);
-  Put16(lump, 21);
-  Put16(lump, 22);
-  const unsigned char columns[] = {1, 2, 0x20, 0x21, 0xFF, 0xFF, 3, 1, 0x40, 0, 1, 0x30, 0xFF};
-  lump.insert(lump.end(), columns, columns + sizeof(columns));
-  return lump;
+  return SpriteLump(7, 3, 4, -2, 5, {{1, 2, 0x20, 0x21, 0xFF}, {0xFF}, {3, 1, 0x40, 0, 1, 0x30, 0xFF}});
 }
 const Bytes kSmallPicture = {1, 1, 0x30, 0x20, 1, 1, 0x21, 1, 1, 1, 1, 0x40};
 

@@ -13,24 +13,16 @@
 #include <vector>
 
 #include "resources/resource.h"
+#include "tests/common/wad_builder.h"
 #include "tests/e2e/driver.h"
 
 namespace {
 
-typedef std::vector<unsigned char> Bytes;
 typedef std::vector<std::string> Lines;
 
 const char kOpenTitle[] = "Open Wad for  SFX view";
 const char kOpenCaption[] = "Wad  SFX view";
 const char kTemplateCaption[] = "Dialog";
-
-void Put16(Bytes& b, unsigned v) {
-  b.push_back((unsigned char)(v & 0xFF));
-  b.push_back((unsigned char)((v >> 8) & 0xFF));
-}
-void Put32(Bytes& b, unsigned v) {
-  for (int i = 0; i < 4; i++) b.push_back((unsigned char)((v >> (8 * i)) & 0xFF));
-}
 
 // A picture as the test expects to see it: width x height indices.
 struct Picture {
@@ -83,41 +75,15 @@ Bytes SpriteLump(Picture* picture) {
     c.push_back(0xFF);
     columns.push_back(c);
   }
-  Bytes lump;
-  Put16(lump, 5);
-  Put16(lump, kSpriteW);
-  Put16(lump, kSpriteH);
-  Put16(lump, 0);
-  Put16(lump, 0);
-  unsigned at = 10 + 2 * kSpriteW;
-  for (const Bytes& c : columns) {
-    Put16(lump, at);
-    at += (unsigned)c.size();
-  }
-  for (const Bytes& c : columns) lump.insert(lump.end(), c.begin(), c.end());
-  return lump;
+  return ::SpriteLump(5, kSpriteW, kSpriteH, 0, 0, columns);
 }
 
-// 320 x 200, the largest that passes: 16 opaque columns of one 200-pixel
-// post, shared in turn by the 320 columns so every offset stays below 64000.
+// 320 x 200, the largest that passes, and the picture it shows.
 Bytes LargestSpriteLump(Picture* picture) {
   picture->width = 320;
   picture->height = 200;
   picture->pixels.assign(320 * 200, 0);
-  Bytes lump;
-  Put16(lump, 0);
-  Put16(lump, 320);
-  Put16(lump, 200);
-  Put16(lump, 0);
-  Put16(lump, 0);
-  const unsigned table = 10 + 2 * 320, column = 2 + 200 + 1;
-  for (unsigned x = 0; x < 320; x++) Put16(lump, table + (x % 16) * column);
-  for (unsigned c = 0; c < 16; c++) {
-    lump.push_back(0);
-    lump.push_back(200);
-    for (unsigned y = 0; y < 200; y++) lump.push_back((unsigned char)(c * 16 + y));
-    lump.push_back(0xFF);
-  }
+  Bytes lump = LargestSprite(0);
   for (int y = 0; y < 200; y++) {
     for (int x = 0; x < 320; x++) picture->pixels[y * 320 + x] = (unsigned char)((x % 16) * 16 + y);
   }
@@ -126,40 +92,9 @@ Bytes LargestSpriteLump(Picture* picture) {
 
 // 321 columns wide: fails the first sprite check.
 Bytes TooWideLump() {
-  Bytes lump;
-  Put16(lump, 0);
-  Put16(lump, 321);
-  Put16(lump, 4);
-  Put16(lump, 0);
-  Put16(lump, 0);
+  Bytes lump = SpriteHeader(0, 321, 4, 0, 0);
   for (int x = 0; x < 321; x++) Put16(lump, 0);
   return lump;
-}
-
-struct Entry {
-  std::string name;
-  Bytes data;
-};
-
-Bytes BuildWad(const std::vector<Entry>& entries, const char* identification) {
-  Bytes wad(identification, identification + 4);
-  Put32(wad, (unsigned)entries.size());
-  Put32(wad, 0);
-  std::vector<unsigned> positions;
-  for (const Entry& e : entries) {
-    positions.push_back(e.data.empty() ? 0 : (unsigned)wad.size());
-    wad.insert(wad.end(), e.data.begin(), e.data.end());
-  }
-  unsigned table = (unsigned)wad.size();
-  for (size_t i = 0; i < entries.size(); i++) {
-    Put32(wad, positions[i]);
-    Put32(wad, (unsigned)entries[i].data.size());
-    std::string field = entries[i].name;
-    field.resize(8, '\0');
-    wad.insert(wad.end(), field.begin(), field.end());
-  }
-  for (int i = 0; i < 4; i++) wad[8 + i] = (unsigned char)((table >> (8 * i)) & 0xFF);
-  return wad;
 }
 
 // The palette the tool carries, read from its own resources.
@@ -322,7 +257,7 @@ class ViewerE2e : public ::testing::Test {
   HWND surface = NULL;
 };
 
-std::vector<Entry> TestEntries(Picture* wall, Picture* sprite) {
+std::vector<TestLump> TestEntries(Picture* wall, Picture* sprite) {
   Bytes walllump = WallLump();
   *wall = WallPicture(walllump);
   Bytes spritelump = SpriteLump(sprite);
@@ -448,9 +383,7 @@ TEST_F(ViewerE2e, AWadThatCannotBeOpenedForUpdateGivesTheEmptyDialog) {
 
 TEST_F(ViewerE2e, ADamagedWadIsLoggedAndShowsTheEmptyDialog) {
   std::string path = e2e::ScratchPath("damaged.wad");
-  Bytes wad = {'I', 'W', 'A', 'D'};
-  Put32(wad, 0x7FFFFFFF);  // far more entries than the file holds
-  Put32(wad, 12);
+  Bytes wad = WadHeader(0x7FFFFFFF, 12);  // far more entries than the file holds
   wad.resize(60, 0);
   ASSERT_TRUE(e2e::WriteFileBytes(path, wad));
   HWND viewer = OpenViewer(path, kTemplateCaption);

@@ -10,21 +10,16 @@
 #include <vector>
 
 #include "resources/resource.h"
+#include "tests/common/wad_builder.h"
 #include "tests/e2e/driver.h"
 
 namespace {
 
-typedef std::vector<unsigned char> Bytes;
 typedef std::vector<std::string> Lines;
 
 const char kBreakTitle[] = "Open IWAD for breaking to ZLF files";
 const char kMakeTitle[] = "Open Wad List for making IWAD";
 const DWORD kCommandMs = 30000;
-
-struct Lump {
-  std::string name;
-  Bytes data;
-};
 
 Bytes Pattern(size_t size, unsigned seed) {
   Bytes b(size);
@@ -34,32 +29,6 @@ Bytes Pattern(size_t size, unsigned seed) {
     b[i] = (unsigned char)(x >> 16);
   }
   return b;
-}
-
-void Put32(Bytes& b, uint32_t v) {
-  for (int i = 0; i < 4; i++) b.push_back((unsigned char)((v >> (8 * i)) & 0xFF));
-}
-
-void PutEntry(Bytes& b, uint32_t filepos, uint32_t size, const std::string& name) {
-  Put32(b, filepos);
-  Put32(b, size);
-  for (size_t i = 0; i < 8; i++) b.push_back(i < name.size() ? (unsigned char)name[i] : 0);
-}
-
-// Header, the lumps back to back from offset 12, the directory behind them:
-// the layout the maker writes, so a made WAD can be compared byte for byte.
-Bytes BuildWad(const std::vector<Lump>& lumps) {
-  Bytes data, dir;
-  for (const Lump& l : lumps) {
-    PutEntry(dir, l.data.empty() ? 0 : (uint32_t)(12 + data.size()), (uint32_t)l.data.size(), l.name);
-    data.insert(data.end(), l.data.begin(), l.data.end());
-  }
-  Bytes wad = {'I', 'W', 'A', 'D'};
-  Put32(wad, (uint32_t)lumps.size());
-  Put32(wad, (uint32_t)(12 + data.size()));
-  wad.insert(wad.end(), data.begin(), data.end());
-  wad.insert(wad.end(), dir.begin(), dir.end());
-  return wad;
 }
 
 Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
@@ -107,7 +76,7 @@ Lines WithPrompt(Lines lines) {
 
 TEST_F(WadE2e, BreakThenMakeThroughTheMenu) {
   std::string dir = Folder("roundtrip");
-  std::vector<Lump> lumps = {{"ALPHA", Pattern(5, 1)},   {"beta", Pattern(70000, 2)},
+  std::vector<TestLump> lumps = {{"ALPHA", Pattern(5, 1)},   {"beta", Pattern(70000, 2)},
                              {"Alpha", Pattern(3, 3)},   {"EMPTY", Bytes()},
                              {"ALPHA", Pattern(9, 4)},   {"ABCDEFGH", Pattern(4096, 5)},
                              {"DATA", Pattern(1000, 6)}};
@@ -225,7 +194,7 @@ TEST_F(WadE2e, CancelledDialogsLeaveTheLogAlone) {
 // again packs each lump's own bytes.
 TEST_F(WadE2e, NamesTheFileSystemFoldsAlikeKeepTheirOwnBytes) {
   std::string dir = Folder("folded");
-  std::vector<Lump> lumps = {{"\xC9T", Pattern(5, 1)}, {"\xE9t", Pattern(7, 2)}};
+  std::vector<TestLump> lumps = {{"\xC9T", Pattern(5, 1)}, {"\xE9t", Pattern(7, 2)}};
   std::string wad = dir + "\\folded.wad";
   Bytes original = BuildWad(lumps);
   ASSERT_TRUE(e2e::WriteFileBytes(wad, original));
@@ -259,7 +228,7 @@ unsigned char Folded(unsigned char c) {
 // .ZLX, every other .ZLF, and both breaks write the same list and files.
 TEST_F(WadE2e, BreakingTwiceFoldsByTheCodePageAndKeepsOtherFiles) {
   std::string dir = Folder("twice");
-  std::vector<Lump> lumps;
+  std::vector<TestLump> lumps;
   std::string expectedlist;
   bool seen[256] = {false};
   for (int c = 0x21; c < 0x100; c++) {
@@ -287,7 +256,7 @@ TEST_F(WadE2e, BreakingTwiceFoldsByTheCodePageAndKeepsOtherFiles) {
   }
   const std::string& listed = expectedlist;
   size_t at = 0;
-  for (const Lump& l : lumps) {
+  for (const TestLump& l : lumps) {
     size_t end = listed.find("\r\n", at);
     std::string file = listed.substr(at, end - at);
     at = end + 2;

@@ -46,7 +46,7 @@ TEST_F(WadTest, BreakNamesFilesAfterLumpNamesAsTheyStand) {
   // behind its first NUL, a name of bytes above 127, an empty name and a
   // file that does not begin with "IWAD".
   std::string wad = dir / "odd.wad";
-  Bytes body = Pattern(40, 9);
+  Bytes body = Pattern(40, 77);
   std::vector<RawEntry> entries = {{12, 10, "ABCDEFGH"},
                                    {22, 4, "Door"},
                                    {-5, 0, "EMPTY"},
@@ -54,8 +54,7 @@ TEST_F(WadTest, BreakNamesFilesAfterLumpNamesAsTheyStand) {
                                    {32, 2, std::string("AB\0CDEFG", 8)},
                                    {34, 3, "\xC4\xE9t\xE9"},
                                    {37, 1, ""}};
-  Bytes file = BuildRawWad(7, 52, entries, 40);
-  file[0] = 'P';
+  Bytes file = BuildRawWad(7, 52, entries, body, "PWAD");
   WriteFileBytes(wad, file);
 
   EXPECT_EQ(RunBreak(wad), BreakLog(wad, 7));
@@ -175,7 +174,7 @@ TEST_F(WadTest, ADamagedWadIsRefusedBeforeAnythingIsWritten) {
   for (const DamageCase& c : cases) {
     TempDir d;
     std::string wad = d / "bad.wad";
-    WriteFileBytes(wad, BuildRawWad(c.numlumps, c.infotableofs, c.entries, c.body));
+    WriteFileBytes(wad, BuildRawWad(c.numlumps, c.infotableofs, c.entries, Pattern(c.body, 77)));
     EXPECT_EQ(RunBreak(wad), (Lines{"Splitting '" + wad + "'", "ZARN WAD file is damaged!"})) << c.what;
     EXPECT_EQ(FolderNames(d.path()), (Lines{"bad.wad"})) << c.what;
   }

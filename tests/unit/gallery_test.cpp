@@ -126,9 +126,9 @@ TEST(Gallery, DamagedDirectoryGivesNoPage) {
     const char* what;
     Bytes wad;
   } kCases[] = {
-      {"numlumps past the end", BuildRawWad(1000, 12, {}, 0)},
-      {"negative numlumps", BuildRawWad(-1, 12, {}, 0)},
-      {"directory offset past the end", BuildRawWad(1, 1 << 30, {{12, 4, "X"}}, 4)},
+      {"numlumps past the end", BuildRawWad(1000, 12, {}, {})},
+      {"negative numlumps", BuildRawWad(-1, 12, {}, {})},
+      {"directory offset past the end", BuildRawWad(1, 1 << 30, {{12, 4, "X"}}, Pattern(4, 77))},
   };
   for (const auto& c : kCases) {
     GalleryRun run = Gallery(c.wad);
@@ -164,7 +164,8 @@ TEST(Gallery, LumpsPastTheEndSayHowMuchIsMissing) {
   // 160 bytes in all: a lump one byte too long, one wholly past the end,
   // and a wall of which only 148 bytes are in the file (still drawn).
   GalleryRun run =
-      Gallery(BuildRawWad(3, 112, {{12, 149, "TEXT"}, {1000, 4, "FAR"}, {12, 4096, "WALL"}}, 100));
+      Gallery(BuildRawWad(3, 112, {{12, 149, "TEXT"}, {1000, 4, "FAR"}, {12, 4096, "WALL"}},
+                          Pattern(100, 77)));
   ASSERT_EQ(run.ok, 1) << run.error;
   const struct {
     int index;

@@ -55,15 +55,7 @@ Bytes PcxPixels(const Bytes& file, int width, int height) {
   return pixels;
 }
 
-Bytes SpriteHeader(int width, int height) {
-  Bytes b;
-  Put16(b, 128);
-  Put16(b, (unsigned)width);
-  Put16(b, (unsigned)height);
-  Put16(b, 0);
-  Put16(b, 0);
-  return b;
-}
+Bytes SpriteHeader(int width, int height) { return ::SpriteHeader(128, width, height, 0, 0); }
 
 Bytes PcxHeaderBytes(unsigned xmax, unsigned ymax) {
   Bytes b = {10, 5, 1, 8};
@@ -82,22 +74,8 @@ Bytes PcxHeaderBytes(unsigned xmax, unsigned ymax) {
 
 // A WAD of the given directory entries (filepos, size, name) after the
 // header and the lump bytes in data.
-struct Entry {
-  uint32_t filepos;
-  uint32_t size;
-  std::string name;
-};
-Bytes WadFile(const Bytes& data, const std::vector<Entry>& entries) {
-  Bytes wad = {'I', 'W', 'A', 'D'};
-  Put32(wad, (uint32_t)entries.size());
-  Put32(wad, (uint32_t)(12 + data.size()));
-  wad.insert(wad.end(), data.begin(), data.end());
-  for (const Entry& e : entries) {
-    Put32(wad, e.filepos);
-    Put32(wad, e.size);
-    for (size_t i = 0; i < 8; i++) wad.push_back(i < e.name.size() ? (unsigned char)e.name[i] : 0);
-  }
-  return wad;
+Bytes WadFile(const Bytes& data, const std::vector<RawEntry>& entries) {
+  return BuildRawWad((int64_t)entries.size(), 12 + (int64_t)data.size(), entries, data);
 }
 
 int AnswerYes(const char*) { return 1; }
@@ -173,12 +151,8 @@ TEST(HostilePcx, EndingRightAfterItsHeaderIsNoPicture) {
 
 TEST(HostileWad, NumlumpsTwoToThe31MinusOneIsRefusedBeforeAnythingIsMade) {
   TempDir dir;
-  Bytes wad = {'I', 'W', 'A', 'D'};
-  Put32(wad, 0x7FFFFFFF);
-  Put32(wad, 12);
-  Put32(wad, 12);  // one entry's worth of bytes, far from 2^31 - 1 of them
-  Put32(wad, 0);
-  wad.resize(28, 0);
+  // One entry's worth of bytes, far from 2^31 - 1 of them.
+  Bytes wad = Concat({WadHeader(0x7FFFFFFF, 12), WadDirEntry(12, 0, "")});
   WriteFileBytes(dir / "count.wad", wad);
   EXPECT_EQ(RunCommand(BreakWad, dir / "count.wad"),
             (Lines{"Splitting '" + (dir / "count.wad") + "'", "ZARN WAD file is damaged!"}));

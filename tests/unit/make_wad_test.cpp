@@ -22,27 +22,6 @@ static Lines FailLog(const std::string& list, const Lines& tail) {
   return log;
 }
 
-static Bytes Concat(const std::vector<Bytes>& parts) {
-  Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
-
-static Bytes Header(int32_t numlumps, int32_t infotableofs) {
-  Bytes b = {'I', 'W', 'A', 'D'};
-  Put32(b, (uint32_t)numlumps);
-  Put32(b, (uint32_t)infotableofs);
-  return b;
-}
-
-static Bytes Entry(int32_t filepos, int32_t size, const std::string& name) {
-  Bytes b;
-  Put32(b, (uint32_t)filepos);
-  Put32(b, (uint32_t)size);
-  PutName(b, name);
-  return b;
-}
-
 TEST_F(WadTest, SizesFiveZeroThreeGiveThe68ByteWad) {
   Bytes a = Pattern(5, 1), c = Pattern(3, 3);
   WriteFileBytes(dir / "A.ZLF", a);
@@ -52,7 +31,8 @@ TEST_F(WadTest, SizesFiveZeroThreeGiveThe68ByteWad) {
   WriteFileText(list, "A.ZLF\r\nB.ZLF\r\nC.ZLX\r\n\r\n");
 
   EXPECT_EQ(RunMake(list), MakeLog(list));
-  Bytes expected = Concat({Header(3, 20), a, c, Entry(12, 5, "A"), Entry(0, 0, "B"), Entry(17, 3, "C")});
+  Bytes expected =
+      Concat({WadHeader(3, 20), a, c, WadDirEntry(12, 5, "A"), WadDirEntry(0, 0, "B"), WadDirEntry(17, 3, "C")});
   EXPECT_EQ(ReadFileBytes(dir / "out.wad"), expected);
   EXPECT_EQ(expected.size(), 68u);
   EXPECT_EQ(HeadlessStatusTexts(),
@@ -69,7 +49,7 @@ TEST_F(WadTest, AnEmptyListGivesA12ByteWad) {
     std::string list = d / "e.lst";
     WriteFileText(list, text);
     EXPECT_EQ(RunMake(list), MakeLog(list)) << text;
-    EXPECT_EQ(ReadFileBytes(d / "e.wad"), Header(0, 12)) << text;
+    EXPECT_EQ(ReadFileBytes(d / "e.wad"), WadHeader(0, 12)) << text;
     EXPECT_EQ(HeadlessStatusTexts(), Lines{""});
   }
 }
@@ -113,7 +93,7 @@ TEST_F(WadTest, AListEndingWithALineBreakEndsWhenNothingIsLeft) {
   std::string list = dir / "l.lst";
   WriteFileText(list, "A.ZLF\r\n");
   EXPECT_EQ(RunMake(list), MakeLog(list));
-  EXPECT_EQ(ReadFileBytes(dir / "l.wad"), Concat({Header(1, 16), Pattern(4, 1), Entry(12, 4, "A")}));
+  EXPECT_EQ(ReadFileBytes(dir / "l.wad"), Concat({WadHeader(1, 16), Pattern(4, 1), WadDirEntry(12, 4, "A")}));
 }
 
 TEST_F(WadTest, ALineThatCannotBeUsedEndsTheListAndSaysSo) {
@@ -161,7 +141,7 @@ TEST_F(WadTest, ALineThatCannotBeUsedEndsTheListAndSaysSo) {
     WriteFileText(list, "A.ZLF\r\n" + line + "\r\nB.ZLF\r\n\r\n");
     EXPECT_EQ(RunMake(list), MakeLog(list, {"Opening of '" + d / line + "' failed, later lines skipped!"}))
         << line;
-    EXPECT_EQ(ReadFileBytes(d / "w.wad"), Concat({Header(1, 17), Pattern(5, 1), Entry(12, 5, "A")})) << line;
+    EXPECT_EQ(ReadFileBytes(d / "w.wad"), Concat({WadHeader(1, 17), Pattern(5, 1), WadDirEntry(12, 5, "A")})) << line;
     EXPECT_EQ(HeadlessCauses(),
               Lines{"list line 2 names " + line + ", " + c.cause + "; lines 2 to 3 were left out"});
   }
@@ -204,15 +184,15 @@ TEST_F(WadTest, ALineNamingTheListItselfIsPacked) {
   EXPECT_EQ(RunMake(list), MakeLog(list));
   Bytes own(text.begin(), text.end());
   EXPECT_EQ(ReadFileBytes(dir / "own.wad"),
-            Concat({Header(2, 12 + 5 + (int32_t)own.size()), Pattern(5, 1), own, Entry(12, 5, "A"),
-                    Entry(17, (int32_t)own.size(), "own")}));
+            Concat({WadHeader(2, 12 + 5 + (int32_t)own.size()), Pattern(5, 1), own, WadDirEntry(12, 5, "A"),
+                    WadDirEntry(17, (int32_t)own.size(), "own")}));
   EXPECT_EQ(ReadFileText(list), text);
 }
 
 TEST_F(WadTest, AnEmptyLineBeforeANamedOneIsSaid) {
   WriteFileBytes(dir / "A.ZLF", Pattern(5, 1));
   WriteFileBytes(dir / "B.ZLF", Pattern(3, 2));
-  const Bytes onlya = Concat({Header(1, 17), Pattern(5, 1), Entry(12, 5, "A")});
+  const Bytes onlya = Concat({WadHeader(1, 17), Pattern(5, 1), WadDirEntry(12, 5, "A")});
   // In the middle: said before the directory, the lumps before it kept.
   std::string middle = dir / "middle.lst";
   WriteFileText(middle, "A.ZLF\r\n\r\nB.ZLF\r\n\r\nB.ZLF\r\n\r\n");
@@ -240,7 +220,7 @@ TEST_F(WadTest, AnOverlongLineEndsTheListAndSaysSo) {
   EXPECT_EQ(log[4].substr(0, prefix.size()), prefix);
   EXPECT_EQ(log[4].size(), 511u);
   EXPECT_EQ(log[6], "Creation of IWAD done.");
-  EXPECT_EQ(ReadFileBytes(dir / "long.wad"), Concat({Header(1, 17), Pattern(5, 1), Entry(12, 5, "A")}));
+  EXPECT_EQ(ReadFileBytes(dir / "long.wad"), Concat({WadHeader(1, 17), Pattern(5, 1), WadDirEntry(12, 5, "A")}));
 }
 
 TEST_F(WadTest, MakeFailuresBeforeTheWad) {
@@ -272,7 +252,7 @@ TEST_F(WadTest, MakeFailuresBeforeTheWad) {
   WriteFileText(again, "\r\n");
   WriteFileText(dir / "again.wad", std::string(100, 'o'));
   EXPECT_EQ(RunMake(again), MakeLog(again));
-  EXPECT_EQ(ReadFileBytes(dir / "again.wad"), Header(0, 12));
+  EXPECT_EQ(ReadFileBytes(dir / "again.wad"), WadHeader(0, 12));
   EXPECT_TRUE(HeadlessQuestions().empty());
 }
 
@@ -286,7 +266,7 @@ TEST_F(WadTest, AReadOnlyListOrLumpFileIsRefused) {
   chmod(list.c_str(), 0666);
   EXPECT_TRUE(PassesUnprivileged(dir.path(), [&] {
     EXPECT_EQ(RunMake(list), MakeLog(list, {"Opening of '" + dir / "B.ZLF" + "' failed, later lines skipped!"}));
-    EXPECT_EQ(ReadFileBytes(dir / "r.wad"), Concat({Header(1, 17), Pattern(5, 1), Entry(12, 5, "A")}));
+    EXPECT_EQ(ReadFileBytes(dir / "r.wad"), Concat({WadHeader(1, 17), Pattern(5, 1), WadDirEntry(12, 5, "A")}));
   }));
   chmod(list.c_str(), 0444);
   EXPECT_TRUE(PassesUnprivileged(dir.path(), [&] {
@@ -302,7 +282,7 @@ TEST_F(WadTest, AReadErrorInTheListEndsTheMake) {
   std::string list = dir / "bad.lst";
   ASSERT_EQ(symlink("/proc/self/mem", list.c_str()), 0);
   EXPECT_EQ(RunMake(list), FailLog(list, {"Error in reading wadlist!"}));
-  EXPECT_EQ(ReadFileBytes(dir / "bad.wad"), Header(0, 0));
+  EXPECT_EQ(ReadFileBytes(dir / "bad.wad"), WadHeader(0, 0));
 }
 
 // The status callback moves the WAD away at a chosen moment, so that the
@@ -324,14 +304,15 @@ TEST_F(WadTest, AWadThatCannotBeReopenedKeepsWhatWasWritten) {
   // Moved while the last lump is copied: no directory can be appended.
   g_movewhen = dir / "B.ZLF";
   EXPECT_EQ(RunMake(list), FailLog(list, {"Writing Lump infotable to IWAD", "Creation of ZARN WAD file failed!"}));
-  EXPECT_EQ(ReadFileBytes(g_moveto), Concat({Header(0, 0), Pattern(5, 1), Pattern(3, 2)}));
+  EXPECT_EQ(ReadFileBytes(g_moveto), Concat({WadHeader(0, 0), Pattern(5, 1), Pattern(3, 2)}));
   EXPECT_EQ(HeadlessStatusTexts().back(), dir / "B.ZLF");
 
   // Moved while the last entry is written: the header stays the placeholder.
   g_movewhen = "Writing tableinfoname -> B";
   EXPECT_EQ(RunMake(list), FailLog(list, {"Writing Lump infotable to IWAD", "Creation of ZARN WAD file failed!"}));
   EXPECT_EQ(ReadFileBytes(g_moveto),
-            Concat({Header(0, 0), Pattern(5, 1), Pattern(3, 2), Entry(12, 5, "A"), Entry(17, 3, "B")}));
+            Concat({WadHeader(0, 0), Pattern(5, 1), Pattern(3, 2), WadDirEntry(12, 5, "A"),
+                    WadDirEntry(17, 3, "B")}));
   EXPECT_EQ(HeadlessStatusTexts().back(), "Writing tableinfoname -> B");
 }
 
@@ -372,8 +353,8 @@ TEST_F(WadTest, AFailedWriteOnTheWadIsNotSuccess) {
     Bytes wad = ReadFileBytes(dir / "f.wad");
     EXPECT_EQ(wad.size(), c.size) << c.what;
     if (c.size > 140000) {
-      Bytes header = Header(2, 140012);
-      if (c.budget == (long long)c.size) header = Header(0, 0);
+      Bytes header = WadHeader(2, 140012);
+      if (c.budget == (long long)c.size) header = WadHeader(0, 0);
       header[11] = 0;
       EXPECT_EQ(Bytes(wad.begin(), wad.begin() + 12), header) << c.what;
     }
@@ -392,7 +373,7 @@ TEST_F(WadTest, ALumpThatWouldNotFitASigned32BitOffsetIsRefused) {
     std::string list = d / "h.lst";
     WriteFileText(list, "A.ZLF\r\nHUGE.ZLF\r\n\r\n");
     EXPECT_EQ(RunMake(list), FailLog(list, {"Creation of ZARN WAD file failed!"})) << size;
-    EXPECT_EQ(ReadFileBytes(d / "h.wad"), Concat({Header(0, 0), Pattern(5, 1)})) << size;
+    EXPECT_EQ(ReadFileBytes(d / "h.wad"), Concat({WadHeader(0, 0), Pattern(5, 1)})) << size;
   }
 }
 
@@ -420,8 +401,8 @@ TEST_F(WadTest, WriteDirectoryEntryWritesSixteenBytesAndShowsTheName) {
   DestroyStringList(names);
   DestroyStringList(offsets);
   DestroyStringList(sizes);
-  Bytes expected = Concat({Entry(0, 0, "ZERO"), Entry(2147483647, -7, "ABCDEFGH")});
-  Bytes partial = Entry(2147483647, -7, "ABCDEFGH");
+  Bytes expected = Concat({WadDirEntry(0, 0, "ZERO"), WadDirEntry(2147483647, -7, "ABCDEFGH")});
+  Bytes partial = WadDirEntry(2147483647, -7, "ABCDEFGH");
   expected.insert(expected.end(), partial.begin(), partial.begin() + 15);
   EXPECT_EQ(ReadFileBytes(path), expected);
   EXPECT_EQ(HeadlessStatusTexts(), (Lines{"Writing tableinfoname -> ZERO", "Writing tableinfoname -> ABCDEFGH",
@@ -445,21 +426,16 @@ TEST_F(WadTest, BreakThenMakeGivesBackEveryLump) {
     }
   }
   int32_t n = (int32_t)lumps.size();
-  Bytes wad = {'P', 'W', 'A', 'D'};
-  Put32(wad, (uint32_t)n);
-  Put32(wad, 12);
-  Bytes dirbytes, data;
+  std::vector<RawEntry> entries;
+  Bytes data;
   size_t database = 12 + 16 * (size_t)n + 9;  // a gap behind the directory
   for (const TestLump& l : lumps) {
-    Put32(dirbytes, l.data.empty() ? 123456u : (uint32_t)(database + data.size()));
-    Put32(dirbytes, (uint32_t)l.data.size());
-    PutName(dirbytes, l.name);
+    int64_t filepos = l.data.empty() ? 123456 : (int64_t)(database + data.size());
+    entries.push_back({filepos, (int64_t)l.data.size(), l.name});
     data.insert(data.end(), l.data.begin(), l.data.end());
     data.insert(data.end(), 3, 0xEE);
   }
-  wad.insert(wad.end(), dirbytes.begin(), dirbytes.end());
-  wad.insert(wad.end(), 9, 0xDD);
-  wad.insert(wad.end(), data.begin(), data.end());
+  Bytes wad = Concat({WadHeader(n, 12, "PWAD"), WadDirectory(entries), Bytes(9, 0xDD), data});
   std::string path = dir / "maps.wad";
   WriteFileBytes(path, wad);
 

@@ -17,8 +17,7 @@
 
 #include "app/fileio.h"
 #include "app/headless.h"
-
-typedef std::vector<unsigned char> Bytes;
+#include "tests/common/wad_builder.h"
 
 // A fresh folder under the system's temporary folder, removed at the end.
 class TempDir {
@@ -93,36 +92,10 @@ inline std::string MakeFolderOf255(const TempDir& dir) {
   return folder;
 }
 
-// Little-endian appenders for building fixtures.
-inline void Put16(Bytes& b, unsigned v) {
-  b.push_back((unsigned char)(v & 0xFF));
-  b.push_back((unsigned char)((v >> 8) & 0xFF));
-}
-inline void Put32(Bytes& b, uint32_t v) {
-  for (int i = 0; i < 4; i++) b.push_back((unsigned char)((v >> (8 * i)) & 0xFF));
-}
+// Little-endian readers; the appenders are the WAD builder's.
 inline unsigned Get16(const Bytes& b, size_t at) { return b[at] | (b[at + 1] << 8); }
 inline int32_t Get32(const Bytes& b, size_t at) {
   return (int32_t)(b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | ((uint32_t)b[at + 3] << 24));
-}
-
-// A sprite lump: header and offset table, then each column's bytes as given
-// (posts and the closing 0xFF), the columns one after another.
-inline Bytes SpriteLump(int origsize, int width, int height, int left, int top,
-                        const std::vector<Bytes>& columns) {
-  Bytes lump;
-  Put16(lump, (unsigned)origsize & 0xFFFF);
-  Put16(lump, (unsigned)width & 0xFFFF);
-  Put16(lump, (unsigned)height & 0xFFFF);
-  Put16(lump, (unsigned)left & 0xFFFF);
-  Put16(lump, (unsigned)top & 0xFFFF);
-  unsigned offset = 10 + 2 * (unsigned)columns.size();
-  for (const Bytes& c : columns) {
-    Put16(lump, offset);
-    offset += (unsigned)c.size();
-  }
-  for (const Bytes& c : columns) lump.insert(lump.end(), c.begin(), c.end());
-  return lump;
 }
 
 #endif

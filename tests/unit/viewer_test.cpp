@@ -19,73 +19,16 @@ namespace {
 
 typedef std::vector<std::string> Lines;
 
-// One directory entry as it stands in the file; name holds up to 8 raw bytes.
-struct RawEntry {
-  int32_t filepos;
-  int32_t size;
-  std::string name;
-};
-
-// A WAD: header, the lumps' data from 12, then the directory.
-Bytes BuildWad(const std::vector<Bytes>& lumps, const std::vector<std::string>& names,
-               const char* identification = "IWAD") {
-  Bytes wad(identification, identification + 4);
-  Put32(wad, (uint32_t)lumps.size());
-  Put32(wad, 0);
-  std::vector<RawEntry> entries;
-  for (size_t i = 0; i < lumps.size(); i++) {
-    entries.push_back({lumps[i].empty() ? 0 : (int32_t)wad.size(), (int32_t)lumps[i].size(), names[i]});
-    wad.insert(wad.end(), lumps[i].begin(), lumps[i].end());
-  }
-  uint32_t table = (uint32_t)wad.size();
-  for (const RawEntry& e : entries) {
-    Put32(wad, (uint32_t)e.filepos);
-    Put32(wad, (uint32_t)e.size);
-    std::string field = e.name;
-    field.resize(8, '\0');
-    wad.insert(wad.end(), field.begin(), field.end());
-  }
-  wad[8] = (unsigned char)(table & 0xFF);
-  wad[9] = (unsigned char)((table >> 8) & 0xFF);
-  wad[10] = (unsigned char)((table >> 16) & 0xFF);
-  wad[11] = (unsigned char)((table >> 24) & 0xFF);
-  return wad;
-}
-
-// A WAD holding exactly the given header values and entries (data: none
-// beyond the 12 header bytes unless padding is asked for).
-Bytes RawWad(int32_t numlumps, int32_t infotableofs, const std::vector<RawEntry>& entries,
-             size_t padding = 0) {
-  Bytes wad = {'I', 'W', 'A', 'D'};
-  Put32(wad, (uint32_t)numlumps);
-  Put32(wad, (uint32_t)infotableofs);
-  wad.insert(wad.end(), padding, 0x5A);
-  for (const RawEntry& e : entries) {
-    Put32(wad, (uint32_t)e.filepos);
-    Put32(wad, (uint32_t)e.size);
-    std::string field = e.name;
-    field.resize(8, '\0');
-    wad.insert(wad.end(), field.begin(), field.end());
-  }
-  return wad;
+// A WAD of the given header values with the entries right behind the
+// header, wherever infotableofs points.
+Bytes RawWad(int32_t numlumps, int32_t infotableofs, const std::vector<RawEntry>& entries) {
+  return Concat({WadHeader(numlumps, infotableofs), WadDirectory(entries)});
 }
 
 // A sprite lump: header, offset table, then the given column data; each
 // column's offset is where its bytes start (columns given once per column).
 Bytes BuildSprite(int width, int height, const std::vector<Bytes>& columns) {
-  Bytes lump;
-  Put16(lump, 7);  // origsize: carried, never decoded
-  Put16(lump, (unsigned)(width & 0xFFFF));
-  Put16(lump, (unsigned)(height & 0xFFFF));
-  Put16(lump, 3);
-  Put16(lump, 4);
-  size_t at = 10 + 2 * columns.size();
-  for (const Bytes& c : columns) {
-    Put16(lump, (unsigned)at);
-    at += c.size();
-  }
-  for (const Bytes& c : columns) lump.insert(lump.end(), c.begin(), c.end());
-  return lump;
+  return SpriteLump(7, width, height, 3, 4, columns);  // origsize: carried, never decoded
 }
 
 // A sprite whose header says width x height and whose every column offset
@@ -200,7 +143,7 @@ TEST(ReadWadDirectory, ListsEveryEntryInDirectoryOrderWithExactNames) {
   HeadlessReset();
   TempDir dir;
   Bytes a = {1, 2, 3, 4, 5}, b, c = {9, 9, 9};
-  Bytes wad = BuildWad({a, b, c, a}, {"WALL8CHR", std::string("AB\0xyzuv", 8), "", "wall8chr"});
+  Bytes wad = BuildWad({{"WALL8CHR", a}, {std::string("AB\0xyzuv", 8), b}, {"", c}, {"wall8chr", a}});
   OpenWad open(dir, wad);
   EXPECT_EQ(1, open.Read());
   EXPECT_EQ(open.Names(), (Lines{"WALL8CHR", "AB", "", "wall8chr"}));
@@ -214,7 +157,7 @@ TEST(ReadWadDirectory, AnyIdentificationIsListedAlike) {
   for (const char* id : ids) {
     HeadlessReset();
     TempDir dir;
-    OpenWad open(dir, BuildWad({Bytes{1, 2}, Bytes(4096, 7)}, {"ONE", "TWO"}, id));
+    OpenWad open(dir, BuildWad({{"ONE", Bytes{1, 2}}, {"TWO", Bytes(4096, 7)}}, id));
     EXPECT_EQ(1, open.Read());
     EXPECT_EQ(open.Names(), (Lines{"ONE", "TWO"}));
     EXPECT_EQ(open.Sizes(), (Lines{"2", "4096"}));
@@ -255,7 +198,7 @@ TEST(ReadWadDirectory, ADamagedWadIsLoggedAndListsNothing) {
   } cases[] = {
       {"negative numlumps", RawWad(-1, 12, one)},
       {"negative infotableofs", RawWad(1, -16, one)},
-      {"directory one byte past the end", RawWad(2, 12, {{0, 0, "A"}, {0, 0, "B"}}, 0)},
+      {"directory one byte past the end", RawWad(2, 12, {{0, 0, "A"}, {0, 0, "B"}})},
       {"directory beginning past the end", RawWad(1, 1000, one)},
       {"huge numlumps", RawWad(0x7FFFFFFF, 12, one)},
       {"header cut short", Bytes{'I', 'W', 'A', 'D', 5, 0}},
@@ -504,7 +447,7 @@ TEST(ViewGeometry, RenderingClipsToTheImageAndRefusesNothingToDraw) {
 TEST(DecideListedLump, AZeroSizeLumpLeavesTheRectangleEmpty) {
   HeadlessReset();
   TempDir dir;
-  OpenWad open(dir, BuildWad({Bytes{}, DiagonalSprite()}, {"EMPTY", "SPRITE"}));
+  OpenWad open(dir, BuildWad({{"EMPTY", Bytes{}}, {"SPRITE", DiagonalSprite()}}));
   ASSERT_EQ(1, open.Read());
   ViewPicture pic;
   EXPECT_EQ(0, open.Decide(0, &pic));
@@ -543,27 +486,10 @@ TEST(DecideListedLump, BytesPastTheEndOfTheFileCountAsZero) {
   Bytes sprite = DiagonalSprite();
   Bytes data(100);
   for (int k = 0; k < 100; k++) data[k] = (unsigned char)(k + 1);
-  Bytes wad = {'I', 'W', 'A', 'D'};
-  Put32(wad, 3);
-  Put32(wad, 12);
-  size_t table = wad.size();
-  wad.resize(table + 48);
-  size_t spriteat = wad.size();
-  wad.insert(wad.end(), sprite.begin(), sprite.end());
-  size_t wallat = wad.size();
-  wad.insert(wad.end(), data.begin(), data.end());
-  struct {
-    size_t filepos;
-    int32_t size;
-  } e[3] = {{wallat, 4096}, {wad.size() + 5000, 4096}, {spriteat, 0x7FFFFFFF}};
-  for (int i = 0; i < 3; i++) {
-    unsigned char* p = &wad[table + 16 * i];
-    Bytes entry;
-    Put32(entry, (uint32_t)e[i].filepos);
-    Put32(entry, (uint32_t)e[i].size);
-    entry.resize(16, 'N');
-    memcpy(p, entry.data(), 16);
-  }
+  int64_t spriteat = 12 + 3 * 16, wallat = spriteat + (int64_t)sprite.size(), end = wallat + 100;
+  std::vector<RawEntry> entries = {
+      {wallat, 4096, "NNNNNNNN"}, {end + 5000, 4096, "NNNNNNNN"}, {spriteat, 0x7FFFFFFF, "NNNNNNNN"}};
+  Bytes wad = Concat({WadHeader(3, 12), WadDirectory(entries), sprite, data});
   OpenWad open(dir, wad);
   ASSERT_EQ(1, open.Read());
   EXPECT_EQ(open.Sizes(), (Lines{"4096", "4096", "2147483647"}));

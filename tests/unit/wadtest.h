@@ -1,5 +1,6 @@
-// wadtest.h: building small WADs for the tests, reading WADs back, and
-// running the two WAD commands through the headless shell.
+// wadtest.h: lump bytes for the tests, reading WADs back, and running the
+// two WAD commands through the headless shell (the WADs themselves come
+// from tests/common/wad_builder.h, through testutil.h).
 #ifndef ZARN_TESTS_WADTEST_H
 #define ZARN_TESTS_WADTEST_H
 
@@ -21,18 +22,6 @@
 
 typedef std::vector<std::string> Lines;
 
-struct TestLump {
-  std::string name;  // up to 8 bytes; may hold any byte but NUL
-  Bytes data;
-};
-
-// A directory entry as it stands in the file.
-struct RawEntry {
-  int32_t filepos;
-  int32_t size;
-  std::string field;  // the 8-byte name field, NUL-filled when shorter
-};
-
 inline Bytes Pattern(size_t size, unsigned seed) {
   Bytes b(size);
   uint32_t x = seed * 2654435761u + 1;
@@ -41,54 +30,6 @@ inline Bytes Pattern(size_t size, unsigned seed) {
     b[i] = (unsigned char)(x >> 16);
   }
   return b;
-}
-
-inline void PutName(Bytes& b, const std::string& name) {
-  for (size_t i = 0; i < 8; i++) b.push_back(i < name.size() ? (unsigned char)name[i] : 0);
-}
-
-// header, then the lumps' data back to back, then the directory.
-inline Bytes BuildWad(const std::vector<TestLump>& lumps, const char* ident = "IWAD") {
-  Bytes wad(ident, ident + 4);
-  Bytes data;
-  Bytes dir;
-  for (const TestLump& l : lumps) {
-    Put32(dir, l.data.empty() ? 0 : (uint32_t)(12 + data.size()));
-    Put32(dir, (uint32_t)l.data.size());
-    PutName(dir, l.name);
-    data.insert(data.end(), l.data.begin(), l.data.end());
-  }
-  Put32(wad, (uint32_t)lumps.size());
-  Put32(wad, (uint32_t)(12 + data.size()));
-  wad.insert(wad.end(), data.begin(), data.end());
-  wad.insert(wad.end(), dir.begin(), dir.end());
-  return wad;
-}
-
-// A WAD with any header values and entries, for damaged and odd files: the
-// header, bodysize bytes, and the entries written at infotableofs (appended
-// when that is the end of the body, cut where the file ends otherwise).
-inline Bytes BuildRawWad(int32_t numlumps, int32_t infotableofs, const std::vector<RawEntry>& entries,
-                         size_t bodysize) {
-  Bytes wad = {'I', 'W', 'A', 'D'};
-  Put32(wad, (uint32_t)numlumps);
-  Put32(wad, (uint32_t)infotableofs);
-  Bytes body = Pattern(bodysize, 77);
-  wad.insert(wad.end(), body.begin(), body.end());
-  Bytes dir;
-  for (const RawEntry& e : entries) {
-    Put32(dir, (uint32_t)e.filepos);
-    Put32(dir, (uint32_t)e.size);
-    PutName(dir, e.field);
-  }
-  if (infotableofs >= 0 && (size_t)infotableofs == wad.size()) {
-    wad.insert(wad.end(), dir.begin(), dir.end());
-  } else {
-    for (size_t i = 0; infotableofs >= 0 && i < dir.size() && (size_t)infotableofs + i < wad.size(); i++) {
-      wad[(size_t)infotableofs + i] = dir[i];
-    }
-  }
-  return wad;
 }
 
 struct ReadLump {

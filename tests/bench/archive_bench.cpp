@@ -133,20 +133,15 @@ static void Report(const char* label, const std::vector<std::string>& args, cons
 
 // A WAD of count lumps of 16 bytes, all named A, or each a name of its own.
 static int WriteNamesWad(const std::string& path, int count, int samename) {
-  Bytes wad = {'P', 'W', 'A', 'D'}, directory;
-  Put32(&wad, (unsigned)count);
-  Put32(&wad, (unsigned)(12 + 16 * count));
+  WadWriter wad(path, "PWAD");
   for (int i = 0; i < count; i++) {
-    for (int k = 0; k < 16; k++) wad.push_back((unsigned char)(i + k));
+    Bytes lump;
+    for (int k = 0; k < 16; k++) lump.push_back((unsigned char)(i + k));
     char name[16];
     snprintf(name, sizeof(name), samename ? "A" : "N%d", i);
-    Put32(&directory, (unsigned)(12 + 16 * i));
-    Put32(&directory, 16);
-    for (size_t k = 0; k < 8; k++) directory.push_back(k < strlen(name) ? (unsigned char)name[k] : 0);
+    wad.Lump(name, lump);
   }
-  wad.insert(wad.end(), directory.begin(), directory.end());
-  FILE* f = fopen(path.c_str(), "wb");
-  return f && fwrite(wad.data(), 1, wad.size(), f) == wad.size() && fclose(f) == 0;
+  return wad.Finish();
 }
 
 // extract of lumps that all share one name (each file then takes its ~N)

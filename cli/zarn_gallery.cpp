@@ -1,17 +1,20 @@
 // zarn_gallery.cpp: zarn gallery, one HTML page that shows a whole WAD
-// (archive/gallery.h makes it). The page is made whole in memory before
-// OUT.html is opened, so a WAD that cannot be read writes nothing.
+// (archive/gallery.h makes it). The page is written through the output
+// helper: what stood at OUT.html stays until the page is whole, so a WAD
+// that cannot be read or a disk that fills writes nothing.
+#include <errno.h>
 #include <stdio.h>
 #include <string.h>
 
 #include <string>
 
 #include "app/fileio.h"
+#include "app/output_file.h"
 #include "app/headless.h"
+#include "app/palette.h"
 #include "app/shell.h"
 #include "archive/gallery.h"
 #include "cli/zarn.h"
-#include "resources/resource.h"
 
 // The file name of path, after its last '/' or '\'.
 static std::string BaseName(const char* path) {
@@ -22,43 +25,47 @@ static std::string BaseName(const char* path) {
   return base;
 }
 
-static int WritePage(const char* htmlpath, const std::string& page) {
-  FILE* out = OpenStream(htmlpath, "wb");
-  if (!out) return 0;
-  int ok = StreamWrite(page.data(), page.size(), out) == page.size();
-  if (fclose(out) != 0) ok = 0;
-  return ok;
+static int CannotWrite(const char* htmlpath, OutputFile* out) {
+  PrintLine(stderr, "zarn: cannot write '%s': %s", htmlpath, OutputProblemText(out));
+  return 0;
 }
 
 int MakeGallery(const char* wadpath, const char* htmlpath) {
-  const unsigned char* palette = 0;
+  const unsigned char* palette = GamePalette();
   std::string error;
-  if (LoadResourceData("PAL", IDR_PALETTE, &palette) < 768) {
-    fprintf(stderr, "zarn: the game palette is missing\n");
+  if (!palette) {
+    PrintLine(stderr, "zarn: the game palette is missing");
     return 0;
   }
   if (PathExists(htmlpath) && SameFile(wadpath, htmlpath)) {
-    fprintf(stderr, "zarn: the page would replace the WAD itself: %s\n", htmlpath);
+    PrintLine(stderr, "zarn: the page would replace the WAD itself: %s", htmlpath);
     return 0;
+  }
+  // What may not be replaced (a folder, a pipe, a read-only page) is said
+  // before the WAD is read.
+  OutputFile out;
+  if (!OutputPrepare(&out, htmlpath)) return CannotWrite(htmlpath, &out);
+  if (OutputCheckInput(&out, wadpath) == OUTPUT_TEMP_IS_INPUT) {
+    out.problem = OUTPUT_TEMP_IS_INPUT;
+    return CannotWrite(htmlpath, &out);
   }
   // The viewer's own log lines ("ZARN WAD file is damaged!") go to standard error.
   HeadlessReset(0);
   HeadlessEchoLog(stderr);
   int handle = LowOpenRead(wadpath);
   if (handle < 0) {
-    fprintf(stderr, "zarn: cannot open '%s'\n", wadpath);
+    PrintLine(stderr, "zarn: cannot open '%s': %s", wadpath, FileErrorText(errno));
     return 0;
   }
   std::string page;
-  int ok = MakeGalleryPage(handle, BaseName(wadpath), palette, &page, &error);
+  int ok = MakeGalleryPage(handle, wadpath, BaseName(wadpath), palette, &page, &error);
   LowClose(handle);
   if (!ok) {
-    fprintf(stderr, "zarn: no gallery of '%s': %s\n", wadpath, error.c_str());
+    PrintLine(stderr, "zarn: no gallery of '%s': %s", wadpath, error.c_str());
     return 0;
   }
-  if (!WritePage(htmlpath, page)) {
-    fprintf(stderr, "zarn: cannot write '%s'\n", htmlpath);
-    return 0;
-  }
+  if (!OutputCreate(&out)) return CannotWrite(htmlpath, &out);
+  if (!OutputWrite(&out, page.data(), page.size())) OutputAbandon(&out);
+  if (!OutputCommit(&out)) return CannotWrite(htmlpath, &out);
   return 1;
 }

@@ -6,7 +6,6 @@
 #include <string.h>
 
 #include "app/fileio.h"
-#include "app/palette.h"
 
 namespace {
 
@@ -78,4 +77,3 @@ done:
   return ok;
 }
 
-const unsigned char* BuiltinPalette(void) { return kGamePaletteData; }

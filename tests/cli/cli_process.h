@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,9 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "failure_rule.h"
 #include "testutil.h"
 
 struct ZarnRun {
@@ -26,6 +30,10 @@ struct ZarnRun {
   bool stderrtty = false;         // standard error on a terminal
   std::string input;              // typed on the terminal
   bool unprivileged = false;      // run as an ordinary user when the test is root
+  // A file size limit (RLIMIT_FSIZE), -1 for none: a write past it fails
+  // as on a full disk, or with killedbylimit kills zarn (SIGXFSZ) there.
+  long long filesizelimit = -1;
+  bool killedbylimit = false;
 };
 
 struct ZarnResult {
@@ -36,6 +44,37 @@ struct ZarnResult {
 };
 
 inline std::string SlurpFile(const std::string& path) { return ReadFileText(path); }
+
+// The cross-check of zarn's exit status against the log it printed: a run
+// of a menu command whose log shows a failure line exits with 1. zarn takes
+// the status from the commands' results; this is the old rule of reading
+// the lines, kept only here.
+inline void ExpectStatusAgreesWithLog(const ZarnRun& run, const ZarnResult& result) {
+  static const char* const menucommands[] = {"break", "make", "sprite2pcx", "pcx2sprite"};
+  bool menu = false;
+  for (const char* name : menucommands) menu = menu || (!run.args.empty() && run.args[0] == name);
+  if (!menu || result.status < 0) return;
+  std::vector<std::string> lines;
+  std::istringstream in(result.out);
+  std::string line;
+  std::vector<std::string> inputs(run.args.begin() + 1, run.args.end());
+  while (std::getline(in, line)) {
+    // Each input's own "Opening FILE" line is progress, once.
+    bool opening = false;
+    for (std::string& input : inputs) {
+      if (!input.empty() && line == "Opening " + input) {
+        input.clear();
+        opening = true;
+        break;
+      }
+    }
+    if (!opening) lines.push_back(line);
+  }
+  if (LogShowsFailure(lines, "")) {
+    EXPECT_EQ(result.status, 1) << "a failure line was printed, yet zarn exited " << result.status
+                                << ":\n" << result.out;
+  }
+}
 
 // Runs zarn and waits for it (30 seconds at most, then it is killed).
 inline ZarnResult RunZarn(const ZarnRun& run) {
@@ -57,6 +96,11 @@ inline ZarnResult RunZarn(const ZarnRun& run) {
     if (tty) {
       close(master);
       close(slave);
+    }
+    if (run.filesizelimit >= 0) {
+      signal(SIGXFSZ, run.killedbylimit ? SIG_DFL : SIG_IGN);
+      struct rlimit limit = {(rlim_t)run.filesizelimit, (rlim_t)run.filesizelimit};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(124);
     }
     // Root opens read-only files for update; an ordinary user does not.
     if (run.unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
@@ -96,6 +140,7 @@ inline ZarnResult RunZarn(const ZarnRun& run) {
   if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
   result.out = SlurpFile(outpath);
   result.err = SlurpFile(errpath);
+  ExpectStatusAgreesWithLog(run, result);
   return result;
 }
 
@@ -115,19 +160,19 @@ inline std::vector<std::string> Lines(const std::string& text) {
 }
 
 // One directory entry of a WAD, read straight from its bytes.
-struct WadEntry {
+struct DiskEntry {
   std::string name;
   int32_t filepos;
   int32_t size;
 };
 
-inline std::vector<WadEntry> ReadWadEntries(const Bytes& wad) {
-  std::vector<WadEntry> entries;
+inline std::vector<DiskEntry> ReadWadEntries(const Bytes& wad) {
+  std::vector<DiskEntry> entries;
   if (wad.size() < 12) return entries;
   int32_t count = Get32(wad, 4), table = Get32(wad, 8);
   for (int32_t i = 0; i < count && (size_t)table + 16 * (size_t)(i + 1) <= wad.size(); i++) {
     size_t at = (size_t)table + 16 * (size_t)i;
-    WadEntry e;
+    DiskEntry e;
     e.filepos = Get32(wad, at);
     e.size = Get32(wad, at + 4);
     const char* name = reinterpret_cast<const char*>(&wad[at + 8]);
@@ -137,7 +182,7 @@ inline std::vector<WadEntry> ReadWadEntries(const Bytes& wad) {
   return entries;
 }
 
-inline Bytes LumpBytes(const Bytes& wad, const WadEntry& e) {
+inline Bytes LumpBytes(const Bytes& wad, const DiskEntry& e) {
   if (e.size <= 0) return Bytes();
   return Bytes(wad.begin() + e.filepos, wad.begin() + e.filepos + e.size);
 }

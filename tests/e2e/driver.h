@@ -138,6 +138,11 @@ bool DeleteFileIfThere(const std::string& path);
 // Deletes path and, when it is a folder, everything in it; true when
 // nothing is left there.
 bool RemoveTree(const std::string& path);
+// Makes link (a Z: path) a Unix symbolic link to target (a Z: path, which
+// need not exist), by starting the system's ln: under Wine a Windows
+// program can start a Unix one, and no Win32 call makes a Unix link. True
+// once ln has run.
+bool MakeUnixLink(const std::string& target, const std::string& link);
 
 // --- The program under test --------------------------------------------------
 class Tool {

@@ -8,6 +8,7 @@
 #ifndef ZARN_ARCHIVE_ARCHIVE_H
 #define ZARN_ARCHIVE_ARCHIVE_H
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -58,10 +59,21 @@ int ExtractWad(const char* wadpath, const char* dirpath, PictureFormat format,
 int BuildWad(const char* dirpath, const char* outpath, const unsigned char* palette, int pwad,
              ArchiveReport* report, const char* palettepath = 0);
 
+// The stems one extract has given, letter case folded, and for each stem
+// that was asked for the next ~N to try, so that lumps sharing a name cost
+// one look each however many there are.
+typedef struct StemsTaken {
+  std::set<std::string> stems;
+  std::map<std::string, int> next;  // by the folded stem before its ~N
+} StemsTaken;
+
 // The file name that extract gives the stem of, in the folder: the lump's
 // name where it is a plain file name, else the name with every other byte
-// as %HH (a device name's first letter too); taken gives the stems already
-// used, letter case folded, and a stem already taken gets ~2, ~3, ...
-std::string LumpFileStem(const unsigned char name[8], std::set<std::string>* taken);
+// as %HH (a device name's first letter too); a stem already taken gets ~2,
+// ~3, ... (the first of them not taken).
+std::string LumpFileStem(const unsigned char name[8], StemsTaken* taken);
+// The next stem of the same lump's name after stem was found in use on disk
+// (under Windows an earlier file's short name can be the same as the name).
+std::string NextLumpFileStem(const unsigned char name[8], StemsTaken* taken);
 
 #endif

@@ -32,7 +32,8 @@ static std::string Folded(const std::string& text) {
   return folded;
 }
 
-std::string LumpFileStem(const unsigned char name[8], std::set<std::string>* taken) {
+// The lump's name as a file name, before any ~N.
+static std::string BaseStem(const unsigned char name[8]) {
   size_t length = 0;
   while (length < 8 && name[length] != 0) length++;
   std::string stem;
@@ -54,10 +55,41 @@ std::string LumpFileStem(const unsigned char name[8], std::set<std::string>* tak
     AppendEscape(&stem, (unsigned char)name[0]);
     stem += rest;
   }
-  std::string unique = stem;
-  for (int n = 2; taken->count(Folded(unique)); n++) unique = stem + "~" + std::to_string(n);
-  taken->insert(Folded(unique));
-  return unique;
+  return stem;
+}
+
+// base~N for the first N from the stem's own counter on that is not taken;
+// the counter stays past it for the next lump of the name.
+static std::string TakeNumberedStem(const std::string& base, StemsTaken* taken) {
+  int& n = taken->next[Folded(base)];
+  if (n < 2) n = 2;
+  for (;;) {
+    std::string unique = base + "~" + std::to_string(n++);
+    if (taken->stems.insert(Folded(unique)).second) return unique;
+  }
+}
+
+std::string LumpFileStem(const unsigned char name[8], StemsTaken* taken) {
+  std::string base = BaseStem(name);
+  if (taken->stems.insert(Folded(base)).second) return base;
+  return TakeNumberedStem(base, taken);
+}
+
+std::string NextLumpFileStem(const unsigned char name[8], StemsTaken* taken) {
+  return TakeNumberedStem(BaseStem(name), taken);
+}
+
+enum {
+  // Names found in use, one after another, before a lump's file is given up.
+  MAX_STEM_TRIES = 64
+};
+
+// The name as extract has always written it: the bytes before the first
+// NUL, zeros after.
+static LumpName KeptName(const WadEntry& entry) {
+  LumpName name = entry.name;
+  for (size_t i = LumpNameLength(&entry.name); i < sizeof(name.bytes); i++) name.bytes[i] = 0;
+  return name;
 }
 
 // The state of one extract: what it has written, to take back on failure.
@@ -70,6 +102,7 @@ typedef struct ExtractRun {
   long index1pictures;              // PCX: sprites that paint colour index 1
   long index1pixels;
   std::vector<std::string> index1files;  // the first few of them
+  int inuse;  // the last file could not be made because its name is in use
   ArchiveReport* report;
 } ExtractRun;
 
@@ -88,14 +121,23 @@ static int FailWithCause(ExtractRun* run, const std::string& message, const char
 // Files are made new, never opened over one that is there, so nothing of
 // the user's is replaced even if the folder fills while extract runs; with
 // the usual mode of a new file (0666 less the umask). A failure takes back
-// the whole folder, so no file of it is ever taken for whole.
-static int CreateFolderFile(const std::string& path) { return LowCreateNewMode(path.c_str(), -1); }
+// the whole folder, so no file of it is ever taken for whole. A name found
+// in use is marked, so that the lump can take the next ~N.
+static int CreateNewFile(ExtractRun* run, const std::string& path) {
+  int fd = LowCreateNewMode(path.c_str(), -1);
+  if (fd < 0) {
+    int err = errno;
+    run->inuse = err == EEXIST;
+    FailWithCause(run, "cannot create " + path, CreateErrorText(path.c_str(), err));
+  }
+  return fd;
+}
 
 static int WriteNewFile(ExtractRun* run, const std::string& file, const unsigned char* data,
                         size_t size) {
   std::string path = run->dir + "/" + file;
-  int fd = CreateFolderFile(path);
-  if (fd < 0) return FailWithCause(run, "cannot create " + path, CreateErrorText(path.c_str(), errno));
+  int fd = CreateNewFile(run, path);
+  if (fd < 0) return 0;
   run->written.push_back(path);
   int ok = WriteWhole(fd, data, size);
   int err = errno;
@@ -109,8 +151,8 @@ static int WriteNewFile(ExtractRun* run, const std::string& file, const unsigned
 // A raw lump goes across in blocks, so its size costs no memory.
 static int CopyRawLump(ExtractRun* run, int wad, const WadEntry& entry, const std::string& file) {
   std::string path = run->dir + "/" + file;
-  int fd = CreateFolderFile(path);
-  if (fd < 0) return FailWithCause(run, "cannot create " + path, CreateErrorText(path.c_str(), errno));
+  int fd = CreateNewFile(run, path);
+  if (fd < 0) return 0;
   run->written.push_back(path);
   std::vector<unsigned char> block(COPY_BLOCK);
   const char* cause = "the WAD cannot be read";
@@ -141,7 +183,7 @@ static int ReadLump(int wad, const WadEntry& entry, std::vector<unsigned char>* 
 
 // One directory entry into the folder and its manifest line.
 static int ExtractEntry(ExtractRun* run, int wad, const WadEntry& entry, int index, PictureFormat format,
-                        const unsigned char* palette, std::set<std::string>* taken,
+                        const unsigned char* palette, StemsTaken* taken,
                         ManifestEntry* line) {
   ArchiveCounts* counts = &run->report->counts;
   line->name = entry.name;  // all 8 bytes, those after a NUL too
@@ -153,7 +195,6 @@ static int ExtractEntry(ExtractRun* run, int wad, const WadEntry& entry, int ind
     counts->empties++;
     return 1;
   }
-  std::string stem = LumpFileStem(line->name.bytes, taken);
   std::vector<unsigned char> lump;
   LumpKind kind = LUMP_RAW;
   if (entry.size <= MAX_PICTURE_FILE) {
@@ -161,39 +202,60 @@ static int ExtractEntry(ExtractRun* run, int wad, const WadEntry& entry, int ind
     kind = ClassifyLump(lump.data(), lump.size());
   }
   line->kind = kind;
-  if (kind == LUMP_RAW) {
-    line->file = stem + ".lmp";
-    counts->raws++;
-    if (!lump.empty()) return WriteNewFile(run, line->file, lump.data(), lump.size());
-    return CopyRawLump(run, wad, entry, line->file);
-  }
   std::vector<unsigned char> picture;
-  std::string error;
   long index1pixels = 0;
-  line->file = stem + (format == PICTURE_PNG ? ".png" : ".pcx");
-  if (!LumpPictureFile(lump.data(), lump.size(), kind, format, palette, &picture, &index1pixels,
-                       &error)) {
-    return Fail(run, "lump " + std::to_string(index) + " (" + FormatLumpName(line->name.bytes) +
-                         "): " + error);
-  }
-  if (kind == LUMP_SPRITE) {
-    SpriteHeaderValues header;
-    ReadSpriteHeaderValues(lump.data(), &header);
-    line->origsize = header.origsize;
-    line->leftoffset = header.leftoffset;
-    line->topoffset = header.topoffset;
-    counts->sprites++;
+  if (kind == LUMP_RAW) {
+    counts->raws++;
   } else {
-    counts->walls++;
+    std::string error;
+    if (!LumpPictureFile(lump.data(), lump.size(), kind, format, palette, &picture, &index1pixels,
+                         &error)) {
+      return Fail(run, "lump " + std::to_string(index) + " (" + FormatLumpName(line->name.bytes) +
+                           "): " + error);
+    }
+    if (kind == LUMP_SPRITE) {
+      SpriteHeaderValues header;
+      ReadSpriteHeaderValues(lump.data(), &header);
+      line->origsize = header.origsize;
+      line->leftoffset = header.leftoffset;
+      line->topoffset = header.topoffset;
+      counts->sprites++;
+    } else {
+      counts->walls++;
+    }
+  }
+  // The folder was empty, yet under Windows a file made earlier can hold,
+  // as its short 8.3 name, the very name this lump's file is to have:
+  // creating it then fails as in use, and the lump takes the next ~N.
+  std::string stem = LumpFileStem(line->name.bytes, taken);
+  for (int tries = 1;; tries++) {
+    size_t mark = run->written.size();
+    run->inuse = 0;
+    int ok;
+    if (kind == LUMP_RAW) {
+      line->file = stem + ".lmp";
+      ok = !lump.empty() ? WriteNewFile(run, line->file, lump.data(), lump.size())
+                         : CopyRawLump(run, wad, entry, line->file);
+    } else {
+      line->file = stem + (format == PICTURE_PNG ? ".png" : ".pcx");
+      ok = WriteNewFile(run, line->file, picture.data(), picture.size()) &&
+           WriteNewFile(run, std::string(ORIGINALS_FOLDER) + "/" + stem + ".lmp", lump.data(),
+                        lump.size());
+    }
+    if (ok) break;
+    if (!run->inuse || tries == MAX_STEM_TRIES) return 0;
+    while (run->written.size() > mark) {
+      DeletePath(run->written.back().c_str());
+      run->written.pop_back();
+    }
+    stem = NextLumpFileStem(line->name.bytes, taken);
   }
   if (index1pixels > 0) {
     if (run->index1files.size() < 3) run->index1files.push_back(line->file);
     run->index1pictures++;
     run->index1pixels += index1pixels;
   }
-  return WriteNewFile(run, line->file, picture.data(), picture.size()) &&
-         WriteNewFile(run, std::string(ORIGINALS_FOLDER) + "/" + stem + ".lmp", lump.data(),
-                      lump.size());
+  return 1;
 }
 
 // The typed directory, every entry inside the file; a damaged WAD gets the
@@ -245,7 +307,7 @@ int ExtractWad(const char* wadpath, const char* dirpath, PictureFormat format,
   ExtractRun run;
   run.dir = dirpath;
   while (run.dir.size() > 1 && (run.dir.back() == '/' || run.dir.back() == '\\')) run.dir.pop_back();
-  run.madedir = run.madeoriginals = 0;
+  run.madedir = run.madeoriginals = run.inuse = 0;
   run.index1pictures = run.index1pixels = 0;
   run.report = report;
   memset(&report->counts, 0, sizeof(report->counts));
@@ -255,8 +317,8 @@ int ExtractWad(const char* wadpath, const char* dirpath, PictureFormat format,
 
   std::vector<WadEntry> entries;
   std::vector<ManifestEntry> lines;
-  std::set<std::string> taken;
-  taken.insert(ORIGINALS_FOLDER);
+  StemsTaken taken;
+  taken.stems.insert(ORIGINALS_FOLDER);
   int ok = 0;
   if (IsDirectory(wadpath)) {
     Fail(&run, std::string(wadpath) + " is a folder, not a WAD");

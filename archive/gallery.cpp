@@ -27,6 +27,8 @@
 #include "viewer/lump_view.h"
 #include "wad/wad_directory.h"
 
+// The page's script and its digest, made when the project is configured.
+
 enum {
   ITEM_SIZE = 64
 };

@@ -4,6 +4,7 @@
 #include <stdio.h>
 
 #include "app/text.h"
+#include "gallery_script.h"
 
 enum {
   // How far outside its picture, in picture pixels, a sprite's offset point
@@ -16,7 +17,8 @@ enum {
 static const char kPageHead[] =
     "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
     "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src data:; "
-    "style-src 'unsafe-inline'; script-src 'unsafe-inline'; base-uri 'none'; form-action 'none'\">\n"
+    "style-src 'unsafe-inline'; script-src 'sha256-" ZARN_GALLERY_SCRIPT_SHA256 "'; "
+    "base-uri 'none'; form-action 'none'\">\n"
     "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
 
 static const char kStyle[] =
@@ -55,37 +57,14 @@ static const char kStyle[] =
     "box-shadow:0 0 0 1px #e00,inset 0 0 0 1px #e00;pointer-events:none}\n"
     "</style>\n";
 
-// Filtering by name (letter case ignored) and zooming. A quoted name is
-// found by what the card shows and by the bare characters between its
-// quotes: "A\"B" by A\"B and by A"B, "BL NK" by BL NK. Besides the
-// controls' own keys: "/" to the filter, Escape clears it, 1, 2, 4 zoom.
-static const char kScript[] =
-    "<script>\n"
-    "(function(){\n"
-    "var entries=Array.prototype.slice.call(document.querySelectorAll('.entry'));\n"
-    "function key(t){var q=t.length>1&&t[0]==='\"'&&t[t.length-1]==='\"';\n"
-    " return (q?t+'\\n'+t.slice(1,-1).replace(/\\\\([\"\\\\])/g,'$1'):t).toLowerCase();}\n"
-    "var names=entries.map(function(e){return key(e.querySelector('.name').textContent);});\n"
-    "var filter=document.getElementById('filter'),shown=document.getElementById('shown');\n"
-    "function apply(){var q=filter.value.toLowerCase(),n=0;\n"
-    " for(var i=0;i<entries.length;i++){var hit=names[i].indexOf(q)>=0;"
-    "if(entries[i].hidden===hit)entries[i].hidden=!hit;if(hit)n++;}\n"
-    " shown.textContent=n+' of '+entries.length+' entries shown';}\n"
-    "function zoom(z){document.documentElement.style.setProperty('--z',z);"
-    "var r=document.getElementById('zoom'+z);if(!r)return;r.checked=true;\n"
-    " var f=document.activeElement;if(f&&f.name==='zoom'&&f!==r)r.focus();}\n"
-    "filter.addEventListener('input',apply);\n"
-    "document.querySelectorAll('input[name=zoom]').forEach(function(r){"
-    "r.addEventListener('change',function(){zoom(r.value);});});\n"
-    "document.addEventListener('keydown',function(ev){\n"
-    " if(ev.ctrlKey||ev.metaKey||ev.altKey)return;\n"
-    " if(ev.target===filter){if(ev.key==='Escape'){filter.value='';apply();}return;}\n"
-    " if(ev.key==='/'){ev.preventDefault();filter.focus();}\n"
-    " else if(ev.key==='1'||ev.key==='2'||ev.key==='4'){zoom(ev.key);}});\n"
-    "var checked=document.querySelector('input[name=zoom]:checked');if(checked)zoom(checked.value);\n"
-    "apply();\n"
-    "})();\n"
-    "</script>\n";
+// The script (archive/gallery_script.js) filters by name, letter case
+// ignored, and zooms. A quoted name is found by what the card shows and by
+// the bare characters between its quotes: "A\"B" by A\"B and by A"B,
+// "BL NK" by BL NK. Besides the controls' own keys: "/" to the filter,
+// Escape clears it, 1, 2, 4 zoom. The page's policy lets this script run by
+// its digest and no other: no inline script, nor anything a name could
+// become, runs however a slip in escaping would let it into the page:
+// kGalleryScript, made with its digest from that file (gallery_script.h).
 
 
 // Length of the UTF-8 sequence that starts at text[i], 0 when none does.
@@ -201,7 +180,9 @@ std::string PageTools(void) {
   return text + "</fieldset>\n<span id=\"shown\" role=\"status\"></span>\n</div>\n";
 }
 
-std::string PageEnd(void) { return std::string(kScript) + "</body>\n</html>\n"; }
+std::string PageEnd(void) {
+  return std::string("<script>") + kGalleryScript + "</script>\n</body>\n</html>\n";
+}
 
 // How far the offset point (left, top) of a sprite of width x height lies
 // outside it on each side, as the --pl, --pt, --pr, --pb padding of its

@@ -73,27 +73,6 @@ int LumpPictureFile(const unsigned char* lump, size_t size, LumpKind kind, Pictu
   return 1;
 }
 
-// 1 when the run-length data behind the header gives every pixel. The
-// conversion reads a cut-short picture's missing bytes as 255; build takes
-// such a file for damaged instead of making a lump of them.
-static int PcxDataComplete(const std::vector<unsigned char>& data, const PcxInfo& info) {
-  unsigned long long total = PcxDataBytes(&info);
-  unsigned long long done = 0;
-  size_t at = PCX_HEADER_SIZE;
-  while (done < total) {
-    if (at >= data.size()) return 0;
-    unsigned char code = data[at++];
-    if (!PcxIsRunCount(code)) {
-      done++;
-    } else if (at++ >= data.size()) {
-      return 0;
-    } else {
-      done += PcxRunLength(code);
-    }
-  }
-  return 1;
-}
-
 // data: the whole file, released once it has been checked.
 static int ReadPcxPicture(const char* path, LumpKind kind, std::vector<unsigned char>* data,
                           IndexedPicture* picture, std::string* error) {
@@ -110,16 +89,19 @@ static int ReadPcxPicture(const char* path, LumpKind kind, std::vector<unsigned 
     *error = "the PCX picture is too large for a lump";
     ok = 0;
   }
-  if (ok && !PcxDataComplete(*data, info)) {
-    *error = "the PCX file is cut short";
-    ok = 0;
-  }
   std::vector<unsigned char>().swap(*data);
   if (ok) {
     picture->width = (int)info.width;
     picture->height = (int)info.height;
     picture->pixels.assign((size_t)(info.width * info.height), 0);
-    DecodePcx(stream, &info, picture->pixels.data());
+    // A file that ends before the picture's last pixel is damaged: no lump
+    // is made of the bytes read in place of the missing ones.
+    if (!DecodePcx(stream, &info, picture->pixels.data(), 0)) {
+      *error = "the PCX file is cut short";
+      ok = 0;
+    }
+  }
+  if (ok) {
     picture->opaque.assign(picture->pixels.size(), 1);
     if (kind == LUMP_SPRITE) {
       for (size_t i = 0; i < picture->pixels.size(); i++) {

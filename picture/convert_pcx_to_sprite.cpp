@@ -20,6 +20,8 @@
 
 enum { OUTPUT_PATH_SIZE = 520 };
 
+static const char kPcxCutShort[] = "Source PCX picture is cut short!";
+
 // Reads the picture of the open PCX stream into a new buffer; gives it, or 0
 // after logging why not. width and height receive its size.
 static unsigned char* ReadPicture(const char* path, FILE* input, int* width, int* height) {
@@ -29,6 +31,14 @@ static unsigned char* ReadPicture(const char* path, FILE* input, int* width, int
     LogMessage("Source is not a PCX picture!");
     ExplainPath(path, "its first byte is %d, and a PCX picture begins with 10",
                 info.manufacturer);
+    return 0;
+  }
+  // A picture whose data ends before its last row is not the file's
+  // picture: nothing is made of it.
+  if (info.headerbytes < PCX_HEADER_SIZE) {
+    LogMessage(kPcxCutShort);
+    ExplainPath(path, "it ends after byte %d, within its %d-byte header, before any row",
+                info.headerbytes, (int)PCX_HEADER_SIZE);
     return 0;
   }
   if (!PcxIsEightBit(&info)) {
@@ -53,7 +63,14 @@ static unsigned char* ReadPicture(const char* path, FILE* input, int* width, int
     ExplainPath(path, "not enough memory for its picture of %d x %d", *width, *height);
     return 0;
   }
-  DecodePcx(input, &info, picture);
+  PcxCut cut;
+  if (!DecodePcx(input, &info, picture, &cut)) {
+    LogMessage(kPcxCutShort);
+    ExplainPath(path, "its data ends after byte %lld, in row %ld of its %d rows",
+                cut.filesize, cut.row + 1, *height);
+    PictureFree(picture);
+    return 0;
+  }
   return picture;
 }
 

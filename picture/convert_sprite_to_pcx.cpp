@@ -141,7 +141,15 @@ static CommandResult WritePcxOfSprite(const char* path, long bytesread) {
   char outpath[OUTPUT_PATH_SIZE];
   int width = 0, height = 0;
   long index1 = 0;
-  CurrentSprite = ZarnSpriteMemptr;
+  // A wall has no header: the dialog shows its first bytes as one, and what
+  // is typed there goes into a copy of them, so no pixel of the wall changes.
+  unsigned char wallheader[PATCH_HEADER_SIZE + 2];
+  if (bytesread == WALL_LUMP_SIZE) {
+    memcpy(wallheader, ZarnSpriteMemptr, sizeof(wallheader));
+    CurrentSprite = wallheader;
+  } else {
+    CurrentSprite = ZarnSpriteMemptr;
+  }
   SpriteHeaderDialog();
   if (DialogCancelled == 1) {
     LogMessage("Conversion aborted");

@@ -10,6 +10,9 @@
 #   pictures: each conversion per sprite beside Pillow opening and saving
 #             the same PCX picture
 #   viewer:   drawing under Wine beside the same drawing natively
+#   archive:  zarn extract and build of a 3,000-lump WAD beside cp, and
+#             extract of 5,000 to 20,000 lumps of one name beside as many
+#             names of their own
 #   gallery:  the page of a 3,000-lump WAD: its weight beside the WAD's
 #             picture lumps, Chromium's load time beside the goal of 2 s
 # Needs build/native and build/win32 (make build); the Wine figures are left
@@ -135,6 +138,15 @@ awk '
   END {
     if (peak) printf "peak memory of zarn extract and build\t%s MiB\tgoal 64 MiB\t%.2fx\n", peak, peak / 64
     if (modpeak) printf "peak memory of zarn diff, get, put and rm\t%s MiB\tWAD %s\t-\n", modpeak, size
+  }
+' "$out/archive.txt" >>"$rows"
+# "extract of N lumps named A: S s, peak memory M MiB | N names of their own: T s, ...":
+# lumps that share one name beside as many with names of their own.
+awk -F'[:|,]' '
+  /^extract of [0-9]+ lumps named A:/ {
+    n = $1; sub(/^extract of /, "", n); sub(/ lumps.*/, "", n)
+    split($2, a, " "); split($3, m, " "); split($5, b, " ")
+    printf "zarn extract of %s lumps named A, native\t%s s (%s MiB)\t%s names of their own %s s\t%.2fx\n", n, a[1], m[3], n, b[1], a[1] / b[1]
   }
 ' "$out/archive.txt" >>"$rows"
 # Gallery: "page weight: N bytes (R x the picture lumps ...", "... load: M ms".

@@ -1,42 +1,41 @@
-// chromium.h: headless Chromium for the tests of zarn's pages: a page
-// opened with a fresh profile, its document dumped or its screen taken once
-// the page has loaded (Chromium's virtual time runs the page's own work to
-// its end, so nothing waits for a time).
+// chromium.h: headless Chromium for the tests of zarn's pages, through
+// tests/cli/page_probe.py: a page opened with a fresh profile, a probe
+// evaluated in it once its load event has come (from outside the page, so
+// that the page's own Content-Security-Policy holds for the page alone),
+// and what the window shows then. Nothing waits for a time.
 #ifndef ZARN_TESTS_CLI_CHROMIUM_H
 #define ZARN_TESTS_CLI_CHROMIUM_H
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
 
 #include "testutil.h"
 
-const int kWindowWidth = 1200, kWindowHeight = 900;
+const int kWindowWidth = 1200;  // tests/cli/browser.py's window
 
 inline std::string Quoted(const std::string& s) { return "'" + s + "'"; }
 
-// Runs headless Chromium on a page with a fresh profile; --no-sandbox only
-// for root, whom the sandbox refuses, and its shared memory in /tmp, since
-// containers often give /dev/shm only a few MiB. Gives its exit status.
-inline int RunChromium(const std::string& page, const std::string& mode, const std::string& outpath) {
-  TempDir profile;
-  std::string cmd = "timeout 120 chromium --headless --disable-gpu --disable-quic --no-first-run "
-                    "--disable-background-networking --disable-component-update --disable-sync "
-                    "--hide-scrollbars --force-device-scale-factor=1 --virtual-time-budget=10000 "
-                    "--disable-dev-shm-usage ";
-  if (geteuid() == 0) cmd += "--no-sandbox ";
-  cmd += "--user-data-dir=" + Quoted(profile.path()) + " --window-size=" +
-         std::to_string(kWindowWidth) + "," + std::to_string(kWindowHeight) + " " + mode + " " +
-         Quoted("file://" + page) + " >" + Quoted(outpath + ".out") + " 2>" + Quoted(outpath + ".err");
-  int status = system(cmd.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// The end of what Chromium said, where its own complaints come last.
-inline std::string Tail(const std::string& text) {
-  return text.size() > 2000 ? text.substr(text.size() - 2000) : text;
+// Opens page in headless Chromium and gives what the JavaScript expression
+// probe yields there once the page has loaded; with screenshot, what the
+// window then shows goes there as a PNG. False, with a failure added, when
+// the browser or the probe gave nothing.
+inline bool RunProbe(const std::string& page, const std::string& probe, std::string* text,
+                     const std::string& screenshot = "") {
+  std::string probepath = page + ".probe.js", outpath = page + ".probe.out";
+  WriteFileText(probepath, probe);
+  std::string cmd = "timeout 120 python3 " +
+                    Quoted(std::string(ZARN_SOURCE_DIR) + "/tests/cli/page_probe.py") + " " +
+                    Quoted(page) + " " + Quoted(probepath) +
+                    (screenshot.empty() ? "" : " " + Quoted(screenshot)) + " >" + Quoted(outpath) +
+                    " 2>" + Quoted(outpath + ".err");
+  if (system(cmd.c_str()) != 0) {
+    ADD_FAILURE() << "the browser probe failed: " << ReadFileText(outpath + ".err");
+    return false;
+  }
+  *text = ReadFileText(outpath);
+  return true;
 }
 
 #endif

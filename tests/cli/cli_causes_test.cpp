@@ -294,6 +294,18 @@ const CauseCase kCases[] = {
      {"pcx2sprite", "pic.pcx"}, "Picture too large for a ZARN sprite!",
      "pic.pcx: 4 x 256 pixels; a sprite has at most 255 rows, and its column offsets stop at 65535",
      false},
+    {"PCX cut in its header",
+     [](const TempDir& d) {
+       Bytes pcx = PcxOf(0, 0);
+       pcx.resize(100);
+       WriteFileBytes(d / "pic.pcx", pcx);
+     },
+     {"pcx2sprite", "pic.pcx"}, "Source PCX picture is cut short!",
+     "pic.pcx: it ends after byte 100, within its 128-byte header, before any row", false},
+    {"PCX cut in its rows",
+     [](const TempDir& d) { WriteFileBytes(d / "pic.pcx", PcxOf(3, 3)); },  // 1 of 16 pixels
+     {"pcx2sprite", "pic.pcx"}, "Source PCX picture is cut short!",
+     "pic.pcx: its data ends after byte 129, in row 1 of its 4 rows", false},
     {"header dialog cancelled",
      [](const TempDir& d) { WriteFileBytes(d / "pic.pcx", PcxOf(0, 0)); },
      {"pcx2sprite", "--cancel", "pic.pcx"}, "Conversion aborted",

@@ -55,7 +55,7 @@ Bytes PcxPicture(const std::string& path, int* width, int* height) {
   PcxInfo info;
   ReadPcxHeader(f, &info);
   Bytes picture((size_t)info.width * (size_t)info.height, 0);
-  DecodePcx(f, &info, picture.data());
+  DecodePcx(f, &info, picture.data(), 0);
   fclose(f);
   *width = (int)info.width;
   *height = (int)info.height;

@@ -2,8 +2,9 @@
 // headless Chromium: every picture decodes at its lump's size, the filter
 // and the zoom answer the keyboard, names show as text whatever they hold,
 // and a screenshot shows a sprite's pixel in its palette colour. A probe
-// script appended to a copy of the page writes what the page shows into
-// it, which --dump-dom gives back.
+// run in the page from outside, once it has loaded (tests/cli/page_probe.py),
+// gives back what the page shows; the page itself is left as written, its
+// Content-Security-Policy in force.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -28,10 +29,10 @@ namespace {
 //        NAMEHEX the name's text as UTF-16 hex, IMG "none" or
 //        "COMPLETE NATURALW NATURALH SHOWNW"
 //   scripts N              script elements in the document
+//   shown HEX              the count line as the page's own script left it
 //   filteredK I,J,...      entries left by filter text K of QUERIES
 //   statusK HEX            the count line after filtering with it
 //   slash FOCUSID          what has the focus after "/" is pressed
-//   outline STYLE WIDTH    the focused filter's outline
 //   focusables ID:LABEL,...  what Tab stops at, in its order, with each label
 //   escape I,J,...         entries shown after Escape in the filter
 //   zoom4 I:SHOWNW,...     each picture's width after "4" is pressed
@@ -40,8 +41,7 @@ namespace {
 //   ring I DX DY           at 4x, the centre of sprite I's offset mark from its
 //                          picture's top left corner ("none": unmarked)
 //   why I HEX              a reason shown on card I, as UTF-16 hex
-const char kProbe[] = R"(<script>
-window.addEventListener('load', function () {
+const char kProbe[] = R"((function () {
   var out = [];
   function hex(s) { var h = ''; for (var i = 0; i < s.length; i++) h += ('000' + s.charCodeAt(i).toString(16)).slice(-4); return h; }
   function idx(e) { return e.querySelector('.idx').textContent; }
@@ -54,12 +54,11 @@ window.addEventListener('load', function () {
     e.querySelectorAll('.why').forEach(function (w) { if (w.offsetParent !== null && w.getBoundingClientRect().height > 0) out.push('why ' + idx(e) + ' ' + hex(w.textContent)); });
   });
   out.push('scripts ' + document.scripts.length);
+  out.push('shown ' + hex(document.getElementById('shown').textContent));
   var filter = document.getElementById('filter');
   function key(target, k) { target.dispatchEvent(new KeyboardEvent('keydown', {key: k, bubbles: true})); }
   key(document.body, '/');
   out.push('slash ' + (document.activeElement ? document.activeElement.id : ''));
-  var style = getComputedStyle(filter);
-  out.push('outline ' + style.outlineStyle + ' ' + style.outlineWidth);
   var stops = [];
   document.querySelectorAll('a[href], button, input, select, textarea, [tabindex]').forEach(function (e) {
     if (e.tabIndex < 0 || e.disabled) return;
@@ -92,9 +91,8 @@ window.addEventListener('load', function () {
   window.scrollTo(0, 0);
   document.querySelectorAll('.entry').forEach(function (e) { var img = e.querySelector('img'); if (img && e.offsetParent !== null) { var r = img.getBoundingClientRect(); out.push('rect ' + idx(e) + ' ' + r.left + ' ' + r.top); } });
   if (ESCAPE) { filter.focus(); key(filter, 'Escape'); out.push('escape ' + shown()); }
-  var pre = document.createElement('pre'); pre.id = 'probe'; pre.textContent = out.join('\n'); document.body.appendChild(pre);
-});
-</script>
+  return out.join('\n');
+})()
 )";
 
 struct ProbeEntry {
@@ -111,11 +109,9 @@ struct Probe {
   std::map<int, std::vector<std::string> > whys;  // the reasons a card shows, as text
 };
 
-// Copies the page with the probe behind it, opens it, and reads the probe's
-// lines out of the dumped document.
+// Opens the page and reads the probe's lines.
 bool ProbePage(const std::string& html, const std::vector<std::string>& queries, bool escape,
                Probe* probe, const std::string& screenshot = "") {
-  std::string page = html + ".probe.html";
   std::string probescript = kProbe;
   std::string quoted = "[";
   for (const std::string& query : queries) {
@@ -126,24 +122,9 @@ bool ProbePage(const std::string& html, const std::vector<std::string>& queries,
   quoted += "]";
   probescript.replace(probescript.find("QUERIES"), 7, quoted);
   probescript.replace(probescript.find("ESCAPE"), 6, escape ? "true" : "false");
-  WriteFileText(page, ReadFileText(html) + probescript);
-  if (RunChromium(page, "--dump-dom", page) != 0) {
-    ADD_FAILURE() << "chromium --dump-dom failed: " << Tail(ReadFileText(page + ".err"));
-    return false;
-  }
-  if (!screenshot.empty() &&
-      RunChromium(page, "--screenshot=" + Quoted(screenshot), screenshot) != 0) {
-    ADD_FAILURE() << "chromium --screenshot failed: " << Tail(ReadFileText(screenshot + ".err"));
-    return false;
-  }
-  std::string dom = ReadFileText(page + ".out");
-  size_t from = dom.find("<pre id=\"probe\">");
-  size_t to = dom.find("</pre>", from);
-  if (from == std::string::npos || to == std::string::npos) {
-    ADD_FAILURE() << "the probe wrote nothing; chromium said: " << Tail(ReadFileText(page + ".err"));
-    return false;
-  }
-  std::istringstream in(dom.substr(from + 16, to - from - 16));
+  std::string text;
+  if (!RunProbe(html, probescript, &text, screenshot)) return false;
+  std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
     std::istringstream words(line);
@@ -325,12 +306,14 @@ void CheckGalleryInBrowser(const TempDir& dir, const std::string& wadpath,
     EXPECT_EQ(got.img, "true " + std::to_string(e.width) + " " + std::to_string(e.height) + " " +
                            std::to_string(2 * e.width));
   }
-  EXPECT_EQ(probe.lines["scripts"], "2");  // the page's own and the probe
+  EXPECT_EQ(probe.lines["scripts"], "1");  // the page's own
+  // The page's script ran under the page's policy: it wrote the count line.
+  EXPECT_EQ(probe.lines["shown"], Utf16Hex(std::to_string(entries.size()) + " of " +
+                                            std::to_string(entries.size()) + " entries shown"));
   EXPECT_EQ(probe.lines["slash"], "filter");
   // The keyboard's way through the page: the filter, then the zoom, each
-  // labelled, in page order, the focus drawn.
+  // labelled, in page order (the focus drawn: ZarnGallery.KeyboardAlone).
   EXPECT_EQ(probe.lines["focusables"], "filter:Filter names,zoom1:1x,zoom2:2x,zoom4:4x");
-  EXPECT_EQ(probe.lines["outline"], "solid 3px");
   for (size_t k = 0; k < queries.size(); k++) {
     SCOPED_TRACE("filter " + queries[k]);
     std::string filtered = IndexesWhere(entries, queries[k]);
@@ -505,20 +488,56 @@ TEST(ZarnGallery, KeyboardAlone) {
   std::string cmd = "timeout 120 python3 '" + std::string(ZARN_SOURCE_DIR) +
                     "/tests/cli/gallery_keys.py' '" + html + "' >'" + dir / "keys.txt" + "' 2>&1";
   ASSERT_EQ(system(cmd.c_str()), 0) << ReadFileText(dir / "keys.txt");
+  // The outline is the focused element's after the key that moved the
+  // focus there.
   EXPECT_EQ(ReadFileText(dir / "keys.txt"),
-            "start - 2 15 of 15 entries shown\n"
-            "tab filter 2 15 of 15 entries shown\n"
-            "typed-a0 filter 2 4 of 15 entries shown\n"
-            "escape filter 2 15 of 15 entries shown\n"
-            "tab zoom2 2 15 of 15 entries shown\n"
-            "right zoom4 4 15 of 15 entries shown\n"
-            "right zoom1 1 15 of 15 entries shown\n"
-            "key-4 zoom4 4 15 of 15 entries shown\n"
-            "slash filter 4 15 of 15 entries shown\n"
-            "typed-1 filter 4 2 of 15 entries shown\n"
-            "escape filter 4 15 of 15 entries shown\n"
-            "shift-tab - 4 15 of 15 entries shown\n"
-            "key-1 - 1 15 of 15 entries shown\n");
+            "start - - 2 15 of 15 entries shown\n"
+            "tab filter solid:3px 2 15 of 15 entries shown\n"
+            "typed-a0 filter solid:3px 2 4 of 15 entries shown\n"
+            "escape filter solid:3px 2 15 of 15 entries shown\n"
+            "tab zoom2 solid:3px 2 15 of 15 entries shown\n"
+            "right zoom4 solid:3px 4 15 of 15 entries shown\n"
+            "right zoom1 solid:3px 1 15 of 15 entries shown\n"
+            "key-4 zoom4 solid:3px 4 15 of 15 entries shown\n"
+            "slash filter solid:3px 4 15 of 15 entries shown\n"
+            "typed-1 filter solid:3px 4 2 of 15 entries shown\n"
+            "escape filter solid:3px 4 15 of 15 entries shown\n"
+            "shift-tab - - 4 15 of 15 entries shown\n"
+            "key-1 - - 1 15 of 15 entries shown\n");
+}
+
+// The page's policy lets its own script run by the script's digest and
+// nothing else: the same script changed by one byte does not run, nor does
+// a script put into the page beside it.
+TEST(ZarnGallery, OnlyThePagesOwnScriptRuns) {
+  TempDir dir;
+  std::string wadpath, html;
+  ASSERT_NO_FATAL_FAILURE(SampleGallery(dir, &wadpath, &html));
+  std::string page = ReadFileText(html);
+  size_t policy = page.find("Content-Security-Policy");
+  ASSERT_NE(policy, std::string::npos);
+  std::string csp = page.substr(policy, page.find('>', policy) - policy);
+  EXPECT_NE(csp.find("script-src 'sha256-"), std::string::npos) << csp;
+  EXPECT_EQ(csp.find("script-src 'unsafe-inline'"), std::string::npos) << csp;
+
+  const std::string probe =
+      "document.getElementById('shown').textContent + '|' + (window.zarnInjected || 'blocked')";
+  size_t end = page.rfind("})();\n</script>");
+  ASSERT_NE(end, std::string::npos);
+  std::string changed = page, added = page;
+  changed.insert(end, ";");
+  added.insert(page.rfind("</body>"), "<script>window.zarnInjected = 'ran';</script>\n");
+  WriteFileText(dir / "changed.html", changed);
+  WriteFileText(dir / "added.html", added);
+  const std::pair<std::string, std::string> cases[] = {
+      {html, "15 of 15 entries shown|blocked"},
+      {dir / "changed.html", "|blocked"},
+      {dir / "added.html", "15 of 15 entries shown|blocked"}};
+  for (const auto& c : cases) {
+    std::string text;
+    ASSERT_TRUE(RunProbe(c.first, probe, &text));
+    EXPECT_EQ(text, c.second) << c.first;
+  }
 }
 
 TEST(ZarnGallery, HostileWads) {

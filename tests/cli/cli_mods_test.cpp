@@ -430,8 +430,7 @@ TEST(ZarnModsBadInput, OneLineEachNothingWritten) {
 
 // What the probe reports of the diff page, one line per card:
 //   card KIND NAMEHEX IMGS   IMGS: each picture as "SIDE:COMPLETE:NATURALW:NATURALH:SHOWNW"
-const char kDiffProbe[] = R"(<script>
-window.addEventListener('load', function () {
+const char kDiffProbe[] = R"((function () {
   var out = [];
   function hex(s) { var h = ''; for (var i = 0; i < s.length; i++) h += ('000' + s.charCodeAt(i).toString(16)).slice(-4); return h; }
   document.querySelectorAll('.entry').forEach(function (e) {
@@ -442,9 +441,8 @@ window.addEventListener('load', function () {
     });
     out.push('card ' + e.className.split(' ')[2] + ' ' + hex(e.querySelector('.name').textContent) + ' ' + imgs.join(','));
   });
-  var pre = document.createElement('pre'); pre.id = 'probe'; pre.textContent = out.join('\n'); document.body.appendChild(pre);
-});
-</script>
+  return out.join('\n');
+})()
 )";
 
 std::string Hex16(const std::string& ascii) {
@@ -469,13 +467,9 @@ TEST(ZarnDiffPage, ChromiumShowsOnlyTheChangedCardsWithBothPicturesAtTheirSizes)
   WriteFileBytes(dir / "b.wad", BuildWad(changed));
   ZarnResult r = Zarn({"diff", "-q", "--html", dir / "d.html", dir / "a.wad", dir / "b.wad"});
   ASSERT_EQ(r.status, 1) << r.err;
-  std::string page = dir / "d.html.probe.html";
-  WriteFileText(page, ReadFileText(dir / "d.html") + kDiffProbe);
-  ASSERT_EQ(RunChromium(page, "--dump-dom", page), 0) << Tail(ReadFileText(page + ".err"));
-  std::string dom = ReadFileText(page + ".out");
-  size_t from = dom.find("<pre id=\"probe\">"), to = dom.find("</pre>", from);
-  ASSERT_NE(from, std::string::npos) << Tail(ReadFileText(page + ".err"));
-  Texts cards = Lines(dom.substr(from + 16, to - from - 16));
+  std::string text;
+  ASSERT_TRUE(RunProbe(dir / "d.html", kDiffProbe, &text));
+  Texts cards = Lines(text);
   // At the page's zoom of 2 both sides are twice their size.
   EXPECT_EQ(cards, Texts({"card changed " + Hex16("S/SPR1") +
                               " before:true:32:30:64,after:true:40:34:80",

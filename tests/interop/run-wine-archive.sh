@@ -197,6 +197,45 @@ status 1" ] || differ "zarn.exe gallery to NUL.html: $(cat "$WORK/nul-gallery.tx
 status 1" ] || differ "zarn.exe render to aux.bmp: $(cat "$WORK/nul-render.txt")"
 [ -z "$(ls -A "$DEVICES")" ] || differ "a device name as an output: files were written: $(ls -A "$DEVICES")"
 
-echo "run-wine-archive.sh: extract (PNG, PCX), build, break and make, links, device names, diff, merge, get, put and rm under Wine and natively:" \
+# 7. Names Windows reads otherwise. CONIN$ and conout$ are the console's
+# devices: extract escapes them, and a folder file of such a name is refused
+# by build, with the same line from both. Under Wine, ABCDEFG%20.lmp is also
+# ABCD~JHD.LMP by its short name, so lump ABCD~JHD, made after it, finds its
+# name in use and takes the next ~N; the WAD built back is the same.
+"$PYTHON" -c '
+import struct, sys
+names = [b"CONIN$", b"conout$", b"ABCDEFG ", b"ABCD~JHD", b"X"]
+data, directory = b"", b""
+for i, name in enumerate(names):
+    lump = bytes([i + 1]) * (3 + i)
+    directory += struct.pack("<ii8s", 12 + len(data), len(lump), name)
+    data += lump
+open(sys.argv[1], "wb").write(b"PWAD" + struct.pack("<ii", len(names), 12 + len(data)) + data + directory)
+' "$WORK/names.wad" || exit 2
+"$NATIVE/zarn" extract "$WORK/names.wad" "$WORK/names-native" >/dev/null 2>&1 || differ "native extract of Windows names failed"
+runwine "$WIN/zarn.exe" extract "$(winpath "$WORK/names.wad")" "$(winpath "$WORK/names-wine")" \
+  >"$WORK/names-wine.txt" 2>&1 || differ "zarn.exe extract of Windows names failed: $(cat "$WORK/names-wine.txt")"
+for file in '%43ONIN$.lmp' '%63onout$.lmp' 'ABCDEFG%20.lmp' 'ABCD~JHD~2.lmp'; do
+  [ -f "$WORK/names-wine/$file" ] || differ "zarn.exe extract of Windows names: no $file"
+done
+grep -q '^ABCD~JHD  *raw  *ABCD~JHD~2.lmp$' "$WORK/names-wine/manifest.txt" ||
+  differ "zarn.exe extract: the manifest does not name ABCD~JHD~2.lmp"
+"$NATIVE/zarn" build "$WORK/names-native" "$WORK/names-native.wad" >/dev/null 2>&1 ||
+  differ "native build of Windows names failed"
+runwine "$WIN/zarn.exe" build "$(winpath "$WORK/names-wine")" "$(winpath "$WORK/names-wine.wad")" \
+  >/dev/null 2>&1 || differ "zarn.exe build of Windows names failed"
+cmp -s "$WORK/names-native.wad" "$WORK/names-wine.wad" || differ "build of Windows names: the WADs differ"
+mv "$WORK/names-native/X.lmp" "$WORK/names-native/CONIN\$.lmp"
+sed -i 's/  X\.lmp$/  CONIN$.lmp/' "$WORK/names-native/manifest.txt"
+(cd "$WORK" && "$NATIVE/zarn" build names-native device.wad) 2>&1 | tr -d '\r' >"$WORK/device-native.txt"
+(cd "$WORK" && runwine "$WIN/zarn.exe" build names-native device.wad) 2>&1 | tr -d '\r' | tr '\\' / \
+  >"$WORK/device-wine.txt"
+grep -q "line 7: 'CONIN\\\$.lmp' is no file name inside the folder" "$WORK/device-native.txt" ||
+  differ "build: a folder file CONIN\$.lmp is not refused: $(cat "$WORK/device-native.txt")"
+diff "$WORK/device-native.txt" "$WORK/device-wine.txt" >&2 ||
+  differ "build of a folder file CONIN\$.lmp: other lines (< native, > Wine)"
+[ -e "$WORK/device.wad" ] && differ "build of a folder file CONIN\$.lmp wrote a WAD"
+
+echo "run-wine-archive.sh: extract (PNG, PCX), build, break and make, links, device names, Windows names, diff, merge, get, put and rm under Wine and natively:" \
   "$([ $failed = 0 ] && echo the same || echo DIFFERENT)"
 exit $failed

@@ -113,6 +113,8 @@ TEST_F(WadTest, ALineThatCannotBeUsedEndsTheListAndSaysSo) {
       {"s/CON.ZLF", "a device, not a file"},
       {"con.txt.ZLF", "a device, not a file"},
       {"COM\xB2 ..ZLF", "a device, not a file"},
+      {"conin$.ZLF", "a device, not a file"},
+      {"CONOUT$.ZLF", "a device, not a file"},
       // A colon ends the part that is taken for a device, and starts a new one.
       {"COM1:", "a device, not a file"},
       {"NUL:.ZLF", "a device, not a file"},
@@ -130,7 +132,8 @@ TEST_F(WadTest, ALineThatCannotBeUsedEndsTheListAndSaysSo) {
     mkdir((d / "sub.ZLF").c_str(), 0755);
     mkdir((d / "s").c_str(), 0755);
     WriteFileBytes(d / "s/CON.ZLF", Pattern(2, 8));
-    for (const char* name : {"COM1:", "NUL:.ZLF", "x:aux.ZLF", "con.txt.ZLF", "COM\xB2 ..ZLF"}) {
+    for (const char* name : {"COM1:", "NUL:.ZLF", "x:aux.ZLF", "con.txt.ZLF", "COM\xB2 ..ZLF",
+                             "conin$.ZLF", "CONOUT$.ZLF"}) {
       WriteFileBytes(d / name, Pattern(2, 9));
     }
     std::string line = c.line;

@@ -234,14 +234,16 @@ TEST(Manifest, LumpNamesBecomePlainFileNamesUniqueIgnoringCase) {
       {"CON", 3, "%43ON"},
       {"nul.x", 5, "%6Eul.x"},
       {"COM1", 4, "%43OM1"},
+      {"CONIN$", 6, "%43ONIN$"},
+      {"conout$", 7, "%63onout$"},
       {".X.", 3, "%2EX%2E"},
       {"a/b:c*", 6, "a%2Fb%3Ac%2A"},
       {"", 0, "(unnamed)"},
       {"originals", 8, "original"},  // 8 bytes of it: no clash with the folder
       {"ORIGINAL", 8, "ORIGINAL~2"},
   };
-  std::set<std::string> taken;
-  taken.insert(ORIGINALS_FOLDER);
+  StemsTaken taken;
+  taken.stems.insert(ORIGINALS_FOLDER);
   for (const Case& c : cases) {
     unsigned char name[8] = {0};
     memcpy(name, c.name, c.size);
@@ -249,12 +251,26 @@ TEST(Manifest, LumpNamesBecomePlainFileNamesUniqueIgnoringCase) {
     EXPECT_EQ(stem, c.stem) << c.name;
     EXPECT_TRUE(IsPlainFileName(stem + ".png")) << stem;
   }
-  std::set<std::string> nine;
+  StemsTaken nine;
   std::vector<std::string> stems;
   unsigned char same[8] = {'S', '_', 'E', 'N', 'D', 0, 0, 0};
   for (int i = 0; i < 9; i++) stems.push_back(LumpFileStem(same, &nine));
   EXPECT_EQ(stems[0], "S_END");
   EXPECT_EQ(stems[1], "S_END~2");
   EXPECT_EQ(stems[8], "S_END~9");
-  EXPECT_EQ(nine.size(), 9u);
+  EXPECT_EQ(nine.stems.size(), 9u);
+
+  // A lump whose own name is a numbered stem keeps it, and the counter goes
+  // past it; a name found in use on disk takes the next number.
+  StemsTaken mixed;
+  std::vector<std::string> got;
+  for (const char* name : {"a", "A~3", "A", "a", "a"}) {
+    unsigned char field[8] = {0};
+    memcpy(field, name, strlen(name));
+    got.push_back(LumpFileStem(field, &mixed));
+  }
+  unsigned char a[8] = {'A', 0, 0, 0, 0, 0, 0, 0};
+  got.push_back(NextLumpFileStem(a, &mixed));
+  got.push_back(LumpFileStem(a, &mixed));
+  EXPECT_EQ(got, std::vector<std::string>({"a", "A~3", "A~2", "a~4", "a~5", "A~6", "A~7"}));
 }

@@ -84,14 +84,6 @@ enum {
   MAX_STEM_TRIES = 64
 };
 
-// The name as extract has always written it: the bytes before the first
-// NUL, zeros after.
-static LumpName KeptName(const WadEntry& entry) {
-  LumpName name = entry.name;
-  for (size_t i = LumpNameLength(&entry.name); i < sizeof(name.bytes); i++) name.bytes[i] = 0;
-  return name;
-}
-
 // The state of one extract: what it has written, to take back on failure.
 typedef struct ExtractRun {
   std::string dir;

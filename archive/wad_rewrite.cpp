@@ -8,7 +8,7 @@
 
 #include "app/fileio.h"
 #include "app/output_file.h"
-#include "wad/wad_format.h"
+#include "wad/wad_directory.h"
 
 NewEntry EntryFrom(int source, const WadEntry& entry) {
   NewEntry out;
@@ -77,14 +77,14 @@ static int CopyLump(RewriteRun* run, const NewWad& wad, const NewEntry& entry) {
 
 // The lumps and then the directory; the header last, once all is there.
 static int WriteContents(RewriteRun* run, const NewWad& wad) {
-  unsigned char header[WADINFO_SIZE];
+  unsigned char header[WAD_HEADER_SIZE];
   memset(header, 0, sizeof(header));
   if (!OutputWrite(run->out, header, sizeof(header))) return 0;
   // Where the bytes of (source, filepos, size) went, for the entries that
   // share them.
   std::map<std::pair<int, std::pair<int32_t, int32_t> >, int32_t> placed;
   std::vector<unsigned char> directory;
-  directory.reserve(wad.entries.size() * LUMPINFO_SIZE);
+  directory.reserve(wad.entries.size() * WAD_ENTRY_SIZE);
   for (size_t i = 0; i < wad.entries.size(); i++) {
     const NewEntry& entry = wad.entries[i];
     int32_t filepos = 0;
@@ -96,12 +96,12 @@ static int WriteContents(RewriteRun* run, const NewWad& wad) {
       if (found != placed.end()) {
         filepos = found->second;
       } else {
-        if (WADINFO_SIZE + run->written + entry.size +
-                (long long)wad.entries.size() * LUMPINFO_SIZE > kMaxWadSize) {
+        if (WAD_HEADER_SIZE + run->written + entry.size +
+                (long long)wad.entries.size() * WAD_ENTRY_SIZE > kMaxWadSize) {
           *run->error = "the WAD would pass 2 GiB";
           return -1;
         }
-        filepos = (int32_t)(WADINFO_SIZE + run->written);
+        filepos = (int32_t)(WAD_HEADER_SIZE + run->written);
         int copied = CopyLump(run, wad, entry);
         if (copied <= 0) return copied;
         run->written += entry.size;
@@ -119,12 +119,12 @@ static int WriteContents(RewriteRun* run, const NewWad& wad) {
   int flushed = FlushPending(run, wad);
   if (flushed <= 0) return flushed;
   if (!OutputWrite(run->out, directory.data(), directory.size())) return 0;
-  wadinfo info;
+  WadHeader info;
   memcpy(info.identification, wad.signature, 4);
   info.numlumps = (int32_t)wad.entries.size();
-  info.infotableofs = (int32_t)(WADINFO_SIZE + run->written);
-  FormatWadInfo(&info, header);
-  return OutputSeek(run->out, 0) && OutputWrite(run->out, header, WADINFO_SIZE);
+  info.infotableofs = (int32_t)(WAD_HEADER_SIZE + run->written);
+  FormatWadHeader(&info, header);
+  return OutputSeek(run->out, 0) && OutputWrite(run->out, header, WAD_HEADER_SIZE);
 }
 
 void CloseSources(NewWad* wad) {

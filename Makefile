@@ -5,7 +5,7 @@
 #               and the sample WAD build/sample/sample.wad
 #   make fuzz   run every fuzz target for FUZZ_SECONDS (default 60) each
 #   make bench  run the benchmarks and print their table
-#   make dist   build/dist/zarntool-VERSION-win32.zip: both programs, the sample WAD, the README
+#   make dist   build/dist/zarntool-VERSION-win32.zip: both programs, the sample WAD, the README, docs/
 #   make install  zarn and its manual page under PREFIX (default /usr/local)
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
@@ -60,13 +60,14 @@ asan-test:
 e2e:
 	cd build/win32 && ctest --output-on-failure
 
-# The Windows programs ready to unpack and run, with the README and its pictures.
+# The Windows programs ready to unpack and run, with the README and docs/
+# (its pages and pictures).
 dist: win32 sample
 	rm -rf build/dist/$(DIST_NAME) $(DIST_ZIP)
 	mkdir -p build/dist/$(DIST_NAME)/docs
 	cp build/win32/zarntool.exe build/win32/zarn.exe build/sample/sample.wad README.md \
 	  build/dist/$(DIST_NAME)/
-	cp docs/*.png build/dist/$(DIST_NAME)/docs/
+	cp docs/*.md docs/*.png build/dist/$(DIST_NAME)/docs/
 	cd build/dist && cmake -E tar cf $(DIST_NAME).zip --format=zip $(DIST_NAME)
 	@echo "dist: $(DIST_ZIP)"
 

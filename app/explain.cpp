@@ -33,18 +33,3 @@ void ExplainPath(const char* path, const char* format, ...) {
   va_end(args);
   Explain("%s: %s", shown, rest);
 }
-
-void QuoteLumpName(const char* name, char* out, int outsize) {
-  int at = 0;
-  if (outsize < 3) return;
-  out[at++] = '"';
-  for (const unsigned char* p = (const unsigned char*)name; *p && at + 6 < outsize; p++) {
-    if (*p < 32 || *p == 127) {
-      at += snprintf(out + at, (size_t)(outsize - at), "\\x%02X", *p);
-    } else {
-      out[at++] = (char)*p;
-    }
-  }
-  out[at++] = '"';
-  out[at] = '\0';
-}

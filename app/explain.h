@@ -18,8 +18,4 @@ void ExplainPath(const char* path, const char* format, ...)
 #endif
     ;
 
-// A lump name as a quoted text for a message: bytes below 32 and 127 as
-// \xNN, a quote and a backslash as they stand. out holds at least 36 bytes.
-void QuoteLumpName(const char* name, char* out, int outsize);
-
 #endif

@@ -87,6 +87,25 @@ int LowCreate(const char* path) { return LowOpenFlags(path, O_RDWR | O_CREAT | O
 // O_EXCL also refuses a link, dangling or not, so nothing it points at is touched.
 int LowCreateNew(const char* path) { return LowOpenFlags(path, O_RDWR | O_CREAT | O_EXCL); }
 
+int LowCreateNewMode(const char* path, int mode) {
+  NativePath p;
+  if (!ToNative(path, &p)) return -1;
+#ifdef _WIN32
+  (void)mode;
+  return _open(p.text, O_RDWR | O_CREAT | O_EXCL | ZARN_O_BINARY, _S_IREAD | _S_IWRITE);
+#else
+  int fd = open(p.text, O_RDWR | O_CREAT | O_EXCL, 0666);
+  if (fd >= 0 && mode >= 0 && fchmod(fd, (mode_t)mode) != 0) {
+    int err = errno;
+    close(fd);
+    unlink(p.text);
+    errno = err;
+    return -1;
+  }
+  return fd;
+#endif
+}
+
 long long LowSeek(int fd, long long offset) {
   if (fd < 0 || offset < 0) return -1;
 #ifdef _WIN32
@@ -134,6 +153,15 @@ int LowClose(int fd) {
   return _close(fd);
 #else
   return close(fd);
+#endif
+}
+
+FILE* LowStream(int fd) {
+  if (fd < 0) return NULL;
+#ifdef _WIN32
+  return _fdopen(fd, "w+b");
+#else
+  return fdopen(fd, "w+b");
 #endif
 }
 
@@ -212,6 +240,48 @@ static int StatPath(const char* path, PathStat* st) {
 int PathExists(const char* path) {
   PathStat st;
   return StatPath(path, &st);
+}
+
+PathKind KindAtPath(const char* path) {
+  NativePath p;
+  if (!ToNative(path, &p)) return PATH_NOTHING;
+  DropClosingSeparators(&p);
+#ifdef _WIN32
+  DWORD attributes = GetFileAttributesA(p.text);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return PATH_NOTHING;
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return PATH_LINK;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return PATH_FOLDER;
+  struct _stati64 st;
+  if (_stati64(p.text, &st) == 0 && !(st.st_mode & _S_IFREG)) return PATH_OTHER;
+  return PATH_FILE;
+#else
+  struct stat st;
+  if (lstat(p.text, &st) != 0) return PATH_NOTHING;
+  if (S_ISLNK(st.st_mode)) return PATH_LINK;
+  if (S_ISDIR(st.st_mode)) return PATH_FOLDER;
+  if (S_ISREG(st.st_mode)) return PATH_FILE;
+  return PATH_OTHER;
+#endif
+}
+
+int RegularFileMode(const char* path) {
+#ifdef _WIN32
+  (void)path;
+  return -1;
+#else
+  NativePath p;
+  struct stat st;
+  if (!ToNative(path, &p) || lstat(p.text, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return (int)(st.st_mode & 07777);
+#endif
+}
+
+int PathLengthLimit(void) {
+#ifdef _WIN32
+  return MAX_PATH - 1;
+#else
+  return (int)sizeof(((NativePath*)0)->text) - 1;
+#endif
 }
 
 int IsDirectory(const char* path) {
@@ -362,6 +432,35 @@ int PathFileId(const char* path, FileId* id) {
 
 int SameFileId(const FileId* a, const FileId* b) {
   return a->volume == b->volume && a->index == b->index;
+}
+
+int PathFileMark(const char* path, FileMark* mark) {
+  PathStat st;
+  if (!StatPath(path, &st)) return 0;
+  mark->size = (long long)st.st_size;
+  mark->modified = (long long)st.st_mtime;
+#ifdef _WIN32
+  return PathFileId(path, &mark->id);
+#else
+  mark->id.volume = (unsigned long long)st.st_dev;
+  mark->id.index = (unsigned long long)st.st_ino;
+  return 1;
+#endif
+}
+
+int PathIsMarkedFile(const char* path, const FileMark* mark) {
+  PathStat st;
+  if (!StatPath(path, &st) || (long long)st.st_size != mark->size ||
+      (long long)st.st_mtime != mark->modified) {
+    return 0;
+  }
+#ifdef _WIN32
+  FileId id;
+  return PathFileId(path, &id) && SameFileId(&id, &mark->id);
+#else
+  return (unsigned long long)st.st_dev == mark->id.volume &&
+         (unsigned long long)st.st_ino == mark->id.index;
+#endif
 }
 
 int RemoveFolder(const char* path) {

@@ -16,11 +16,18 @@ int LowOpenRead(const char* path);                  // -1 on failure
 int LowOpenUpdate(const char* path);                // must exist; -1 on failure
 int LowCreate(const char* path);                    // create or empty, 0600
 int LowCreateNew(const char* path);                 // create, 0600; -1 when anything is there
+// Creates a new file (-1 when anything is there, a link included) with
+// mode, or with the usual mode of a new file (0666 less the umask) when
+// mode is -1. Windows has no modes: the file is made writable.
+int LowCreateNewMode(const char* path, int mode);
 long long LowSeek(int fd, long long offset);        // absolute; -1 on failure
 long long LowSize(int fd);                          // -1 on failure
 int LowRead(int fd, void* buf, unsigned count);     // bytes read, -1 on error
 int LowWrite(int fd, const void* buf, unsigned count);  // bytes written, -1
 int LowClose(int fd);
+// A buffered binary stream for reading and writing over the open handle fd,
+// which it then owns (fclose closes both); 0 on failure (fd stays open).
+FILE* LowStream(int fd);
 
 size_t StreamWrite(const void* data, size_t size, FILE* stream);
 int StreamPutc(int c, FILE* stream);
@@ -33,6 +40,20 @@ int StreamStat(FILE* stream, long long* size, long long* modified);
 long long StreamSize(FILE* stream);
 
 int PathExists(const char* path);   // anything at all under the path
+// What stands at path itself, a link not followed.
+typedef enum PathKind {
+  PATH_NOTHING,
+  PATH_FILE,     // a regular file
+  PATH_FOLDER,
+  PATH_LINK,     // a link, whether or not it leads anywhere
+  PATH_OTHER     // a device or a pipe
+} PathKind;
+PathKind KindAtPath(const char* path);
+// The permission bits of the regular file at path (a link not followed),
+// or -1 when none stands there or the platform has no modes.
+int RegularFileMode(const char* path);
+// The longest path text, in bytes, the file services take on this platform.
+int PathLengthLimit(void);
 int IsDirectory(const char* path);
 // 1 when path, its links followed, is a regular file (no folder, device or pipe).
 int IsRegularFile(const char* path);
@@ -64,6 +85,16 @@ typedef struct FileId {
 int StreamFileId(FILE* stream, FileId* id);    // 1, or 0 when unknown
 int PathFileId(const char* path, FileId* id);  // 1, or 0: nothing there
 int SameFileId(const FileId* a, const FileId* b);
+// A file's identity with what tells it apart cheaply (length and time of
+// the last change), so that a path can be held against it with one look
+// and the identity is asked for only when those agree.
+typedef struct FileMark {
+  FileId id;
+  long long size;
+  long long modified;
+} FileMark;
+int PathFileMark(const char* path, FileMark* mark);       // 1, or 0: nothing there
+int PathIsMarkedFile(const char* path, const FileMark* mark);  // 1 when path is that file
 int RemoveFolder(const char* path); // 1 when an empty folder was removed
 // 1 when path is a folder holding nothing; 0 when it holds something, is no
 // folder or cannot be read.

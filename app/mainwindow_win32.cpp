@@ -29,21 +29,34 @@ static void RunLumpViewer(void) {
                   0);
 }
 
-static void ExitProgram(void) { DestroyWindow(MainWindow); }
+static CommandResult ExitProgram(void) {
+  DestroyWindow(MainWindow);
+  return COMMAND_DONE;
+}
+
+static CommandResult AboutItem(void) {
+  RunAboutBox();
+  return COMMAND_DONE;
+}
+
+static CommandResult ViewerItem(void) {
+  RunLumpViewer();
+  return COMMAND_DONE;
+}
 
 // Menu commands and what runs them; a command runs to completion here, and
-// its result, if any, is not looked at.
+// its result is not looked at: the log has told the user.
 static const struct {
   WORD id;
-  void (*run)(void);
+  CommandResult (*run)(void);
 } kCommandTable[] = {
-    {IDM_ABOUT, RunAboutBox},
+    {IDM_ABOUT, AboutItem},
     {IDM_EXIT, ExitProgram},
     {IDM_SPRITE_TO_PCX, ConvertSpriteToPcx},
     {IDM_PCX_TO_SPRITE, ConvertPcxToSprite},
     {IDM_BREAK_WAD, BreakWad},
     {IDM_MAKE_WAD, MakeWad},
-    {IDM_VIEW_WAD, RunLumpViewer},
+    {IDM_VIEW_WAD, ViewerItem},
 };
 
 ATOM RegisterMainClass(HINSTANCE instance) {

@@ -48,9 +48,10 @@ int SplitPath(const char* path, PathParts* parts) {
   return whole;
 }
 
-int MakeOutputPath(const char* ext, const char* subfolder, char* out, int outsize) {
+int MakeOutputPath(const char* path, const char* ext, const char* subfolder, char* out,
+                   int outsize) {
   PathParts parts;
-  int whole = SplitPath(SelectedFile, &parts);
+  int whole = SplitPath(path, &parts);
   int n = snprintf(out, (size_t)outsize, "%s%s%s%s%s", parts.drive, parts.dir,
                    subfolder ? subfolder : "", parts.fname, ext);
   if (!whole || n < 0 || n >= outsize) {
@@ -69,3 +70,5 @@ void ConvertFilter(const char* filtertext, char* out, int outsize) {
     out[i] = filtertext[i] == '#' ? '\0' : filtertext[i];
   }
 }
+
+int IsFileNameByte(unsigned char c) { return c >= 32 && !strchr("\\/:<>\"|?*", c); }

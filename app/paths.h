@@ -18,11 +18,16 @@ typedef struct PathParts {
 // folder, so nothing may be built from it.
 int SplitPath(const char* path, PathParts* parts);
 
-// drive + dir (+ subfolder) + fname + ext of SelectedFile, into out (520
-// characters). subfolder, when given, ends with a backslash; ext keeps its
-// dot and its case. Gives 1, or 0 (out empty) when a part of SelectedFile
-// was cut or the result does not fit.
-int MakeOutputPath(const char* ext, const char* subfolder, char* out, int outsize);
+// drive + dir (+ subfolder) + fname + ext of path (the command's input),
+// into out (520 characters). subfolder, when given, ends with a backslash;
+// ext keeps its dot and its case. Gives 1, or 0 (out empty) when a part of
+// path was cut or the result does not fit.
+int MakeOutputPath(const char* path, const char* ext, const char* subfolder, char* out,
+                   int outsize);
+
+// 1 when byte c may stand in a file name on both systems: no control byte
+// (below 32) and none of \ / : < > " | ? *. Bytes of 127 and above may.
+int IsFileNameByte(unsigned char c);
 
 // "A#b#C" into "A\0b\0C\0\0" in a 260-byte buffer: every "#" becomes NUL and
 // the rest of the buffer stays zero.

@@ -2,6 +2,7 @@
 #include "app/text.h"
 
 #include <stdio.h>
+#include <string.h>
 
 #include "app/shell.h"
 
@@ -53,4 +54,48 @@ void ShowControlBytes(const char* text, char* out, int outsize) {
     }
   }
   out[at] = '\0';
+}
+
+void QuoteLumpName(const char* name, char* out, int outsize) {
+  if (outsize < 3) return;
+  out[0] = '"';
+  ShowControlBytes(name, out + 1, outsize - 2);
+  size_t at = strlen(out);
+  out[at++] = '"';
+  out[at] = '\0';
+}
+
+void AppendHexByte(std::string* text, unsigned char c) {
+  static const char kHex[] = "0123456789ABCDEF";
+  *text += "\\x";
+  *text += kHex[c >> 4];
+  *text += kHex[c & 15];
+}
+
+int IsBareNameByte(unsigned char c) {
+  return c > 0x20 && c < 0x7F && c != '"' && c != '#' && c != '\\';
+}
+
+std::string FormatLumpName(const unsigned char name[8]) {
+  size_t length = 0;
+  while (length < 8 && name[length] != 0) length++;
+  int bare = length > 0;
+  for (size_t i = 0; i < length; i++) {
+    if (!IsBareNameByte(name[i])) bare = 0;
+  }
+  if (bare) return std::string((const char*)name, length);
+  std::string text = "\"";
+  for (size_t i = 0; i < length; i++) {
+    unsigned char c = name[i];
+    if (c == '\\' || c == '"') {
+      text += '\\';
+      text += (char)c;
+    } else if (c >= 0x20 && c < 0x7F) {
+      text += (char)c;
+    } else {
+      AppendHexByte(&text, c);
+    }
+  }
+  text += '"';
+  return text;
 }

@@ -38,17 +38,20 @@ typedef struct ArchiveReport {
 // the original bytes of every picture's lump in originals/, which lets
 // build give them back exactly. palette: 768 bytes. Gives 1, or 0 with
 // report->error set, having removed whatever it wrote.
-int ExtractWad(const char* wadpath, const char* dirpath, int format,
+int ExtractWad(const char* wadpath, const char* dirpath, PictureFormat format,
                const unsigned char* palette, ArchiveReport* report);
 
 // Makes outpath from the manifest of dirpath, in its order, laid out as
 // MakeWad lays one out. The WAD is written beside outpath under a temporary
 // name and moved onto outpath only when complete. palette: 768 bytes, or 0
-// for the folder's palette.pal (the built-in palette when there is none).
-// Gives 1, or 0 with report->error set (the manifest's line when the
-// failure has one) and nothing written.
+// for the folder's palette.pal (the built-in palette when there is none);
+// palettepath: the file it was read from, which outpath may not be either.
+// Through the output helper (app/output_file.h): an outpath that is a file
+// the build reads, or whose temporary name is one, is refused. Gives 1, or
+// 0 with report->error set (the manifest's line when the failure has one)
+// and nothing written.
 int BuildWad(const char* dirpath, const char* outpath, const unsigned char* palette,
-             ArchiveReport* report);
+             ArchiveReport* report, const char* palettepath = 0);
 
 // The file name that extract gives the stem of, in the folder: the lump's
 // name where it is a plain file name, else the name with every other byte

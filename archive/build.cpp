@@ -3,6 +3,8 @@
 #include <string.h>
 
 #include "app/fileio.h"
+#include "app/output_file.h"
+#include "app/palette.h"
 #include "archive/archive.h"
 #include "archive/file_bytes.h"
 #include "picture/palette_file.h"
@@ -16,7 +18,7 @@ static const long long kMaxWadSize = INT32_MAX;
 typedef struct BuildRun {
   std::string dir;
   char realdir[4096];             // dir, absolute, its links resolved
-  int out;                        // the temporary WAD
+  OutputFile out;                 // the WAD, under its temporary name until whole
   long long written;              // bytes of lump data so far, behind the header
   std::vector<unsigned char> directory;
   const unsigned char* palette;
@@ -48,8 +50,7 @@ static int Fits(BuildRun* run, size_t entries, long long size) {
 static void AddDirectoryEntry(BuildRun* run, const ManifestEntry& entry, long long size) {
   unsigned char bytes[LUMPINFO_SIZE];
   char name[LUMPNAME_SIZE + 1];
-  memcpy(name, entry.name, LUMPNAME_SIZE);
-  name[LUMPNAME_SIZE] = 0;
+  LumpNameText(&entry.name, name);
   int32_t filepos = size == 0 ? 0 : (int32_t)(WADINFO_SIZE + run->written);
   FormatLumpInfo(filepos, (int32_t)size, name, bytes);
   run->directory.insert(run->directory.end(), bytes, bytes + LUMPINFO_SIZE);
@@ -73,7 +74,7 @@ static int AddRaw(BuildRun* run, const ManifestEntry& entry, size_t entries) {
     unsigned piece = (unsigned)(size - done < COPY_BLOCK ? size - done : (long long)COPY_BLOCK);
     ok = LowRead(fd, block.data(), piece) == (int)piece;
     if (!ok) Fail(run, entry.line, entry.file + ": cannot be read");
-    if (ok && !WriteWhole(run->out, block.data(), piece)) {
+    if (ok && !OutputWrite(&run->out, block.data(), piece)) {
       ok = Fail(run, entry.line, "cannot write the WAD");
     }
     done += piece;
@@ -104,7 +105,7 @@ static int AddPicture(BuildRun* run, const ManifestEntry& entry, size_t entries)
   IndexedPicture picture;
   PictureMapping mapping;
   std::string error = FolderFileProblem(run, entry.file);
-  int format = PICTURE_PNG;
+  PictureFormat format = PICTURE_PNG;
   if (!error.empty()) return Fail(run, entry.line, entry.file + ": " + error);
   if (!ReadPictureFile(path.c_str(), entry.kind, run->palette, &picture, &format, &mapping,
                        &error)) {
@@ -114,14 +115,14 @@ static int AddPicture(BuildRun* run, const ManifestEntry& entry, size_t entries)
   int hasoriginal = ReadOriginal(run, entry.file, &original);
   SpriteHeaderValues header = {entry.origsize, entry.leftoffset, entry.topoffset};
   int kept = 0;
-  if (!PictureLump(picture, format, entry.kind, header, run->palette,
+  if (!PictureLump(picture, entry.kind, format, header, run->palette,
                    hasoriginal ? original.data() : 0, original.size(), &lump, &kept, &error)) {
     return Fail(run, entry.line, entry.file + ": " + error);
   }
   if (!Fits(run, entries, (long long)lump.size())) {
     return Fail(run, entry.line, entry.file + ": the WAD would pass 2 GiB with this lump");
   }
-  if (!WriteWhole(run->out, lump.data(), lump.size())) return Fail(run, entry.line, "cannot write the WAD");
+  if (!OutputWrite(&run->out, lump.data(), lump.size())) return Fail(run, entry.line, "cannot write the WAD");
   ArchiveCounts* counts = &run->report->counts;
   // A picture mapped to the nearest colours may still look as extracted
   // and be kept; the mapping is said all the same.
@@ -167,39 +168,70 @@ static int ChoosePalette(BuildRun* run, const unsigned char* given, unsigned cha
     if (!error.empty() || !LoadPaletteFile(path.c_str(), chosen, &error)) {
       return Fail(run, 0, path + ": " + error);
     }
+  } else if (GamePalette()) {
+    memcpy(chosen, GamePalette(), 768);
   } else {
-    memcpy(chosen, BuiltinPalette(), 768);
+    return Fail(run, 0, "the game palette is missing");
   }
   run->palette = chosen;
   return 1;
 }
 
+// What the WAD would do to inputpath, a file the build reads: 1 when
+// nothing, else 0 with the message. what: the input as the build knows it
+// ("the folder's manifest.txt"); named: the input's own name, for a
+// message that starts with it (an entry's file), or "".
+static int LeavesInput(BuildRun* run, int line, const std::string& inputpath,
+                       const std::string& what, const std::string& named) {
+  std::string out = run->out.path;
+  std::string temp = run->out.temppath;
+  switch (OutputCheckInput(&run->out, inputpath.c_str())) {
+    case OUTPUT_IS_INPUT:
+      if (!named.empty()) return Fail(run, line, named + " is " + out + " itself; the WAD does not replace it");
+      return Fail(run, line, out + " is " + what + "; the WAD does not replace it");
+    case OUTPUT_TEMP_IS_INPUT:
+      if (!named.empty()) {
+        return Fail(run, line, named + " is " + temp + ", the temporary name of the WAD; it is not removed");
+      }
+      return Fail(run, line, temp + ", the temporary name of the WAD, is " + what + "; it is not removed");
+    default: return 1;
+  }
+}
+
 // The WAD may replace no file that the build reads, and no file that its
-// permissions guard: the rename would get round both.
-static int OutputIsFree(BuildRun* run, const char* outpath,
+// permissions guard: the rename would get round both. Nor may the leftover
+// of an earlier build that is cleared be one of them. What stands at OUT
+// and at its temporary name is looked at once; each input then costs one
+// look at its own path.
+static int OutputIsFree(BuildRun* run, const char* outpath, const char* palettepath,
                         const std::vector<ManifestEntry>& entries) {
   std::string out = outpath;
-  if (!PathExists(outpath)) return 1;
-  if (IsDirectory(outpath)) return Fail(run, 0, out + " is a folder");
-  if (!IsRegularFile(outpath)) {
-    return Fail(run, 0, out + " is a device or a pipe, not a file; it is not replaced");
-  }
-  const char* const kOwn[] = {MANIFEST_FILE, PALETTE_FILE};
-  for (size_t i = 0; i < 2; i++) {
-    if (SameFile(outpath, (run->dir + "/" + kOwn[i]).c_str())) {
-      return Fail(run, 0, out + " is the folder's " + kOwn[i] + "; the WAD does not replace it");
+  OutputFile* file = &run->out;
+  if (!OutputPrepare(file, outpath)) {
+    switch (file->problem) {
+      case OUTPUT_FOLDER: return Fail(run, 0, out + " is a folder");
+      case OUTPUT_NOT_A_FILE: return Fail(run, 0, out + " is a device or a pipe, not a file; it is not replaced");
+      case OUTPUT_TOO_LONG: return Fail(run, 0, out + ": " + OutputProblemText(file));
+      case OUTPUT_READ_ONLY: break;  // said after the inputs
+      default: return Fail(run, 0, std::string("cannot create ") + file->temppath);
     }
   }
+  if (!file->hasfinal && !file->hastemp) return 1;
+  const char* const kOwn[] = {MANIFEST_FILE, PALETTE_FILE};
+  for (size_t i = 0; i < 2; i++) {
+    if (!LeavesInput(run, 0, run->dir + "/" + kOwn[i], std::string("the folder's ") + kOwn[i], "")) return 0;
+  }
+  if (palettepath && !LeavesInput(run, 0, palettepath, "the --palette file", "")) return 0;
   for (size_t i = 0; i < entries.size(); i++) {
     const ManifestEntry& entry = entries[i];
     if (entry.kind == LUMP_EMPTY) continue;
     std::string original = OriginalFile(entry.file);
-    if (SameFile(outpath, (run->dir + "/" + entry.file).c_str()) ||
-        (!original.empty() && SameFile(outpath, (run->dir + "/" + original).c_str()))) {
-      return Fail(run, entry.line, entry.file + " is " + out + " itself; the WAD does not replace it");
+    if (!LeavesInput(run, entry.line, run->dir + "/" + entry.file, "", entry.file) ||
+        (!original.empty() && !LeavesInput(run, entry.line, run->dir + "/" + original, "", entry.file))) {
+      return 0;
     }
   }
-  if (IsReadOnlyFile(outpath)) return Fail(run, 0, out + " is read-only; it is not replaced");
+  if (file->problem == OUTPUT_READ_ONLY) return Fail(run, 0, out + " is read-only; it is not replaced");
   return 1;
 }
 
@@ -210,16 +242,15 @@ static int WriteHeaderAndDirectory(BuildRun* run) {
   info.numlumps = (int32_t)(run->directory.size() / LUMPINFO_SIZE);
   info.infotableofs = (int32_t)(WADINFO_SIZE + run->written);
   FormatWadInfo(&info, header);
-  return WriteWhole(run->out, run->directory.data(), run->directory.size()) &&
-         LowSeek(run->out, 0) == 0 && WriteWhole(run->out, header, WADINFO_SIZE);
+  return OutputWrite(&run->out, run->directory.data(), run->directory.size()) &&
+         OutputSeek(&run->out, 0) && OutputWrite(&run->out, header, WADINFO_SIZE);
 }
 
 int BuildWad(const char* dirpath, const char* outpath, const unsigned char* palette,
-             ArchiveReport* report) {
+             ArchiveReport* report, const char* palettepath) {
   BuildRun run;
   run.dir = dirpath;
   while (run.dir.size() > 1 && (run.dir.back() == '/' || run.dir.back() == '\\')) run.dir.pop_back();
-  run.out = -1;
   run.written = 0;
   run.report = report;
   memset(&report->counts, 0, sizeof(report->counts));
@@ -230,9 +261,7 @@ int BuildWad(const char* dirpath, const char* outpath, const unsigned char* pale
   std::vector<unsigned char> text;
   std::vector<ManifestEntry> entries;
   std::string error;
-  std::string temppath = std::string(outpath) + ".zarn-part";
   unsigned char chosen[768];
-  int ok = 0;
   unsigned char zeros[WADINFO_SIZE];
   memset(zeros, 0, sizeof(zeros));
   std::string manifestpath = run.dir + "/" + MANIFEST_FILE;
@@ -245,30 +274,22 @@ int BuildWad(const char* dirpath, const char* outpath, const unsigned char* pale
   }
   if (!ParseManifest((const char*)text.data(), text.size(), &entries, &report->error)) return 0;
   if (!ChoosePalette(&run, palette, chosen)) return 0;
-  if (!OutputIsFree(&run, outpath, entries)) return 0;
-  // What an interrupted build left under the temporary name goes; the
-  // file is then made new, never opened over one there, so a link of that
-  // name is removed and what it points at is never written.
-  DeletePath(temppath.c_str());  // a file or a link; never a folder
-  run.out = LowCreateNew(temppath.c_str());
-  if (run.out < 0) return Fail(&run, 0, "cannot create " + temppath);
-  if (!WriteWhole(run.out, zeros, WADINFO_SIZE)) {
-    Fail(&run, 0, "cannot write " + temppath);
-    goto done;
+  if (!OutputIsFree(&run, outpath, palettepath, entries)) return 0;
+  std::string temppath = run.out.temppath;
+  if (!OutputCreate(&run.out)) return Fail(&run, 0, "cannot create " + temppath);
+  int ok = OutputWrite(&run.out, zeros, WADINFO_SIZE);
+  if (!ok) Fail(&run, 0, "cannot write " + temppath);
+  for (size_t i = 0; ok && i < entries.size(); i++) ok = AddEntry(&run, entries[i], entries.size());
+  if (ok && !WriteHeaderAndDirectory(&run)) ok = Fail(&run, 0, "cannot write " + temppath);
+  if (!ok) {
+    OutputAbandon(&run.out);
+    return 0;
   }
-  for (size_t i = 0; i < entries.size(); i++) {
-    if (!AddEntry(&run, entries[i], entries.size())) goto done;
+  if (!OutputCommit(&run.out)) {
+    if (run.out.problem == OUTPUT_CANNOT_MOVE) {
+      return Fail(&run, 0, std::string("cannot move the new WAD onto ") + outpath);
+    }
+    return Fail(&run, 0, "cannot write " + temppath);
   }
-  if (!WriteHeaderAndDirectory(&run)) {
-    Fail(&run, 0, "cannot write " + temppath);
-    goto done;
-  }
-  ok = 1;
-done:
-  if (LowClose(run.out) != 0 && ok) ok = Fail(&run, 0, "cannot write " + temppath);
-  if (ok && !MoveFileOnto(temppath.c_str(), outpath)) {
-    ok = Fail(&run, 0, std::string("cannot move the new WAD onto ") + outpath);
-  }
-  if (!ok) DeletePath(temppath.c_str());
-  return ok;
+  return 1;
 }

@@ -3,15 +3,17 @@
 #include <string.h>
 
 #include "app/fileio.h"
+#include "app/paths.h"
 #include "archive/archive.h"
 #include "archive/file_bytes.h"
 #include "archive/lump_name_text.h"
 #include "picture/sprite.h"
 #include "wad/lump_names.h"
+#include "wad/wad_directory.h"
 #include "wad/wad_format.h"
 
 static int IsKeptByte(unsigned char c) {
-  return c > 0x20 && c < 0x7F && !strchr("\\/:<>\"|?*%", c);
+  return c > 0x20 && c < 0x7F && c != '%' && IsFileNameByte(c);
 }
 
 static void AppendEscape(std::string* text, unsigned char c) {
@@ -57,6 +59,14 @@ std::string LumpFileStem(const unsigned char name[8], std::set<std::string>* tak
   return unique;
 }
 
+// The name as extract has always written it: the bytes before the first
+// NUL, zeros after.
+static LumpName KeptName(const WadEntry& entry) {
+  LumpName name = entry.name;
+  for (size_t i = LumpNameLength(&entry.name); i < sizeof(name.bytes); i++) name.bytes[i] = 0;
+  return name;
+}
+
 // The state of one extract: what it has written, to take back on failure.
 typedef struct ExtractRun {
   std::string dir;
@@ -87,7 +97,7 @@ static int WriteNewFile(ExtractRun* run, const std::string& file, const unsigned
 }
 
 // A raw lump goes across in blocks, so its size costs no memory.
-static int CopyRawLump(ExtractRun* run, int wad, const lumpinfo& entry, const std::string& file) {
+static int CopyRawLump(ExtractRun* run, int wad, const WadEntry& entry, const std::string& file) {
   std::string path = run->dir + "/" + file;
   int fd = LowCreateNew(path.c_str());
   if (fd < 0) return Fail(run, "cannot create " + path);
@@ -100,25 +110,21 @@ static int CopyRawLump(ExtractRun* run, int wad, const lumpinfo& entry, const st
     done += (int32_t)piece;
   }
   if (LowClose(fd) != 0) ok = 0;
-  unsigned char name[8];
-  memset(name, 0, sizeof(name));
-  memcpy(name, entry.name, strlen(entry.name));
-  return ok ? 1 : Fail(run, "cannot copy lump " + FormatLumpName(name) + " to " + path);
+  return ok ? 1 : Fail(run, "cannot copy lump " + FormatLumpName(KeptName(entry).bytes) + " to " + path);
 }
 
-static int ReadLump(int wad, const lumpinfo& entry, std::vector<unsigned char>* lump) {
+static int ReadLump(int wad, const WadEntry& entry, std::vector<unsigned char>* lump) {
   lump->resize((size_t)entry.size);
   return LowSeek(wad, entry.filepos) == entry.filepos &&
          LowRead(wad, lump->data(), (unsigned)entry.size) == entry.size;
 }
 
 // One directory entry into the folder and its manifest line.
-static int ExtractEntry(ExtractRun* run, int wad, const lumpinfo& entry, int index, int format,
+static int ExtractEntry(ExtractRun* run, int wad, const WadEntry& entry, int index, PictureFormat format,
                         const unsigned char* palette, std::set<std::string>* taken,
                         ManifestEntry* line) {
   ArchiveCounts* counts = &run->report->counts;
-  memset(line->name, 0, sizeof(line->name));
-  memcpy(line->name, entry.name, strlen(entry.name));
+  line->name = KeptName(entry);
   line->line = 0;
   line->origsize = line->leftoffset = line->topoffset = 0;
   counts->lumps++;
@@ -127,9 +133,9 @@ static int ExtractEntry(ExtractRun* run, int wad, const lumpinfo& entry, int ind
     counts->empties++;
     return 1;
   }
-  std::string stem = LumpFileStem(line->name, taken);
+  std::string stem = LumpFileStem(line->name.bytes, taken);
   std::vector<unsigned char> lump;
-  int kind = LUMP_RAW;
+  LumpKind kind = LUMP_RAW;
   if (entry.size <= MAX_PICTURE_FILE) {
     if (!ReadLump(wad, entry, &lump)) return Fail(run, "cannot read lump " + std::to_string(index));
     kind = ClassifyLump(lump.data(), lump.size());
@@ -147,7 +153,7 @@ static int ExtractEntry(ExtractRun* run, int wad, const lumpinfo& entry, int ind
   line->file = stem + (format == PICTURE_PNG ? ".png" : ".pcx");
   if (!LumpPictureFile(lump.data(), lump.size(), kind, format, palette, &picture, &usesindex1,
                        &error)) {
-    return Fail(run, "lump " + std::to_string(index) + " (" + FormatLumpName(line->name) +
+    return Fail(run, "lump " + std::to_string(index) + " (" + FormatLumpName(line->name.bytes) +
                          "): " + error);
   }
   if (kind == LUMP_SPRITE) {
@@ -170,34 +176,23 @@ static int ExtractEntry(ExtractRun* run, int wad, const lumpinfo& entry, int ind
                       lump.size());
 }
 
-static int ReadDirectory(ExtractRun* run, int wad, std::vector<lumpinfo>* entries) {
-  long long filesize = LowSize(wad);
-  unsigned char header[WADINFO_SIZE];
-  memset(header, 0, sizeof(header));
-  if (filesize < WADINFO_SIZE || LowSeek(wad, 0) != 0 ||
-      LowRead(wad, header, WADINFO_SIZE) != WADINFO_SIZE) {
-    return Fail(run, "the WAD is shorter than its 12-byte header");
+// The typed directory, every entry inside the file; a damaged WAD gets the
+// cause every reader gives, after its path.
+static int ReadDirectory(ExtractRun* run, const char* wadpath, int wad,
+                         std::vector<WadEntry>* entries) {
+  WadSource source = WadSourceFromHandle(wad);
+  WadDirectory dir;
+  if (ReadWadHeader(&source, &dir) != WAD_SOUND || LoadWadEntries(&source, &dir, entries) != WAD_SOUND) {
+    char shown[1040];
+    char cause[256];
+    DisplayPath(wadpath, shown, sizeof(shown));
+    WadProblemText(&dir, cause, sizeof(cause));
+    return Fail(run, std::string(shown) + ": " + cause);
   }
-  wadinfo info;
-  ParseWadInfo(header, &info);
-  if (!WadHeaderFits(&info, filesize)) {
-    return Fail(run, "the WAD is damaged: its directory does not lie inside the file");
-  }
-  std::vector<unsigned char> bytes((size_t)info.numlumps * LUMPINFO_SIZE);
-  if (LowSeek(wad, info.infotableofs) != info.infotableofs ||
-      (info.numlumps > 0 &&
-       LowRead(wad, bytes.data(), (unsigned)bytes.size()) != (int)bytes.size())) {
-    return Fail(run, "the WAD's directory cannot be read");
-  }
-  entries->resize((size_t)info.numlumps);
-  for (int32_t i = 0; i < info.numlumps; i++) {
-    ParseLumpInfo(bytes.data() + (size_t)i * LUMPINFO_SIZE, &(*entries)[i]);
-    if (!LumpFits(&(*entries)[i], filesize)) {
-      unsigned char name[8];
-      memset(name, 0, sizeof(name));
-      memcpy(name, (*entries)[i].name, strlen((*entries)[i].name));
+  for (size_t i = 0; i < entries->size(); i++) {
+    if (!WadEntryFits(&(*entries)[i], dir.filesize)) {
       return Fail(run, "the WAD is damaged: lump " + std::to_string(i) + " (" +
-                           FormatLumpName(name) + ") does not lie inside the file");
+                           FormatLumpName(KeptName((*entries)[i]).bytes) + ") does not lie inside the file");
     }
   }
   return 1;
@@ -227,7 +222,7 @@ static void TakeBack(ExtractRun* run) {
   if (run->madedir) RemoveFolder(run->dir.c_str());
 }
 
-int ExtractWad(const char* wadpath, const char* dirpath, int format,
+int ExtractWad(const char* wadpath, const char* dirpath, PictureFormat format,
                const unsigned char* palette, ArchiveReport* report) {
   ExtractRun run;
   run.dir = dirpath;
@@ -239,7 +234,7 @@ int ExtractWad(const char* wadpath, const char* dirpath, int format,
   report->error.line = 0;
   report->error.message.clear();
 
-  std::vector<lumpinfo> entries;
+  std::vector<WadEntry> entries;
   std::vector<ManifestEntry> lines;
   std::set<std::string> taken;
   taken.insert(ORIGINALS_FOLDER);
@@ -253,7 +248,7 @@ int ExtractWad(const char* wadpath, const char* dirpath, int format,
     Fail(&run, std::string("cannot open the WAD ") + wadpath);
     return 0;
   }
-  if (!ReadDirectory(&run, wad, &entries) || !PrepareFolder(&run)) goto done;
+  if (!ReadDirectory(&run, wadpath, wad, &entries) || !PrepareFolder(&run)) goto done;
   if (!WriteNewFile(&run, PALETTE_FILE, palette, 768)) goto done;
   lines.resize(entries.size());
   for (size_t i = 0; i < entries.size(); i++) {

@@ -12,6 +12,7 @@
 
 #include <vector>
 
+#include "app/bytes.h"
 #include "app/fileio.h"
 #include "app/shell.h"
 #include "app/text.h"
@@ -21,6 +22,7 @@
 #include "picture/picture_file.h"
 #include "picture/sprite.h"
 #include "viewer/lump_view.h"
+#include "wad/wad_directory.h"
 
 enum {
   ITEM_SIZE = 64,
@@ -115,13 +117,6 @@ typedef struct GalleryCounts {
   long empties;
 } GalleryCounts;
 
-static void AppendHex(std::string* out, unsigned char c) {
-  static const char kHex[] = "0123456789ABCDEF";
-  *out += "\\x";
-  *out += kHex[c >> 4];
-  *out += kHex[c & 15];
-}
-
 // Length of the UTF-8 sequence that starts at text[i], 0 when none does.
 static size_t Utf8Length(const std::string& text, size_t i) {
   unsigned char c = (unsigned char)text[i];
@@ -153,12 +148,12 @@ std::string HtmlText(const std::string& text) {
     unsigned char c = (unsigned char)text[i];
     size_t length = Utf8Length(text, i);
     if (length > 1 && IsHiddenCharacter(text, i, length)) {
-      for (size_t k = 0; k < length; k++) AppendHex(&out, (unsigned char)text[i + k]);
+      for (size_t k = 0; k < length; k++) AppendHexByte(&out, (unsigned char)text[i + k]);
       i += length;
       continue;
     }
     if (length == 0 || c < 0x20 || c == 0x7F) {
-      AppendHex(&out, c);
+      AppendHexByte(&out, c);
       i++;
       continue;
     }
@@ -214,20 +209,16 @@ static std::string Counted(long count, const char* one, const char* many) {
 
 static int Signed16At(const unsigned char* lump, size_t length, size_t at) {
   if (at + 2 > length) return 0;
-  int value = lump[at] | (lump[at + 1] << 8);
-  return value >= 0x8000 ? value - 0x10000 : value;
+  return ReadLE16(lump + at);
 }
 
-// The entry's name (the list holds it up to its first NUL) as the manifest
-// writes it.
-static std::string ShownName(StringList* names, int index) {
-  char text[ITEM_SIZE];
-  unsigned char name[8];
-  memset(text, 0, sizeof(text));
-  StringListGet(names, index, text, sizeof(text));
-  memset(name, 0, sizeof(name));
-  memcpy(name, text, strnlen(text, sizeof(name)));
-  return HtmlText(FormatLumpName(name));
+// The entry's name up to its first NUL, as the viewer lists it, in the
+// manifest's form.
+static std::string ShownName(const WadEntry* entry) {
+  LumpName name;
+  memset(name.bytes, 0, sizeof(name.bytes));
+  memcpy(name.bytes, entry->name.bytes, LumpNameLength(&entry->name));
+  return HtmlText(FormatLumpName(name.bytes));
 }
 
 // A non-empty entry as its card shows it.
@@ -246,18 +237,16 @@ static int Drawn(const CardLump* card) {
 // Decides entry index as the viewer does and, for a wall or a sprite,
 // makes its PNG. Gives 1, or 0 with *error set; card->lump is the
 // caller's to free either way.
-static int LoadCardLump(int wadhandle, StringList* sizes, StringList* offsets, int index,
+static int LoadCardLump(int wadhandle, const WadEntry* entry, int index,
                         const unsigned char* palette, CardLump* card, std::string* error) {
-  long long size = 0, filepos = 0;
+  long long size = entry->size, filepos = entry->filepos;
   ViewPicture view;
   memset(&card->lump, 0, sizeof(card->lump));
-  StringListNumber(sizes, index, &size);
-  StringListNumber(offsets, index, &filepos);
   long long wadsize = LowSize(wadhandle);
   card->missing = size > 0 && filepos >= 0 && filepos + size > wadsize
                       ? filepos + size - (filepos > wadsize ? filepos : wadsize)
                       : 0;
-  DecideListedLump(wadhandle, sizes, offsets, index, &view);
+  DecideListedLump(wadhandle, entry, &view);
   FreeViewPicture(&view);
   card->result = view.result;
   // The bytes again, for the picture with its transparency and the header
@@ -353,16 +342,16 @@ static void AppendCard(std::string* out, const CardLump* card, int index, const 
 }
 
 // The card of non-empty entry index, counted by its kind.
-static int AppendLumpCard(std::string* out, int wadhandle, StringList* sizes, StringList* offsets,
-                          StringList* names, int index, const unsigned char* palette,
-                          GalleryCounts* counts, std::string* error) {
+static int AppendLumpCard(std::string* out, int wadhandle, const WadEntry* entry, int index,
+                          const unsigned char* palette, GalleryCounts* counts,
+                          std::string* error) {
   char size[ITEM_SIZE], filepos[ITEM_SIZE];
-  StringListGet(sizes, index, size, sizeof(size));
-  StringListGet(offsets, index, filepos, sizeof(filepos));
+  snprintf(size, sizeof(size), "%d", (int)entry->size);
+  snprintf(filepos, sizeof(filepos), "%d", (int)entry->filepos);
   CardLump card;
-  int ok = LoadCardLump(wadhandle, sizes, offsets, index, palette, &card, error);
+  int ok = LoadCardLump(wadhandle, entry, index, palette, &card, error);
   if (ok) {
-    AppendCard(out, &card, index, ShownName(names, index), size, filepos);
+    AppendCard(out, &card, index, ShownName(entry), size, filepos);
     long* count = !Drawn(&card) ? &counts->others
                   : card.result == VIEW_WALL ? &counts->walls : &counts->sprites;
     (*count)++;
@@ -398,48 +387,47 @@ static std::string PageHeader(const std::string& wadname, long long wadsize,
   return text;
 }
 
-int MakeGalleryPage(int wadhandle, const std::string& wadname, const unsigned char* palette,
-                    std::string* page, std::string* error) {
+int MakeGalleryPage(int wadhandle, const char* wadpath, const std::string& wadname,
+                    const unsigned char* palette, std::string* page, std::string* error) {
   int ok = 0;
   GalleryCounts counts;
   memset(&counts, 0, sizeof(counts));
   std::string body = "<main>\n";
   int ingrid = 0;
   long long wadsize = LowSize(wadhandle);
-  StringList* sizes = CreateStringList();
-  StringList* offsets = CreateStringList();
-  StringList* names = CreateStringList();
+  std::vector<WadEntry> entries;
+  WadDirectory dir;
   page->clear();
-  if (!sizes || !offsets || !names) {
-    *error = "there is not enough memory for the directory";
+  // No header at all: a page of "0 lumps" would only hide that.
+  if (wadsize >= 0 && wadsize < WAD_HEADER_SIZE) {
+    dir.problem = WAD_TOO_SHORT;
+    dir.filesize = wadsize;
+  } else {
+    ReadViewDirectory(wadhandle, &dir, &entries);  // sets dir.problem
+  }
+  if (dir.problem != WAD_SOUND) {
+    char shown[1040];
+    char cause[256];
+    DisplayPath(wadpath, shown, sizeof(shown));
+    WadProblemText(&dir, cause, sizeof(cause));
+    *error = std::string(shown) + ": " + cause;
     goto done;
   }
-  if (wadsize >= 0 && wadsize < 12) {
-    // No header at all: a page of "0 lumps" would only hide that.
-    *error = "it is " + Counted((long)wadsize, "byte", "bytes") +
-             " long, shorter than the 12-byte header of a WAD";
-    goto done;
-  }
-  if (!ReadWadDirectory(wadhandle, sizes, offsets, names)) {
-    *error = "the directory cannot be read: the WAD is damaged";
-    goto done;
-  }
-  counts.lumps = StringListCount(names);
+  counts.lumps = (long)entries.size();
   for (int i = 0; i < counts.lumps; i++) {
-    long long size = 0;
-    StringListNumber(sizes, i, &size);
-    if (size == 0) {
+    const WadEntry* entry = &entries[(size_t)i];
+    if (entry->size == 0) {
       // A marker opens a section of its own: S_START ... S_END read as groups.
       if (ingrid) body += "</div>\n";
       ingrid = 0;
       body += "<h2 class=\"entry\" id=\"lump" + Number(i) + "\"><span class=\"idx\">" + Number(i) +
-              "</span> <span class=\"name\">" + ShownName(names, i) + "</span></h2>\n";
+              "</span> <span class=\"name\">" + ShownName(entry) + "</span></h2>\n";
       counts.empties++;
       continue;
     }
     if (!ingrid) body += "<div class=\"grid\">\n";
     ingrid = 1;
-    if (!AppendLumpCard(&body, wadhandle, sizes, offsets, names, i, palette, &counts, error)) {
+    if (!AppendLumpCard(&body, wadhandle, entry, i, palette, &counts, error)) {
       goto done;
     }
   }
@@ -448,8 +436,5 @@ int MakeGalleryPage(int wadhandle, const std::string& wadname, const unsigned ch
   *page = PageHeader(wadname, wadsize, counts) + body + kScript + "</body>\n</html>\n";
   ok = 1;
 done:
-  DestroyStringList(names);
-  DestroyStringList(offsets);
-  DestroyStringList(sizes);
   return ok;
 }

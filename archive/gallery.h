@@ -20,9 +20,10 @@
 //    with the viewer's reason for drawing nothing;
 //  - a filter box and a zoom choice (1x, 2x, 4x), both for the keyboard.
 // palette: 768 bytes of red, green, blue. Gives 1, or 0 with *error set in
-// plain words and *page empty.
-int MakeGalleryPage(int wadhandle, const std::string& wadname, const unsigned char* palette,
-                    std::string* page, std::string* error);
+// plain words and *page empty; a damaged WAD's error is its path and the
+// cause that every reader of a directory gives (wad/wad_directory.h).
+int MakeGalleryPage(int wadhandle, const char* wadpath, const std::string& wadname,
+                    const unsigned char* palette, std::string* page, std::string* error);
 
 // Text made safe for HTML, in element content and inside double-quoted
 // attribute values: & < > " and ' as character references. Bytes that do

@@ -3,42 +3,11 @@
 
 #include <string.h>
 
-static int IsBareByte(unsigned char c) {
-  return c > 0x20 && c < 0x7F && c != '"' && c != '#' && c != '\\';
-}
-
 static int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
-}
-
-std::string FormatLumpName(const unsigned char name[8]) {
-  size_t length = 0;
-  while (length < 8 && name[length] != 0) length++;
-  int bare = length > 0;
-  for (size_t i = 0; i < length; i++) {
-    if (!IsBareByte(name[i])) bare = 0;
-  }
-  if (bare) return std::string((const char*)name, length);
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string text = "\"";
-  for (size_t i = 0; i < length; i++) {
-    unsigned char c = name[i];
-    if (c == '\\' || c == '"') {
-      text += '\\';
-      text += (char)c;
-    } else if (c >= 0x20 && c < 0x7F) {
-      text += (char)c;
-    } else {
-      text += "\\x";
-      text += kHex[c >> 4];
-      text += kHex[c & 15];
-    }
-  }
-  text += '"';
-  return text;
 }
 
 int ParseLumpName(const std::string& text, unsigned char name[8]) {
@@ -48,7 +17,7 @@ int ParseLumpName(const std::string& text, unsigned char name[8]) {
   if (text[0] != '"') {
     if (text.size() > 8) return 0;
     for (size_t i = 0; i < text.size(); i++) {
-      if (!IsBareByte((unsigned char)text[i])) return 0;
+      if (!IsBareNameByte((unsigned char)text[i])) return 0;
       name[i] = (unsigned char)text[i];
     }
     return 1;

@@ -5,13 +5,7 @@
 
 #include <string>
 
-// name: the directory entry's 8 name bytes; the name ends at the first NUL
-// or after 8 bytes. A name of 1 to 8 printable ASCII characters other than
-// blank, the double quote, '#' and the backslash stands bare. Any other name
-// is quoted: a backslash or a double quote inside takes a backslash before
-// it, every byte outside printable ASCII is written \xHH (upper-case hex),
-// and the empty name is "".
-std::string FormatLumpName(const unsigned char name[8]);
+#include "app/text.h"  // FormatLumpName, the form read back here
 
 // The reverse of FormatLumpName for one field of text (bare or quoted,
 // nothing after it): fills name (zero-padded to 8 bytes) and gives 1, or 0

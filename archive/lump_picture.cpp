@@ -8,11 +8,7 @@ void WallPicture(const unsigned char* lump, IndexedPicture* picture) {
   picture->height = WALL_SIZE;
   picture->pixels.assign(WALL_LUMP_SIZE, 0);
   picture->opaque.assign(WALL_LUMP_SIZE, 1);
-  for (int x = 0; x < WALL_SIZE; x++) {
-    for (int y = 0; y < WALL_SIZE; y++) {
-      picture->pixels[y * WALL_SIZE + x] = lump[x * WALL_SIZE + y];
-    }
-  }
+  WallToRows(lump, WALL_LUMP_SIZE, picture->pixels.data());
 }
 
 int SpritePicture(const unsigned char* lump, size_t lumpsize, IndexedPicture* picture) {

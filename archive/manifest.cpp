@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "app/paths.h"
 #include "archive/lump_name_text.h"
 #include "wad/lump_names.h"
 
@@ -23,7 +24,7 @@ std::string FormatManifest(const std::vector<ManifestEntry>& entries) {
   std::string text = kManifestHead;
   for (size_t i = 0; i < entries.size(); i++) {
     const ManifestEntry& entry = entries[i];
-    std::string line = FormatLumpName(entry.name);
+    std::string line = FormatLumpName(entry.name.bytes);
     PadTo(&line, 12);
     line += kKindNames[entry.kind];
     PadTo(&line, 20);
@@ -45,7 +46,7 @@ int IsPlainFileName(const std::string& name) {
   if (name.empty() || name[0] == '.' || name[name.size() - 1] == '.') return 0;
   for (size_t i = 0; i < name.size(); i++) {
     unsigned char c = (unsigned char)name[i];
-    if (c <= 0x20 || c >= 0x7F || strchr("\\/:<>\"|?*", c)) return 0;
+    if (c <= 0x20 || c >= 0x7F || !IsFileNameByte(c)) return 0;
   }
   return IsPlainLumpName(name.c_str());
 }
@@ -111,16 +112,13 @@ static int ParseShort(const std::string& text, int* value) {
 // \xHH, so no control byte reaches the terminal, and at most 40 of them,
 // so the message stays one line of reasonable length.
 static std::string Shown(const std::string& field) {
-  static const char kHex[] = "0123456789ABCDEF";
   std::string text = "'";
   for (size_t i = 0; i < field.size() && i < 40; i++) {
     unsigned char c = (unsigned char)field[i];
     if (c >= 0x20 && c < 0x7F) {
       text += (char)c;
     } else {
-      text += "\\x";
-      text += kHex[c >> 4];
-      text += kHex[c & 15];
+      AppendHexByte(&text, c);
     }
   }
   return text + (field.size() > 40 ? "...'" : "'");
@@ -167,7 +165,7 @@ static int ParseLine(const std::string& line, int number, ManifestEntry* entry,
   entry->leftoffset = DEFAULT_OFFSET;
   entry->topoffset = DEFAULT_OFFSET;
   if (fields.size() < 3) return Fail(error, number, "a line needs NAME, KIND and FILE");
-  if (!ParseLumpName(fields[0], entry->name)) {
+  if (!ParseLumpName(fields[0], entry->name.bytes)) {
     if (fields[0][0] != '"' && fields[0].size() > 8 && IsPrintableWord(fields[0])) {
       return Fail(error, number,
                   Shown(fields[0]) + " is " + std::to_string(fields[0].size()) +
@@ -177,13 +175,14 @@ static int ParseLine(const std::string& line, int number, ManifestEntry* entry,
                 Shown(fields[0]) + " is no lump name (1 to 8 bytes, quoted with \\\\, \\\" and "
                 "\\xHH when not plain)");
   }
-  entry->kind = -1;
+  int kind = -1;
   for (int k = 0; k < 4; k++) {
-    if (fields[1] == kKindNames[k]) entry->kind = k;
+    if (fields[1] == kKindNames[k]) kind = k;
   }
-  if (entry->kind < 0) {
+  if (kind < 0) {
     return Fail(error, number, "unknown kind " + Shown(fields[1]) + " (empty, raw, wall or sprite)");
   }
+  entry->kind = (LumpKind)kind;
   if (entry->kind == LUMP_EMPTY) {
     if (fields[2] != "-") return Fail(error, number, "an empty lump has '-' as its file");
     if (fields.size() > 3) return Fail(error, number, "an empty lump has nothing after '-'");

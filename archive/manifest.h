@@ -18,7 +18,9 @@
 #include <string>
 #include <vector>
 
-enum LumpKind { LUMP_EMPTY = 0, LUMP_RAW = 1, LUMP_WALL = 2, LUMP_SPRITE = 3 };
+#include "archive/picture_lump.h"  // LumpKind
+#include "wad/wad_directory.h"     // LumpName
+
 
 // What a new sprite line without header values gets: the values the header
 // dialog proposes for a converted picture.
@@ -35,8 +37,8 @@ enum { MAX_FILE_FIELD = 200 };
 
 typedef struct ManifestEntry {
   int line;                  // 1 for the first line of the text; 0 when not parsed
-  unsigned char name[8];     // the directory entry's name field, NUL-padded
-  int kind;                  // a LumpKind
+  LumpName name;             // the directory entry's name field, NUL-padded
+  LumpKind kind;
   std::string file;          // relative to the folder, '/' between parts; "" for empty
   int origsize;              // header values, sprites only
   int leftoffset;

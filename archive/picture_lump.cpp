@@ -8,12 +8,11 @@
 #include "archive/lump_picture.h"
 #include "archive/manifest.h"
 #include "picture/pcx.h"
+#include "picture/picture_file.h"
 #include "picture/sprite.h"
 #include "picture/sprite_encode.h"
 #include "viewer/lump_view.h"
 #include "wad/wad_format.h"
-
-static const unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 // Every post of every column inside the lump, closed by its 0xFF, and
 // inside the picture (start row + length at most height).
@@ -24,19 +23,17 @@ static int SpritePostsInside(const unsigned char* lump, size_t size) {
     long offset = SpriteColumnOffset(lump, size, x);
     if (offset < 0) return 0;
     size_t at = (size_t)offset;
-    for (;;) {
-      if (at >= size) return 0;
-      if (lump[at] == POST_END) break;
-      if (at + 1 >= size) return 0;
-      size_t start = lump[at], length = lump[at + 1];
-      if (start + length > (size_t)height || length > size - at - 2) return 0;
-      at += 2 + length;
+    SpritePost post;
+    SpritePostStep step;
+    while ((step = NextSpritePost(lump, size, &at, &post)) == SPRITE_POST) {
+      if (post.have < post.length || post.row + post.length > (size_t)height) return 0;
     }
+    if (step == SPRITE_POSTS_CUT) return 0;
   }
   return 1;
 }
 
-int ClassifyLump(const unsigned char* lump, size_t size) {
+LumpKind ClassifyLump(const unsigned char* lump, size_t size) {
   if (size == 0) return LUMP_EMPTY;
   if (size == WALL_LUMP_SIZE) return LUMP_WALL;
   ViewLump view = {(unsigned char*)lump, size, (long long)size};
@@ -53,7 +50,7 @@ void ReadSpriteHeaderValues(const unsigned char* lump, SpriteHeaderValues* value
   values->topoffset = ReadLE16(lump + 8);
 }
 
-static int LumpAsPicture(const unsigned char* lump, size_t size, int kind,
+static int LumpAsPicture(const unsigned char* lump, size_t size, LumpKind kind,
                          IndexedPicture* picture) {
   if (kind == LUMP_WALL) {
     if (size != WALL_LUMP_SIZE) return 0;
@@ -64,7 +61,7 @@ static int LumpAsPicture(const unsigned char* lump, size_t size, int kind,
   return pixels <= MAX_PICTURE_PIXELS && SpritePicture(lump, size, picture);
 }
 
-int LumpPictureFile(const unsigned char* lump, size_t size, int kind, int format,
+int LumpPictureFile(const unsigned char* lump, size_t size, LumpKind kind, PictureFormat format,
                     const unsigned char* palette, std::vector<unsigned char>* file,
                     int* usesindex1, std::string* error) {
   IndexedPicture picture;
@@ -92,28 +89,25 @@ int LumpPictureFile(const unsigned char* lump, size_t size, int kind, int format
 // conversion reads a cut-short picture's missing bytes as 255; build takes
 // such a file for damaged instead of making a lump of them.
 static int PcxDataComplete(const std::vector<unsigned char>& data, const PcxInfo& info) {
-  unsigned long long width = (unsigned long long)info.width;
-  unsigned long long bytesperline =
-      info.bytesperline < info.width ? width : (unsigned long long)info.bytesperline;
-  unsigned long long total = ((unsigned long long)info.height - 1) * bytesperline + width;
+  unsigned long long total = PcxDataBytes(&info);
   unsigned long long done = 0;
   size_t at = PCX_HEADER_SIZE;
   while (done < total) {
     if (at >= data.size()) return 0;
     unsigned char code = data[at++];
-    if (code < 0xC0) {
+    if (!PcxIsRunCount(code)) {
       done++;
     } else if (at++ >= data.size()) {
       return 0;
     } else {
-      done += code & PCX_MAX_RUN;
+      done += PcxRunLength(code);
     }
   }
   return 1;
 }
 
 // data: the whole file, released once it has been checked.
-static int ReadPcxPicture(const char* path, int kind, std::vector<unsigned char>* data,
+static int ReadPcxPicture(const char* path, LumpKind kind, std::vector<unsigned char>* data,
                           IndexedPicture* picture, std::string* error) {
   FILE* stream = OpenStream(path, "rb");
   if (!stream) {
@@ -149,8 +143,8 @@ static int ReadPcxPicture(const char* path, int kind, std::vector<unsigned char>
   return ok;
 }
 
-int ReadPictureFile(const char* path, int kind, const unsigned char* palette,
-                    IndexedPicture* picture, int* format, PictureMapping* mapping,
+int ReadPictureFile(const char* path, LumpKind kind, const unsigned char* palette,
+                    IndexedPicture* picture, PictureFormat* format, PictureMapping* mapping,
                     std::string* error) {
   std::vector<unsigned char> data;
   mapping->exactpixels = 0;
@@ -194,7 +188,7 @@ static int SameLook(const IndexedPicture& a, const IndexedPicture& b, int pcx,
   return 1;
 }
 
-static int OriginalStillHolds(const IndexedPicture& picture, int format, int kind,
+static int OriginalStillHolds(const IndexedPicture& picture, LumpKind kind, PictureFormat format,
                               const SpriteHeaderValues& header, const unsigned char* palette,
                               const unsigned char* original, size_t originalsize) {
   if (!original || ClassifyLump(original, originalsize) != kind) return 0;
@@ -226,7 +220,7 @@ static int WallLump(const IndexedPicture& picture, std::vector<unsigned char>* l
                  std::to_string(x) + ", " + std::to_string(y) + ")";
         return 0;
       }
-      (*lump)[x * WALL_SIZE + y] = picture.pixels[y * WALL_SIZE + x];
+      (*lump)[WallByteAt(x, y)] = picture.pixels[y * WALL_SIZE + x];
     }
   }
   return 1;
@@ -262,12 +256,12 @@ static int SpriteLump(const IndexedPicture& picture, const SpriteHeaderValues& h
   return 1;
 }
 
-int PictureLump(const IndexedPicture& picture, int format, int kind,
+int PictureLump(const IndexedPicture& picture, LumpKind kind, PictureFormat format,
                 const SpriteHeaderValues& header, const unsigned char* palette,
                 const unsigned char* original, size_t originalsize,
                 std::vector<unsigned char>* lump, int* kept, std::string* error) {
   *kept = 0;
-  if (OriginalStillHolds(picture, format, kind, header, palette, original, originalsize)) {
+  if (OriginalStillHolds(picture, kind, format, header, palette, original, originalsize)) {
     lump->assign(original, original + originalsize);
     *kept = 1;
     return 1;

@@ -14,6 +14,9 @@
 
 enum PictureFormat { PICTURE_PNG = 0, PICTURE_PCX = 1 };
 
+// What a lump is, as the manifest names it (empty, raw, wall, sprite).
+enum LumpKind { LUMP_EMPTY = 0, LUMP_RAW = 1, LUMP_WALL = 2, LUMP_SPRITE = 3 };
+
 enum {
   // No picture of a lump comes near these: a sprite is at most 255 rows of
   // fewer than 21846 columns.
@@ -31,7 +34,7 @@ typedef struct SpriteHeaderValues {
 // LUMP_EMPTY for size 0, LUMP_WALL for exactly 4096 bytes, LUMP_SPRITE for
 // a lump that the viewer draws as a sprite and whose posts all lie inside
 // the lump and the picture, LUMP_RAW for any other.
-int ClassifyLump(const unsigned char* lump, size_t size);
+LumpKind ClassifyLump(const unsigned char* lump, size_t size);
 
 // The header values of a sprite lump (at least 10 bytes).
 void ReadSpriteHeaderValues(const unsigned char* lump, SpriteHeaderValues* values);
@@ -40,7 +43,7 @@ void ReadSpriteHeaderValues(const unsigned char* lump, SpriteHeaderValues* value
 // format, palette 768 bytes. In PCX, index 1 is the transparent pixel: a
 // sprite that paints index 1 as a colour sets *usesindex1. Gives 1, or 0
 // with error set.
-int LumpPictureFile(const unsigned char* lump, size_t size, int kind, int format,
+int LumpPictureFile(const unsigned char* lump, size_t size, LumpKind kind, PictureFormat format,
                     const unsigned char* palette, std::vector<unsigned char>* file,
                     int* usesindex1, std::string* error);
 
@@ -48,8 +51,8 @@ int LumpPictureFile(const unsigned char* lump, size_t size, int kind, int format
 // colour indices of palette. A PCX keeps its indices as they stand; for a
 // sprite (kind LUMP_SPRITE) its index 1 is transparent. *format says which
 // it was; mapping counts what a PNG needed. Gives 1, or 0 with error set.
-int ReadPictureFile(const char* path, int kind, const unsigned char* palette,
-                    IndexedPicture* picture, int* format, PictureMapping* mapping,
+int ReadPictureFile(const char* path, LumpKind kind, const unsigned char* palette,
+                    IndexedPicture* picture, PictureFormat* format, PictureMapping* mapping,
                     std::string* error);
 
 // The lump of a picture read by ReadPictureFile for a wall (64 x 64, no
@@ -59,7 +62,7 @@ int ReadPictureFile(const char* path, int kind, const unsigned char* palette,
 // the lump is the original's bytes and *kept is 1; else it is encoded anew
 // in the layout of the PCX -> sprite conversion (posts of opaque pixels, no
 // pad bytes). Gives 1, or 0 with error set.
-int PictureLump(const IndexedPicture& picture, int format, int kind,
+int PictureLump(const IndexedPicture& picture, LumpKind kind, PictureFormat format,
                 const SpriteHeaderValues& header, const unsigned char* palette,
                 const unsigned char* original, size_t originalsize,
                 std::vector<unsigned char>* lump, int* kept, std::string* error);

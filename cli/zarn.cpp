@@ -10,9 +10,11 @@
 // The first four run the GUI's own command functions through the headless
 // shell, once for each file argument in order; list and render use the
 // viewer's portable directory reading and drawing, gallery the page of
-// archive/gallery.h. The table below is the one place where a command, its
-// synopsis and its help are written: --help and the manual page (--man,
-// which the build installs as zarn.1) both print it.
+// archive/gallery.h. The tables below are the one place where a command,
+// its synopsis, its help and the options it takes are written: one parser
+// reads every command's arguments from them, and --help, the manual page
+// (--man, which the build installs as zarn.1) and the README's table of
+// commands (held to the synopses by a test) all give the same words.
 #include <stdio.h>
 #include <string.h>
 
@@ -24,17 +26,58 @@
 #include "picture/palette_file.h"
 #include "zarn_version.h"
 
+// How a command runs and what it is given.
 enum CommandKind {
   KIND_WAD, KIND_CONVERSION, KIND_LIST, KIND_RENDER, KIND_EXTRACT, KIND_BUILD, KIND_GALLERY
 };
 
+// The groups of options a command takes (bits of CliCommand::options).
+enum OptionGroup {
+  TAKES_HEADER = 1,     // --origsize, --leftoffset, --topoffset, --cancel
+  TAKES_OVERWRITE = 2,  // --yes, --no
+  TAKES_PALETTE = 4,    // --palette FILE
+  TAKES_FORMAT = 8      // --format png|pcx
+};
+
+// How many paths follow the options, and what is said when the count is
+// wrong: tooFew (and too many, when tooMany is 0) once all are read;
+// tooMany, when given, as soon as one path too many is met, with that path.
+typedef struct PathRule {
+  int least;
+  int most;  // -1: no limit
+  const char* wrongcount;
+  const char* toomany;
+} PathRule;
+
 typedef struct CliCommand {
   const char* name;
-  int kind;
-  void (*run)(void);  // the GUI command, for the first two kinds
+  CommandKind kind;
+  CommandResult (*run)(const char* path);  // the GUI command's work, for the first two kinds
+  unsigned options;   // OptionGroup bits
+  PathRule paths;
   const char* synopsis;
   const char* help;
 } CliCommand;
+
+static const PathRule kFiles = {1, -1, "no file given", 0};
+
+// Every option of every command: its name, its group, and whether a value
+// follows ("--name VALUE" or "--name=VALUE").
+enum OptionId {
+  OPT_ORIGSIZE, OPT_LEFTOFFSET, OPT_TOPOFFSET, OPT_CANCEL, OPT_YES, OPT_NO, OPT_PALETTE, OPT_FORMAT
+};
+typedef struct CliOption {
+  const char* name;
+  OptionId id;
+  OptionGroup group;
+  int takesvalue;
+} CliOption;
+static const CliOption kOptions[] = {
+    {"--origsize", OPT_ORIGSIZE, TAKES_HEADER, 1},   {"--leftoffset", OPT_LEFTOFFSET, TAKES_HEADER, 1},
+    {"--topoffset", OPT_TOPOFFSET, TAKES_HEADER, 1}, {"--cancel", OPT_CANCEL, TAKES_HEADER, 0},
+    {"--yes", OPT_YES, TAKES_OVERWRITE, 0},          {"--no", OPT_NO, TAKES_OVERWRITE, 0},
+    {"--palette", OPT_PALETTE, TAKES_PALETTE, 1},    {"--format", OPT_FORMAT, TAKES_FORMAT, 1},
+};
 
 static const char kConversionOptions[] =
     "Header options, the fields of the sprite header dialog; each value is\n"
@@ -54,35 +97,34 @@ static const char kPaletteOption[] =
     "                    palette: 768 bytes of red, green, blue, or a\n"
     "                    256-colour PCX picture (its palette at its end)\n";
 
-// The commands that take --palette.
-static const char* const kPaletteCommands[] = {"sprite2pcx", "render", "extract", "build",
-                                                   "gallery"};
-
 static const CliCommand kCommands[] = {
-    {"break", KIND_WAD, BreakWad, "break WAD...",
+    {"break", KIND_WAD, BreakWadFile, 0, kFiles, "break WAD...",
      "Breaks each WAD into one lump file per lump, in the folder WadRes beside\n"
      "the WAD: NAME.ZLF, or NAME.ZLX for a name met before (letter case\n"
      "ignored), and the list WadRes/WADNAME.lst that names them in order.\n"
      "As \"Break ZARN wad\" in the GUI; existing files are replaced.\n"},
-    {"make", KIND_WAD, MakeWad, "make LIST...",
+    {"make", KIND_WAD, MakeWadFile, 0, kFiles, "make LIST...",
      "Makes a WAD from each lump list, NAME.lst giving NAME.wad in the list's\n"
      "folder, from the lump files the list names, in its order. As \"Make ZARN\n"
      "wad\" in the GUI; an existing WAD is replaced. When standard error is a\n"
      "terminal, the GUI's status texts show on one progress line.\n"},
-    {"sprite2pcx", KIND_CONVERSION, ConvertSpriteToPcx, "sprite2pcx [OPTIONS] LUMPFILE...",
+    {"sprite2pcx", KIND_CONVERSION, ConvertSpriteToPcxFile, TAKES_HEADER | TAKES_OVERWRITE | TAKES_PALETTE,
+     kFiles, "sprite2pcx [OPTIONS] LUMPFILE...",
      "Converts each sprite or wall lump file into a PCX picture beside it,\n"
      "NAME.ZLF giving NAME.PCX; a file of exactly 4096 bytes is a 64 x 64 wall.\n"
      "As \"Convert Zarn Sprite -> PCX\" in the GUI. The picture carries the game\n"
      "palette, or the one --palette names.\n"},
-    {"pcx2sprite", KIND_CONVERSION, ConvertPcxToSprite, "pcx2sprite [OPTIONS] PCX...",
+    {"pcx2sprite", KIND_CONVERSION, ConvertPcxToSpriteFile, TAKES_HEADER | TAKES_OVERWRITE, kFiles,
+     "pcx2sprite [OPTIONS] PCX...",
      "Converts each 8-bit PCX picture into a sprite lump file beside it,\n"
      "NAME.PCX giving NAME.ZLF; colour index 1 is transparent. As \"Convert\n"
      "PCX -> Zarn Sprite\" in the GUI.\n"},
-    {"list", KIND_LIST, 0, "list WAD...",
+    {"list", KIND_LIST, 0, 0, kFiles, "list WAD...",
      "Lists the directory of each WAD as the viewer reads it, one line per\n"
      "entry: index, name, size and filepos. With more than one WAD, each\n"
      "listing starts with a line \"WAD:\" and its path.\n"},
-    {"render", KIND_RENDER, 0, "render [--palette FILE] WAD LUMP OUT.bmp|OUT.png",
+    {"render", KIND_RENDER, 0, TAKES_PALETTE, {3, 3, "render takes a WAD, a lump and a BMP or PNG path", 0},
+     "render [--palette FILE] WAD LUMP OUT.bmp|OUT.png",
      "Draws one lump of the WAD as the viewer draws it (\"View WAD SFX\") and\n"
      "writes the covered area of the drawing surface as a 24-bit BMP, or as\n"
      "an 8-bit RGB PNG of the same pixels when OUT ends in .png: a picture\n"
@@ -90,7 +132,9 @@ static const CliCommand kCommands[] = {
      "W x H gives 2W+2 x 2H+2 and a wall 130 x 130. LUMP is an index (a\n"
      "number) or a name (the first entry of that name, letter case ignored).\n"
      "A lump the viewer does not draw writes nothing and says why.\n"},
-    {"extract", KIND_EXTRACT, 0, "extract [--format png|pcx] [--palette FILE] WAD DIR",
+    {"extract", KIND_EXTRACT, 0, TAKES_FORMAT | TAKES_PALETTE,
+     {2, 2, "two paths are needed", "one path too many:"},
+     "extract [--format png|pcx] [--palette FILE] WAD DIR",
      "Makes the folder DIR (it must not exist, or be empty) holding the WAD's\n"
      "lumps: manifest.txt, one line per directory entry in WAD order; each wall\n"
      "(4096 bytes) as a 64 x 64 picture, upright as the viewer draws it; each\n"
@@ -99,14 +143,16 @@ static const CliCommand kCommands[] = {
      "palette.pal the palette, so that build needs nothing but DIR.\n"
      "  --format png      8-bit indexed PNG pictures (the default)\n"
      "  --format pcx      PCX pictures, colour index 1 transparent\n"},
-    {"build", KIND_BUILD, 0, "build [--palette FILE] DIR OUT.wad",
+    {"build", KIND_BUILD, 0, TAKES_PALETTE, {2, 2, "two paths are needed", "one path too many:"},
+     "build [--palette FILE] DIR OUT.wad",
      "Makes OUT.wad from the manifest of DIR, in its order. A picture left as\n"
      "extracted, with its header values, gives back its lump's bytes exactly;\n"
      "an edited one is encoded as pcx2sprite encodes. A failure names the\n"
      "manifest line and writes nothing: OUT.wad is replaced only when the new\n"
      "WAD is complete. The pictures' colours are those of DIR/palette.pal\n"
      "unless --palette names another.\n"},
-    {"gallery", KIND_GALLERY, 0, "gallery [--palette FILE] WAD OUT.html",
+    {"gallery", KIND_GALLERY, 0, TAKES_PALETTE, {2, 2, "gallery takes a WAD and an HTML path", 0},
+     "gallery [--palette FILE] WAD OUT.html",
      "Writes one HTML page that shows the whole WAD, self-contained: the\n"
      "pictures are inside it as PNG, it fetches nothing and opens offline.\n"
      "At the top the WAD's name, its counts and size; then every directory\n"
@@ -121,12 +167,8 @@ static const CliCommand kCommands[] = {
 
 static const int kCommandCount = (int)(sizeof(kCommands) / sizeof(kCommands[0]));
 
-static int TakesPalette(const CliCommand* command) {
-  for (size_t i = 0; i < sizeof(kPaletteCommands) / sizeof(kPaletteCommands[0]); i++) {
-    if (strcmp(kPaletteCommands[i], command->name) == 0) return 1;
-  }
-  return 0;
-}
+static int TakesPalette(const CliCommand* command) { return (command->options & TAKES_PALETTE) != 0; }
+static int TakesHeader(const CliCommand* command) { return (command->options & TAKES_HEADER) != 0; }
 
 static const char kAbout[] =
     "break, make, sprite2pcx, pcx2sprite and list run once for each file\n"
@@ -189,7 +231,7 @@ static void PrintManPage(FILE* out) {
     fputc('\n', out);
     PrintRoff(kCommands[i].help, out);
     // What PrintCommandHelp adds behind the help, in its order.
-    if (kCommands[i].kind == KIND_CONVERSION) {
+    if (TakesHeader(&kCommands[i])) {
       fputs(".sp\n", out);
       PrintRoff(kConversionOptions, out);
     }
@@ -205,7 +247,7 @@ static void PrintManPage(FILE* out) {
 
 static void PrintCommandHelp(const CliCommand* command, FILE* out) {
   fprintf(out, "usage: zarn %s\n\n%s", command->synopsis, command->help);
-  if (command->kind == KIND_CONVERSION) fprintf(out, "\n%s", kConversionOptions);
+  if (TakesHeader(command)) fprintf(out, "\n%s", kConversionOptions);
   if (TakesPalette(command)) fprintf(out, "\nThe palette:\n%s", kPaletteOption);
 }
 
@@ -217,7 +259,7 @@ static const CliCommand* FindCommand(const char* name) {
 }
 
 static int UsageError(const CliCommand* command, const char* what, const char* arg) {
-  fprintf(stderr, "zarn: %s%s%s\n", what, arg ? " " : "", arg ? arg : "");
+  PrintLine(stderr, "zarn: %s%s%s", what, arg ? " " : "", arg ? arg : "");
   if (command) {
     fprintf(stderr, "usage: zarn %s\nRun 'zarn %s --help' for more.\n", command->synopsis,
             command->name);
@@ -227,90 +269,103 @@ static int UsageError(const CliCommand* command, const char* what, const char* a
   return EXIT_USAGE;
 }
 
-// A value option as "--name VALUE" or "--name=VALUE". Gives 1 when arg is
-// that option (the value set or 0 when missing), 0 when it is not.
-static int TakeValue(const char* name, int argc, char** argv, int* i, const char** value,
-                     int* missing) {
-  size_t n = strlen(name);
-  const char* arg = argv[*i];
-  if (strncmp(arg, name, n) != 0) return 0;
-  if (arg[n] == '=') {
-    *value = arg + n + 1;
-    return 1;
+static int IsHelpOption(const char* arg) { return strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0; }
+
+// The entry of kOptions that arg names, bare or as "--name=VALUE"; 0 when none.
+static const CliOption* FindOption(const char* arg) {
+  for (size_t i = 0; i < sizeof(kOptions) / sizeof(kOptions[0]); i++) {
+    size_t n = strlen(kOptions[i].name);
+    if (strncmp(arg, kOptions[i].name, n) != 0) continue;
+    if (arg[n] == '\0' || (arg[n] == '=' && kOptions[i].takesvalue)) return &kOptions[i];
   }
-  if (arg[n] != '\0') return 0;
-  if (*i + 1 >= argc) {
-    *missing = 1;
-    return 1;
-  }
-  *i += 1;
-  *value = argv[*i];
-  return 1;
+  return 0;
 }
 
-// Sorts the arguments after the command into options and files. The files
-// keep their order and are gathered in argv from options->firstfile on,
-// options->filecount of them. "--" ends the options. Gives EXIT_OK (with
-// *help set for --help), or EXIT_USAGE after a message.
+// Sets what option (with its value, 0 for a flag) asks for. Gives EXIT_OK,
+// or EXIT_USAGE after a message.
+static int TakeOption(const CliCommand* command, const CliOption* option, const char* value,
+                      CliOptions* options) {
+  switch (option->id) {
+    case OPT_ORIGSIZE: options->origsize = value; break;
+    case OPT_LEFTOFFSET: options->leftoffset = value; break;
+    case OPT_TOPOFFSET: options->topoffset = value; break;
+    case OPT_CANCEL: options->cancel = 1; break;
+    case OPT_PALETTE: options->palette = value; break;
+    case OPT_YES:
+    case OPT_NO: {
+      OverwriteMode mode = option->id == OPT_YES ? OVERWRITE_YES : OVERWRITE_NO;
+      if (options->overwrite != OVERWRITE_ASK && options->overwrite != mode) {
+        return UsageError(command, "--yes and --no together", 0);
+      }
+      options->overwrite = mode;
+      break;
+    }
+    case OPT_FORMAT:
+      if (strcmp(value, "png") == 0) {
+        options->format = PICTURE_PNG;
+      } else if (strcmp(value, "pcx") == 0) {
+        options->format = PICTURE_PCX;
+      } else {
+        return UsageError(command, "--format takes png or pcx, not", value);
+      }
+      break;
+  }
+  return EXIT_OK;
+}
+
+// The one parser of every command's arguments (argv[2..]): --help or -h
+// before "--" asks for the command's help whatever else is there;
+// otherwise the options the command takes, in the table's forms, and its
+// paths, which keep their order and are gathered in argv from 2 on. "--"
+// ends the options. Gives EXIT_OK (with *help set for help), or
+// EXIT_USAGE after a message.
 static int ParseArguments(const CliCommand* command, int argc, char** argv, CliOptions* options,
                           int* help) {
   memset(options, 0, sizeof(*options));
   options->overwrite = OVERWRITE_ASK;
-  int conversion = command->kind == KIND_CONVERSION;
-  int files = 2;  // files are gathered in argv[2..]
-  int optionsdone = 0;
+  options->format = PICTURE_PNG;
+  *help = 0;
+  for (int i = 2; i < argc && strcmp(argv[i], "--") != 0; i++) {
+    if (IsHelpOption(argv[i])) {
+      *help = 1;
+      return EXIT_OK;
+    }
+  }
+  const PathRule& rule = command->paths;
+  int count = 0, optionsdone = 0;
   for (int i = 2; i < argc; i++) {
-    const char* arg = argv[i];
+    char* arg = argv[i];
     if (optionsdone || arg[0] != '-' || arg[1] == '\0') {
-      argv[files++] = argv[i];
+      if (rule.toomany && count == rule.most) return UsageError(command, rule.toomany, arg);
+      argv[2 + count++] = arg;
       continue;
     }
     if (strcmp(arg, "--") == 0) {
       optionsdone = 1;
       continue;
     }
-    if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0) {
-      *help = 1;
-      return EXIT_OK;
-    }
-    int missing = 0;
-    const char* value = 0;
-    const char** field = 0;
-    if (TakeValue("--origsize", argc, argv, &i, &value, &missing)) {
-      field = &options->origsize;
-    } else if (TakeValue("--leftoffset", argc, argv, &i, &value, &missing)) {
-      field = &options->leftoffset;
-    } else if (TakeValue("--topoffset", argc, argv, &i, &value, &missing)) {
-      field = &options->topoffset;
-    }
-    if (!field && TakesPalette(command) &&
-        TakeValue("--palette", argc, argv, &i, &value, &missing)) {
-      field = &options->palette;
-    }
-    if (field && (conversion || field == &options->palette)) {
-      if (missing) return UsageError(command, "a value is missing after", arg);
-      *field = value;
-    } else if (conversion && strcmp(arg, "--cancel") == 0) {
-      options->cancel = 1;
-    } else if (conversion && strcmp(arg, "--yes") == 0) {
-      if (options->overwrite == OVERWRITE_NO) return UsageError(command, "--yes and --no together", 0);
-      options->overwrite = OVERWRITE_YES;
-    } else if (conversion && strcmp(arg, "--no") == 0) {
-      if (options->overwrite == OVERWRITE_YES) return UsageError(command, "--yes and --no together", 0);
-      options->overwrite = OVERWRITE_NO;
-    } else {
+    const CliOption* option = FindOption(arg);
+    if (!option || !(command->options & option->group)) {
       return UsageError(command, "unknown option", arg);
     }
+    const char* value = 0;
+    if (option->takesvalue) {
+      const char* equals = strchr(arg, '=');
+      if (equals) {
+        value = equals + 1;
+      } else if (i + 1 < argc) {
+        value = argv[++i];
+      } else {
+        return UsageError(command, "a value is missing after", arg);
+      }
+    }
+    if (TakeOption(command, option, value, options) != EXIT_OK) return EXIT_USAGE;
   }
-  options->firstfile = 2;
-  options->filecount = files - 2;
-  if (command->kind == KIND_RENDER && options->filecount != 3) {
-    return UsageError(command, "render takes a WAD, a lump and a BMP or PNG path", 0);
+  if (count < rule.least || (rule.most >= 0 && count > rule.most)) {
+    return UsageError(command, rule.wrongcount, 0);
   }
-  if (command->kind == KIND_GALLERY && options->filecount != 2) {
-    return UsageError(command, "gallery takes a WAD and an HTML path", 0);
-  }
-  if (options->filecount == 0) return UsageError(command, "no file given", 0);
+  options->files = argv + 2;
+  options->filecount = count;
   return EXIT_OK;
 }
 
@@ -318,16 +373,16 @@ static int ParseArguments(const CliCommand* command, int argc, char** argv, CliO
 // than its buffer; on the command line that is said, and counts as a failure.
 static int CheckInputFile(const char* path) {
   if (strlen(path) >= sizeof(SelectedFile)) {
-    fprintf(stderr, "zarn: path too long (%u characters at most): %s\n",
+    PrintLine(stderr, "zarn: path too long (%u characters at most): %s",
             (unsigned)(sizeof(SelectedFile) - 1), path);
     return 0;
   }
   if (!PathExists(path)) {
-    fprintf(stderr, "zarn: no such file: %s\n", path);
+    PrintLine(stderr, "zarn: no such file: %s", path);
     return 0;
   }
   if (IsDirectory(path)) {
-    fprintf(stderr, "zarn: a folder, not a file: %s\n", path);
+    PrintLine(stderr, "zarn: a folder, not a file: %s", path);
     return 0;
   }
   return 1;
@@ -338,7 +393,10 @@ static int RunShellFiles(const CliCommand* command, char** files, int count,
   int failed = 0;
   InstallShellHooks(options->overwrite);
   for (int i = 0; i < count; i++) {
-    if (!CheckInputFile(files[i]) || !RunShellCommand(command->run, files[i], options)) failed = 1;
+    if (!CheckInputFile(files[i]) ||
+        RunShellCommand(command->run, files[i], options) != COMMAND_DONE) {
+      failed = 1;
+    }
   }
   return failed ? EXIT_FAILED : EXIT_OK;
 }
@@ -351,12 +409,14 @@ static int RunList(char** files, int count) {
   return failed ? EXIT_FAILED : EXIT_OK;
 }
 
-// --help or -h among the options (before "--").
-static int WantsHelp(int argc, char** argv) {
-  for (int i = 2; i < argc && strcmp(argv[i], "--") != 0; i++) {
-    if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) return 1;
+// One way to help: the usage of zarn, or of the command named.
+static int PrintHelp(const CliCommand* command) {
+  if (command) {
+    PrintCommandHelp(command, stdout);
+  } else {
+    PrintUsage(stdout);
   }
-  return 0;
+  return EXIT_OK;
 }
 
 int main(int argc, char** argv) {
@@ -364,14 +424,8 @@ int main(int argc, char** argv) {
     PrintUsage(stderr);
     return EXIT_USAGE;
   }
-  if (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0 || strcmp(argv[1], "help") == 0) {
-    const CliCommand* about = argc > 2 ? FindCommand(argv[2]) : 0;
-    if (about) {
-      PrintCommandHelp(about, stdout);
-    } else {
-      PrintUsage(stdout);
-    }
-    return EXIT_OK;
+  if (IsHelpOption(argv[1]) || strcmp(argv[1], "help") == 0) {
+    return PrintHelp(argc > 2 ? FindCommand(argv[2]) : 0);
   }
   if (strcmp(argv[1], "--version") == 0) {
     printf("zarn %s\n", ZARN_VERSION);
@@ -384,32 +438,25 @@ int main(int argc, char** argv) {
   const CliCommand* command = FindCommand(argv[1]);
   if (!command) return UsageError(0, "unknown command", argv[1]);
 
-  if (command->kind == KIND_EXTRACT || command->kind == KIND_BUILD) {
-    if (!WantsHelp(argc, argv)) {
-      return (command->kind == KIND_EXTRACT ? RunExtract : RunBuild)(command->synopsis, argc, argv);
-    }
-    PrintCommandHelp(command, stdout);
-    return EXIT_OK;
-  }
   CliOptions options;
   int help = 0;
   if (ParseArguments(command, argc, argv, &options, &help) != EXIT_OK) return EXIT_USAGE;
-  if (help) {
-    PrintCommandHelp(command, stdout);
-    return EXIT_OK;
-  }
+  if (help) return PrintHelp(command);
+  // extract and build take the chosen palette as an argument of their work.
+  if (command->kind == KIND_EXTRACT) return RunExtract(&options);
+  if (command->kind == KIND_BUILD) return RunBuild(&options);
   // The chosen palette stands in for the built-in one wherever the
   // commands ask the shell for it.
   if (options.palette) {
     unsigned char palette[768];
     std::string error;
     if (!LoadPaletteFile(options.palette, palette, &error)) {
-      fprintf(stderr, "zarn: %s\n", error.c_str());
+      PrintLine(stderr, "zarn: %s", error.c_str());
       return EXIT_FAILED;
     }
     HeadlessSetPalette(palette);
   }
-  char** files = argv + options.firstfile;
+  char** files = options.files;
   switch (command->kind) {
     case KIND_WAD:
     case KIND_CONVERSION:

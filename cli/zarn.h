@@ -4,22 +4,40 @@
 #ifndef ZARN_CLI_ZARN_H
 #define ZARN_CLI_ZARN_H
 
+#include <stdio.h>
+
+#include "app/commands.h"
+#include "archive/picture_lump.h"
+
 enum { EXIT_OK = 0, EXIT_FAILED = 1, EXIT_USAGE = 2 };
 
 // How the overwrite question is answered.
 enum OverwriteMode { OVERWRITE_ASK = 0, OVERWRITE_YES = 1, OVERWRITE_NO = 2 };
 
-// What the arguments after the command name ask for.
+// What the arguments after the command name ask for, as the one parser of
+// zarn.cpp reads them from its tables.
 typedef struct CliOptions {
-  int overwrite;           // an OverwriteMode
+  OverwriteMode overwrite;
   int cancel;              // 1: Cancel in the header dialog
   const char* origsize;    // header dialog field texts; 0 keeps the shown text
   const char* leftoffset;
   const char* topoffset;
   const char* palette;     // --palette FILE, or 0 for the built-in palette
-  int firstfile;           // index in argv of the first file argument
-  int filecount;           // how many file arguments follow it
+  PictureFormat format;    // --format (extract), PICTURE_PNG when not given
+  char** files;            // the path arguments, in order
+  int filecount;
 } CliOptions;
+
+// Prints one line to out: format and its values (no line end in them), with
+// the control bytes of the whole line shown as \xNN (ShowControlBytes), and
+// a line end. Every line that tells of a path, a lump name or a value from
+// a file goes through it, so nothing a file holds reaches the terminal as a
+// byte it would obey.
+void PrintLine(FILE* out, const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;
 
 // Terminal tests of the standard streams (0 or 1).
 int StdinIsTerminal(void);
@@ -28,15 +46,12 @@ int StderrIsTerminal(void);
 // Installs the headless shell's hooks for the front end: log lines printed
 // to standard output, the causes of failures as "zarn: " lines on standard
 // error, the progress line, the overwrite answer.
-void InstallShellHooks(int overwritemode);
+void InstallShellHooks(OverwriteMode overwritemode);
 
-// Runs one menu command on one file as the GUI does after its open-file
-// dialog. Gives 1 when the run logged no failure, 0 when it did.
-int RunShellCommand(void (*command)(void), const char* file, const CliOptions* options);
-
-// 1 when a log line reports a failure (the rule is told in zarn_run.cpp);
-// the run's own "Opening FILE" line is told apart by RunShellCommand.
-int IsFailureLine(const char* line);
+// Runs the work of one menu command on one file as the GUI does after its
+// open-file dialog, and gives the command's result.
+CommandResult RunShellCommand(CommandResult (*work)(const char* path), const char* file,
+                              const CliOptions* options);
 
 // zarn list WAD: gives 1 on success, 0 when the WAD cannot be read.
 int ListWad(const char* wadpath, int withheading);
@@ -47,9 +62,9 @@ int RenderLump(const char* wadpath, const char* lump, const char* outpath);
 // shell's palette (the game's, or the one --palette chose).
 int MakeGallery(const char* wadpath, const char* htmlpath);
 
-// zarn extract and zarn build: argv as main has it (argv[1] the command).
-// Give the exit status.
-int RunExtract(const char* synopsis, int argc, char** argv);
-int RunBuild(const char* synopsis, int argc, char** argv);
+// zarn extract WAD DIR and zarn build DIR OUT.wad, options->files holding
+// the two paths. Give the exit status.
+int RunExtract(const CliOptions* options);
+int RunBuild(const CliOptions* options);
 
 #endif

@@ -8,10 +8,10 @@
 
 #include "app/fileio.h"
 #include "app/headless.h"
+#include "app/palette.h"
 #include "app/shell.h"
 #include "archive/gallery.h"
 #include "cli/zarn.h"
-#include "resources/resource.h"
 
 // The file name of path, after its last '/' or '\'.
 static std::string BaseName(const char* path) {
@@ -31,14 +31,14 @@ static int WritePage(const char* htmlpath, const std::string& page) {
 }
 
 int MakeGallery(const char* wadpath, const char* htmlpath) {
-  const unsigned char* palette = 0;
+  const unsigned char* palette = GamePalette();
   std::string error;
-  if (LoadResourceData("PAL", IDR_PALETTE, &palette) < 768) {
-    fprintf(stderr, "zarn: the game palette is missing\n");
+  if (!palette) {
+    PrintLine(stderr, "zarn: the game palette is missing");
     return 0;
   }
   if (PathExists(htmlpath) && SameFile(wadpath, htmlpath)) {
-    fprintf(stderr, "zarn: the page would replace the WAD itself: %s\n", htmlpath);
+    PrintLine(stderr, "zarn: the page would replace the WAD itself: %s", htmlpath);
     return 0;
   }
   // The viewer's own log lines ("ZARN WAD file is damaged!") go to standard error.
@@ -46,18 +46,18 @@ int MakeGallery(const char* wadpath, const char* htmlpath) {
   HeadlessEchoLog(stderr);
   int handle = LowOpenRead(wadpath);
   if (handle < 0) {
-    fprintf(stderr, "zarn: cannot open '%s'\n", wadpath);
+    PrintLine(stderr, "zarn: cannot open '%s'", wadpath);
     return 0;
   }
   std::string page;
-  int ok = MakeGalleryPage(handle, BaseName(wadpath), palette, &page, &error);
+  int ok = MakeGalleryPage(handle, wadpath, BaseName(wadpath), palette, &page, &error);
   LowClose(handle);
   if (!ok) {
-    fprintf(stderr, "zarn: no gallery of '%s': %s\n", wadpath, error.c_str());
+    PrintLine(stderr, "zarn: no gallery of '%s': %s", wadpath, error.c_str());
     return 0;
   }
   if (!WritePage(htmlpath, page)) {
-    fprintf(stderr, "zarn: cannot write '%s'\n", htmlpath);
+    PrintLine(stderr, "zarn: cannot write '%s'", htmlpath);
     return 0;
   }
   return 1;

@@ -18,6 +18,7 @@
 #define ZARN_ISATTY(stream) isatty(fileno(stream))
 #endif
 
+#include "app/commands.h"
 #include "app/headless.h"
 #include "app/shell.h"
 #include "app/text.h"
@@ -26,7 +27,7 @@
 int StdinIsTerminal(void) { return ZARN_ISATTY(stdin) ? 1 : 0; }
 int StderrIsTerminal(void) { return ZARN_ISATTY(stderr) ? 1 : 0; }
 
-static int g_overwritemode = OVERWRITE_ASK;
+static OverwriteMode g_overwritemode = OVERWRITE_ASK;
 static int g_progressenabled = 0;
 static int g_progresswidth = 0;     // characters of the progress line on screen
 static size_t g_headersprinted = 0; // header dialogs of this run already printed
@@ -121,7 +122,7 @@ static int AnswerOverwrite(const char* text) {
   return AskOnTerminal(question);
 }
 
-void InstallShellHooks(int overwritemode) {
+void InstallShellHooks(OverwriteMode overwritemode) {
   g_overwritemode = overwritemode;
   g_progressenabled = StderrIsTerminal();
   HeadlessEchoLog(stdout);
@@ -131,60 +132,10 @@ void InstallShellHooks(int overwritemode) {
   HeadlessOnOverwrite(AnswerOverwrite);
 }
 
-static int EndsWith(const std::string& s, const char* tail) {
-  size_t n = strlen(tail);
-  return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
-}
-
-static int StartsWith(const std::string& s, const char* head) {
-  return s.compare(0, strlen(head), head) == 0;
-}
-
-// The failure rule. The commands report a failure as a log line and go on
-// or end; zarn turns those lines into its exit status. A line is a failure
-// when it
-//   - ends with "!"            ("Opening of ZARN WAD file failed!",
-//                               "Source is not a PCX picture!",
-//                               "Error SafeOpenWrite!", "File write failure!", ...),
-//   - ends with " error"       ("ZarnSpriteMemptr mem alloc error", ...),
-//   - starts with "Error"      ("Error in Sprite header size", ...),
-//   - is "Opening failed" or "Conversion aborted" (nothing was written).
-// Lines that quote a path are progress, whatever the path's own letters:
-// the first "Opening FILE" of the run on FILE, and the lines "Splitting '...'",
-// "Found '...'", "PCX saved as '...'" and "ZARN Sprite saved as '...'".
-static int IsQuotingLine(const std::string& line) {
-  static const char* const heads[] = {"Splitting '", "Found '", "PCX saved as '",
-                                      "ZARN Sprite saved as '"};
-  for (size_t i = 0; i < sizeof(heads) / sizeof(heads[0]); i++) {
-    if (StartsWith(line, heads[i]) && EndsWith(line, "'")) return 1;
-  }
-  return 0;
-}
-
-int IsFailureLine(const char* text) {
-  std::string line = text;
-  if (line == ">_" || IsQuotingLine(line)) return 0;
-  if (line == "Opening failed" || line == "Conversion aborted") return 1;
-  return EndsWith(line, "!") || EndsWith(line, " error") || StartsWith(line, "Error");
-}
-
-static int RunLoggedFailure(const std::vector<std::string>& lines, const char* inputfile) {
-  std::string opening = std::string("Opening ") + inputfile;
-  int openingseen = 0;
-  for (size_t i = 0; i < lines.size(); i++) {
-    if (!openingseen && lines[i] == opening) {
-      openingseen = 1;
-      continue;
-    }
-    if (IsFailureLine(lines[i].c_str())) return 1;
-  }
-  return 0;
-}
-
-int RunShellCommand(void (*command)(void), const char* file, const CliOptions* options) {
+CommandResult RunShellCommand(CommandResult (*work)(const char* path), const char* file,
+                             const CliOptions* options) {
   HeadlessReset(0);
   g_headersprinted = 0;
-  HeadlessQueueFile(file);
   if (options->cancel || options->origsize || options->leftoffset || options->topoffset) {
     HeaderAnswer answer;
     answer.cancel = options->cancel;
@@ -193,9 +144,9 @@ int RunShellCommand(void (*command)(void), const char* file, const CliOptions* o
     answer.topoffset = options->topoffset;
     HeadlessQueueHeader(answer);
   }
-  command();
+  CommandResult result = work(file);
   ClearProgress();
   fflush(stdout);
   PrintNewHeaders();
-  return !RunLoggedFailure(HeadlessLog(), file);
+  return result;
 }

@@ -6,85 +6,72 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "app/bytes.h"
 #include "app/fileio.h"
 #include "app/headless.h"
+#include "app/palette.h"
 #include "app/shell.h"
 #include "app/text.h"
 #include "archive/lump_reason.h"
 #include "cli/zarn.h"
 #include "picture/picture_file.h"
 #include "picture/sprite.h"
-#include "resources/resource.h"
 #include "viewer/lump_view.h"
+#include "wad/wad_directory.h"
 
 enum { BMP_FILE_HEADER = 14, BMP_INFO_HEADER = 40, ITEM_SIZE = 64 };
 
-// The viewer's directory of one WAD: the three lists and the open handle.
+// The viewer's directory of one WAD: its typed entries and the open handle.
 typedef struct WadView {
   int handle;
-  StringList* sizes;
-  StringList* offsets;
-  StringList* names;
+  std::vector<WadEntry> entries;
 } WadView;
 
 static void CloseWadView(WadView* view) {
-  DestroyStringList(view->names);
-  DestroyStringList(view->offsets);
-  DestroyStringList(view->sizes);
+  std::vector<WadEntry>().swap(view->entries);
   if (view->handle >= 0) LowClose(view->handle);
   view->handle = -1;
-  view->sizes = view->offsets = view->names = 0;
 }
 
 // Opens the WAD for reading only (zarn never writes it, so a read-only WAD
 // is listed too) and reads its directory. The viewer's log lines, such as
-// "ZARN WAD file is damaged!", go to standard error. Gives 1, or 0 after a
-// message with nothing left open.
+// "ZARN WAD file is damaged!", go to standard error, and a damaged WAD's
+// cause follows in the words every reader of a directory gives. Gives 1,
+// or 0 after a message with nothing left open.
 static int OpenWadView(const char* wadpath, WadView* view) {
   view->handle = -1;
-  view->sizes = view->offsets = view->names = 0;
   HeadlessReset(0);
   HeadlessEchoLog(stderr);
   view->handle = LowOpenRead(wadpath);
   if (view->handle < 0) {
-    fprintf(stderr, "zarn: cannot open '%s'\n", wadpath);
+    PrintLine(stderr, "zarn: cannot open '%s'", wadpath);
     return 0;
   }
-  view->sizes = CreateStringList();
-  view->offsets = CreateStringList();
-  view->names = CreateStringList();
-  if (!view->sizes || !view->offsets || !view->names ||
-      !ReadWadDirectory(view->handle, view->sizes, view->offsets, view->names)) {
-    fprintf(stderr, "zarn: cannot read the directory of '%s'\n", wadpath);
+  WadDirectory dir;
+  if (!ReadViewDirectory(view->handle, &dir, &view->entries)) {
+    char shown[1040];
+    char cause[256];
+    DisplayPath(wadpath, shown, sizeof(shown));
+    WadProblemText(&dir, cause, sizeof(cause));
+    PrintLine(stderr, "zarn: %s: %s", shown, cause);
     CloseWadView(view);
     return 0;
   }
   return 1;
 }
 
-// A lump name as one field of a line: bytes that would break the line or
-// move the cursor show as "?".
-static void PrintableName(const char* name, char* out, size_t outsize) {
-  size_t i = 0;
-  for (; name[i] != '\0' && i + 1 < outsize; i++) {
-    unsigned char c = (unsigned char)name[i];
-    out[i] = (c < 32 || c == 127) ? '?' : (char)c;
-  }
-  out[i] = '\0';
-}
-
 int ListWad(const char* wadpath, int withheading) {
   WadView view;
   if (!OpenWadView(wadpath, &view)) return 0;
-  if (withheading) printf("WAD: %s\n", wadpath);
-  int count = StringListCount(view.names);
-  for (int i = 0; i < count; i++) {
-    char name[ITEM_SIZE], shown[ITEM_SIZE], size[ITEM_SIZE], filepos[ITEM_SIZE];
-    StringListGet(view.names, i, name, sizeof(name));
-    StringListGet(view.sizes, i, size, sizeof(size));
-    StringListGet(view.offsets, i, filepos, sizeof(filepos));
-    PrintableName(name, shown, sizeof(shown));
-    printf("%5d  %-8s  %10s  %10s\n", i, shown, size, filepos);
+  if (withheading) PrintLine(stdout, "WAD: %s", wadpath);
+  for (size_t i = 0; i < view.entries.size(); i++) {
+    const WadEntry* entry = &view.entries[i];
+    char name[ITEM_SIZE], shown[4 * ITEM_SIZE];
+    LumpNameText(&entry->name, name);
+    // The name's control bytes show as \xNN, as in every line zarn prints;
+    // shown before the field is padded, so that the columns stay in line.
+    ShowControlBytes(name, shown, (int)sizeof(shown));
+    PrintLine(stdout, "%5d  %-8s  %10d  %10d", (int)i, shown, (int)entry->size, (int)entry->filepos);
   }
   fflush(stdout);
   CloseWadView(&view);
@@ -94,49 +81,44 @@ int ListWad(const char* wadpath, int withheading) {
 // LUMP as an index when it is all digits, else the first entry of that
 // name, ASCII letter case ignored. Gives the index, or -1 after a message.
 static int FindLump(const WadView* view, const char* lump, const char* wadpath) {
-  int count = StringListCount(view->names);
+  int count = (int)view->entries.size();
   size_t len = strlen(lump);
   if (len > 0 && strspn(lump, "0123456789") == len) {
     long long index = -1;
     if (ParseDecimal(lump, &index) && index < count) return (int)index;
-    fprintf(stderr, "zarn: '%s' has %d lumps (0 to %d); there is no lump %s\n", wadpath, count,
+    PrintLine(stderr, "zarn: '%s' has %d lumps (0 to %d); there is no lump %s", wadpath, count,
             count - 1, lump);
     return -1;
   }
-  int found = StringListFindExact(view->names, -1, lump);
-  if (found < 0) fprintf(stderr, "zarn: '%s' has no lump named %s\n", wadpath, lump);
+  int found = -1;
+  for (int i = 0; i < count && found < 0; i++) {
+    char name[9];
+    LumpNameText(&view->entries[(size_t)i].name, name);
+    if (AsciiEqualNoCase(name, lump)) found = i;
+  }
+  if (found < 0) PrintLine(stderr, "zarn: '%s' has no lump named %s", wadpath, lump);
   return found;
 }
 
 // Why the viewer leaves the drawing surface empty, with the header values
 // that decided it.
 static void SayNotDrawn(const WadView* view, int index, int result) {
+  const WadEntry* entry = &view->entries[(size_t)index];
   char name[ITEM_SIZE], size[ITEM_SIZE], filepos[ITEM_SIZE];
-  StringListGet(view->names, index, name, sizeof(name));
-  StringListGet(view->sizes, index, size, sizeof(size));
-  StringListGet(view->offsets, index, filepos, sizeof(filepos));
+  LumpNameText(&entry->name, name);
+  snprintf(size, sizeof(size), "%d", (int)entry->size);
+  snprintf(filepos, sizeof(filepos), "%d", (int)entry->filepos);
   int width = 0, height = 0;
-  long long sizevalue = 0, fileposvalue = 0;
   ViewLump lump;
   memset(&lump, 0, sizeof(lump));
-  if (ParseDecimal(size, &sizevalue) && ParseDecimal(filepos, &fileposvalue) &&
-      LoadLumpForView(view->handle, fileposvalue, sizevalue, &lump)) {
+  if (LoadLumpForView(view->handle, entry->filepos, entry->size, &lump)) {
     width = SpriteWidth(lump.bytes, lump.length);
     height = SpriteHeight(lump.bytes, lump.length);
   }
   FreeViewLump(&lump);
   std::string why = NotDrawnReason(result, width, height, size, filepos);
-  fprintf(stderr, "zarn: lump %d (%s, %s bytes) is not drawn: %s\n", index, name, size,
+  PrintLine(stderr, "zarn: lump %d (%s, %s bytes) is not drawn: %s", index, name, size,
           why.c_str());
-}
-
-static void PutLE32(unsigned char* p, unsigned long v) {
-  for (int i = 0; i < 4; i++) p[i] = (unsigned char)((v >> (8 * i)) & 0xFF);
-}
-
-static void PutLE16(unsigned char* p, unsigned v) {
-  p[0] = (unsigned char)(v & 0xFF);
-  p[1] = (unsigned char)((v >> 8) & 0xFF);
 }
 
 // A 24-bit BMP: rows from the bottom, blue-green-red, each row padded to a
@@ -149,16 +131,16 @@ static int WriteBmp(const char* path, const unsigned char* rgb, int width, int h
   memset(header, 0, sizeof(header));
   header[0] = 'B';
   header[1] = 'M';
-  PutLE32(header + 2, (unsigned long)(sizeof(header) + datasize));
-  PutLE32(header + 10, (unsigned long)sizeof(header));
-  PutLE32(header + 14, BMP_INFO_HEADER);
-  PutLE32(header + 18, (unsigned long)width);
-  PutLE32(header + 22, (unsigned long)height);
-  PutLE16(header + 26, 1);   // planes
-  PutLE16(header + 28, 24);  // bits per pixel
-  PutLE32(header + 34, (unsigned long)datasize);
-  PutLE32(header + 38, 2835);  // 72 dots per inch, as pixels per metre
-  PutLE32(header + 42, 2835);
+  WriteLE32(header + 2, (unsigned long)(sizeof(header) + datasize));
+  WriteLE32(header + 10, (unsigned long)sizeof(header));
+  WriteLE32(header + 14, BMP_INFO_HEADER);
+  WriteLE32(header + 18, (unsigned long)width);
+  WriteLE32(header + 22, (unsigned long)height);
+  WriteLE16(header + 26, 1);   // planes
+  WriteLE16(header + 28, 24);  // bits per pixel
+  WriteLE32(header + 34, (unsigned long)datasize);
+  WriteLE32(header + 38, 2835);  // 72 dots per inch, as pixels per metre
+  WriteLE32(header + 42, 2835);
   int ok = 0;
   unsigned char* row = (unsigned char*)calloc(rowsize, 1);
   FILE* out = row ? OpenStream(path, "w+b") : 0;
@@ -209,23 +191,23 @@ int RenderLump(const char* wadpath, const char* lump, const char* outpath) {
   memset(&picture, 0, sizeof(picture));
   int index = FindLump(&view, lump, wadpath);
   if (index < 0) goto done;
-  if (!DecideListedLump(view.handle, view.sizes, view.offsets, index, &picture)) {
+  if (!DecideListedLump(view.handle, &view.entries[(size_t)index], &picture)) {
     SayNotDrawn(&view, index, picture.result);
     goto done;
   }
   int width, height;
   ViewCoveredSize(&picture, &width, &height);
-  if (LoadResourceData("PAL", IDR_PALETTE, &palette) < 768) {
-    fprintf(stderr, "zarn: the game palette is missing\n");
+  if (!(palette = GamePalette())) {
+    PrintLine(stderr, "zarn: the game palette is missing");
     goto done;
   }
   rgb = (unsigned char*)calloc((size_t)width * (size_t)height * 3, 1);
   if (!rgb || !RenderViewRgb(&picture, palette, rgb, width, height)) {
-    fprintf(stderr, "zarn: not enough memory to render lump %d\n", index);
+    PrintLine(stderr, "zarn: not enough memory to render lump %d", index);
     goto done;
   }
   if (!(EndsWithPng(outpath) ? WritePng : WriteBmp)(outpath, rgb, width, height)) {
-    fprintf(stderr, "zarn: cannot write '%s'\n", outpath);
+    PrintLine(stderr, "zarn: cannot write '%s'", outpath);
     goto done;
   }
   ok = 1;

@@ -21,15 +21,15 @@ void LogText(const char* format, const char* text) {
   LogMessage(line);
 }
 
-void ExplainCancelled(void) {
-  ExplainPath(SelectedFile, "the header dialog was cancelled; nothing was written");
+void ExplainCancelled(const char* path) {
+  ExplainPath(path, "the header dialog was cancelled; nothing was written");
 }
 
-int MakeConvertedPath(const char* ext, char* out, int outsize) {
-  if (!MakeOutputPath(ext, 0, out, outsize)) {
+int MakeConvertedPath(const char* path, const char* ext, char* out, int outsize) {
+  if (!MakeOutputPath(path, ext, 0, out, outsize)) {
     LogMessage("Error SafeOpenWrite!");
     LogMessage("Conversion aborted");
-    ExplainPath(SelectedFile, "the output's name cannot be built: a part of the path is longer "
+    ExplainPath(path, "the output's name cannot be built: a part of the path is longer "
                 "than 255 characters; nothing was written");
     return 0;
   }

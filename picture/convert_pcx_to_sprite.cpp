@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <stdio.h>
 
+#include "app/bytes.h"
 #include "app/commands.h"
 #include "app/explain.h"
 #include "app/fileio.h"
@@ -15,31 +16,31 @@
 #include "picture/picture_alloc.h"
 #include "picture/sprite.h"
 #include "picture/sprite_encode.h"
-#include "wad/wad_format.h"
+#include "app/bytes.h"
 
 enum { OUTPUT_PATH_SIZE = 520 };
 
 // Reads the picture of the open PCX stream into a new buffer; gives it, or 0
 // after logging why not. width and height receive its size.
-static unsigned char* ReadPicture(FILE* input, int* width, int* height) {
+static unsigned char* ReadPicture(const char* path, FILE* input, int* width, int* height) {
   PcxInfo info;
   ReadPcxHeader(input, &info);
   if (info.manufacturer != PCX_MANUFACTURER) {
     LogMessage("Source is not a PCX picture!");
-    ExplainPath(SelectedFile, "its first byte is %d, and a PCX picture begins with 10",
+    ExplainPath(path, "its first byte is %d, and a PCX picture begins with 10",
                 info.manufacturer);
     return 0;
   }
   if (!PcxIsEightBit(&info)) {
     LogMessage("Source is not an 8-bit PCX picture!");
-    ExplainPath(SelectedFile, "%d plane(s) of %d bits, window %ld,%ld to %ld,%ld; only one plane "
+    ExplainPath(path, "%d plane(s) of %d bits, window %ld,%ld to %ld,%ld; only one plane "
                 "of 8 bits with its minimum below its maximum is read", info.planes,
                 info.bitsperpixel, info.xmin, info.ymin, info.xmax, info.ymax);
     return 0;
   }
   if (!SpriteSizeFits(info.width, info.height)) {
     LogMessage("Picture too large for a ZARN sprite!");
-    ExplainPath(SelectedFile, "%ld x %ld pixels; a sprite has at most 255 rows, and its column "
+    ExplainPath(path, "%ld x %ld pixels; a sprite has at most 255 rows, and its column "
                 "offsets stop at 65535", info.width, info.height);
     return 0;
   }
@@ -49,7 +50,7 @@ static unsigned char* ReadPicture(FILE* input, int* width, int* height) {
   unsigned char* picture = PictureAlloc((size_t)*width * (size_t)*height);
   if (!picture) {
     LogMessage("PCX mem alloc error");
-    ExplainPath(SelectedFile, "not enough memory for its picture of %d x %d", *width, *height);
+    ExplainPath(path, "not enough memory for its picture of %d x %d", *width, *height);
     return 0;
   }
   DecodePcx(input, &info, picture);
@@ -59,20 +60,20 @@ static unsigned char* ReadPicture(FILE* input, int* width, int* height) {
 // A lump with its header as it stands before the dialog, and room for the
 // trailing zero bytes of the file; 0 after logging why not. size receives the
 // lump's own size.
-static unsigned char* MakeLump(const unsigned char* picture, int width, int height,
+static unsigned char* MakeLump(const char* path, const unsigned char* picture, int width, int height,
                                size_t* size) {
   size_t laststart = 0;
   *size = EncodeSpriteColumns(picture, width, height, 0, 0, &laststart);
   if (laststart > SPRITE_MAX_OFFSET) {
     LogMessage("Picture too large for a ZARN sprite!");
-    ExplainPath(SelectedFile, "%d x %d pixels: its last column would begin at offset %lu of the "
+    ExplainPath(path, "%d x %d pixels: its last column would begin at offset %lu of the "
                 "sprite, past 65535", width, height, (unsigned long)laststart);
     return 0;
   }
   unsigned char* lump = PictureAlloc(*size + 2);
   if (!lump) {
     LogMessage("PCX mem alloc error");
-    ExplainPath(SelectedFile, "not enough memory for a sprite of %lu bytes", (unsigned long)*size);
+    ExplainPath(path, "not enough memory for a sprite of %lu bytes", (unsigned long)*size);
     return 0;
   }
   WriteLE16(lump + 0, PCX_SPRITE_ORIGSIZE);
@@ -82,41 +83,46 @@ static unsigned char* MakeLump(const unsigned char* picture, int width, int heig
   return lump;
 }
 
-void ConvertPcxToSprite(void) {
+CommandResult ConvertPcxToSprite(void) {
   if (!ChooseInputFile(2, "Open PCX for converting to ZarnSprite", "",
                        "All Files (*.*)#*.*#PCX picture files (*.pcx)#*.PCX")) {
-    return;
+    return COMMAND_CANCELLED;
   }
-  LogText("Opening %s", SelectedFile);
+  return ConvertPcxToSpriteFile(SelectedFile);
+}
+
+CommandResult ConvertPcxToSpriteFile(const char* path) {
+  CommandResult result = COMMAND_FAILED;
+  LogText("Opening %s", path);
   // Opened for update, as the other inputs are: a read-only file is refused.
-  FILE* input = OpenStream(SelectedFile, "r+b");
+  FILE* input = OpenStream(path, "r+b");
   if (!input) {
     int err = errno;
     LogMessage("Opening of PCX file failed!");
-    ExplainPath(SelectedFile, "cannot be opened for reading and writing (%s)", FileErrorText(err));
-    return;
+    ExplainPath(path, "cannot be opened for reading and writing (%s)", FileErrorText(err));
+    return COMMAND_FAILED;
   }
   int width = 0, height = 0;
   size_t size = 0, laststart = 0;
   unsigned char* lump = 0;
   char outpath[OUTPUT_PATH_SIZE];
-  unsigned char* picture = ReadPicture(input, &width, &height);
+  unsigned char* picture = ReadPicture(path, input, &width, &height);
   fclose(input);
-  if (!picture) return;
-  lump = MakeLump(picture, width, height, &size);
+  if (!picture) return COMMAND_FAILED;
+  lump = MakeLump(path, picture, width, height, &size);
   if (!lump) goto release;
 
   CurrentSprite = lump;
   SpriteHeaderDialog();
   if (DialogCancelled == 1) {
     LogMessage("Conversion aborted");
-    ExplainCancelled();
+    ExplainCancelled(path);
     goto release;
   }
   // The dialog leaves width, height and collumnofs[0] as they were, so the
   // columns land where the size pass put them.
   size = EncodeSpriteColumns(picture, width, height, lump, size + 2, &laststart);
-  if (!MakeConvertedPath(".ZLF", outpath, sizeof(outpath))) goto release;
+  if (!MakeConvertedPath(path, ".ZLF", outpath, sizeof(outpath))) goto release;
   {
     int handle = SafeOpenWrite(outpath);
     // The lump and its zero bytes after it.
@@ -131,6 +137,7 @@ void ConvertPcxToSprite(void) {
       LogText("ZARN Sprite saved as '%s'", outpath);
       LogMessage("Conversion done");
       LogMessage(" ");
+      result = COMMAND_DONE;
     } else {
       LogMessage("Conversion aborted");
     }
@@ -139,4 +146,5 @@ void ConvertPcxToSprite(void) {
 release:
   PictureFree(lump);
   PictureFree(picture);
+  return result;
 }

@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "app/bytes.h"
 #include "app/commands.h"
 #include "app/explain.h"
 #include "app/fileio.h"
@@ -16,7 +17,7 @@
 #include "picture/pcx.h"
 #include "picture/picture_alloc.h"
 #include "picture/sprite.h"
-#include "wad/wad_format.h"
+#include "app/bytes.h"
 
 unsigned char* ZarnSpriteMemptr = 0;
 unsigned char* ZarnPCXptr = 0;
@@ -27,14 +28,14 @@ enum {
   OUTPUT_PATH_SIZE = 520
 };
 
-// Loads the whole file behind SelectedFile into ZarnSpriteMemptr, followed by
+// Loads the whole file behind path into ZarnSpriteMemptr, followed by
 // one 0xFF. Gives the number of bytes read, or -1 after logging why not.
-static long LoadLumpFile(void) {
-  FILE* input = OpenStream(SelectedFile, "rb");
+static long LoadLumpFile(const char* path) {
+  FILE* input = OpenStream(path, "rb");
   if (!input) {
     int err = errno;
     LogMessage("Opening failed");
-    ExplainPath(SelectedFile, "cannot be opened for reading (%s)", FileErrorText(err));
+    ExplainPath(path, "cannot be opened for reading (%s)", FileErrorText(err));
     // A second copy goes straight to the log, below the prompt line.
     LogAppendRaw("Opening failed");
     return -1;
@@ -50,10 +51,10 @@ static long LoadLumpFile(void) {
   if (!ZarnSpriteMemptr) {
     LogMessage("ZarnSpriteMemptr mem alloc error");
     if (length < 0) {
-      ExplainPath(SelectedFile, "its length cannot be told (a pipe or a device, not a file); "
+      ExplainPath(path, "its length cannot be told (a pipe or a device, not a file); "
                   "nothing was loaded");
     } else {
-      ExplainPath(SelectedFile, "not enough memory to load its %ld bytes", length);
+      ExplainPath(path, "not enough memory to load its %ld bytes", length);
     }
   } else {
     // Never more than the length found, even if the file has grown since.
@@ -67,7 +68,7 @@ static long LoadLumpFile(void) {
 
 // Makes ZarnPCXptr from the loaded lump; gives 1, or 0 after logging why
 // not. width and height receive the picture's size.
-static int MakePicture(long bytesread, int* width, int* height) {
+static int MakePicture(const char* path, long bytesread, int* width, int* height) {
   if (bytesread == WALL_LUMP_SIZE) {
     LogMessage("Warning: Wall type assumed");
     *width = WALL_SIZE;
@@ -75,7 +76,7 @@ static int MakePicture(long bytesread, int* width, int* height) {
     ZarnPCXptr = PictureAlloc(WALL_LUMP_SIZE + SPARE_BYTES);
     if (!ZarnPCXptr) {
       LogMessage("ZarnPCXptr mem alloc error");
-      ExplainPath(SelectedFile, "not enough memory for its picture of 64 x 64");
+      ExplainPath(path, "not enough memory for its picture of 64 x 64");
       return 0;
     }
     // Each run of 64 bytes is one row, top row first, taken as it stands.
@@ -91,7 +92,7 @@ static int MakePicture(long bytesread, int* width, int* height) {
   // buffer.
   if (*width < 1 || *height < 1 || (long)*width * *height >= MAX_SPRITE_PIXELS) {
     LogMessage("Error in Sprite header size");
-    ExplainPath(SelectedFile, "as a sprite it is %d x %d pixels: not a sprite, or one of %d "
+    ExplainPath(path, "as a sprite it is %d x %d pixels: not a sprite, or one of %d "
                 "pixels or more; nothing was written", *width, *height, MAX_SPRITE_PIXELS);
     return 0;
   }
@@ -99,7 +100,7 @@ static int MakePicture(long bytesread, int* width, int* height) {
   ZarnPCXptr = PictureAlloc(size);
   if (!ZarnPCXptr) {
     LogMessage("ZarnPCXptr mem alloc error");
-    ExplainPath(SelectedFile, "not enough memory for its picture of %d x %d", *width, *height);
+    ExplainPath(path, "not enough memory for its picture of %d x %d", *width, *height);
     return 0;
   }
   memset(ZarnPCXptr, TRANSPARENT_INDEX, size);
@@ -108,14 +109,19 @@ static int MakePicture(long bytesread, int* width, int* height) {
   return 1;
 }
 
-void ConvertSpriteToPcx(void) {
+CommandResult ConvertSpriteToPcx(void) {
   if (!ChooseInputFile(2, "Open Zarn Sprite for converting to PCX", "",
                        "All Files (*.*)#*.*#Zarn Lump Files (*.zlf)#*.ZLF")) {
-    return;
+    return COMMAND_CANCELLED;
   }
-  LogText("Opening %s", SelectedFile);
-  long bytesread = LoadLumpFile();
-  if (bytesread < 0) return;
+  return ConvertSpriteToPcxFile(SelectedFile);
+}
+
+CommandResult ConvertSpriteToPcxFile(const char* path) {
+  CommandResult result = COMMAND_FAILED;
+  LogText("Opening %s", path);
+  long bytesread = LoadLumpFile(path);
+  if (bytesread < 0) return COMMAND_FAILED;
   LogMessage("Zarn sprite read succesfully in");
   LogMessage(" ");
 
@@ -125,15 +131,16 @@ void ConvertSpriteToPcx(void) {
   SpriteHeaderDialog();
   if (DialogCancelled == 1) {
     LogMessage("Conversion aborted");
-    ExplainCancelled();
+    ExplainCancelled(path);
     goto release;
   }
-  if (!MakePicture(bytesread, &width, &height)) goto release;
-  if (!MakeConvertedPath(".PCX", outpath, sizeof(outpath))) goto release;
+  if (!MakePicture(path, bytesread, &width, &height)) goto release;
+  if (!MakeConvertedPath(path, ".PCX", outpath, sizeof(outpath))) goto release;
   if (WritePcx(outpath, ZarnPCXptr, width, height)) {
     LogText("PCX saved as '%s'", outpath);
     LogMessage("Conversion done");
     LogMessage(" ");
+    result = COMMAND_DONE;
   } else {
     LogMessage("Conversion aborted");
   }
@@ -143,4 +150,5 @@ release:
   ZarnPCXptr = 0;
   PictureFree(ZarnSpriteMemptr);
   ZarnSpriteMemptr = 0;
+  return result;
 }

@@ -5,7 +5,7 @@
 #include <stdio.h>
 
 #include "app/shell.h"
-#include "wad/wad_format.h"
+#include "app/bytes.h"
 
 unsigned char* CurrentSprite = 0;
 int DialogCancelled = 0;

@@ -78,4 +78,3 @@ done:
   return ok;
 }
 
-const unsigned char* BuiltinPalette(void) { return kGamePaletteData; }

@@ -16,7 +16,5 @@ int ParsePaletteFile(const unsigned char* data, size_t size, unsigned char palet
 // Reads path and parses it as above; 0 with error set when it cannot be read.
 int LoadPaletteFile(const char* path, unsigned char palette[768], std::string* error);
 
-// The built-in game palette, 768 bytes.
-const unsigned char* BuiltinPalette(void);
 
 #endif

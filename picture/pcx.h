@@ -16,6 +16,7 @@ enum {
   PCX_PALETTE_MARK = 0x0C,
   PCX_PALETTE_SIZE = 768,
   PCX_MAX_RUN = 63,
+  PCX_RUN_MARK = 0xC0,        // the two high bits of a run's count byte
   WRITE_PIECE = 32768
 };
 
@@ -54,6 +55,17 @@ typedef struct PcxInfo {
   long bytesperline;
   long width, height;  // xmax - xmin + 1, ymax - ymin + 1 (0 or less: refused)
 } PcxInfo;
+
+// The run-length rule of the picture data: a byte of 0xC0 or more counts
+// (its low six bits, 0 standing for nothing) the byte after it; any other
+// byte stands for itself.
+inline int PcxIsRunCount(unsigned code) { return code >= PCX_RUN_MARK; }
+inline size_t PcxRunLength(unsigned code) { return code & PCX_MAX_RUN; }
+
+// The decoded bytes that reach the last pixel of the last line: every line
+// but the last with its padding (bytes per line, at least the width).
+// width and height at least 1.
+unsigned long long PcxDataBytes(const PcxInfo* info);
 
 // Reads the first 68 bytes of stream (bytes past the end read as 255) into
 // info and leaves the stream at the first encoded byte (offset 128).

@@ -3,6 +3,7 @@
 // runs that may cross line ends.
 #include <string.h>
 
+#include "app/bytes.h"
 #include "picture/pcx.h"
 
 // Bytes past the end of the file read as 255, as a truncated file's missing
@@ -30,7 +31,7 @@ static int NextByte(ByteReader* reader) {
   return reader->block[reader->pos++];
 }
 
-static long Word(const unsigned char* p) { return (long)(p[0] | (p[1] << 8)); }
+static long Word(const unsigned char* p) { return (long)ReadLEU16(p); }
 
 void ReadPcxHeader(FILE* stream, PcxInfo* info) {
   unsigned char record[PCX_RECORD_SIZE];
@@ -56,14 +57,20 @@ int PcxIsEightBit(const PcxInfo* info) {
          info->ymax >= info->ymin;
 }
 
+unsigned long long PcxDataBytes(const PcxInfo* info) {
+  unsigned long long width = (unsigned long long)info->width;
+  unsigned long long bytesperline =
+      info->bytesperline < info->width ? width : (unsigned long long)info->bytesperline;
+  return ((unsigned long long)info->height - 1) * bytesperline + width;
+}
+
 void DecodePcx(FILE* stream, const PcxInfo* info, unsigned char* picture) {
   if (info->width < 1 || info->height < 1) return;
   size_t width = (size_t)info->width;
-  size_t height = (size_t)info->height;
   size_t bytesperline = info->bytesperline < info->width ? width : (size_t)info->bytesperline;
   // Decoding stops at the last pixel of the last line: its padding, if any,
   // is never needed.
-  size_t total = (height - 1) * bytesperline + width;
+  size_t total = (size_t)PcxDataBytes(info);
 
   ByteReader reader;
   reader.stream = stream;
@@ -75,8 +82,8 @@ void DecodePcx(FILE* stream, const PcxInfo* info, unsigned char* picture) {
     int code = NextByte(&reader);
     size_t count = 1;
     int value = code;
-    if (code >= 0xC0) {
-      count = (size_t)(code & PCX_MAX_RUN);  // 0 stores nothing
+    if (PcxIsRunCount((unsigned)code)) {
+      count = PcxRunLength((unsigned)code);  // 0 stores nothing
       value = NextByte(&reader);
     }
     while (count > 0 && done < total) {

@@ -6,10 +6,11 @@
 
 #include "app/explain.h"
 #include "app/fileio.h"
+#include "app/palette.h"
 #include "app/shell.h"
 #include "picture/pcx.h"
 #include "picture/picture_alloc.h"
-#include "wad/wad_format.h"
+#include "app/bytes.h"
 
 // The writer's output buffer: the encoded rows of one picture, built whole
 // in memory and written with one WriteChunked call.
@@ -57,7 +58,7 @@ void EncodePcxRow(const unsigned char* row, size_t length) {
     unsigned char v = row[i];
     size_t run = 1;
     while (i + run < length && row[i + run] == v && run < PCX_MAX_RUN) run++;
-    if (run > 1 || v >= 0xC0) *out++ = (unsigned char)(0xC0 | run);
+    if (run > 1 || PcxIsRunCount(v)) *out++ = (unsigned char)(PCX_RUN_MARK | run);
     *out++ = v;
     i += run;
   }
@@ -127,11 +128,8 @@ int WritePcx(const char* path, const unsigned char* picture, int width, int heig
 
   unsigned char palette[PCX_PALETTE_SIZE];
   memset(palette, 0, sizeof(palette));
-  const unsigned char* gamepalette = 0;
-  int size = LoadResourceData("PAL", 134, &gamepalette);
-  if (size > 0 && gamepalette) {
-    memcpy(palette, gamepalette, size < PCX_PALETTE_SIZE ? (size_t)size : sizeof(palette));
-  }
+  const unsigned char* gamepalette = GamePalette();
+  if (gamepalette) memcpy(palette, gamepalette, sizeof(palette));
   const unsigned char mark = PCX_PALETTE_MARK;
   whole &= WriteChunked(handle, &mark, 1);
   whole &= WriteChunked(handle, palette, sizeof(palette));

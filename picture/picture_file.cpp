@@ -9,14 +9,10 @@
 
 #include <unordered_map>
 
+#include "app/bytes.h"
+
 namespace {
 
-const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-
-unsigned long Get32BE(const unsigned char* p) {
-  return ((unsigned long)p[0] << 24) | ((unsigned long)p[1] << 16) | ((unsigned long)p[2] << 8) |
-         (unsigned long)p[3];
-}
 
 unsigned long ChunkCrc(const unsigned char* p, size_t n) {
   static unsigned long table[256];
@@ -57,8 +53,8 @@ int Damaged(std::string* error, const char* why) {
 }
 
 int ParseHeader(const unsigned char* p, long maxpixels, PngHeader* header, std::string* error) {
-  header->width = Get32BE(p);
-  header->height = Get32BE(p + 4);
+  header->width = ReadBE32(p);
+  header->height = ReadBE32(p + 4);
   header->bitdepth = p[8];
   header->colourtype = p[9];
   header->interlaced = p[12];
@@ -86,7 +82,7 @@ int ParseHeader(const unsigned char* p, long maxpixels, PngHeader* header, std::
 
 int CheckPngBytes(const unsigned char* data, size_t size, long maxpixels, PngHeader* header,
                   std::string* error) {
-  if (size < 8 || memcmp(data, kSignature, 8) != 0) {
+  if (size < 8 || memcmp(data, kPngSignature, sizeof(kPngSignature)) != 0) {
     *error = "not a PNG file";
     return 0;
   }
@@ -94,7 +90,7 @@ int CheckPngBytes(const unsigned char* data, size_t size, long maxpixels, PngHea
   int chunks = 0, palette = 0, picturedata = 0;
   while (at < size) {
     if (size - at < 12) break;
-    unsigned long length = Get32BE(data + at);
+    unsigned long length = ReadBE32(data + at);
     const unsigned char* type = data + at + 4;
     if (length > 0x7FFFFFFFUL) return Damaged(error, "a chunk is longer than a PNG allows");
     if (length > size - at - 12) break;
@@ -102,7 +98,7 @@ int CheckPngBytes(const unsigned char* data, size_t size, long maxpixels, PngHea
         !IsChunkLetter(type[3])) {
       return Damaged(error, "a chunk has no name");
     }
-    if (ChunkCrc(type, length + 4) != Get32BE(type + 4 + length)) {
+    if (ChunkCrc(type, length + 4) != ReadBE32(type + 4 + length)) {
       char why[80];
       snprintf(why, sizeof(why), "the checksum of its %.4s chunk is wrong", (const char*)type);
       return Damaged(error, why);

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+// The eight bytes every PNG file begins with.
+inline constexpr unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+
 // A picture in colour indices: width x height bytes row by row from the
 // top, and per pixel opaque[i] 1 (a colour) or 0 (transparent). An empty
 // opaque vector means every pixel is a colour.

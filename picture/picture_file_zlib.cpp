@@ -7,6 +7,7 @@
 
 #include <zlib.h>
 
+#include "app/bytes.h"
 #include "picture/picture_file_parts.h"
 
 namespace {
@@ -14,7 +15,9 @@ namespace {
 const size_t kIdatSize = PNG_IDAT_SIZE;
 
 void Put32BE(std::vector<unsigned char>* out, unsigned long v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out->push_back((unsigned char)(v >> shift));
+  unsigned char bytes[4];
+  WriteBE32(bytes, (uint32_t)v);
+  out->insert(out->end(), bytes, bytes + 4);
 }
 
 void PutChunk(std::vector<unsigned char>* out, const char* type, const unsigned char* data,
@@ -83,13 +86,10 @@ int WritePngWithZlib(const PngLayout& layout, const unsigned char palette[768],
     *error = "the PNG file could not be made";
     return 0;
   }
-  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  out->assign(kSignature, kSignature + 8);
+  out->assign(kPngSignature, kPngSignature + sizeof(kPngSignature));
   unsigned char ihdr[13] = {0};
-  for (int i = 0; i < 4; i++) {
-    ihdr[i] = (unsigned char)((unsigned long)layout.width >> (24 - 8 * i));
-    ihdr[4 + i] = (unsigned char)((unsigned long)layout.height >> (24 - 8 * i));
-  }
+  WriteBE32(ihdr, (uint32_t)layout.width);
+  WriteBE32(ihdr + 4, (uint32_t)layout.height);
   ihdr[8] = 8;
   ihdr[9] = (unsigned char)layout.colourtype;
   PutChunk(out, "IHDR", ihdr, sizeof(ihdr));

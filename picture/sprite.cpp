@@ -1,9 +1,11 @@
 // sprite.cpp: reading sprite headers and decoding posts into a picture.
 #include "picture/sprite.h"
 
+#include "app/bytes.h"
+
 static int Field16(const unsigned char* lump, size_t lumpsize, size_t at) {
   if (lumpsize < at + 2) return 0;
-  return (short)(unsigned short)(lump[at] | (lump[at + 1] << 8));
+  return ReadLE16(lump + at);
 }
 
 int SpriteOrigsize(const unsigned char* lump, size_t lumpsize) { return Field16(lump, lumpsize, 0); }
@@ -14,7 +16,29 @@ long SpriteColumnOffset(const unsigned char* lump, size_t lumpsize, int x) {
   if (x < 0) return -1;
   size_t at = PATCH_HEADER_SIZE + 2 * (size_t)x;
   if (lumpsize < at + 2) return -1;
-  return (long)(lump[at] | (lump[at + 1] << 8));
+  return (long)ReadLEU16(lump + at);
+}
+
+void WallToRows(const unsigned char* lump, size_t have, unsigned char* picture) {
+  if (have > (size_t)WALL_LUMP_SIZE) have = WALL_LUMP_SIZE;
+  for (size_t k = 0; k < have; k++) {
+    size_t x = k / WALL_SIZE, y = k % WALL_SIZE;  // k is WallByteAt(x, y)
+    picture[y * WALL_SIZE + x] = lump[k];
+  }
+}
+
+SpritePostStep NextSpritePost(const unsigned char* lump, size_t lumpsize, size_t* at,
+                              SpritePost* post) {
+  if (*at >= lumpsize) return SPRITE_POSTS_CUT;
+  if (lump[*at] == POST_END) return SPRITE_COLUMN_END;
+  if (*at + 1 >= lumpsize) return SPRITE_POSTS_CUT;
+  post->row = lump[*at];
+  post->length = lump[*at + 1];
+  post->pixels = lump + *at + 2;
+  size_t room = lumpsize - *at - 2;
+  post->have = post->length < room ? post->length : room;
+  *at += 2 + post->have;
+  return SPRITE_POST;
 }
 
 void DecodeSprite(const unsigned char* lump, size_t lumpsize, unsigned char* picture,
@@ -25,13 +49,11 @@ void DecodeSprite(const unsigned char* lump, size_t lumpsize, unsigned char* pic
     if (offset < 0) return;  // the offset table itself ends here
     size_t pos = (size_t)offset;
     // Each pass takes one post; a column ends at 0xFF or at the lump's end.
-    while (pos < lumpsize && lump[pos] != POST_END) {
-      if (pos + 1 >= lumpsize) break;
-      size_t row = lump[pos];
-      size_t length = lump[pos + 1];
-      pos += 2;
-      for (size_t k = 0; k < length && pos < lumpsize; k++, pos++) {
-        if (row + k < (size_t)height) picture[(row + k) * (size_t)width + (size_t)x] = lump[pos];
+    SpritePost post;
+    while (NextSpritePost(lump, lumpsize, &pos, &post) == SPRITE_POST) {
+      for (size_t k = 0; k < post.have; k++) {
+        size_t row = post.row + k;
+        if (row < (size_t)height) picture[row * (size_t)width + (size_t)x] = post.pixels[k];
       }
     }
   }

@@ -20,6 +20,34 @@ int SpriteHeight(const unsigned char* lump, size_t lumpsize);
 // collumnofs[x] as an unsigned 16-bit value; -1 when outside the lump.
 long SpriteColumnOffset(const unsigned char* lump, size_t lumpsize, int x);
 
+// A wall lump is its picture column by column from the left, each column
+// from the top: the byte of pixel (x, y), 0 <= x, y < 64.
+inline size_t WallByteAt(int x, int y) { return (size_t)x * WALL_SIZE + (size_t)y; }
+
+// The first `have` bytes of a wall lump (at most 4096) into picture, 64 x 64
+// bytes row by row from the top; pixels past them are left as they are.
+void WallToRows(const unsigned char* lump, size_t have, unsigned char* picture);
+
+// One post of a sprite column: its first row, its length as the lump says
+// it, and its pixels, of which `have` lie inside the lump.
+typedef struct SpritePost {
+  size_t row;
+  size_t length;
+  const unsigned char* pixels;
+  size_t have;
+} SpritePost;
+
+enum SpritePostStep {
+  SPRITE_POST = 0,        // a post read; *at is past its pixels (or at the lump's end)
+  SPRITE_COLUMN_END = 1,  // the 0xFF that closes the column
+  SPRITE_POSTS_CUT = 2    // the lump ends before the column's end or a post's two header bytes
+};
+
+// The walk along one column's posts, from the column's offset on: reads
+// what lies at *at. Never reads outside lump[0..lumpsize).
+SpritePostStep NextSpritePost(const unsigned char* lump, size_t lumpsize, size_t* at,
+                              SpritePost* post);
+
 // Paints the posts of every column of the lump into picture (width x height
 // bytes, already filled with the caller's background). width and height are
 // the header's. Never reads outside lump[0..lumpsize) nor writes outside the

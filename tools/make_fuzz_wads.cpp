@@ -101,8 +101,8 @@ int main(int argc, char** argv) {
                    BuildWad({{"CON", Text("c")}, {"..\\x", Text("d")}, {"../x", Text("e")},
                              {"ABCDEFGH", Text("f")}, {"a:b", Text("g")}}));
   ok = ok && Write(corpus, "empty.wad", BuildWad({}));
-  ok = ok && Write(corpus, "hugecount.wad", WadHeader(0x7FFFFFFF, 12));
-  ok = ok && Write(corpus, "bigentry.wad", Concat({WadHeader(1, 12), WadDirEntry(0, 0x7FFFFFFF, "BIG")}));
+  ok = ok && Write(corpus, "hugecount.wad", WadHeaderBytes(0x7FFFFFFF, 12));
+  ok = ok && Write(corpus, "bigentry.wad", Concat({WadHeaderBytes(1, 12), WadDirEntry(0, 0x7FFFFFFF, "BIG")}));
   if (ok && argc == 3) {
     std::vector<TestLump> lumps = SampleLumpsButWalls(ReadFile(argv[2]));
     if (lumps.empty()) {

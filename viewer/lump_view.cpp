@@ -14,12 +14,7 @@ static int MakeWall(const ViewLump* lump, ViewPicture* out) {
     out->result = VIEW_NO_MEMORY;
     return 0;
   }
-  size_t have = lump->length < (size_t)WALL_LUMP_SIZE ? lump->length : (size_t)WALL_LUMP_SIZE;
-  for (size_t k = 0; k < have; k++) {
-    size_t x = k / WALL_SIZE;
-    size_t y = k % WALL_SIZE;
-    out->pixels[y * WALL_SIZE + x] = lump->bytes[k];
-  }
+  WallToRows(lump->bytes, lump->length, out->pixels);
   out->width = WALL_SIZE;
   out->height = WALL_SIZE;
   out->columnorder = 1;

@@ -9,8 +9,9 @@
 // a lump into an RGB image that holds, pixel for pixel, what the viewer puts
 // on the screen:
 //
-//   ReadWadDirectory(fd, sizes, offsets, names)         list the WAD
-//   DecideListedLump(fd, sizes, offsets, i, &picture)   or, for a lump file
+//   ReadViewDirectory(fd, &dir, &entries)               the typed directory
+//   (ReadWadDirectory also fills the working lists the dialog shows)
+//   DecideListedLump(fd, &entries[i], &picture)         or, for a lump file
 //     in memory: ViewLump lump = {bytes, length, length}; DecideLumpView(...)
 //   ViewCoveredSize(&picture, &w, &h); RenderViewRgb(&picture, palette, rgb, w, h)
 //   FreeViewPicture(&picture)
@@ -19,7 +20,10 @@
 
 #include <stddef.h>
 
+#include <vector>
+
 #include "app/shell.h"
+#include "wad/wad_directory.h"
 
 // Where and how large the drawing is, in the drawing surface's client area:
 // picture pixel (x, y) is a block of 4 x 4 screen pixels whose corner is at
@@ -42,7 +46,7 @@ enum ViewResult {
   VIEW_NOTHING = 0,        // no picture decided yet
   VIEW_WALL = 1,           // exactly 4096 bytes: 64 columns of 64 pixels
   VIEW_SPRITE = 2,         // passed every sprite check
-  VIEW_EMPTY_LUMP = 3,     // size 0 (or a size text that holds no number)
+  VIEW_EMPTY_LUMP = 3,     // size 0
   VIEW_BAD_ENTRY = 4,      // a negative size or filepos
   VIEW_TOO_WIDE = 5,       // check 1: width greater than 320
   VIEW_TOO_HIGH = 6,       // check 2: height greater than 200
@@ -76,16 +80,21 @@ typedef struct ViewPicture {
   unsigned char* pixels;  // 0 unless result is VIEW_WALL or VIEW_SPRITE
 } ViewPicture;
 
-// Reads the header and the directory of the WAD through wadhandle and
-// appends, for each entry in directory order, its name (the name field up to
-// its first NUL) to namelist and its size and filepos as signed decimal text
-// to sizelist and offsetlist. Gives 1. A damaged WAD (negative numlumps or
+// Reads the header and the typed directory of the WAD through wadhandle
+// into dir and entries. Gives 1. A damaged WAD (negative numlumps or
 // infotableofs, a directory past the end of the file; header bytes the file
-// does not hold count as 0) is checked against the file's size before
-// anything is read or listed: it logs "ZARN WAD file is damaged!", leaves
-// the lists empty and gives 0.
+// does not hold count as 0) is checked against the file's size before any
+// entry is read: it logs "ZARN WAD file is damaged!", leaves entries empty,
+// sets dir->problem for the cause and gives 0.
+int ReadViewDirectory(int wadhandle, WadDirectory* dir, std::vector<WadEntry>* entries);
+
+// ReadViewDirectory, then for each entry in directory order its name (the
+// name field up to its first NUL) appended to namelist and its size and
+// filepos as signed decimal text to sizelist and offsetlist: the working
+// lists the dialog has always made. The values are read back from entries
+// (a local copy when entries is 0), never from the lists' text.
 int ReadWadDirectory(int wadhandle, StringList* sizelist, StringList* offsetlist,
-                     StringList* namelist);
+                     StringList* namelist, std::vector<WadEntry>* entries = 0);
 
 // Loads the lump of `size` bytes at `filepos` through wadhandle into lump.
 // Never reads outside the file and never allocates more than the bytes the
@@ -101,11 +110,10 @@ void FreeViewLump(ViewLump* lump);  // accepts an empty lump
 // out->result saying why nothing is drawn.
 int DecideLumpView(const ViewLump* lump, ViewPicture* out);
 
-// The whole decision of DrawLump for directory entry index: parses the
-// entry's size and filepos from the lists, loads the lump and decides it.
-// Gives 1 when there is a picture to draw, else 0 with out->result set.
-int DecideListedLump(int wadhandle, StringList* sizelist, StringList* offsetlist, int index,
-                     ViewPicture* out);
+// The whole decision of DrawLump for one directory entry: loads the lump
+// its size and filepos give and decides it. Gives 1 when there is a
+// picture to draw, else 0 with out->result set.
+int DecideListedLump(int wadhandle, const WadEntry* entry, ViewPicture* out);
 
 void FreeViewPicture(ViewPicture* picture);  // accepts an empty picture
 

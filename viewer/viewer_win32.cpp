@@ -7,7 +7,10 @@
 #include <windows.h>
 #include <stdio.h>
 
+#include <vector>
+
 #include "app/fileio.h"
+#include "app/palette.h"
 #include "app/shell.h"
 #include "resources/resource.h"
 #include "viewer/lump_view.h"
@@ -21,6 +24,9 @@ static HWND DrawingSurface;
 static HWND NameList;
 static StringList* SizeList;
 static StringList* OffsetList;
+// The typed directory the hidden lists are filled from; drawing takes an
+// entry's size and filepos from here.
+static std::vector<WadEntry> Entries;
 
 // Closes the WAD and destroys the hidden lists, whichever of them exist.
 static void ReleaseViewer(void) {
@@ -28,6 +34,7 @@ static void ReleaseViewer(void) {
   DestroyStringList(SizeList);
   OffsetList = 0;
   SizeList = 0;
+  std::vector<WadEntry>().swap(Entries);
   if (WadStream) fclose(WadStream);
   WadStream = 0;
   WadHandle = -1;
@@ -38,7 +45,7 @@ static void ReleaseViewer(void) {
 static int ListDirectory(void) {
   StringList* names = CreateStringList();
   if (!names) return 0;
-  int read = ReadWadDirectory(WadHandle, SizeList, OffsetList, names);
+  int read = ReadWadDirectory(WadHandle, SizeList, OffsetList, names, &Entries);
   char name[16];
   int count = StringListCount(names);
   for (int i = 0; i < count; i++) {
@@ -94,11 +101,10 @@ static void DrawLump(int index) {
   PAINTSTRUCT paint;
   BeginPaint(DrawingSurface, &paint);
   HDC dc = GetDC(DrawingSurface);
-  const unsigned char* palette = 0;
-  int palettesize = LoadResourceData("PAL", IDR_PALETTE, &palette);
+  const unsigned char* palette = GamePalette();
   ViewPicture picture;
-  if (dc && palettesize >= 768 &&
-      DecideListedLump(WadHandle, SizeList, OffsetList, index, &picture)) {
+  if (dc && palette && index >= 0 && (size_t)index < Entries.size() &&
+      DecideListedLump(WadHandle, &Entries[(size_t)index], &picture)) {
     DrawViewPicture(&picture, palette, SetSurfacePixel, dc);
     FreeViewPicture(&picture);
   }

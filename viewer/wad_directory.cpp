@@ -10,24 +10,13 @@
 #include "app/shell.h"
 #include "app/text.h"
 #include "viewer/lump_view.h"
-#include "wad/wad_format.h"
-
-// Directory entries taken with one read.
-enum { ENTRIES_PER_READ = 256 };
+#include "wad/wad_directory.h"
 
 // Reads count bytes from offset into buf, which the caller has zero-filled:
 // whatever the file does not give stays 0. Gives the bytes read.
 static size_t ReadAt(int wadhandle, long long offset, unsigned char* buf, size_t count) {
-  if (LowSeek(wadhandle, offset) != offset) return 0;
-  size_t done = 0;
-  while (done < count) {
-    size_t want = count - done;
-    if (want > 0x40000000u) want = 0x40000000u;
-    int got = LowRead(wadhandle, buf + done, (unsigned)want);
-    if (got <= 0) break;
-    done += (size_t)got;
-  }
-  return done;
+  WadSource source = WadSourceFromHandle(wadhandle);
+  return ReadWadBytes(&source, offset, buf, count);
 }
 
 static void AddNumber(StringList* list, int32_t value) {
@@ -36,33 +25,34 @@ static void AddNumber(StringList* list, int32_t value) {
   StringListAdd(list, text);
 }
 
-int ReadWadDirectory(int wadhandle, StringList* sizelist, StringList* offsetlist,
-                     StringList* namelist) {
-  long long filesize = LowSize(wadhandle);
-  unsigned char header[WADINFO_SIZE];
-  memset(header, 0, sizeof(header));
-  if (filesize > 0) ReadAt(wadhandle, 0, header, filesize < WADINFO_SIZE ? (size_t)filesize : sizeof(header));
-  wadinfo info;
-  ParseWadInfo(header, &info);
+int ReadViewDirectory(int wadhandle, WadDirectory* dir, std::vector<WadEntry>* entries) {
+  WadSource source = WadSourceFromHandle(wadhandle);
+  entries->clear();
+  // Kept: header bytes a short file does not hold count as 0, so such a
+  // file is listed as the empty WAD those zeros make.
+  if (ReadWadHeader(&source, dir) == WAD_TOO_SHORT) {
+    dir->problem = CheckWadHeader(&dir->header, dir->filesize);
+  }
   // Checked before the first entry is read, so a huge numlumps costs nothing.
-  if (filesize < 0 || !WadHeaderFits(&info, filesize)) {
+  if (dir->problem != WAD_SOUND || LoadWadEntries(&source, dir, entries) != WAD_SOUND) {
     LogMessage("ZARN WAD file is damaged!");
     return 0;
   }
-  unsigned char entries[ENTRIES_PER_READ * LUMPINFO_SIZE];
-  for (int32_t first = 0; first < info.numlumps; first += ENTRIES_PER_READ) {
-    int32_t count = info.numlumps - first;
-    if (count > ENTRIES_PER_READ) count = ENTRIES_PER_READ;
-    memset(entries, 0, sizeof(entries));
-    ReadAt(wadhandle, (long long)info.infotableofs + (long long)first * LUMPINFO_SIZE, entries,
-           (size_t)count * LUMPINFO_SIZE);
-    for (int32_t i = 0; i < count; i++) {
-      lumpinfo entry;
-      ParseLumpInfo(entries + (size_t)i * LUMPINFO_SIZE, &entry);
-      StringListAdd(namelist, entry.name);
-      AddNumber(sizelist, entry.size);
-      AddNumber(offsetlist, entry.filepos);
-    }
+  return 1;
+}
+
+int ReadWadDirectory(int wadhandle, StringList* sizelist, StringList* offsetlist,
+                     StringList* namelist, std::vector<WadEntry>* entries) {
+  std::vector<WadEntry> own;
+  if (!entries) entries = &own;
+  WadDirectory dir;
+  if (!ReadViewDirectory(wadhandle, &dir, entries)) return 0;
+  for (size_t i = 0; i < entries->size(); i++) {
+    char name[9];
+    LumpNameText(&(*entries)[i].name, name);
+    StringListAdd(namelist, name);
+    AddNumber(sizelist, (*entries)[i].size);
+    AddNumber(offsetlist, (*entries)[i].filepos);
   }
   return 1;
 }
@@ -91,22 +81,18 @@ void FreeViewLump(ViewLump* lump) {
   lump->length = 0;
 }
 
-int DecideListedLump(int wadhandle, StringList* sizelist, StringList* offsetlist, int index,
-                     ViewPicture* out) {
+int DecideListedLump(int wadhandle, const WadEntry* entry, ViewPicture* out) {
   memset(out, 0, sizeof(*out));
-  long long size = 0;
-  long long filepos = 0;
-  StringListNumber(sizelist, index, &size);
-  if (size == 0) {
+  if (entry->size == 0) {
     out->result = VIEW_EMPTY_LUMP;
     return 0;
   }
-  if (!StringListNumber(offsetlist, index, &filepos) || size < 0 || filepos < 0) {
+  if (entry->size < 0 || entry->filepos < 0) {
     out->result = VIEW_BAD_ENTRY;
     return 0;
   }
   ViewLump lump;
-  if (!LoadLumpForView(wadhandle, filepos, size, &lump)) {
+  if (!LoadLumpForView(wadhandle, entry->filepos, entry->size, &lump)) {
     out->result = VIEW_NO_MEMORY;
     return 0;
   }

@@ -20,6 +20,7 @@
 #include "app/text.h"
 #include "wad/lump_copy.h"
 #include "wad/lump_names.h"
+#include "wad/wad_directory.h"
 #include "wad/wad_format.h"
 
 enum { PATH_SIZE = 520, LOGLINE_SIZE = 512, NUMBER_SIZE = 24, LUMPNAME_QUOTED_SIZE = 40 };
@@ -30,69 +31,10 @@ static const char kLumpFailed[] = "Opening of ZARN ZGF file failed!";
 static const char kLumpWriteFailed[] = "Writing of ZARN ZGF file failed!";
 static const char kDamaged[] = "ZARN WAD file is damaged!";
 
-// Reads the header and checks it and every directory entry against the
-// file's length, so that nothing is created for a WAD whose fields point
-// outside it; gives 0 after logging that the WAD is damaged and why. A
-// directory that fits holds at most a sixteenth of the file's bytes, so a
-// huge numlumps cannot stall this pass.
-static int ReadSoundWadHeader(FILE* wad, wadinfo* info) {
-  unsigned char bytes[LUMPINFO_SIZE];
-  long long filesize = StreamSize(wad);
-  if (filesize < WADINFO_SIZE || fread(bytes, 1, WADINFO_SIZE, wad) != WADINFO_SIZE) {
-    LogMessage(kDamaged);
-    ExplainPath(SelectedFile, "%lld bytes, too short for a WAD header", filesize);
-    return 0;
-  }
-  ParseWadInfo(bytes, info);
-  if (!WadHeaderFits(info, filesize) || fseek(wad, info->infotableofs, SEEK_SET) != 0) {
-    LogMessage(kDamaged);
-    ExplainPath(SelectedFile, "the header's directory of %d entries at offset %d lies outside the file of %lld bytes",
-                (int)info->numlumps, (int)info->infotableofs, filesize);
-    return 0;
-  }
-  for (int32_t i = 0; i < info->numlumps; i++) {
-    lumpinfo entry;
-    char quoted[LUMPNAME_QUOTED_SIZE];
-    if (fread(bytes, 1, LUMPINFO_SIZE, wad) != LUMPINFO_SIZE) {
-      LogMessage(kDamaged);
-      ExplainPath(SelectedFile, "the directory cannot be read whole");
-      return 0;
-    }
-    ParseLumpInfo(bytes, &entry);
-    if (!LumpFits(&entry, filesize)) {
-      QuoteLumpName(entry.name, quoted, sizeof(quoted));
-      LogMessage(kDamaged);
-      ExplainPath(SelectedFile, "lump %d %s (offset %d, size %d) lies outside the file of %lld bytes",
-                  (int)i, quoted, (int)entry.filepos, (int)entry.size, filesize);
-      return 0;
-    }
-  }
-  return 1;
-}
-
 // One line of the list: text and the CR LF that ends it on disk.
 static int WriteListLine(FILE* list, const char* text) {
   size_t len = strlen(text);
   return StreamWrite(text, len, list) == len && StreamWrite("\r\n", 2, list) == 2;
-}
-
-// Directory pass: name, size and filepos of each entry into the lists. A
-// directory that cannot be read whole, or held whole, is not broken up.
-static int ReadDirectory(FILE* wad, const wadinfo* info, StringList* names, StringList* sizes,
-                         StringList* offsets) {
-  for (int32_t i = 0; i < info->numlumps; i++) {
-    unsigned char bytes[LUMPINFO_SIZE];
-    lumpinfo entry;
-    char number[NUMBER_SIZE];
-    if (fread(bytes, 1, LUMPINFO_SIZE, wad) != LUMPINFO_SIZE) return 0;
-    ParseLumpInfo(bytes, &entry);
-    if (!StringListAdd(names, entry.name)) return 0;
-    snprintf(number, sizeof(number), "%d", (int)entry.size);
-    if (!StringListAdd(sizes, number)) return 0;
-    snprintf(number, sizeof(number), "%d", (int)entry.filepos);
-    if (!StringListAdd(offsets, number)) return 0;
-  }
-  return 1;
 }
 
 // Why a lump has no file of its own, for the cause line: gives 0 and
@@ -171,7 +113,8 @@ static int WrittenLumpOf(WrittenFiles* written, const char* dirpath, const FileI
 // Gives 1 when nothing this break wrote stands under lumpfilename; else
 // explains which file it is and gives 0. exists receives 1 when a file
 // stands there.
-static int IsNewLumpFile(WrittenFiles* written, const char* dirpath, StringList* names, int index,
+static int IsNewLumpFile(WrittenFiles* written, const char* dirpath,
+                         const std::vector<WadEntry>& entries, int index,
                          const char* lumpfilename, int extracted, int* exists) {
   FileId id;
   *exists = PathFileId(lumpfilename, &id);
@@ -181,7 +124,7 @@ static int IsNewLumpFile(WrittenFiles* written, const char* dirpath, StringList*
   char name[LUMPNAME_SIZE + 1];
   char quoted[LUMPNAME_QUOTED_SIZE];
   char other[LUMPNAME_QUOTED_SIZE];
-  StringListGet(names, index, name, sizeof(name));
+  LumpNameText(&entries[(size_t)index].name, name);
   QuoteLumpName(name, quoted, sizeof(quoted));
   if (holder < 0) {
     ExplainPath(lumpfilename, "the file system takes lump %d %s for the %s; the break stopped "
@@ -189,7 +132,7 @@ static int IsNewLumpFile(WrittenFiles* written, const char* dirpath, StringList*
                 holder == -1 ? "list this break is writing" : "WAD being broken", extracted);
     return 0;
   }
-  StringListGet(names, holder, name, sizeof(name));
+  LumpNameText(&entries[(size_t)holder].name, name);
   QuoteLumpName(name, other, sizeof(other));
   ExplainPath(lumpfilename, "already holds lump %d %s: the file system takes the name of lump "
               "%d %s for the same file; the break stopped there, %d files written",
@@ -197,177 +140,272 @@ static int IsNewLumpFile(WrittenFiles* written, const char* dirpath, StringList*
   return 0;
 }
 
-void BreakWad(void) {
-  StringList* names = CreateStringList();
-  StringList* sizes = CreateStringList();
-  StringList* offsets = CreateStringList();
-  StringList* usednames = CreateStringList();
+
+// One break: what it has open and made, so that every step can end the run
+// with one line and Finish can release it all.
+typedef struct BreakRun {
+  const char* wadpath;
+  FILE* wad;
+  FILE* list;          // the list under its temporary name
+  FILE* lump;
+  std::vector<WadEntry> entries;
+  StringList* names;   // the working lists, filled from the typed entries
+  StringList* sizes;
+  StringList* offsets;
+  StringList* usednames;
   // Occurrences so far of each name, folded as the file system folds it:
   // the used-name list keeps the record, the map keeps the count fast for
   // large directories.
   std::map<std::string, int> occurrences;
   WrittenFiles written;
-  written.known = 0;
-  unsigned char* block = (unsigned char*)calloc(1, LUMP_BLOCK_SIZE);
-  FILE* wad = 0;
-  FILE* list = 0;
-  FILE* lump = 0;
-  char logline[LOGLINE_SIZE];
+  unsigned char* block;
   char dirpath[PATH_SIZE];
   char listpath[PATH_SIZE];
-  PathParts parts;
-  wadinfo info;
-  int extracted = 0;
+  std::string listtemp;  // where the list is written until it is whole
+  int looping;           // lump files are being written: causes tell how many
+  int extracted;
+} BreakRun;
 
-  if (!names || !sizes || !offsets || !usednames || !block) goto done;
+// The cause's tail of a lump file's failure once lump files are being
+// written; the list's own failures have none.
+static void StoppedTail(const BreakRun* run, const char* path, char* out, size_t outsize) {
+  if (run->looping && path != run->listpath) {
+    snprintf(out, outsize, "; the break stopped there, %d files written", run->extracted);
+  } else {
+    out[0] = '\0';
+  }
+}
+
+// Ends the run after a failed file call: takes errno first, then logs
+// logline and explains "PATH: what (why)".
+static CommandResult FailOnFile(BreakRun* run, const char* logline, const char* path,
+                                const char* what) {
+  int err = errno;
+  char tail[80];
+  StoppedTail(run, path, tail, sizeof(tail));
+  LogMessage(logline);
+  ExplainPath(path, "%s (%s)%s", what, FileErrorText(err), tail);
+  return COMMAND_FAILED;
+}
+
+// The same for a file that could not be created, where a folder in the
+// way is said to be one.
+static CommandResult FailOnCreate(BreakRun* run, const char* logline, const char* path) {
+  int err = errno;
+  char tail[80];
+  StoppedTail(run, path, tail, sizeof(tail));
+  LogMessage(logline);
+  ExplainPath(path, "cannot be created (%s)%s", CreateErrorText(path, err), tail);
+  return COMMAND_FAILED;
+}
+
+static CommandResult FailDamaged(BreakRun* run, const char* cause) {
+  LogMessage(kDamaged);
+  ExplainPath(run->wadpath, "%s", cause);
+  return COMMAND_FAILED;
+}
+
+// Reads the header and the whole directory and checks every entry against
+// the file's length, so that nothing is created for a WAD whose fields
+// point outside it.
+static CommandResult ReadCheckedDirectory(BreakRun* run) {
+  WadSource source = WadSourceFromStream(run->wad);
+  WadDirectory dir;
+  char cause[256];
+  if (ReadWadHeader(&source, &dir) != WAD_SOUND || LoadWadEntries(&source, &dir, &run->entries) != WAD_SOUND) {
+    WadProblemText(&dir, cause, sizeof(cause));
+    return FailDamaged(run, cause);
+  }
+  for (size_t i = 0; i < run->entries.size(); i++) {
+    const WadEntry* entry = &run->entries[i];
+    if (!WadEntryFits(entry, dir.filesize)) {
+      char name[LUMPNAME_SIZE + 1];
+      char quoted[LUMPNAME_QUOTED_SIZE];
+      LumpNameText(&entry->name, name);
+      QuoteLumpName(name, quoted, sizeof(quoted));
+      snprintf(cause, sizeof(cause), "lump %d %s (offset %d, size %d) lies outside the file of %lld bytes",
+               (int)i, quoted, (int)entry->filepos, (int)entry->size, dir.filesize);
+      return FailDamaged(run, cause);
+    }
+  }
+  return COMMAND_DONE;
+}
+
+// The WadRes folder, and the list under its temporary name. Whatever an
+// interrupted break left under that name goes first.
+static CommandResult StartList(BreakRun* run) {
+  PathParts parts;
+  if (!SplitPath(run->wadpath, &parts) ||
+      snprintf(run->dirpath, sizeof(run->dirpath), "%s%sWadRes\\", parts.drive, parts.dir) >=
+          (int)sizeof(run->dirpath) ||
+      !MakeOutputPath(run->wadpath, ".lst", "WadRes\\", run->listpath, sizeof(run->listpath))) {
+    LogMessage(kListFailed);
+    ExplainPath(run->wadpath, "a part of its path is longer than 255 characters, or the list's "
+                "path would be longer than %d", PATH_SIZE - 1);
+    return COMMAND_FAILED;
+  }
+  if (!IsDirectory(run->dirpath) && !MakeFolder(run->dirpath)) {
+    return FailOnFile(run, kListFailed, run->dirpath, "the folder cannot be made");
+  }
+  if (IsDirectory(run->listpath)) {
+    errno = EISDIR;
+    return FailOnCreate(run, kListFailed, run->listpath);
+  }
+  run->listtemp = TemporaryPathOf(run->listpath);
+  DeletePath(run->listtemp.c_str());
+  run->list = OpenStream(run->listtemp.c_str(), "w+b");
+  if (!run->list) return FailOnCreate(run, kListFailed, run->listpath);
+  RecordStream(&run->written, run->list, -1);
+  return COMMAND_DONE;
+}
+
+// Lump i into its file in WadRes, after its line in the list.
+static CommandResult WriteLumpFile(BreakRun* run, int i) {
+  const WadEntry* entry = &run->entries[(size_t)i];
+  char name[LUMPNAME_SIZE + 1];
+  char key[LUMPNAME_SIZE + 1];
+  char ext[LUMPEXT_SIZE];
+  char lumpfile[LUMPNAME_SIZE + LUMPEXT_SIZE];
+  char lumpfilename[PATH_SIZE];
+
+  LumpNameText(&entry->name, name);
+  FoldLumpName(name, key, sizeof(key));
+  int occurrence = ++run->occurrences[key];
+  StringListAdd(run->usednames, name);
+  LumpFileExtension(occurrence, ext, sizeof(ext));
+  snprintf(lumpfile, sizeof(lumpfile), "%s%s", name, ext);
+  if (!WriteListLine(run->list, lumpfile)) {
+    return FailOnFile(run, kListWriteFailed, run->listpath, "could not be written");
+  }
+  int pathfits = snprintf(lumpfilename, sizeof(lumpfilename), "%s%s", run->dirpath, lumpfile) <
+                 (int)sizeof(lumpfilename);
+  // A zero-size entry's filepos is never used, wherever it points.
+  if (entry->size != 0 && fseek(run->wad, (long)entry->filepos, SEEK_SET) != 0) {
+    LogMessage(kDamaged);
+    ExplainPath(run->wadpath, "lump %d cannot be reached", i);
+    return COMMAND_FAILED;
+  }
+  // A name that is not a plain file name is never handed to the file
+  // system, not even to delete something; nor is a file that this break
+  // wrote for an earlier lump.
+  int exists = 0;
+  if (!LumpFileNameFits(i, name, occurrence, run->extracted, pathfits) ||
+      !IsNewLumpFile(&run->written, run->dirpath, run->entries, i, lumpfilename, run->extracted,
+                     &exists)) {
+    LogMessage(kLumpFailed);
+    return COMMAND_FAILED;
+  }
+  // Also a link that leads nowhere goes, so the file is never created
+  // where it points. Deleting only what is there keeps a first break
+  // fast where a delete that finds nothing is slow (Wine).
+  if (exists || IsLinkPath(lumpfilename)) DeletePath(lumpfilename);
+  run->lump = OpenStream(lumpfilename, "w+b");
+  if (!run->lump) return FailOnCreate(run, kLumpFailed, lumpfilename);
+  run->written.lumpfiles.push_back(lumpfile);
+  int copied = CopyLumpBytes(run->wad, run->lump, entry->size, run->block, LUMP_BLOCK_SIZE);
+  if (copied == COPY_SHORT_READ) {
+    LogMessage(kDamaged);
+    ExplainPath(run->wadpath, "lump %d cannot be read whole; the break stopped there, %d files written",
+                i, run->extracted);
+    return COMMAND_FAILED;
+  }
+  if (copied != COPY_DONE) {
+    return FailOnFile(run, kLumpWriteFailed, lumpfilename, "could not be written whole");
+  }
+  int closed = fclose(run->lump) == 0;
+  run->lump = 0;
+  if (!closed) return FailOnFile(run, kLumpWriteFailed, lumpfilename, "could not be written whole");
+  run->extracted++;
+  return COMMAND_DONE;
+}
+
+// The list's final empty line, and the list moved into place.
+static CommandResult FinishList(BreakRun* run) {
+  if (!WriteListLine(run->list, "")) {
+    return FailOnFile(run, kListWriteFailed, run->listpath, "could not be written");
+  }
+  int closed = fclose(run->list) == 0;
+  run->list = 0;
+  if (!closed) return FailOnFile(run, kListWriteFailed, run->listpath, "could not be written");
+  if (!MoveFileOnto(run->listtemp.c_str(), run->listpath)) {
+    return FailOnFile(run, kListWriteFailed, run->listpath, "could not be put in place");
+  }
+  run->listtemp.clear();
+  return COMMAND_DONE;
+}
+
+static CommandResult BreakSteps(BreakRun* run) {
+  char logline[LOGLINE_SIZE];
+  snprintf(logline, sizeof(logline), "Splitting '%s'", run->wadpath);
+  LogMessage(logline);
+  run->wad = OpenStream(run->wadpath, "r+b");
+  if (!run->wad) {
+    return FailOnFile(run, "Opening of ZARN WAD file failed!", run->wadpath,
+                      "cannot be opened for reading and writing");
+  }
+  RecordStream(&run->written, run->wad, -2);
+  CommandResult result = ReadCheckedDirectory(run);
+  if (result == COMMAND_DONE) result = StartList(run);
+  if (result != COMMAND_DONE) return result;
+
+  LogMessage("Writing Zarn Lump Files ...");
+  // Kept: the working lists the command has always made, one item per
+  // entry; every value is taken from the typed entries.
+  for (size_t i = 0; i < run->entries.size(); i++) {
+    char name[LUMPNAME_SIZE + 1];
+    char number[NUMBER_SIZE];
+    LumpNameText(&run->entries[i].name, name);
+    int added = StringListAdd(run->names, name);
+    snprintf(number, sizeof(number), "%d", (int)run->entries[i].size);
+    added = added && StringListAdd(run->sizes, number);
+    snprintf(number, sizeof(number), "%d", (int)run->entries[i].filepos);
+    if (!added || !StringListAdd(run->offsets, number)) {
+      return FailDamaged(run, "the directory cannot be read or held whole");
+    }
+  }
+  run->looping = 1;
+  for (size_t i = 0; i < run->entries.size(); i++) {
+    result = WriteLumpFile(run, (int)i);
+    if (result != COMMAND_DONE) return result;
+  }
+  run->looping = 0;
+  snprintf(logline, sizeof(logline), "%d files extracted", run->extracted);
+  LogMessage(logline);
+  return FinishList(run);
+}
+
+CommandResult BreakWadFile(const char* wadpath) {
+  BreakRun run;
+  run.wadpath = wadpath;
+  run.wad = run.list = run.lump = 0;
+  run.names = CreateStringList();
+  run.sizes = CreateStringList();
+  run.offsets = CreateStringList();
+  run.usednames = CreateStringList();
+  run.written.known = 0;
+  run.block = (unsigned char*)calloc(1, LUMP_BLOCK_SIZE);
+  run.dirpath[0] = run.listpath[0] = '\0';
+  run.looping = 0;
+  run.extracted = 0;
+  CommandResult result = COMMAND_FAILED;
+  if (run.names && run.sizes && run.offsets && run.usednames && run.block) result = BreakSteps(&run);
+  if (run.lump) fclose(run.lump);
+  if (run.list) fclose(run.list);
+  // A list that was not made whole never takes the old one's place.
+  if (!run.listtemp.empty()) DeletePath(run.listtemp.c_str());
+  if (run.wad) fclose(run.wad);
+  free(run.block);
+  DestroyStringList(run.usednames);
+  DestroyStringList(run.offsets);
+  DestroyStringList(run.sizes);
+  DestroyStringList(run.names);
+  return result;
+}
+
+CommandResult BreakWad(void) {
   if (!ChooseInputFile(2, "Open IWAD for breaking to ZLF files", "",
                        "All Files (*.*)#*.*#Zarn WAD Files (*.wad)#*.WAD")) {
-    goto done;
+    return COMMAND_CANCELLED;
   }
-  snprintf(logline, sizeof(logline), "Splitting '%s'", SelectedFile);
-  LogMessage(logline);
-
-  wad = OpenStream(SelectedFile, "r+b");
-  if (!wad) {
-    int err = errno;
-    LogMessage("Opening of ZARN WAD file failed!");
-    ExplainPath(SelectedFile, "cannot be opened for reading and writing (%s)", FileErrorText(err));
-    goto done;
-  }
-  RecordStream(&written, wad, -2);
-  if (!ReadSoundWadHeader(wad, &info)) goto done;
-
-  if (!SplitPath(SelectedFile, &parts) ||
-      snprintf(dirpath, sizeof(dirpath), "%s%sWadRes\\", parts.drive, parts.dir) >=
-      (int)sizeof(dirpath) ||
-      !MakeOutputPath(".lst", "WadRes\\", listpath, sizeof(listpath))) {
-    LogMessage(kListFailed);
-    ExplainPath(SelectedFile, "a part of its path is longer than 255 characters, or the list's "
-                "path would be longer than %d", PATH_SIZE - 1);
-    goto done;
-  }
-  if (!MakeFolder(dirpath)) {
-    int err = errno;
-    if (!IsDirectory(dirpath)) {
-      LogMessage(kListFailed);
-      ExplainPath(dirpath, "the folder cannot be made (%s)", FileErrorText(err));
-      goto done;
-    }
-  }
-  DeletePath(listpath);
-  list = OpenStream(listpath, "w+b");
-  if (!list) {
-    int err = errno;
-    LogMessage(kListFailed);
-    ExplainPath(listpath, "cannot be created (%s)", CreateErrorText(listpath, err));
-    goto done;
-  }
-  RecordStream(&written, list, -1);
-
-  // The header was read and checked above; the directory follows.
-  if (fseek(wad, info.infotableofs, SEEK_SET) != 0) {
-    LogMessage(kDamaged);
-    ExplainPath(SelectedFile, "the directory cannot be reached");
-    goto done;
-  }
-  LogMessage("Writing Zarn Lump Files ...");
-  if (!ReadDirectory(wad, &info, names, sizes, offsets)) {
-    LogMessage(kDamaged);
-    ExplainPath(SelectedFile, "the directory cannot be read or held whole");
-    goto done;
-  }
-
-  for (int i = 0; i < StringListCount(names); i++) {
-    char name[LUMPNAME_SIZE + 1];
-    char key[LUMPNAME_SIZE + 1];
-    char ext[LUMPEXT_SIZE];
-    char lumpfile[LUMPNAME_SIZE + LUMPEXT_SIZE];
-    char lumpfilename[PATH_SIZE];
-    long long size = 0, filepos = 0;
-
-    StringListGet(names, i, name, sizeof(name));
-    FoldLumpName(name, key, sizeof(key));
-    int occurrence = ++occurrences[key];
-    StringListAdd(usednames, name);
-    LumpFileExtension(occurrence, ext, sizeof(ext));
-    snprintf(lumpfile, sizeof(lumpfile), "%s%s", name, ext);
-    if (!WriteListLine(list, lumpfile)) {
-      int err = errno;
-      LogMessage(kListWriteFailed);
-      ExplainPath(listpath, "could not be written (%s)", FileErrorText(err));
-      goto done;
-    }
-    int pathfits = snprintf(lumpfilename, sizeof(lumpfilename), "%s%s", dirpath, lumpfile) <
-                   (int)sizeof(lumpfilename);
-    // A zero-size entry's filepos is never used, wherever it points.
-    if (!StringListNumber(sizes, i, &size) || !StringListNumber(offsets, i, &filepos) ||
-        (size != 0 && fseek(wad, (long)filepos, SEEK_SET) != 0)) {
-      LogMessage(kDamaged);
-      ExplainPath(SelectedFile, "lump %d cannot be reached", i);
-      goto done;
-    }
-    // A name that is not a plain file name is never handed to the file
-    // system, not even to delete something; nor is a file that this break
-    // wrote for an earlier lump.
-    int exists = 0;
-    if (!LumpFileNameFits(i, name, occurrence, extracted, pathfits) ||
-        !IsNewLumpFile(&written, dirpath, names, i, lumpfilename, extracted, &exists)) {
-      LogMessage(kLumpFailed);
-      goto done;
-    }
-    // Also a link that leads nowhere goes, so the file is never created
-    // where it points. Deleting only what is there keeps a first break
-    // fast where a delete that finds nothing is slow (Wine).
-    if (exists || IsLinkPath(lumpfilename)) DeletePath(lumpfilename);
-    lump = OpenStream(lumpfilename, "w+b");
-    if (!lump) {
-      int err = errno;
-      LogMessage(kLumpFailed);
-      ExplainPath(lumpfilename, "cannot be created (%s); the break stopped there, %d files written",
-                  CreateErrorText(lumpfilename, err), extracted);
-      goto done;
-    }
-    written.lumpfiles.push_back(lumpfile);
-    int copied = CopyLumpBytes(wad, lump, size, block, LUMP_BLOCK_SIZE);
-    int err = errno;
-    int closed = fclose(lump) == 0;
-    if (!closed) err = errno;
-    lump = 0;
-    if (copied == COPY_SHORT_READ) {
-      LogMessage(kDamaged);
-      ExplainPath(SelectedFile, "lump %d cannot be read whole; the break stopped there, %d files written",
-                  i, extracted);
-      goto done;
-    }
-    if (copied != COPY_DONE || !closed) {
-      LogMessage(kLumpWriteFailed);
-      ExplainPath(lumpfilename, "could not be written whole (%s); the break stopped there, %d files written",
-                  FileErrorText(err), extracted);
-      goto done;
-    }
-    extracted++;
-  }
-
-  snprintf(logline, sizeof(logline), "%d files extracted", extracted);
-  LogMessage(logline);
-  {
-    int lineadded = WriteListLine(list, "");
-    int closed = fclose(list) == 0;
-    int err = errno;
-    list = 0;
-    if (!lineadded || !closed) {
-      LogMessage(kListWriteFailed);
-      ExplainPath(listpath, "could not be written (%s)", FileErrorText(err));
-    }
-  }
-
-done:
-  if (lump) fclose(lump);
-  if (list) fclose(list);
-  if (wad) fclose(wad);
-  free(block);
-  DestroyStringList(usednames);
-  DestroyStringList(offsets);
-  DestroyStringList(sizes);
-  DestroyStringList(names);
+  return BreakWadFile(SelectedFile);
 }

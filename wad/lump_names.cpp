@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "app/paths.h"
 #include "app/shell.h"
 #include "app/text.h"
 
@@ -45,7 +46,7 @@ int IsDeviceName(const char* name) {
 
 int IsPlainLumpName(const char* name) {
   for (const unsigned char* p = (const unsigned char*)name; *p; p++) {
-    if (*p < 32 || strchr("\\/:<>\"|?*", *p)) return 0;
+    if (!IsFileNameByte(*p)) return 0;
   }
   return !IsDeviceName(name);
 }

@@ -4,11 +4,15 @@
 // directory behind them, and the real header last, so a WAD whose making
 // stopped part-way reads as holding no lumps.
 #include <errno.h>
+#include <stdarg.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
+
+#include <string>
+#include <vector>
 
 #include "app/commands.h"
 #include "app/explain.h"
@@ -19,6 +23,7 @@
 #include "wad/lump_copy.h"
 #include "wad/lump_names.h"
 #include "wad/make_wad.h"
+#include "wad/wad_directory.h"
 #include "wad/wad_format.h"
 
 enum {
@@ -99,20 +104,18 @@ static void ExplainSkippedLine(FILE* list, int linenumber, const char* line, con
   Explain("list line %d names %s, %s; %s", linenumber, line, reason, leftout);
 }
 
-// Writes directory entry index from item index of the three lists with one
-// 16-byte low-level write. A zero-size entry gets filepos 0 whatever offset
-// it was given. Gives 1, or 0 when the write failed.
-int WriteDirectoryEntry(int fd, int index, StringList* sizes, StringList* offsets,
-                        StringList* names) {
-  long long size = 0, filepos = 0;
+// Writes entries[index] with one 16-byte low-level write, a zero-size
+// entry with filepos 0 whatever offset it was given, and shows its name in
+// the status bar. Gives 1, or 0 when the write failed.
+int WriteDirectoryEntry(int fd, int index, const std::vector<WadEntry>& entries) {
+  WadEntry entry = entries[(size_t)index];
+  if (entry.size == 0) entry.filepos = 0;
+  unsigned char bytes[WAD_ENTRY_SIZE];
   char name[LUMPNAME_SIZE + 1];
-  unsigned char bytes[LUMPINFO_SIZE];
   char status[64];
-  StringListNumber(sizes, index, &size);
-  if (size != 0) StringListNumber(offsets, index, &filepos);
-  StringListGet(names, index, name, sizeof(name));
-  FormatLumpInfo((int32_t)filepos, (int32_t)size, name, bytes);
-  int written = LowWrite(fd, bytes, LUMPINFO_SIZE) == LUMPINFO_SIZE;
+  FormatWadEntry(&entry, bytes);
+  int written = LowWrite(fd, bytes, WAD_ENTRY_SIZE) == WAD_ENTRY_SIZE;
+  LumpNameText(&entry.name, name);
   snprintf(status, sizeof(status), "Writing tableinfoname -> %s", name);
   SetStatusText(status);
   return written;
@@ -125,11 +128,13 @@ enum { REASON_SIZE = 128 };
 // lump name of at most 8 characters, that names a device, or that names the
 // WAD being written (which would copy without end) is refused like a file
 // that cannot be opened. The list itself is only read, so a line naming it
-// is packed. started is when the WAD was made; size receives the file's
-// length (-1 when it cannot be had).
+// is packed. wadfilename and wadid: the WAD's name, and the WAD under its
+// temporary name; oldwadid: the file
+// at the WAD's own name (0 when there is none). started is when the WAD was
+// made; size receives the file's length (-1 when it cannot be had).
 static FILE* OpenLumpFile(const char* line, const char* lumppath, int pathfits,
-                          const FileId* wadid, long long started, long long* size,
-                          char because[REASON_SIZE]) {
+                          const char* wadfilename, const FileId* wadid, const FileId* oldwadid, long long started,
+                          long long* size, char because[REASON_SIZE]) {
   size_t len = strlen(line);
   const char* reason = 0;
   FILE* lump = 0;
@@ -142,6 +147,8 @@ static FILE* OpenLumpFile(const char* line, const char* lumppath, int pathfits,
     reason = "whose lump name would be longer than 8 characters";
   } else if (ListLineNamesDevice(line)) {
     reason = "a device, not a file";
+  } else if (strcmp(lumppath, wadfilename) == 0) {
+    reason = "the WAD being made";
   } else if (!(lump = OpenStream(lumppath, "r+b"))) {
     int err = errno;
     if (err == ENOENT) {
@@ -157,7 +164,11 @@ static FILE* OpenLumpFile(const char* line, const char* lumppath, int pathfits,
     if (!StreamStat(lump, size, &modified)) *size = -1;
     // The WAD has changed since the command began (allowing for file
     // systems that keep times to 2 seconds); a file that has not is not it.
-    if (*size >= 0 && modified >= started - 2 && StreamFileId(lump, &id) && SameFileId(&id, wadid)) {
+    // The WAD at its own name, which the new one will replace, counts as
+    // the WAD being made too.
+    int known = *size >= 0 && StreamFileId(lump, &id);
+    if (known && ((modified >= started - 2 && SameFileId(&id, wadid)) ||
+                  (oldwadid && SameFileId(&id, oldwadid)))) {
       fclose(lump);
       lump = 0;
       reason = "the WAD being made";
@@ -170,219 +181,308 @@ static FILE* OpenLumpFile(const char* line, const char* lumppath, int pathfits,
   return lump;
 }
 
-void MakeWad(void) {
-  long long offset = WADINFO_SIZE;  // where the next lump's data goes
-  StringList* names = CreateStringList();
-  StringList* sizes = CreateStringList();
-  StringList* offsets = CreateStringList();
-  unsigned char* block = (unsigned char*)calloc(1, LUMP_BLOCK_SIZE);
-  char* wadbuffer = (char*)malloc(WAD_BUFFER_SIZE);  // the WAD stream's, when it can be had
-  FILE* list = 0;
-  FILE* wad = 0;
-  FILE* lump = 0;
-  int fd = -1;
-  int finished = 0;
-  int linenumber = 0;
-  char logline[LOGLINE_SIZE];
+// One making of a WAD: what it has open and made, so that every step can
+// end the run with one line and MakeWadFile can release it all.
+typedef struct MakeRun {
+  const char* listpath;
+  FILE* list;
+  FILE* wad;           // the WAD under its temporary name
+  FILE* lump;
+  int fd;
+  std::vector<WadEntry> entries;  // the directory, in list order
+  StringList* names;   // the working lists, filled as each lump is packed
+  StringList* sizes;
+  StringList* offsets;
+  unsigned char* block;
+  char* wadbuffer;     // the WAD stream's, when it can be had
   char dirpath[PATH_SIZE];
   char wadfilename[PATH_SIZE];
-  char line[LISTLINE_SIZE];
-  PathParts parts;
-  FileId wadid = {0, 0};
-  long long started = (long long)time(0);
-  wadinfo info = {{'I', 'W', 'A', 'D'}, 0, 0};
-  unsigned char header[WADINFO_SIZE];
-  long long infotableofs;
+  std::string wadtemp;  // where the WAD is written until it is whole
+  FileId wadid;
+  FileId oldwadid;
+  int hasoldwad;
+  long long started;
+  long long offset;     // where the next lump's data goes
+  int linenumber;
+  int skipped;          // a line with a name was left out
+} MakeRun;
 
-  if (!names || !sizes || !offsets || !block) goto done;
-  if (!ChooseInputFile(2, "Open Wad List for making IWAD", "",
-                       "All Files (*.*)#*.*#List Files (*.lst)#*.LST")) {
-    goto done;
-  }
-  snprintf(logline, sizeof(logline), "Found '%s'", SelectedFile);
+// Ends the run after a failed file call: takes errno first, then logs
+// logline and explains "PATH: what (why)", what made from format.
+static CommandResult FailOnFile(MakeRun* run, const char* logline, const char* path,
+                                const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 4, 5)))
+#endif
+    ;
+static CommandResult FailOnFile(MakeRun* run, const char* logline, const char* path,
+                                const char* format, ...) {
+  int err = errno;
+  char what[REASON_SIZE];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(what, sizeof(what), format, args);
+  va_end(args);
+  (void)run;
   LogMessage(logline);
+  ExplainPath(path, "%s (%s)", what, FileErrorText(err));
+  return COMMAND_FAILED;
+}
 
-  list = OpenStream(SelectedFile, "r+b");
-  if (!list) {
-    int err = errno;
-    LogMessage("Opening of ZARN LIST file failed!");
-    ExplainPath(SelectedFile, "cannot be opened for reading and writing (%s)", FileErrorText(err));
-    goto done;
+static CommandResult FailOnCreate(MakeRun* run, const char* path) {
+  int err = errno;
+  (void)run;
+  LogMessage(kWadFailed);
+  ExplainPath(path, "cannot be created (%s)", CreateErrorText(path, err));
+  return COMMAND_FAILED;
+}
+
+// The list, the WAD's name beside it, and the WAD under its temporary name
+// with its placeholder header. Whatever an interrupted make left under
+// that name goes first.
+static CommandResult StartWad(MakeRun* run) {
+  PathParts parts;
+  run->list = OpenStream(run->listpath, "r+b");
+  if (!run->list) {
+    return FailOnFile(run, "Opening of ZARN LIST file failed!", run->listpath,
+                      "cannot be opened for reading and writing");
   }
-  if (!SplitPath(SelectedFile, &parts) ||
-      snprintf(dirpath, sizeof(dirpath), "%s%s", parts.drive, parts.dir) >= (int)sizeof(dirpath) ||
-      !MakeOutputPath(".wad", 0, wadfilename, sizeof(wadfilename))) {
+  if (!SplitPath(run->listpath, &parts) ||
+      snprintf(run->dirpath, sizeof(run->dirpath), "%s%s", parts.drive, parts.dir) >=
+          (int)sizeof(run->dirpath) ||
+      !MakeOutputPath(run->listpath, ".wad", 0, run->wadfilename, sizeof(run->wadfilename))) {
     LogMessage(kWadFailed);
-    ExplainPath(SelectedFile, "a part of its path is longer than 255 characters, or the WAD's "
+    ExplainPath(run->listpath, "a part of its path is longer than 255 characters, or the WAD's "
                 "path would be longer than %d", PATH_SIZE - 1);
-    goto done;
+    return COMMAND_FAILED;
   }
-  if (SameFile(wadfilename, SelectedFile)) {
+  if (SameFile(run->wadfilename, run->listpath)) {
     LogMessage(kWadFailed);
-    ExplainPath(wadfilename, "the WAD would be the list itself; nothing was changed");
-    goto done;
+    ExplainPath(run->wadfilename, "the WAD would be the list itself; nothing was changed");
+    return COMMAND_FAILED;
   }
-  DeletePath(wadfilename);
-  wad = OpenStream(wadfilename, "w+b");
-  if (!wad) {
-    int err = errno;
-    LogMessage(kWadFailed);
-    ExplainPath(wadfilename, "cannot be created (%s)", CreateErrorText(wadfilename, err));
-    goto done;
+  if (IsDirectory(run->wadfilename)) {
+    errno = EISDIR;
+    return FailOnCreate(run, run->wadfilename);
   }
-  StreamFileId(wad, &wadid);
+  run->hasoldwad = PathFileId(run->wadfilename, &run->oldwadid);
+  run->wadtemp = TemporaryPathOf(run->wadfilename);
+  DeletePath(run->wadtemp.c_str());
+  run->wad = OpenStream(run->wadtemp.c_str(), "w+b");
+  if (!run->wad) return FailOnCreate(run, run->wadfilename);
+  StreamFileId(run->wad, &run->wadid);
   // Lumps of a few KiB each leave in large writes, not in a few small
   // ones a lump.
-  if (wadbuffer) setvbuf(wad, wadbuffer, _IOFBF, WAD_BUFFER_SIZE);
+  if (run->wadbuffer) setvbuf(run->wad, run->wadbuffer, _IOFBF, WAD_BUFFER_SIZE);
   LogMessage("Creating WAD file");
   LogMessage("Writing IWAD header");
+  unsigned char header[WADINFO_SIZE];
+  wadinfo info = {{'I', 'W', 'A', 'D'}, 0, 0};
   FormatWadInfo(&info, header);
-  if (StreamWrite(header, WADINFO_SIZE, wad) != WADINFO_SIZE) {
-    int err = errno;
-    LogMessage(kWadFailed);
-    ExplainPath(wadfilename, "could not be written (%s)", FileErrorText(err));
-    goto done;
+  if (StreamWrite(header, WADINFO_SIZE, run->wad) != WADINFO_SIZE) {
+    return FailOnFile(run, kWadFailed, run->wadfilename, "could not be written");
   }
   LogMessage("Writing ZLF files to IWAD");
+  return COMMAND_DONE;
+}
 
-  for (;;) {
-    char lumppath[PATH_SIZE];
-    char number[NUMBER_SIZE];
-    int got = ReadListLine(list, line, sizeof(line));
-    if (got < 0) {
-      int err = errno;
-      LogMessage("Error in reading wadlist!");
-      ExplainPath(SelectedFile, "line %d could not be read (%s)", linenumber + 1, FileErrorText(err));
-      goto done;
-    }
-    if (got == 0) break;
-    linenumber++;
-    // An empty line ends the list: silently when only empty lines follow
-    // it, as BreakWad writes the list's end, and said when a line with a
-    // name would be skipped.
-    if (line[0] == '\0') {
-      int last = LastFilledLine(list, linenumber);
-      if (last > 0) {
-        char leftout[64];
-        LogMessage("Empty line in wadlist, later lines skipped!");
-        LeftOutText(linenumber + 1, last, leftout, sizeof(leftout));
-        ExplainPath(SelectedFile, "line %d is empty, which ends the list; %s", linenumber, leftout);
-      }
-      break;
-    }
-    size_t len = strlen(line);
-    int pathfits = snprintf(lumppath, sizeof(lumppath), "%s%s", dirpath, line) < (int)sizeof(lumppath);
-    long long size = -1;
-    char reason[REASON_SIZE];
-    lump = OpenLumpFile(line, lumppath, pathfits, &wadid, started, &size, reason);
-    if (!lump) {
-      LogSkippedLine(lumppath);
-      ExplainSkippedLine(list, linenumber, line, reason);
-      break;
-    }
-    SetStatusText(lumppath);
-    if (size < 0 || size > INT32_MAX - offset) {
-      LogMessage(kWadFailed);
-      ExplainPath(lumppath, size < 0 ? "its length cannot be told"
-                                     : "the WAD would grow past the 2 GiB a WAD can address");
-      goto done;
-    }
-    line[len - LUMPEXT_CHARS] = '\0';
-    char sizetext[NUMBER_SIZE];
-    snprintf(sizetext, sizeof(sizetext), "%lld", size);
-    snprintf(number, sizeof(number), "%lld", offset);
-    // A list that cannot take the item would leave the lump out of the
-    // directory, so it fails the WAD like a failed write.
-    if (!StringListAdd(names, line) || !StringListAdd(sizes, sizetext) ||
-        !StringListAdd(offsets, number)) {
-      LogMessage(kWadFailed);
-      Explain("the working lists cannot hold list line %d", linenumber);
-      goto done;
-    }
-    if (size != 0) {
-      int copied = CopyLumpBytes(lump, wad, size, block, LUMP_BLOCK_SIZE);
-      if (copied != COPY_DONE) {
-        int err = errno;
-        LogMessage(kWadFailed);
-        if (copied == COPY_SHORT_READ) {
-          ExplainPath(lumppath, "could not be read whole (%s)", FileErrorText(err));
-        } else {
-          ExplainPath(wadfilename, "could not be written (%s)", FileErrorText(err));
-        }
-        goto done;
-      }
-    }
-    offset += size;
-    fclose(lump);
-    lump = 0;
+enum { LINE_PACKED = 1, LINE_ENDS_LIST = 0 };
+
+// Packs the lump file of one list line behind the lumps before it. Gives
+// LINE_PACKED, LINE_ENDS_LIST when the line ends the list (the list's end,
+// an empty line, a file that cannot be opened), or COMMAND_FAILED's
+// negative twin after a failure line.
+static int PackListLine(MakeRun* run, CommandResult* failure) {
+  char line[LISTLINE_SIZE];
+  char lumppath[PATH_SIZE];
+  int got = ReadListLine(run->list, line, sizeof(line));
+  if (got < 0) {
+    *failure = FailOnFile(run, "Error in reading wadlist!", run->listpath, "line %d could not be read",
+                          run->linenumber + 1);
+    return -1;
   }
-
-  infotableofs = ftell(wad);
-  fclose(list);
-  list = 0;
-  {
-    int closed = fclose(wad) == 0;
-    int err = errno;
-    wad = 0;
-    if (!closed || infotableofs != offset) {
-      LogMessage(kWadFailed);
-      ExplainPath(wadfilename, "could not be written (%s)", FileErrorText(err));
-      goto done;
+  if (got == 0) return LINE_ENDS_LIST;
+  run->linenumber++;
+  // An empty line ends the list: silently when only empty lines follow
+  // it, as BreakWad writes the list's end, and said when a line with a
+  // name would be skipped.
+  if (line[0] == '\0') {
+    int last = LastFilledLine(run->list, run->linenumber);
+    if (last > 0) {
+      char leftout[64];
+      LogMessage("Empty line in wadlist, later lines skipped!");
+      LeftOutText(run->linenumber + 1, last, leftout, sizeof(leftout));
+      ExplainPath(run->listpath, "line %d is empty, which ends the list; %s", run->linenumber,
+                  leftout);
+      run->skipped = 1;
     }
+    return LINE_ENDS_LIST;
+  }
+  size_t len = strlen(line);
+  int pathfits = snprintf(lumppath, sizeof(lumppath), "%s%s", run->dirpath, line) <
+                 (int)sizeof(lumppath);
+  long long size = -1;
+  char reason[REASON_SIZE];
+  run->lump = OpenLumpFile(line, lumppath, pathfits, run->wadfilename, &run->wadid,
+                           run->hasoldwad ? &run->oldwadid : 0, run->started, &size, reason);
+  if (!run->lump) {
+    LogSkippedLine(lumppath);
+    ExplainSkippedLine(run->list, run->linenumber, line, reason);
+    run->skipped = 1;
+    return LINE_ENDS_LIST;
+  }
+  SetStatusText(lumppath);
+  if (size < 0 || size > INT32_MAX - run->offset) {
+    LogMessage(kWadFailed);
+    ExplainPath(lumppath, size < 0 ? "its length cannot be told"
+                                   : "the WAD would grow past the 2 GiB a WAD can address");
+    *failure = COMMAND_FAILED;
+    return -1;
+  }
+  line[len - LUMPEXT_CHARS] = '\0';
+  WadEntry entry;
+  entry.filepos = (int32_t)run->offset;
+  entry.size = (int32_t)size;
+  entry.name = LumpNameFromText(line);
+  char sizetext[NUMBER_SIZE];
+  char offsettext[NUMBER_SIZE];
+  snprintf(sizetext, sizeof(sizetext), "%lld", size);
+  snprintf(offsettext, sizeof(offsettext), "%lld", run->offset);
+  // Kept: the working lists the command has always made; the directory is
+  // written from the typed entries. A list that cannot take the item would
+  // leave the lump out, so it fails the WAD like a failed write.
+  int held = StringListAdd(run->names, line) && StringListAdd(run->sizes, sizetext) &&
+             StringListAdd(run->offsets, offsettext);
+  if (held) {
+    try {
+      run->entries.push_back(entry);
+    } catch (...) {
+      held = 0;
+    }
+  }
+  if (!held) {
+    LogMessage(kWadFailed);
+    Explain("the working lists cannot hold list line %d", run->linenumber);
+    *failure = COMMAND_FAILED;
+    return -1;
+  }
+  if (size != 0) {
+    int copied = CopyLumpBytes(run->lump, run->wad, size, run->block, LUMP_BLOCK_SIZE);
+    if (copied == COPY_SHORT_READ) {
+      *failure = FailOnFile(run, kWadFailed, lumppath, "could not be read whole");
+      return -1;
+    }
+    if (copied != COPY_DONE) {
+      *failure = FailOnFile(run, kWadFailed, run->wadfilename, "could not be written");
+      return -1;
+    }
+  }
+  run->offset += size;
+  fclose(run->lump);
+  run->lump = 0;
+  return LINE_PACKED;
+}
+
+// The directory behind the last lump's data, then the real header, then
+// the WAD moved onto its own name.
+static CommandResult FinishWad(MakeRun* run) {
+  long long infotableofs = ftell(run->wad);
+  fclose(run->list);
+  run->list = 0;
+  int closed = fclose(run->wad) == 0;
+  run->wad = 0;
+  if (!closed) return FailOnFile(run, kWadFailed, run->wadfilename, "could not be written");
+  if (infotableofs != run->offset) {
+    LogMessage(kWadFailed);
+    ExplainPath(run->wadfilename, "could not be written (its length is not the lumps' own)");
+    return COMMAND_FAILED;
   }
   LogMessage("Writing Lump infotable to IWAD");
-
-  // The entries go behind the last lump's data, where the directory begins.
-  fd = LowOpenUpdate(wadfilename);
-  if (fd < 0 || LowSeek(fd, infotableofs) != infotableofs) {
-    int err = errno;
-    LogMessage(kWadFailed);
-    ExplainPath(wadfilename, "cannot be opened again for its directory (%s)", FileErrorText(err));
-    goto done;
+  run->fd = LowOpenUpdate(run->wadtemp.c_str());
+  if (run->fd < 0 || LowSeek(run->fd, infotableofs) != infotableofs) {
+    return FailOnFile(run, kWadFailed, run->wadfilename, "cannot be opened again for its directory");
   }
-  for (int i = 0; i < StringListCount(names); i++) {
-    if (!WriteDirectoryEntry(fd, i, sizes, offsets, names)) {
-      int err = errno;
-      LogMessage(kWadFailed);
-      ExplainPath(wadfilename, "its directory could not be written (%s)", FileErrorText(err));
-      goto done;
+  for (size_t i = 0; i < run->entries.size(); i++) {
+    if (!WriteDirectoryEntry(run->fd, (int)i, run->entries)) {
+      return FailOnFile(run, kWadFailed, run->wadfilename, "its directory could not be written");
     }
   }
-  LowClose(fd);
-  fd = LowOpenUpdate(wadfilename);
-  info.numlumps = StringListCount(names);
-  info.infotableofs = (int32_t)infotableofs;
+  LowClose(run->fd);
+  run->fd = LowOpenUpdate(run->wadtemp.c_str());
+  wadinfo info = {{'I', 'W', 'A', 'D'}, (int32_t)run->entries.size(), (int32_t)infotableofs};
+  unsigned char header[WADINFO_SIZE];
   FormatWadInfo(&info, header);
-  if (fd < 0 || LowSeek(fd, 0) != 0 || LowWrite(fd, header, WADINFO_SIZE) != WADINFO_SIZE) {
-    int err = errno;
-    LogMessage(kWadFailed);
-    ExplainPath(wadfilename, "its header could not be written (%s)", FileErrorText(err));
-    goto done;
+  if (run->fd < 0 || LowSeek(run->fd, 0) != 0 || LowWrite(run->fd, header, WADINFO_SIZE) != WADINFO_SIZE) {
+    return FailOnFile(run, kWadFailed, run->wadfilename, "its header could not be written");
   }
-  {
-    int closed = LowClose(fd) == 0;
-    int err = errno;
-    fd = -1;
-    if (!closed) {
-      LogMessage(kWadFailed);
-      ExplainPath(wadfilename, "could not be written (%s)", FileErrorText(err));
-      goto done;
-    }
+  closed = LowClose(run->fd) == 0;
+  run->fd = -1;
+  if (!closed) return FailOnFile(run, kWadFailed, run->wadfilename, "could not be written");
+  if (!MoveFileOnto(run->wadtemp.c_str(), run->wadfilename)) {
+    return FailOnFile(run, kWadFailed, run->wadfilename, "could not be put in place");
   }
-  finished = 1;
+  run->wadtemp.clear();
+  return COMMAND_DONE;
+}
 
-done:
-  if (fd >= 0) LowClose(fd);
-  if (lump) fclose(lump);
-  if (wad) fclose(wad);
-  if (list) fclose(list);
-  free(wadbuffer);
-  free(block);
-  DestroyStringList(offsets);
-  DestroyStringList(sizes);
-  DestroyStringList(names);
-  if (finished) {
-    LogMessage("Creation of IWAD done.");
-    SetStatusText("");
+static CommandResult MakeSteps(MakeRun* run) {
+  char logline[LOGLINE_SIZE];
+  snprintf(logline, sizeof(logline), "Found '%s'", run->listpath);
+  LogMessage(logline);
+  CommandResult result = StartWad(run);
+  if (result != COMMAND_DONE) return result;
+  for (;;) {
+    int packed = PackListLine(run, &result);
+    if (packed < 0) return result;
+    if (packed == LINE_ENDS_LIST) break;
   }
+  result = FinishWad(run);
+  if (result != COMMAND_DONE) return result;
+  LogMessage("Creation of IWAD done.");
+  SetStatusText("");
+  // Kept: the WAD of the lines before a skipped one is made, and the run
+  // counts as failed, as its log says.
+  return run->skipped ? COMMAND_FAILED : COMMAND_DONE;
+}
+
+CommandResult MakeWadFile(const char* listpath) {
+  MakeRun run;
+  run.listpath = listpath;
+  run.list = run.wad = run.lump = 0;
+  run.fd = -1;
+  run.names = CreateStringList();
+  run.sizes = CreateStringList();
+  run.offsets = CreateStringList();
+  run.block = (unsigned char*)calloc(1, LUMP_BLOCK_SIZE);
+  run.wadbuffer = (char*)malloc(WAD_BUFFER_SIZE);
+  run.dirpath[0] = run.wadfilename[0] = '\0';
+  run.wadid.volume = run.wadid.index = 0;
+  run.oldwadid = run.wadid;
+  run.hasoldwad = 0;
+  run.started = (long long)time(0);
+  run.offset = WADINFO_SIZE;
+  run.linenumber = 0;
+  run.skipped = 0;
+  CommandResult result = COMMAND_FAILED;
+  if (run.names && run.sizes && run.offsets && run.block) result = MakeSteps(&run);
+  if (run.fd >= 0) LowClose(run.fd);
+  if (run.lump) fclose(run.lump);
+  if (run.wad) fclose(run.wad);
+  if (run.list) fclose(run.list);
+  // A WAD that was not made whole never takes the old one's place.
+  if (!run.wadtemp.empty()) DeletePath(run.wadtemp.c_str());
+  free(run.wadbuffer);
+  free(run.block);
+  DestroyStringList(run.offsets);
+  DestroyStringList(run.sizes);
+  DestroyStringList(run.names);
+  return result;
+}
+
+CommandResult MakeWad(void) {
+  if (!ChooseInputFile(2, "Open Wad List for making IWAD", "",
+                       "All Files (*.*)#*.*#List Files (*.lst)#*.LST")) {
+    return COMMAND_CANCELLED;
+  }
+  return MakeWadFile(SelectedFile);
 }

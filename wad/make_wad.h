@@ -2,13 +2,13 @@
 #ifndef ZARN_WAD_MAKE_WAD_H
 #define ZARN_WAD_MAKE_WAD_H
 
-#include "app/shell.h"
+#include <vector>
 
-// Writes directory entry index, built from item index of the three lists
-// (size and offset as decimal text), to fd with one 16-byte low-level write
-// and shows "Writing tableinfoname -> %s" with its name in the status bar.
-// Gives 1, or 0 when the write failed.
-int WriteDirectoryEntry(int fd, int index, StringList* sizes, StringList* offsets,
-                        StringList* names);
+#include "wad/wad_directory.h"
+
+// Writes entries[index] to fd with one 16-byte low-level write (a zero-size
+// entry with filepos 0) and shows "Writing tableinfoname -> %s" with its
+// name in the status bar. Gives 1, or 0 when the write failed.
+int WriteDirectoryEntry(int fd, int index, const std::vector<WadEntry>& entries);
 
 #endif

@@ -6,6 +6,8 @@
 
 #include <stdint.h>
 
+#include "app/bytes.h"  // the fields are read and written through its rules
+
 enum { WADINFO_SIZE = 12, LUMPINFO_SIZE = 16, LUMPNAME_SIZE = 8 };
 
 typedef struct wadinfo {
@@ -19,12 +21,6 @@ typedef struct lumpinfo {
   int32_t size;
   char name[LUMPNAME_SIZE + 1];  // the field, then a NUL behind the eighth byte
 } lumpinfo;
-
-int32_t ReadLE32(const unsigned char* p);
-int16_t ReadLE16(const unsigned char* p);
-uint16_t ReadLEU16(const unsigned char* p);
-void WriteLE32(unsigned char* p, int32_t v);
-void WriteLE16(unsigned char* p, int v);  // low 16 bits
 
 void ParseWadInfo(const unsigned char bytes[WADINFO_SIZE], wadinfo* info);
 void FormatWadInfo(const wadinfo* info, unsigned char bytes[WADINFO_SIZE]);

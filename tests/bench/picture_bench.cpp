@@ -71,7 +71,7 @@ static std::vector<unsigned char> ReadWhole(const std::string& path) {
 }
 
 // Runs command on every input; gives microseconds per conversion.
-static double Time(void (*command)(void), const std::vector<std::string>& inputs) {
+static double Time(CommandResult (*command)(void), const std::vector<std::string>& inputs) {
   auto start = std::chrono::steady_clock::now();
   for (const std::string& input : inputs) {
     HeadlessReset();

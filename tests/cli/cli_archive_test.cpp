@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "app/palette.h"
 #include "archive/archive.h"
 #include "archive_fixture.h"
 #include "cli_process.h"
@@ -79,8 +80,8 @@ bool LooksAlike(const IndexedPicture& a, const IndexedPicture& b) {
   if (a.width != b.width || a.height != b.height) return false;
   for (size_t i = 0; i < a.pixels.size(); i++) {
     if (a.opaque[i] != b.opaque[i]) return false;
-    if (a.opaque[i] && memcmp(BuiltinPalette() + 3 * a.pixels[i],
-                              BuiltinPalette() + 3 * b.pixels[i], 3) != 0) {
+    if (a.opaque[i] && memcmp(kGamePaletteData + 3 * a.pixels[i],
+                              kGamePaletteData + 3 * b.pixels[i], 3) != 0) {
       return false;
     }
   }
@@ -91,7 +92,7 @@ bool LooksAlike(const IndexedPicture& a, const IndexedPicture& b) {
 // colours of palette.
 void SaveWithPillow(const IndexedPicture& picture, const std::string& kind, const std::string& out,
                     const TempDir& scratch,
-                    const Bytes& palette = Bytes(BuiltinPalette(), BuiltinPalette() + 768)) {
+                    const Bytes& palette = Bytes(kGamePaletteData, kGamePaletteData + 768)) {
   Bytes raw(picture.pixels.begin(), picture.pixels.end());
   raw.insert(raw.end(), picture.opaque.begin(), picture.opaque.end());
   WriteFileBytes(scratch / "edit.raw", raw);
@@ -104,7 +105,7 @@ void SaveWithPillow(const IndexedPicture& picture, const std::string& kind, cons
 
 std::map<std::string, Bytes> LumpsByName(const Bytes& wad) {
   std::map<std::string, Bytes> lumps;
-  for (const WadEntry& e : ReadWadEntries(wad)) lumps.emplace(e.name, LumpBytes(wad, e));
+  for (const DiskEntry& e : ReadWadEntries(wad)) lumps.emplace(e.name, LumpBytes(wad, e));
   return lumps;
 }
 
@@ -219,7 +220,7 @@ TEST_F(Archive, PillowEditsAndManifestEditsComeThroughExactly) {
   EXPECT_NE(built.out.find("11 pictures as extracted, 6 encoded anew"), std::string::npos)
       << built.out;
   Bytes wad = ReadFileBytes(dir / "edited.wad");
-  std::vector<WadEntry> entries = ReadWadEntries(wad);
+  std::vector<DiskEntry> entries = ReadWadEntries(wad);
   ASSERT_EQ(entries.size(), 29u);
   EXPECT_EQ(entries[1].name, "Door");
   EXPECT_EQ(entries[entries.size() - 3].name, "NEWBALL");
@@ -260,7 +261,7 @@ TEST_F(Archive, AColourOutsideThePaletteTakesTheNearestAndIsCounted) {
   std::string out = dir / "x";
   ASSERT_EQ(Extract("png", out).status, 0);
   // A wall of index 4 whose corner is index 5's colour with one more red.
-  Bytes palette(BuiltinPalette(), BuiltinPalette() + 768);
+  Bytes palette(kGamePaletteData, kGamePaletteData + 768);
   unsigned char off[3] = {(unsigned char)(palette[15] + 1), palette[16], palette[17]};
   for (int i = 0; i < 256; i++) ASSERT_NE(memcmp(&palette[3 * i], off, 3), 0) << i;
   memcpy(&palette[3 * 250], off, 3);
@@ -297,7 +298,7 @@ TEST_F(Archive, AnEditedPcxSpriteTakesIndexOneAsTransparent) {
     ball.opaque[i] = ball.pixels[i] != 1;
   }
   std::vector<unsigned char> pcx;
-  ASSERT_TRUE(BuildPcxFile(ball.pixels.data(), 32, 32, BuiltinPalette(), &pcx));
+  ASSERT_TRUE(BuildPcxFile(ball.pixels.data(), 32, 32, kGamePaletteData, &pcx));
   WriteFileBytes(out + "/BALLA0.pcx", Bytes(pcx.begin(), pcx.end()));
   ZarnResult built = Zarn({"build", out, dir / "edited.wad"});
   ASSERT_EQ(built.status, 0) << built.err;
@@ -310,7 +311,7 @@ TEST_F(Archive, AnEditedPcxSpriteTakesIndexOneAsTransparent) {
 void WritePcxPicture(const std::string& path, int width, int height, unsigned char index) {
   Bytes pixels((size_t)width * height, index);
   std::vector<unsigned char> pcx;
-  ASSERT_TRUE(BuildPcxFile(pixels.data(), width, height, BuiltinPalette(), &pcx));
+  ASSERT_TRUE(BuildPcxFile(pixels.data(), width, height, kGamePaletteData, &pcx));
   WriteFileBytes(path, Bytes(pcx.begin(), pcx.end()));
 }
 
@@ -371,7 +372,7 @@ TEST_F(Archive, EachBuildFailureIsOneLineWithTheManifestLineAndWritesNothing) {
        [&wall](const std::string& d) {
          std::vector<unsigned char> png;
          std::string error;
-         ASSERT_TRUE(EncodePng(wall, BuiltinPalette(), &png, &error));
+         ASSERT_TRUE(EncodePng(wall, kGamePaletteData, &png, &error));
          WriteFileBytes(d + "/B.png", Bytes(png.begin(), png.end()));
        },
        " line 9: B.png: a wall has no transparent pixels, this picture has one at (3, 10)"},
@@ -474,6 +475,40 @@ TEST_F(Archive, BuildReplacesNoFileOfTheFolderNorAGuardedOne) {
   EXPECT_EQ(ReadFileBytes(dir / "again.wad"), original);
 }
 
+// Nor any file it reads from elsewhere (--palette), nor one that stands
+// under OUT's temporary name, which would be cleared as a leftover.
+TEST_F(Archive, BuildReplacesNoFileItReadsNorClearsOneUnderItsTemporaryName) {
+  std::string png = dir / "png";
+  ASSERT_EQ(Extract("png", png).status, 0);
+  Bytes palette = ReadFileBytes(png + "/palette.pal");
+  WriteFileBytes(dir / "game.pal", palette);
+  WriteFileBytes(dir / "p.wad.zarn-part", palette);
+  ASSERT_EQ(link((png + "/BALLA0.png").c_str(), (dir / "e.wad.zarn-part").c_str()), 0);
+  struct Case {
+    std::vector<std::string> args;
+    std::string guarded;  // the file that must stay as it was
+    std::string cause;
+  } cases[] = {
+      {{"build", "--palette", dir / "game.pal", png, dir / "game.pal"}, dir / "game.pal",
+       dir / "game.pal is the --palette file; the WAD does not replace it"},
+      {{"build", "--palette=" + dir / "p.wad.zarn-part", png, dir / "p.wad"}, dir / "p.wad.zarn-part",
+       dir / "p.wad.zarn-part, the temporary name of the WAD, is the --palette file; it is not removed"},
+      {{"build", png, dir / "e.wad"}, dir / "e.wad.zarn-part",
+       png + "/manifest.txt line 9: BALLA0.png is " + dir / "e.wad.zarn-part" +
+           ", the temporary name of the WAD; it is not removed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.guarded);
+    Bytes before = ReadFileBytes(c.guarded);
+    ZarnResult built = Zarn(c.args);
+    EXPECT_EQ(built.status, 1);
+    EXPECT_EQ(built.err, "zarn: build: " + c.cause + "\n");
+    EXPECT_EQ(ReadFileBytes(c.guarded), before);
+  }
+  EXPECT_FALSE(FileExists(dir / "p.wad"));
+  EXPECT_FALSE(FileExists(dir / "e.wad"));
+}
+
 TEST_F(Archive, HostilePngsAreRefusedInOneLine) {
   std::string png = dir / "png";
   ASSERT_EQ(Extract("png", png).status, 0);
@@ -506,13 +541,16 @@ TEST_F(Archive, ExtractFailuresLeaveNothingBehind) {
   WriteFileBytes(dir / "damaged.wad", damaged);
   ASSERT_EQ(mkdir((dir / "full").c_str(), 0700), 0);
   WriteFileText(dir / "full/mine.txt", "the user's");
+  WriteFileText(dir / "A\x1B[2JB", "a file whose name the terminal would obey");
   struct Case {
     std::vector<std::string> args;
     std::string cause;
   } cases[] = {
       {{"extract", wadpath, dir / "full"}, "zarn: extract: " + dir / "full" + " exists and is not an empty folder"},
       {{"extract", wadpath, dir / "bad.pal"}, "zarn: extract: " + dir / "bad.pal" + " is a file, not a folder"},
-      {{"extract", dir / "damaged.wad", dir / "new"}, "zarn: extract: the WAD is damaged"},
+      {{"extract", wadpath, dir / "A\x1B[2JB"}, "zarn: extract: " + dir / "A\\x1B[2JB is a file, not a folder"},
+      {{"extract", dir / "damaged.wad", dir / "new"},
+       "zarn: extract: " + dir / "damaged.wad" + ": the header's directory of "},
       {{"extract", dir / "none.wad", dir / "new"}, "zarn: extract: cannot open the WAD"},
       {{"extract", "--palette", dir / "bad.pal", wadpath, dir / "new"}, "zarn: --palette " + dir / "bad.pal" + ": "},
   };
@@ -521,6 +559,7 @@ TEST_F(Archive, ExtractFailuresLeaveNothingBehind) {
     EXPECT_EQ(run.status, 1) << c.cause;
     EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
     EXPECT_EQ(run.err.find(c.cause), 0u) << run.err;
+    EXPECT_EQ(run.err.find('\x1B'), std::string::npos) << run.err;
     EXPECT_FALSE(FileExists(dir / "new"));
     EXPECT_EQ(Tree(dir / "full"), Names{"mine.txt"});
   }

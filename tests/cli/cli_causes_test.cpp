@@ -93,12 +93,18 @@ const CauseCase kCases[] = {
      {"break", "game.wad"}, "Opening of ZARN ZGF file failed!",
      "lump 1 \"VILE\\1\" is not a plain file name (it holds \\); the break stopped there, 1 files written",
      false},
+    {"lump name holds bytes a terminal would obey",
+     [](const TempDir& d) { WriteFileBytes(d / "game.wad", SmallWad({{"A", 3}, {"A\x1B[2JB", 2}})); },
+     {"break", "game.wad"}, "Opening of ZARN ZGF file failed!",
+     "lump 1 \"A\\x1B[2JB\" is not a plain file name (it holds a control byte); the break stopped "
+     "there, 1 files written",
+     false},
     {"lump name a device",
      [](const TempDir& d) { WriteFileBytes(d / "game.wad", SmallWad({{"COM\xB9", 2}})); },
      {"break", "game.wad"}, "Opening of ZARN ZGF file failed!",
      "lump 0 \"COM\xB9\" is a device name, not a file name; the break stopped there, 0 files written",
      false},
-    {"lump file cannot be created",
+    {"WadRes read-only: the list cannot be written under its temporary name",
      [](const TempDir& d) {
        WriteFileBytes(d / "game.wad", SmallWad({{"DOOR", 3}}));
        chmod((d / "game.wad").c_str(), 0666);
@@ -106,9 +112,18 @@ const CauseCase kCases[] = {
        WriteFileText(d / "WadRes/game.lst", "");
        chmod((d / "WadRes/game.lst").c_str(), 0666);
      },
+     {"break", "game.wad"}, "Opening of ZARN LIST file failed!",
+     "WadRes/game.lst: cannot be created (permission denied)", true},
+    {"lump file cannot be created",
+     [](const TempDir& d) {
+       WriteFileBytes(d / "game.wad", SmallWad({{"A", 2}, {"DOOR", 3}}));
+       mkdir((d / "WadRes").c_str(), 0755);
+       mkdir((d / "WadRes/DOOR.ZLF").c_str(), 0755);
+       WriteFileText(d / "WadRes/DOOR.ZLF/keep", "");
+     },
      {"break", "game.wad"}, "Opening of ZARN ZGF file failed!",
-     "WadRes/DOOR.ZLF: cannot be created (permission denied); the break stopped there, 0 files written",
-     true},
+     "WadRes/DOOR.ZLF: cannot be created (a folder is in the way); the break stopped there, 1 files written",
+     false},
 
     // Making a WAD.
     {"read-only list",

@@ -23,7 +23,7 @@ class ZarnCommands : public ::testing::Test {
   }
   // The first entry named name.
   Bytes Lump(const std::string& name) const {
-    for (const WadEntry& e : entries) {
+    for (const DiskEntry& e : entries) {
       if (e.name == name) return LumpBytes(wad, e);
     }
     return Bytes();
@@ -37,7 +37,7 @@ class ZarnCommands : public ::testing::Test {
   TempDir dir;
   std::string wadpath;
   Bytes wad;
-  std::vector<WadEntry> entries;
+  std::vector<DiskEntry> entries;
 };
 
 // The picture a sprite lump decodes to on the transparent background.
@@ -103,7 +103,7 @@ TEST_F(ZarnCommands, BreakPrintsTheLogLinesAndWritesEveryLumpAndTheList) {
   // Names count per occurrence, letter case ignored: .ZLF, .ZLX, .003, ...
   std::string list;
   std::map<std::string, int> seen;
-  for (const WadEntry& e : entries) {
+  for (const DiskEntry& e : entries) {
     std::string key = e.name;
     for (char& c : key) c = (char)tolower((unsigned char)c);
     int occurrence = ++seen[key];
@@ -386,6 +386,37 @@ TEST(ZarnUsage, HelpAndUsageErrors) {
   WriteFileText(d / "-odd.zlf", "");
   ZarnResult r = Zarn({"sprite2pcx", "--", "-odd.zlf"}, d.path());
   EXPECT_EQ(Lines(r.out).front(), "Opening -odd.zlf");
+}
+
+// The README's table of commands (between its two markers) names the
+// commands that `zarn --help` gives from the command table, in the same
+// order and the same words: a command added, renamed or given another
+// option changes both or fails here.
+TEST(ZarnUsage, TheReadmesTableOfCommandsIsTheCommandTable) {
+  std::string readme = ReadFileText(std::string(ZARN_SOURCE_DIR) + "/README.md");
+  size_t begin = readme.find("<!-- zarn commands: begin -->");
+  size_t end = readme.find("<!-- zarn commands: end -->");
+  ASSERT_NE(begin, std::string::npos);
+  ASSERT_NE(end, std::string::npos);
+  std::vector<std::string> rows;
+  for (const std::string& line : Lines(readme.substr(begin, end - begin))) {
+    if (line.compare(0, 3, "| `") != 0) continue;
+    std::string cell = line.substr(3, line.find("` |") - 3);
+    for (size_t at = cell.find("\\|"); at != std::string::npos; at = cell.find("\\|", at)) {
+      cell.erase(at, 1);  // a bar inside a table cell is written \|
+    }
+    rows.push_back(cell);
+  }
+  ZarnResult help = Zarn({"--help"});
+  ASSERT_EQ(help.status, 0);
+  std::vector<std::string> synopses;
+  for (const std::string& line : Lines(help.out)) {
+    if (line.compare(0, 7, "  zarn ") == 0 && line != "  zarn --version") {
+      synopses.push_back(line.substr(2));
+    }
+  }
+  EXPECT_GE(synopses.size(), 9u) << help.out;
+  EXPECT_EQ(rows, synopses);
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
-// cli_failure_rule_test.cpp: the rule by which zarn turns log lines into
-// its exit status, over every failure text the commands log and the
-// progress lines that must not count.
+// cli_failure_rule_test.cpp: the failure rule that the tests use as a
+// cross-check of the commands' results (failure_rule.h), over every failure
+// text the commands log and the progress lines that must not count.
 #include <gtest/gtest.h>
 
-#include "cli/zarn.h"
+#include "failure_rule.h"
 
 TEST(ZarnFailureRule, FailureLines) {
   const char* failures[] = {

@@ -243,7 +243,7 @@ std::string Lower(std::string text) {
 // The entries the filter must leave for query: those whose name holds it,
 // letter case ignored, either as the card shows the name or as the name's
 // own characters (a byte outside printable ASCII as \xHH).
-std::string IndexesWhere(const std::vector<WadEntry>& entries, const std::string& query) {
+std::string IndexesWhere(const std::vector<DiskEntry>& entries, const std::string& query) {
   std::string q = Lower(query), list;
   for (size_t i = 0; i < entries.size(); i++) {
     std::string bare;
@@ -284,7 +284,7 @@ void CheckGalleryInBrowser(const TempDir& dir, const std::string& wadpath,
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
   Bytes wad = ReadFileBytes(wadpath);
-  std::vector<WadEntry> entries = ReadWadEntries(wad);
+  std::vector<DiskEntry> entries = ReadWadEntries(wad);
   std::string page = ReadFileText(html);
   Probe probe;
   ASSERT_TRUE(ProbePage(html, queries, true, &probe));
@@ -516,8 +516,9 @@ TEST(ZarnGallery, HostileWads) {
   std::string html = dir / "damaged.html";
   ZarnResult r = Zarn({"gallery", dir / "damaged.wad", html});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "ZARN WAD file is damaged!\nzarn: no gallery of '" + dir.path() +
-                       "/damaged.wad': the directory cannot be read: the WAD is damaged\n");
+  EXPECT_EQ(r.err, "ZARN WAD file is damaged!\nzarn: no gallery of '" + dir.path() + "/damaged.wad': " +
+                       dir.path() + "/damaged.wad: the header's directory of 8323327 entries at offset 15 "
+                       "lies outside the file of 47 bytes\n");
   EXPECT_FALSE(FileExists(html));
 
   // The page never replaces the WAD it shows, nor writes for a missing one.
@@ -530,6 +531,10 @@ TEST(ZarnGallery, HostileWads) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "zarn: no such file: " + dir.path() + "/none.wad\n");
   EXPECT_FALSE(FileExists(html));
+  // A path's bytes that the terminal would obey are shown, never sent.
+  r = Zarn({"gallery", dir / "A\x1B[2JB.wad", html});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "zarn: no such file: " + dir.path() + "/A\\x1B[2JB.wad\n");
 
   // Names that are markup, quotes and control bytes, and a file name that
   // is markup too, show as text (the probe counts the page's scripts).

@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "failure_rule.h"
 #include "testutil.h"
 
 struct ZarnRun {
@@ -36,6 +39,37 @@ struct ZarnResult {
 };
 
 inline std::string SlurpFile(const std::string& path) { return ReadFileText(path); }
+
+// The cross-check of zarn's exit status against the log it printed: a run
+// of a menu command whose log shows a failure line exits with 1. zarn takes
+// the status from the commands' results; this is the old rule of reading
+// the lines, kept only here.
+inline void ExpectStatusAgreesWithLog(const ZarnRun& run, const ZarnResult& result) {
+  static const char* const menucommands[] = {"break", "make", "sprite2pcx", "pcx2sprite"};
+  bool menu = false;
+  for (const char* name : menucommands) menu = menu || (!run.args.empty() && run.args[0] == name);
+  if (!menu || result.status < 0) return;
+  std::vector<std::string> lines;
+  std::istringstream in(result.out);
+  std::string line;
+  std::vector<std::string> inputs(run.args.begin() + 1, run.args.end());
+  while (std::getline(in, line)) {
+    // Each input's own "Opening FILE" line is progress, once.
+    bool opening = false;
+    for (std::string& input : inputs) {
+      if (!input.empty() && line == "Opening " + input) {
+        input.clear();
+        opening = true;
+        break;
+      }
+    }
+    if (!opening) lines.push_back(line);
+  }
+  if (LogShowsFailure(lines, "")) {
+    EXPECT_EQ(result.status, 1) << "a failure line was printed, yet zarn exited " << result.status
+                                << ":\n" << result.out;
+  }
+}
 
 // Runs zarn and waits for it (30 seconds at most, then it is killed).
 inline ZarnResult RunZarn(const ZarnRun& run) {
@@ -96,6 +130,7 @@ inline ZarnResult RunZarn(const ZarnRun& run) {
   if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
   result.out = SlurpFile(outpath);
   result.err = SlurpFile(errpath);
+  ExpectStatusAgreesWithLog(run, result);
   return result;
 }
 
@@ -115,19 +150,19 @@ inline std::vector<std::string> Lines(const std::string& text) {
 }
 
 // One directory entry of a WAD, read straight from its bytes.
-struct WadEntry {
+struct DiskEntry {
   std::string name;
   int32_t filepos;
   int32_t size;
 };
 
-inline std::vector<WadEntry> ReadWadEntries(const Bytes& wad) {
-  std::vector<WadEntry> entries;
+inline std::vector<DiskEntry> ReadWadEntries(const Bytes& wad) {
+  std::vector<DiskEntry> entries;
   if (wad.size() < 12) return entries;
   int32_t count = Get32(wad, 4), table = Get32(wad, 8);
   for (int32_t i = 0; i < count && (size_t)table + 16 * (size_t)(i + 1) <= wad.size(); i++) {
     size_t at = (size_t)table + 16 * (size_t)i;
-    WadEntry e;
+    DiskEntry e;
     e.filepos = Get32(wad, at);
     e.size = Get32(wad, at + 4);
     const char* name = reinterpret_cast<const char*>(&wad[at + 8]);
@@ -137,7 +172,7 @@ inline std::vector<WadEntry> ReadWadEntries(const Bytes& wad) {
   return entries;
 }
 
-inline Bytes LumpBytes(const Bytes& wad, const WadEntry& e) {
+inline Bytes LumpBytes(const Bytes& wad, const DiskEntry& e) {
   if (e.size <= 0) return Bytes();
   return Bytes(wad.begin() + e.filepos, wad.begin() + e.filepos + e.size);
 }

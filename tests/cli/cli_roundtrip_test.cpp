@@ -36,7 +36,7 @@ TEST(ZarnRoundTrip, BreakConvertEverySpriteAndMakeAgain) {
   std::string wadpath = dir / "sample.wad";
   ASSERT_EQ(system((std::string(ZARN_SAMPLE_GENERATOR) + " '" + wadpath + "'").c_str()), 0);
   Bytes wad = ReadFileBytes(wadpath);
-  std::vector<WadEntry> before = ReadWadEntries(wad);
+  std::vector<DiskEntry> before = ReadWadEntries(wad);
 
   ASSERT_EQ(Zarn({"break", wadpath}).status, 0);
   std::string res = dir / "WadRes";
@@ -67,7 +67,7 @@ TEST(ZarnRoundTrip, BreakConvertEverySpriteAndMakeAgain) {
   ZarnResult made = Zarn({"make", res + "/sample.lst"});
   ASSERT_EQ(made.status, 0) << made.out;
   Bytes remade = ReadFileBytes(res + "/sample.wad");
-  std::vector<WadEntry> after = ReadWadEntries(remade);
+  std::vector<DiskEntry> after = ReadWadEntries(remade);
   ASSERT_EQ(after.size(), before.size());
   for (size_t i = 0; i < before.size(); i++) {
     EXPECT_EQ(after[i].name, before[i].name);

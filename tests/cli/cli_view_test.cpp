@@ -58,7 +58,7 @@ TEST(ZarnList, ListsTheSampleDirectory) {
   TempDir dir;
   std::string wadpath = MakeSample(dir);
   ASSERT_FALSE(wadpath.empty());
-  std::vector<WadEntry> entries = ReadWadEntries(ReadFileBytes(wadpath));
+  std::vector<DiskEntry> entries = ReadWadEntries(ReadFileBytes(wadpath));
   std::vector<std::string> expected;
   for (size_t i = 0; i < entries.size(); i++) {
     expected.push_back(ListLine((int)i, entries[i].name, entries[i].size, entries[i].filepos));
@@ -74,9 +74,11 @@ TEST(ZarnList, RepeatedAndZeroSizeNamesAndManyWads) {
   TempDir dir;
   Bytes three = {1, 2, 3};
   // Every name as the directory holds it: repeats in any case, zero sizes,
-  // all eight bytes used, a byte that would break the line.
+  // all eight bytes used, bytes that would break the line or that the
+  // terminal would obey (shown as \xNN, the column padded after).
   WriteFileBytes(dir / "a.wad", BuildWad({{"DOOR", three}, {"Door", Bytes()}, {"DOOR", three},
-                                         {"ABCDEFGH", Bytes()}, {"TAB\tX", three}}));
+                                         {"ABCDEFGH", Bytes()}, {"TAB\tX", three},
+                                         {"A\x1B[2JB", three}}));
   WriteFileBytes(dir / "b.wad", BuildWad({}));
   ZarnResult r = Zarn({"list", dir / "a.wad", dir / "b.wad"});
   EXPECT_EQ(r.status, 0);
@@ -84,7 +86,8 @@ TEST(ZarnList, RepeatedAndZeroSizeNamesAndManyWads) {
                               "WAD: " + dir.path() + "/a.wad",
                               ListLine(0, "DOOR", 3, 12), ListLine(1, "Door", 0, 0),
                               ListLine(2, "DOOR", 3, 15), ListLine(3, "ABCDEFGH", 0, 0),
-                              ListLine(4, "TAB?X", 3, 18), "WAD: " + dir.path() + "/b.wad"}));
+                              ListLine(4, "TAB\\x09X", 3, 18), ListLine(5, "A\\x1B[2JB", 3, 21),
+                              "WAD: " + dir.path() + "/b.wad"}));
 }
 
 TEST(ZarnList, DamagedAndMissingWadsFail) {
@@ -107,7 +110,7 @@ TEST(ZarnRender, EveryDrawnLumpOfTheSampleIsTheViewersPicture) {
   std::string wadpath = MakeSample(dir);
   ASSERT_FALSE(wadpath.empty());
   Bytes wad = ReadFileBytes(wadpath);
-  std::vector<WadEntry> entries = ReadWadEntries(wad);
+  std::vector<DiskEntry> entries = ReadWadEntries(wad);
   int walls = 0, sprites = 0;
   for (size_t i = 0; i < entries.size(); i++) {
     BmpImage expected = ViewerImage(LumpBytes(wad, entries[i]));
@@ -187,7 +190,8 @@ TEST(ZarnRender, WhatIsNotDrawnIsSaid) {
   tiny.insert(tiny.end(), {0xFF, 0xFF, 0xFF, 0xFF});
   Bytes wide;
   for (unsigned v : {0u, 321u, 1u, 0u, 0u}) Put16(wide, v);
-  WriteFileBytes(dir / "w.wad", BuildWad({{"EMPTY", Bytes()}, {"TINY", tiny}, {"WIDE", wide}}));
+  WriteFileBytes(dir / "w.wad", BuildWad({{"EMPTY", Bytes()}, {"TINY", tiny}, {"WIDE", wide},
+                                         {"A\x1B[2JB", Bytes()}}));
   std::string wad = dir / "w.wad";
   struct Case {
     const char* lump;
@@ -196,13 +200,17 @@ TEST(ZarnRender, WhatIsNotDrawnIsSaid) {
       {"EMPTY", "zarn: lump 0 (EMPTY, 0 bytes) is not drawn: the lump is empty (size 0)"},
       {"TINY", "zarn: lump 1 (TINY, 22 bytes) is not drawn: as a sprite of 4 x 4 a column offset is not below width x height"},
       {"2", "zarn: lump 2 (WIDE, 10 bytes) is not drawn: as a sprite its width 321 is greater than 320"},
-      {"3", "zarn: '" + wad + "' has 3 lumps (0 to 2); there is no lump 3"},
+      {"4", "zarn: '" + wad + "' has 4 lumps (0 to 3); there is no lump 4"},
       {"NONE", "has no lump named NONE"},
+      // The terminal is shown the name's escape, never given it.
+      {"A\x1B[2JB", "zarn: lump 3 (A\\x1B[2JB, 0 bytes) is not drawn: the lump is empty (size 0)"},
+      {"B\x1B[2JA", "has no lump named B\\x1B[2JA"},
   };
   for (const Case& c : cases) {
     ZarnResult r = Zarn({"render", wad, c.lump, dir / "out.bmp"});
     EXPECT_EQ(r.status, 1) << c.lump;
     EXPECT_NE(r.err.find(c.says + "\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\x1B'), std::string::npos) << c.lump;
     EXPECT_FALSE(FileExists(dir / "out.bmp"));
   }
 }

@@ -9,7 +9,7 @@
 //       them, a lump of size 0 at filepos 0; to a byte vector.
 //   WadWriter                               the same layout streamed lump by
 //       lump to a file (or a vector), for WADs too large to hold.
-//   WadHeader(...), WadDirEntry(...), BuildRawWad(...)   any header values
+//   WadHeaderBytes(...), WadDirEntry(...), BuildRawWad(...)   any header values
 //       and any entries, for damaged and lying directories.
 // A lump name is the 8-byte field as it stands: its bytes, NUL-filled when
 // shorter, cut at 8 when longer; bytes after a NUL stay as given.
@@ -61,7 +61,7 @@ struct RawEntry {
 };
 
 // The 12-byte header: identification (4 bytes), numlumps, infotableofs.
-inline Bytes WadHeader(int64_t numlumps, int64_t infotableofs, const char* ident = "IWAD") {
+inline Bytes WadHeaderBytes(int64_t numlumps, int64_t infotableofs, const char* ident = "IWAD") {
   Bytes b(ident, ident + 4);
   Put32(b, (uint32_t)numlumps);
   Put32(b, (uint32_t)infotableofs);
@@ -77,7 +77,7 @@ inline Bytes WadDirEntry(int64_t filepos, int64_t size, const std::string& name)
   return b;
 }
 
-inline Bytes WadDirectory(const std::vector<RawEntry>& entries) {
+inline Bytes WadDirectoryBytes(const std::vector<RawEntry>& entries) {
   Bytes dir;
   for (const RawEntry& e : entries) {
     Bytes one = WadDirEntry(e.filepos, e.size, e.name);
@@ -92,8 +92,8 @@ inline Bytes WadDirectory(const std::vector<RawEntry>& entries) {
 // negative or past the end.
 inline Bytes BuildRawWad(int64_t numlumps, int64_t infotableofs, const std::vector<RawEntry>& entries,
                          const Bytes& body, const char* ident = "IWAD") {
-  Bytes wad = Concat({WadHeader(numlumps, infotableofs, ident), body});
-  Bytes dir = WadDirectory(entries);
+  Bytes wad = Concat({WadHeaderBytes(numlumps, infotableofs, ident), body});
+  Bytes dir = WadDirectoryBytes(entries);
   if (infotableofs >= 0 && (uint64_t)infotableofs == wad.size()) {
     wad.insert(wad.end(), dir.begin(), dir.end());
   } else {
@@ -142,9 +142,9 @@ class WadWriter {
   int64_t Size() const { return at_ + 16 * (int64_t)entries_.size(); }
 
   int Finish() {
-    Bytes dir = WadDirectory(entries_);
+    Bytes dir = WadDirectoryBytes(entries_);
     Emit(dir.data(), dir.size());
-    Bytes header = WadHeader((int64_t)entries_.size(), at_, ident_);
+    Bytes header = WadHeaderBytes((int64_t)entries_.size(), at_, ident_);
     if (out_) {
       memcpy(out_->data(), header.data(), header.size());
     } else if (file_) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # check-dist.sh: the release zip unpacked into a fresh folder, as a user
-# would: it holds the two programs, the sample WAD and the README, and the
+# would: it holds the two programs, the sample WAD, the README and docs/
+# (every page and picture a link of theirs names), and the
 # end-to-end harness (tests/e2e/run-e2e.sh, Wine in its own X display) runs
 # the DistE2e scenarios there: zarn.exe breaks the sample WAD and makes
 # its gallery (the native zarn's page, byte for byte), and zarntool.exe
@@ -25,6 +26,19 @@ for f in zarntool.exe zarn.exe sample.wad README.md; do
   [ -f "$FOLDER/$f" ] || fail "$f is not in $(basename "$ZIP")"
 done
 cmp -s "$FOLDER/README.md" "$ROOT/README.md" || fail "the README in the zip is not the project's"
+for page in "$ROOT"/docs/*.md "$ROOT"/docs/*.png; do
+  cmp -s "$FOLDER/docs/$(basename "$page")" "$page" ||
+    fail "docs/$(basename "$page") in the zip is not the project's"
+done
+# Every relative link of the README and the pages, ](path) or ](path#part),
+# names a file of the unpacked folder.
+for page in "$FOLDER/README.md" "$FOLDER"/docs/*.md; do
+  dir=$(dirname "$page")
+  while read -r link; do
+    [ -z "$link" ] || [ -e "$dir/$link" ] ||
+      fail "${page#"$FOLDER"/} links to $link, which is not in the zip"
+  done < <(grep -o '](\([^)#: ]*\)[)#]' "$page" | sed 's/^](//; s/.$//')
+done
 
 ZARN_E2E_SCRATCH="$FOLDER" "$ROOT/tests/e2e/run-e2e.sh" "$E2E" "$FOLDER/zarntool.exe" \
   --gtest_filter='DistE2e.*'

@@ -383,7 +383,7 @@ TEST_F(ViewerE2e, AWadThatCannotBeOpenedForUpdateGivesTheEmptyDialog) {
 
 TEST_F(ViewerE2e, ADamagedWadIsLoggedAndShowsTheEmptyDialog) {
   std::string path = e2e::ScratchPath("damaged.wad");
-  Bytes wad = WadHeader(0x7FFFFFFF, 12);  // far more entries than the file holds
+  Bytes wad = WadHeaderBytes(0x7FFFFFFF, 12);  // far more entries than the file holds
   wad.resize(60, 0);
   ASSERT_TRUE(e2e::WriteFileBytes(path, wad));
   HWND viewer = OpenViewer(path, kTemplateCaption);

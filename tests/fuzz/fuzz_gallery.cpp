@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/palette.h"
 #include "app/fileio.h"
 #include "app/headless.h"
 #include "archive/gallery.h"
@@ -29,11 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int fd = LowOpenRead(path.c_str());
   FUZZ_CHECK(fd >= 0);
   std::string page, error;
-  int ok = MakeGalleryPage(fd, "in.wad", BuiltinPalette(), &page, &error);
+  int ok = MakeGalleryPage(fd, path.c_str(), "in.wad", kGamePaletteData, &page, &error);
   LowClose(fd);
 
   if (size < WADINFO_SIZE) {
-    FUZZ_CHECK(!ok && page.empty() && error.find("shorter than the 12-byte header") != std::string::npos);
+    FUZZ_CHECK(!ok && page.empty() && error.find("too short for a WAD header") != std::string::npos);
     FUZZ_CHECK(HeadlessLogLines().empty());
     return 0;
   }

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(ParseManifest(printed.data(), printed.size(), &back, &error));
   FUZZ_CHECK(back.size() == entries.size());
   for (size_t i = 0; i < entries.size(); i++) {
-    FUZZ_CHECK(memcmp(back[i].name, entries[i].name, 8) == 0);
+    FUZZ_CHECK(memcmp(back[i].name.bytes, entries[i].name.bytes, 8) == 0);
     FUZZ_CHECK(back[i].kind == entries[i].kind);
     FUZZ_CHECK(back[i].file == entries[i].file);
     FUZZ_CHECK(IsInsideFileField(back[i].file) || back[i].kind == LUMP_EMPTY);

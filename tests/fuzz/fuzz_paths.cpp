@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   memcpy(SelectedFile, path.c_str(), path.size() + 1);
   char out[520];
   memset(out, 'x', sizeof(out));
-  if (MakeOutputPath(ext, subfolder, out, sizeof(out))) {
+  if (MakeOutputPath(SelectedFile, ext, subfolder, out, sizeof(out))) {
     size_t len = strnlen(out, sizeof(out));
     FUZZ_CHECK(len < sizeof(out));
     FUZZ_CHECK(len >= strlen(ext) && strcmp(out + len - strlen(ext), ext) == 0);

@@ -7,6 +7,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "app/palette.h"
 #include "archive/lump_picture.h"
 #include "archive/manifest.h"
 #include "archive/picture_lump.h"
@@ -16,18 +17,18 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;
-  int kind = (data[0] & 1) ? LUMP_SPRITE : LUMP_WALL;
+  LumpKind kind = (data[0] & 1) ? LUMP_SPRITE : LUMP_WALL;
   size_t originalsize = data[1] | (data[2] << 8);
   if (!(data[0] & 2) || originalsize > size - 3) originalsize = 0;
   std::vector<unsigned char> original(data + 3, data + 3 + originalsize);
   std::string path = FuzzRoot() + "/picture";
   FuzzWriteFile(path, data + 3 + originalsize, size - 3 - originalsize);
 
-  const unsigned char* palette = BuiltinPalette();
+  const unsigned char* palette = kGamePaletteData;
   IndexedPicture picture;
   PictureMapping mapping;
   std::string error;
-  int format = 0;
+  PictureFormat format = PICTURE_PNG;
   if (!ReadPictureFile(path.c_str(), kind, palette, &picture, &format, &mapping, &error)) {
     FUZZ_CHECK(!error.empty());
     return 0;
@@ -37,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SpriteHeaderValues header = {128, -3, 7};
   std::vector<unsigned char> lump;
   int kept = 0;
-  if (!PictureLump(picture, format, kind, header, palette, originalsize ? original.data() : 0,
+  if (!PictureLump(picture, kind, format, header, palette, originalsize ? original.data() : 0,
                    original.size(), &lump, &kept, &error)) {
     FUZZ_CHECK(!error.empty());
     return 0;

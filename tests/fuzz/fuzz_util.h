@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include <string>
+
+#include "app/commands.h"
 #include <vector>
 
 #include "app/fileio.h"
@@ -137,7 +139,7 @@ static int FuzzAnswerYes(const char*) { return 1; }
 // Runs command as the user would after choosing input in the file dialog,
 // with a fresh log, Yes to any overwrite question, and the input's write
 // budget in force during the run only. Gives that budget.
-inline long long FuzzRunCommand(void (*command)(void), const std::string& input,
+inline long long FuzzRunCommand(CommandResult (*command)(void), const std::string& input,
                                 const unsigned char* data, size_t size) {
   HeadlessReset(0);
   HeadlessOnOverwrite(FuzzAnswerYes);

@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   StringList* sizes = CreateStringList();
   StringList* offsets = CreateStringList();
   StringList* names = CreateStringList();
-  int listed = ReadWadDirectory(fd, sizes, offsets, names);
+  std::vector<WadEntry> typed;
+  int listed = ReadWadDirectory(fd, sizes, offsets, names, &typed);
 
   // The header as the file holds it, missing bytes as 0.
   unsigned char head[WADINFO_SIZE] = {0};
@@ -56,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (i >= MAX_LUMPS_DRAWN) continue;
 
     ViewPicture picture;
-    int drawn = DecideListedLump(fd, sizes, offsets, i, &picture);
+    FUZZ_CHECK(typed[(size_t)i].size == entry.size && typed[(size_t)i].filepos == entry.filepos);
+    int drawn = DecideListedLump(fd, &typed[(size_t)i], &picture);
     FUZZ_CHECK(drawn == (picture.pixels != 0));
     if (entry.size == 0) FUZZ_CHECK(picture.result == VIEW_EMPTY_LUMP);
     if (entry.size < 0 || (entry.size != 0 && entry.filepos < 0)) {

@@ -92,12 +92,9 @@ TEST_F(WadTest, AThousandthOccurrenceIsALumpFileThatCannotBeCreated) {
   Lines log = RunBreak(wad);
   EXPECT_EQ(log, (Lines{"Splitting '" + wad + "'", "Writing Zarn Lump Files ...",
                         "Opening of ZARN ZGF file failed!"}));
-  std::string list = ReadFileText(dir / "WadRes/many.lst");
-  // 999 lines, then the failing one, and no final empty line.
-  EXPECT_EQ(list.substr(0, 21), "X.ZLF\r\nX.ZLX\r\nX.003\r\n");
-  EXPECT_EQ(list.substr(list.size() - 15), "X.999\r\nX.1000\r\n");
-  EXPECT_EQ(list.size(), 999u * 7 + 8);
-  EXPECT_EQ(FolderNames(dir / "WadRes").size(), 1000u);  // 999 lump files and the list
+  // 999 lump files and no list: a list that was not finished is not left.
+  EXPECT_FALSE(FileExists(dir / "WadRes/many.lst"));
+  EXPECT_EQ(FolderNames(dir / "WadRes").size(), 999u);
   EXPECT_TRUE(FileExists(dir / "WadRes/X.999"));
 }
 
@@ -140,8 +137,7 @@ TEST_F(WadTest, ANameThatIsNotAPlainFileNameIsALumpFileThatCannotBeCreated) {
     EXPECT_EQ(RunBreak(wad), (Lines{"Splitting '" + wad + "'", "Writing Zarn Lump Files ...",
                                     "Opening of ZARN ZGF file failed!"}))
         << name;
-    EXPECT_EQ(ReadFileText(d / "WadRes/bad.lst"), "GOOD.ZLF\r\n" + std::string(name) + ".ZLF\r\n") << name;
-    EXPECT_EQ(FolderNames(d / "WadRes"), (Lines{"GOOD.ZLF", "bad.lst"})) << name;
+    EXPECT_EQ(FolderNames(d / "WadRes"), (Lines{"GOOD.ZLF"})) << name;
     // Nothing was written beside the folder or above it.
     EXPECT_EQ(FolderNames(d.path()), (Lines{"WadRes", "bad.wad"})) << name;
   }
@@ -209,9 +205,10 @@ TEST_F(WadTest, ALumpFileTheSystemRefusesEndsTheBreak) {
   WriteFileText(dir / "WadRes/B.ZLF/keep", "k");
   EXPECT_EQ(RunBreak(wad), (Lines{"Splitting '" + wad + "'", "Writing Zarn Lump Files ...",
                                   "Opening of ZARN ZGF file failed!"}));
-  EXPECT_EQ(ReadFileText(dir / "WadRes/game.lst"), "A.ZLF\r\nB.ZLF\r\n");
+  EXPECT_FALSE(FileExists(dir / "WadRes/game.lst"));
   EXPECT_EQ(ReadFileBytes(dir / "WadRes/A.ZLF"), Pattern(3, 1));
   EXPECT_FALSE(FileExists(dir / "WadRes/C.ZLF"));
+  EXPECT_EQ(FolderNames(dir / "WadRes"), (Lines{"A.ZLF", "B.ZLF"}));
 }
 
 TEST_F(WadTest, AReadOnlyWadIsRefused) {
@@ -240,25 +237,30 @@ TEST_F(WadTest, BreakingTwiceReplacesItsFilesAndLeavesOthers) {
 }
 
 TEST_F(WadTest, AFailedWriteIsReportedForItsFile) {
+  // The list of an earlier break stays byte for byte whatever fails; lump
+  // files are written where they stand.
   struct Case {
     long long budget;
     Lines tail;
-    const char* list;
+    Lines files;        // in WadRes afterwards
     const char* cause;  // after the folder
   } cases[] = {
       // "A.ZLF\r\n" is 7 bytes, A's data 5, "B.ZLF\r\n" 7, B's data 3.
-      {3, {"Writing of ZARN LIST file failed!"}, "A.Z", "WadRes/w.lst: could not be written (the disk is full)"},
-      {7 + 2, {"Writing of ZARN ZGF file failed!"}, "A.ZLF\r\n",
+      {3, {"Writing of ZARN LIST file failed!"}, {"w.lst"},
+       "WadRes/w.lst: could not be written (the disk is full)"},
+      {7 + 2, {"Writing of ZARN ZGF file failed!"}, {"A.ZLF", "w.lst"},
        "WadRes/A.ZLF: could not be written whole (the disk is full); the break stopped there, 0 files written"},
-      {7 + 5 + 7 + 3 - 1, {"Writing of ZARN ZGF file failed!"}, "A.ZLF\r\nB.ZLF\r\n",
+      {7 + 5 + 7 + 3 - 1, {"Writing of ZARN ZGF file failed!"}, {"A.ZLF", "B.ZLF", "w.lst"},
        "WadRes/B.ZLF: could not be written whole (the disk is full); the break stopped there, 1 files written"},
       {7 + 5 + 7 + 3 + 1, {"2 files extracted", "Writing of ZARN LIST file failed!"},
-       "A.ZLF\r\nB.ZLF\r\n\r", "WadRes/w.lst: could not be written (the disk is full)"},
+       {"A.ZLF", "B.ZLF", "w.lst"}, "WadRes/w.lst: could not be written (the disk is full)"},
   };
   for (const Case& c : cases) {
     TempDir d;
     std::string wad = d / "w.wad";
     WriteFileBytes(wad, BuildWad({{"A", Pattern(5, 1)}, {"B", Pattern(3, 2)}}));
+    mkdir((d / "WadRes").c_str(), 0755);
+    WriteFileText(d / "WadRes/w.lst", "OLD.ZLF\r\n\r\n");
     HeadlessReset(0);
     HeadlessQueueFile(wad.c_str());
     FileIoFailWritesAfter(c.budget);
@@ -268,7 +270,8 @@ TEST_F(WadTest, AFailedWriteIsReportedForItsFile) {
     Lines expected = {"Splitting '" + wad + "'", "Writing Zarn Lump Files ..."};
     expected.insert(expected.end(), c.tail.begin(), c.tail.end());
     EXPECT_EQ(HeadlessLogLines(), expected) << c.budget;
-    EXPECT_EQ(ReadFileText(d / "WadRes/w.lst"), c.list) << c.budget;
+    EXPECT_EQ(ReadFileText(d / "WadRes/w.lst"), "OLD.ZLF\r\n\r\n") << c.budget;
+    EXPECT_EQ(FolderNames(d / "WadRes"), c.files) << c.budget;
     EXPECT_EQ(HeadlessCauses(), Lines{d / c.cause}) << c.budget;
   }
 }
@@ -333,20 +336,23 @@ TEST_F(WadTest, ANameForAFileThisBreakWroteIsRefused) {
   EXPECT_EQ(RunBreak(wad), (Lines{"Splitting '" + wad + "'", "Writing Zarn Lump Files ...",
                                   "Opening of ZARN ZGF file failed!"}));
   EXPECT_EQ(ReadFileBytes(dir / "WadRes/A.ZLF"), Pattern(5, 1));
-  EXPECT_EQ(ReadFileText(dir / "WadRes/link.lst"), "A.ZLF\r\nB.ZLF\r\n");
+  EXPECT_FALSE(FileExists(dir / "WadRes/link.lst"));
   EXPECT_FALSE(FileExists(dir / "WadRes/C.ZLF"));
   EXPECT_EQ(HeadlessCauses(),
             Lines{dir / "WadRes/B.ZLF" + ": already holds lump 0 \"A\": the file system takes the "
                   "name of lump 1 \"B\" for the same file; the break stopped there, 1 files written"});
 
-  // The list written by this break is no lump's file either.
+  // The list written by this break, under its temporary name, is no lump's
+  // file either; the old list stays as it was.
   TempDir d;
   std::string other = d / "x.wad";
   WriteFileBytes(other, BuildWad({{"A", Pattern(5, 1)}}));
   mkdir((d / "WadRes").c_str(), 0755);
-  ASSERT_EQ(symlink("x.lst", (d / "WadRes/A.ZLF").c_str()), 0);
+  WriteFileText(d / "WadRes/x.lst", "old\r\n");
+  ASSERT_EQ(symlink("x.lst.zarn-part", (d / "WadRes/A.ZLF").c_str()), 0);
   EXPECT_EQ(RunBreak(other).back(), "Opening of ZARN ZGF file failed!");
-  EXPECT_EQ(ReadFileText(d / "WadRes/x.lst"), "A.ZLF\r\n");
+  EXPECT_EQ(ReadFileText(d / "WadRes/x.lst"), "old\r\n");
+  EXPECT_EQ(FolderNames(d / "WadRes"), (Lines{"A.ZLF", "x.lst"}));
 }
 
 // A link where a lump file goes, even one that leads nowhere, is replaced

@@ -5,6 +5,7 @@
 // pages in a browser.)
 #include <gtest/gtest.h>
 
+#include "app/palette.h"
 #include "app/fileio.h"
 #include "app/headless.h"
 #include "archive/gallery.h"
@@ -15,6 +16,7 @@
 namespace {
 
 struct GalleryRun {
+  std::string path;
   int ok = 0;
   std::string page;
   std::string error;
@@ -27,9 +29,10 @@ GalleryRun Gallery(const Bytes& wad, const std::string& shownname = "test.wad") 
   WriteFileBytes(path, wad);
   HeadlessReset(0);
   GalleryRun run;
+  run.path = path;
   int handle = LowOpenRead(path.c_str());
   EXPECT_GE(handle, 0);
-  run.ok = MakeGalleryPage(handle, shownname, BuiltinPalette(), &run.page, &run.error);
+  run.ok = MakeGalleryPage(handle, path.c_str(), shownname, kGamePaletteData, &run.page, &run.error);
   LowClose(handle);
   run.log = HeadlessLogLines();
   return run;
@@ -115,16 +118,20 @@ TEST(Gallery, DamagedDirectoryGivesNoPage) {
   const struct {
     const char* what;
     Bytes wad;
+    const char* cause;
   } kCases[] = {
-      {"numlumps past the end", BuildRawWad(1000, 12, {}, {})},
-      {"negative numlumps", BuildRawWad(-1, 12, {}, {})},
-      {"directory offset past the end", BuildRawWad(1, 1 << 30, {{12, 4, "X"}}, Pattern(4, 77))},
+      {"numlumps past the end", BuildRawWad(1000, 12, {}, {}),
+       "the header's directory of 1000 entries at offset 12 lies outside the file of 12 bytes"},
+      {"negative numlumps", BuildRawWad(-1, 12, {}, {}),
+       "the header's directory of -1 entries at offset 12 lies outside the file of 12 bytes"},
+      {"directory offset past the end", BuildRawWad(1, 1 << 30, {{12, 4, "X"}}, Pattern(4, 77)),
+       "the header's directory of 1 entries at offset 1073741824 lies outside the file of 16 bytes"},
   };
   for (const auto& c : kCases) {
     GalleryRun run = Gallery(c.wad);
     EXPECT_EQ(run.ok, 0) << c.what;
     EXPECT_EQ(run.page, "") << c.what;
-    EXPECT_EQ(run.error, "the directory cannot be read: the WAD is damaged") << c.what;
+    EXPECT_EQ(run.error, run.path + ": " + c.cause) << c.what;
     EXPECT_EQ(run.log, Lines({"ZARN WAD file is damaged!"})) << c.what;
   }
 }
@@ -134,8 +141,7 @@ TEST(Gallery, FileShorterThanAHeaderGivesNoPage) {
     GalleryRun run = Gallery(Bytes(size, 'I'));
     EXPECT_EQ(run.ok, 0) << size;
     EXPECT_EQ(run.page, "") << size;
-    EXPECT_EQ(run.error, "it is " + std::to_string(size) + (size == 1 ? " byte" : " bytes") +
-                             " long, shorter than the 12-byte header of a WAD");
+    EXPECT_EQ(run.error, run.path + ": " + std::to_string(size) + " bytes, too short for a WAD header");
   }
   // A bare header of no lumps is a WAD, shown as one.
   GalleryRun run = Gallery(BuildWad({}));

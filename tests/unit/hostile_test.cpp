@@ -13,6 +13,7 @@
 #include "app/fileio.h"
 #include "app/headless.h"
 #include "app/shell.h"
+#include "failure_rule.h"
 #include "testutil.h"
 #include "viewer/lump_view.h"
 
@@ -82,13 +83,17 @@ int AnswerYes(const char*) { return 1; }
 
 // Runs one command on the file at path with the header confirmed unchanged
 // and overwriting allowed; gives the log without its prompt line.
-Lines RunCommand(void (*command)(void), const std::string& path) {
+Lines RunCommand(CommandResult (*command)(void), const std::string& path) {
   HeadlessReset(0);
   HeadlessOnOverwrite(AnswerYes);
   HeadlessQueueFile(path.c_str());
-  command();
+  CommandResult result = command();
   HeadlessOnOverwrite(0);
-  return HeadlessLogLines();
+  Lines log = HeadlessLogLines();
+  if (LogShowsFailure(log, path)) {
+    EXPECT_EQ(result, COMMAND_FAILED) << path;
+  }
+  return log;
 }
 
 }  // namespace
@@ -158,7 +163,7 @@ TEST(HostilePcx, EndingRightAfterItsHeaderReadsEveryPixelAs255) {
 TEST(HostileWad, NumlumpsTwoToThe31MinusOneIsRefusedBeforeAnythingIsMade) {
   TempDir dir;
   // One entry's worth of bytes, far from 2^31 - 1 of them.
-  Bytes wad = Concat({WadHeader(0x7FFFFFFF, 12), WadDirEntry(12, 0, "")});
+  Bytes wad = Concat({WadHeaderBytes(0x7FFFFFFF, 12), WadDirEntry(12, 0, "")});
   WriteFileBytes(dir / "count.wad", wad);
   EXPECT_EQ(RunCommand(BreakWad, dir / "count.wad"),
             (Lines{"Splitting '" + (dir / "count.wad") + "'", "ZARN WAD file is damaged!"}));
@@ -205,12 +210,13 @@ TEST(HostileWad, EntryOfSizeTwoToThe31MinusOne) {
   StringList* sizes = CreateStringList();
   StringList* offsets = CreateStringList();
   StringList* names = CreateStringList();
-  EXPECT_EQ(ReadWadDirectory(fd, sizes, offsets, names), 1);
+  std::vector<WadEntry> entries;
+  EXPECT_EQ(ReadWadDirectory(fd, sizes, offsets, names, &entries), 1);
   char text[32];
   ASSERT_TRUE(StringListGet(sizes, 0, text, sizeof(text)));
   EXPECT_STREQ(text, "2147483647");
   ViewPicture picture;
-  ASSERT_EQ(DecideListedLump(fd, sizes, offsets, 0, &picture), 1);
+  ASSERT_EQ(DecideListedLump(fd, &entries[0], &picture), 1);
   EXPECT_EQ(picture.result, VIEW_SPRITE);
   ASSERT_EQ(picture.width * picture.height, 4);
   EXPECT_EQ(Bytes(picture.pixels, picture.pixels + 4), Bytes(4, 0));
@@ -222,29 +228,20 @@ TEST(HostileWad, EntryOfSizeTwoToThe31MinusOne) {
   LowClose(fd);
 }
 
-struct BadNameCase {
-  const char* name;
-  const char* listline;
-};
 
 TEST(HostileWad, LumpNamesThatAreNotPlainFileNamesMakeNoFile) {
-  const BadNameCase cases[] = {
-      {"CON", "CON.ZLF"}, {"con", "con.ZLF"},   {"..\\x", "..\\x.ZLF"},
-      {"../x", "../x.ZLF"}, {"C:x", "C:x.ZLF"}, {"LPT1", "LPT1.ZLF"},
-  };
-  for (const BadNameCase& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (const char* name : {"CON", "con", "..\\x", "../x", "C:x", "LPT1"}) {
+    SCOPED_TRACE(name);
     TempDir dir;
     WriteFileBytes(dir / "bad.wad", WadFile(Bytes{'o', 'k', 'b', 'a', 'd'},
-                                            {{12, 2, "OK"}, {14, 3, c.name}, {12, 2, "LATER"}}));
+                                            {{12, 2, "OK"}, {14, 3, name}, {12, 2, "LATER"}}));
     EXPECT_EQ(RunCommand(BreakWad, dir / "bad.wad"),
               (Lines{"Splitting '" + (dir / "bad.wad") + "'", "Writing Zarn Lump Files ...",
                      "Opening of ZARN ZGF file failed!"}));
-    // The lump before it is written, the list names both and stops there.
-    EXPECT_EQ(FilesBelow(dir.path()),
-              (std::vector<std::string>{"WadRes/OK.ZLF", "WadRes/bad.lst", "bad.wad"}));
+    // The lump before it is written; a list that was not finished is not
+    // left (nor its temporary file).
+    EXPECT_EQ(FilesBelow(dir.path()), (std::vector<std::string>{"WadRes/OK.ZLF", "bad.wad"}));
     EXPECT_EQ(ReadFileText(dir / "WadRes/OK.ZLF"), "ok");
-    EXPECT_EQ(ReadFileText(dir / "WadRes/bad.lst"), std::string("OK.ZLF\r\n") + c.listline + "\r\n");
   }
 }
 

@@ -32,7 +32,7 @@ TEST_F(WadTest, SizesFiveZeroThreeGiveThe68ByteWad) {
 
   EXPECT_EQ(RunMake(list), MakeLog(list));
   Bytes expected =
-      Concat({WadHeader(3, 20), a, c, WadDirEntry(12, 5, "A"), WadDirEntry(0, 0, "B"), WadDirEntry(17, 3, "C")});
+      Concat({WadHeaderBytes(3, 20), a, c, WadDirEntry(12, 5, "A"), WadDirEntry(0, 0, "B"), WadDirEntry(17, 3, "C")});
   EXPECT_EQ(ReadFileBytes(dir / "out.wad"), expected);
   EXPECT_EQ(expected.size(), 68u);
   EXPECT_EQ(HeadlessStatusTexts(),
@@ -49,7 +49,7 @@ TEST_F(WadTest, AnEmptyListGivesA12ByteWad) {
     std::string list = d / "e.lst";
     WriteFileText(list, text);
     EXPECT_EQ(RunMake(list), MakeLog(list)) << text;
-    EXPECT_EQ(ReadFileBytes(d / "e.wad"), WadHeader(0, 12)) << text;
+    EXPECT_EQ(ReadFileBytes(d / "e.wad"), WadHeaderBytes(0, 12)) << text;
     EXPECT_EQ(HeadlessStatusTexts(), Lines{""});
   }
 }
@@ -93,7 +93,7 @@ TEST_F(WadTest, AListEndingWithALineBreakEndsWhenNothingIsLeft) {
   std::string list = dir / "l.lst";
   WriteFileText(list, "A.ZLF\r\n");
   EXPECT_EQ(RunMake(list), MakeLog(list));
-  EXPECT_EQ(ReadFileBytes(dir / "l.wad"), Concat({WadHeader(1, 16), Pattern(4, 1), WadDirEntry(12, 4, "A")}));
+  EXPECT_EQ(ReadFileBytes(dir / "l.wad"), Concat({WadHeaderBytes(1, 16), Pattern(4, 1), WadDirEntry(12, 4, "A")}));
 }
 
 TEST_F(WadTest, ALineThatCannotBeUsedEndsTheListAndSaysSo) {
@@ -138,7 +138,7 @@ TEST_F(WadTest, ALineThatCannotBeUsedEndsTheListAndSaysSo) {
     WriteFileText(list, "A.ZLF\r\n" + line + "\r\nB.ZLF\r\n\r\n");
     EXPECT_EQ(RunMake(list), MakeLog(list, {"Opening of '" + d / line + "' failed, later lines skipped!"}))
         << line;
-    EXPECT_EQ(ReadFileBytes(d / "w.wad"), Concat({WadHeader(1, 17), Pattern(5, 1), WadDirEntry(12, 5, "A")})) << line;
+    EXPECT_EQ(ReadFileBytes(d / "w.wad"), Concat({WadHeaderBytes(1, 17), Pattern(5, 1), WadDirEntry(12, 5, "A")})) << line;
     EXPECT_EQ(HeadlessCauses(),
               Lines{"list line 2 names " + line + ", " + c.cause + "; lines 2 to 3 were left out"});
   }
@@ -181,7 +181,7 @@ TEST_F(WadTest, ALineNamingTheListItselfIsPacked) {
   EXPECT_EQ(RunMake(list), MakeLog(list));
   Bytes own(text.begin(), text.end());
   EXPECT_EQ(ReadFileBytes(dir / "own.wad"),
-            Concat({WadHeader(2, 12 + 5 + (int32_t)own.size()), Pattern(5, 1), own, WadDirEntry(12, 5, "A"),
+            Concat({WadHeaderBytes(2, 12 + 5 + (int32_t)own.size()), Pattern(5, 1), own, WadDirEntry(12, 5, "A"),
                     WadDirEntry(17, (int32_t)own.size(), "own")}));
   EXPECT_EQ(ReadFileText(list), text);
 }
@@ -189,7 +189,7 @@ TEST_F(WadTest, ALineNamingTheListItselfIsPacked) {
 TEST_F(WadTest, AnEmptyLineBeforeANamedOneIsSaid) {
   WriteFileBytes(dir / "A.ZLF", Pattern(5, 1));
   WriteFileBytes(dir / "B.ZLF", Pattern(3, 2));
-  const Bytes onlya = Concat({WadHeader(1, 17), Pattern(5, 1), WadDirEntry(12, 5, "A")});
+  const Bytes onlya = Concat({WadHeaderBytes(1, 17), Pattern(5, 1), WadDirEntry(12, 5, "A")});
   // In the middle: said before the directory, the lumps before it kept.
   std::string middle = dir / "middle.lst";
   WriteFileText(middle, "A.ZLF\r\n\r\nB.ZLF\r\n\r\nB.ZLF\r\n\r\n");
@@ -217,7 +217,7 @@ TEST_F(WadTest, AnOverlongLineEndsTheListAndSaysSo) {
   EXPECT_EQ(log[4].substr(0, prefix.size()), prefix);
   EXPECT_EQ(log[4].size(), 511u);
   EXPECT_EQ(log[6], "Creation of IWAD done.");
-  EXPECT_EQ(ReadFileBytes(dir / "long.wad"), Concat({WadHeader(1, 17), Pattern(5, 1), WadDirEntry(12, 5, "A")}));
+  EXPECT_EQ(ReadFileBytes(dir / "long.wad"), Concat({WadHeaderBytes(1, 17), Pattern(5, 1), WadDirEntry(12, 5, "A")}));
 }
 
 TEST_F(WadTest, MakeFailuresBeforeTheWad) {
@@ -249,7 +249,7 @@ TEST_F(WadTest, MakeFailuresBeforeTheWad) {
   WriteFileText(again, "\r\n");
   WriteFileText(dir / "again.wad", std::string(100, 'o'));
   EXPECT_EQ(RunMake(again), MakeLog(again));
-  EXPECT_EQ(ReadFileBytes(dir / "again.wad"), WadHeader(0, 12));
+  EXPECT_EQ(ReadFileBytes(dir / "again.wad"), WadHeaderBytes(0, 12));
   EXPECT_TRUE(HeadlessQuestions().empty());
 }
 
@@ -263,7 +263,7 @@ TEST_F(WadTest, AReadOnlyListOrLumpFileIsRefused) {
   chmod(list.c_str(), 0666);
   EXPECT_TRUE(PassesUnprivileged(dir.path(), [&] {
     EXPECT_EQ(RunMake(list), MakeLog(list, {"Opening of '" + dir / "B.ZLF" + "' failed, later lines skipped!"}));
-    EXPECT_EQ(ReadFileBytes(dir / "r.wad"), Concat({WadHeader(1, 17), Pattern(5, 1), WadDirEntry(12, 5, "A")}));
+    EXPECT_EQ(ReadFileBytes(dir / "r.wad"), Concat({WadHeaderBytes(1, 17), Pattern(5, 1), WadDirEntry(12, 5, "A")}));
   }));
   chmod(list.c_str(), 0444);
   EXPECT_TRUE(PassesUnprivileged(dir.path(), [&] {
@@ -278,12 +278,15 @@ TEST_F(WadTest, AReadErrorInTheListEndsTheMake) {
   close(fd);
   std::string list = dir / "bad.lst";
   ASSERT_EQ(symlink("/proc/self/mem", list.c_str()), 0);
+  WriteFileText(dir / "bad.wad", "the old WAD");
   EXPECT_EQ(RunMake(list), FailLog(list, {"Error in reading wadlist!"}));
-  EXPECT_EQ(ReadFileBytes(dir / "bad.wad"), WadHeader(0, 0));
+  EXPECT_EQ(ReadFileText(dir / "bad.wad"), "the old WAD");
+  EXPECT_EQ(FolderNames(dir.path()), (Lines{"bad.lst", "bad.wad"}));
 }
 
-// The status callback moves the WAD away at a chosen moment, so that the
-// command's next opening of it fails while its open handle keeps writing.
+// The status callback moves the WAD under its temporary name away at a
+// chosen moment, so that the command's next opening of it fails while its
+// open handle keeps writing.
 static std::string g_movewhen, g_movefrom, g_moveto;
 static void MoveWadOnStatus(const char* text) {
   if (g_movewhen == text) rename(g_movefrom.c_str(), g_moveto.c_str());
@@ -294,23 +297,28 @@ TEST_F(WadTest, AWadThatCannotBeReopenedKeepsWhatWasWritten) {
   WriteFileBytes(dir / "B.ZLF", Pattern(3, 2));
   std::string list = dir / "m.lst";
   WriteFileText(list, "A.ZLF\r\nB.ZLF\r\n\r\n");
-  g_movefrom = dir / "m.wad";
+  g_movefrom = dir / "m.wad.zarn-part";
   g_moveto = dir / "moved.wad";
+  WriteFileText(dir / "m.wad", "the old WAD");
   HeadlessOnStatus(MoveWadOnStatus);
 
-  // Moved while the last lump is copied: no directory can be appended.
+  // Moved while the last lump is copied: no directory can be appended, and
+  // the old WAD stays.
   g_movewhen = dir / "B.ZLF";
   EXPECT_EQ(RunMake(list), FailLog(list, {"Writing Lump infotable to IWAD", "Creation of ZARN WAD file failed!"}));
-  EXPECT_EQ(ReadFileBytes(g_moveto), Concat({WadHeader(0, 0), Pattern(5, 1), Pattern(3, 2)}));
+  EXPECT_EQ(ReadFileBytes(g_moveto), Concat({WadHeaderBytes(0, 0), Pattern(5, 1), Pattern(3, 2)}));
   EXPECT_EQ(HeadlessStatusTexts().back(), dir / "B.ZLF");
+  EXPECT_EQ(ReadFileText(dir / "m.wad"), "the old WAD");
 
   // Moved while the last entry is written: the header stays the placeholder.
   g_movewhen = "Writing tableinfoname -> B";
   EXPECT_EQ(RunMake(list), FailLog(list, {"Writing Lump infotable to IWAD", "Creation of ZARN WAD file failed!"}));
   EXPECT_EQ(ReadFileBytes(g_moveto),
-            Concat({WadHeader(0, 0), Pattern(5, 1), Pattern(3, 2), WadDirEntry(12, 5, "A"),
+            Concat({WadHeaderBytes(0, 0), Pattern(5, 1), Pattern(3, 2), WadDirEntry(12, 5, "A"),
                     WadDirEntry(17, 3, "B")}));
   EXPECT_EQ(HeadlessStatusTexts().back(), "Writing tableinfoname -> B");
+  EXPECT_EQ(ReadFileText(dir / "m.wad"), "the old WAD");
+  EXPECT_EQ(FolderNames(dir.path()), (Lines{"A.ZLF", "B.ZLF", "m.lst", "m.wad", "moved.wad"}));
 }
 
 TEST_F(WadTest, AFailedWriteOnTheWadIsNotSuccess) {
@@ -322,19 +330,21 @@ TEST_F(WadTest, AFailedWriteOnTheWadIsNotSuccess) {
   const Lines start = {"Found '" + list + "'", "Creating WAD file", "Writing IWAD header"};
   const Lines loop = {"Writing ZLF files to IWAD"};
   const Lines table = {"Writing ZLF files to IWAD", "Writing Lump infotable to IWAD"};
+  // A full disk at any byte: the old WAD stays byte for byte, and nothing
+  // else is left.
   struct Case {
     const char* what;
     long long budget;
     Lines middle;
-    size_t size;  // of the WAD left on disk
   } cases[] = {
-      {"placeholder header", 5, {}, 5},
-      {"first lump", 12 + 3, loop, 15},
-      {"second block of the second lump", 12 + 70000 + 65536 + 100, loop, 12 + 70000 + 65536 + 100},
-      {"second entry", 12 + 140000 + 16 + 4, table, 12 + 140000 + 16 + 4},
-      // The header goes over the placeholder: 11 of its bytes land there.
-      {"final header", 12 + 140000 + 32 + 11, table, 12 + 140000 + 32},
+      {"placeholder header", 5, {}},
+      {"first lump", 12 + 3, loop},
+      {"second block of the second lump", 12 + 70000 + 65536 + 100, loop},
+      {"second entry", 12 + 140000 + 16 + 4, table},
+      {"final header", 12 + 140000 + 32 + 11, table},
   };
+  const Bytes old = BuildWad({{"OLD", Pattern(9, 3)}});
+  WriteFileBytes(dir / "f.wad", old);
   for (const Case& c : cases) {
     HeadlessReset(0);
     HeadlessQueueFile(list.c_str());
@@ -346,15 +356,8 @@ TEST_F(WadTest, AFailedWriteOnTheWadIsNotSuccess) {
     expected.insert(expected.end(), c.middle.begin(), c.middle.end());
     expected.push_back(failed);
     EXPECT_EQ(HeadlessLogLines(), expected) << c.what;
-    // Every byte the writes took is on disk, and no more.
-    Bytes wad = ReadFileBytes(dir / "f.wad");
-    EXPECT_EQ(wad.size(), c.size) << c.what;
-    if (c.size > 140000) {
-      Bytes header = WadHeader(2, 140012);
-      if (c.budget == (long long)c.size) header = WadHeader(0, 0);
-      header[11] = 0;
-      EXPECT_EQ(Bytes(wad.begin(), wad.begin() + 12), header) << c.what;
-    }
+    EXPECT_EQ(ReadFileBytes(dir / "f.wad"), old) << c.what;
+    EXPECT_EQ(FolderNames(dir.path()), (Lines{"A.ZLF", "B.ZLF", "f.lst", "f.wad"})) << c.what;
   }
 }
 
@@ -370,34 +373,24 @@ TEST_F(WadTest, ALumpThatWouldNotFitASigned32BitOffsetIsRefused) {
     std::string list = d / "h.lst";
     WriteFileText(list, "A.ZLF\r\nHUGE.ZLF\r\n\r\n");
     EXPECT_EQ(RunMake(list), FailLog(list, {"Creation of ZARN WAD file failed!"})) << size;
-    EXPECT_EQ(ReadFileBytes(d / "h.wad"), Concat({WadHeader(0, 0), Pattern(5, 1)})) << size;
+    EXPECT_EQ(FolderNames(d.path()), (Lines{"A.ZLF", "HUGE.ZLF", "h.lst"})) << size;
   }
 }
 
 TEST_F(WadTest, WriteDirectoryEntryWritesSixteenBytesAndShowsTheName) {
-  StringList* sizes = CreateStringList();
-  StringList* offsets = CreateStringList();
-  StringList* names = CreateStringList();
-  StringListAdd(sizes, "0");
-  StringListAdd(offsets, "99");
-  StringListAdd(names, "ZERO");
-  StringListAdd(sizes, "-7");
-  StringListAdd(offsets, "2147483647");
-  StringListAdd(names, "ABCDEFGH");
+  std::vector<WadEntry> entries = {{99, 0, LumpNameFromText("ZERO")},
+                                    {2147483647, -7, LumpNameFromText("ABCDEFGH")}};
   std::string path = dir / "entries.bin";
   WriteFileText(path, "");
   int fd = open(path.c_str(), O_WRONLY);
   ASSERT_GE(fd, 0);
   HeadlessReset(0);
-  EXPECT_EQ(WriteDirectoryEntry(fd, 0, sizes, offsets, names), 1);
-  EXPECT_EQ(WriteDirectoryEntry(fd, 1, sizes, offsets, names), 1);
+  EXPECT_EQ(WriteDirectoryEntry(fd, 0, entries), 1);
+  EXPECT_EQ(WriteDirectoryEntry(fd, 1, entries), 1);
   FileIoFailWritesAfter(15);
-  EXPECT_EQ(WriteDirectoryEntry(fd, 1, sizes, offsets, names), 0);
+  EXPECT_EQ(WriteDirectoryEntry(fd, 1, entries), 0);
   FileIoFailWritesAfter(-1);
   close(fd);
-  DestroyStringList(names);
-  DestroyStringList(offsets);
-  DestroyStringList(sizes);
   Bytes expected = Concat({WadDirEntry(0, 0, "ZERO"), WadDirEntry(2147483647, -7, "ABCDEFGH")});
   Bytes partial = WadDirEntry(2147483647, -7, "ABCDEFGH");
   expected.insert(expected.end(), partial.begin(), partial.begin() + 15);
@@ -432,7 +425,7 @@ TEST_F(WadTest, BreakThenMakeGivesBackEveryLump) {
     data.insert(data.end(), l.data.begin(), l.data.end());
     data.insert(data.end(), 3, 0xEE);
   }
-  Bytes wad = Concat({WadHeader(n, 12, "PWAD"), WadDirectory(entries), Bytes(9, 0xDD), data});
+  Bytes wad = Concat({WadHeaderBytes(n, 12, "PWAD"), WadDirectoryBytes(entries), Bytes(9, 0xDD), data});
   std::string path = dir / "maps.wad";
   WriteFileBytes(path, wad);
 

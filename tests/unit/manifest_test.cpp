@@ -7,11 +7,11 @@
 
 #include "archive/archive.h"
 
-static ManifestEntry Entry(const char* name, size_t n, int kind, const char* file, int origsize = 0,
+static ManifestEntry Entry(const char* name, size_t n, LumpKind kind, const char* file, int origsize = 0,
                            int left = 0, int top = 0) {
   ManifestEntry e;
-  memset(e.name, 0, sizeof(e.name));
-  memcpy(e.name, name, n);
+  memset(e.name.bytes, 0, sizeof(e.name.bytes));
+  memcpy(e.name.bytes, name, n);
   e.line = 0;
   e.kind = kind;
   e.file = file;
@@ -39,7 +39,7 @@ TEST(Manifest, PrintedEntriesParseBackWithTheirLineNumbers) {
   ASSERT_TRUE(ParseManifest(text.data(), text.size(), &back, &error)) << error.message;
   ASSERT_EQ(back.size(), entries.size());
   for (size_t i = 0; i < entries.size(); i++) {
-    EXPECT_EQ(memcmp(back[i].name, entries[i].name, 8), 0) << i;
+    EXPECT_EQ(memcmp(back[i].name.bytes, entries[i].name.bytes, 8), 0) << i;
     EXPECT_EQ(back[i].kind, entries[i].kind) << i;
     EXPECT_EQ(back[i].file, entries[i].file) << i;
     EXPECT_EQ(back[i].line, (int)i + 3) << i;  // behind the two comment lines
@@ -67,7 +67,7 @@ TEST(Manifest, HandWrittenLinesTabsCrLfCommentsAndDefaults) {
   EXPECT_EQ(entries[0].origsize, 128);  // what the header dialog proposes
   EXPECT_EQ(entries[0].leftoffset, 0);
   EXPECT_EQ(entries[0].topoffset, -5);
-  EXPECT_EQ(std::string((const char*)entries[1].name), "A B");
+  EXPECT_EQ(std::string((const char*)entries[1].name.bytes), "A B");
   EXPECT_EQ(entries[2].line, 5);
 }
 

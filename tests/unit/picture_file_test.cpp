@@ -510,7 +510,7 @@ TEST(PaletteFile, TakesRawPalettesAndPcxPalettes) {
   memset(palette, 0, sizeof(palette));
   ASSERT_EQ(LoadPaletteFile((dir / "p.pcx").c_str(), palette, &error), 1) << error;
   EXPECT_EQ(Bytes(palette, palette + 768), Bytes(raw.rbegin(), raw.rend()));
-  EXPECT_EQ(Bytes(BuiltinPalette(), BuiltinPalette() + 768),
+  EXPECT_EQ(Bytes(kGamePaletteData, kGamePaletteData + 768),
             Bytes(kGamePaletteData, kGamePaletteData + 768));
 }
 

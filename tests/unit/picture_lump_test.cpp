@@ -3,6 +3,7 @@
 // and what a failed write leaves.
 #include <gtest/gtest.h>
 
+#include "app/palette.h"
 #include "archive/archive.h"
 #include "archive/lump_picture.h"
 #include "wad/wad_format.h"
@@ -76,7 +77,7 @@ TEST(PictureLump, BuildMakesSpritesUpTo255RowsAndSixteenBitColumnOffsets) {
     std::vector<unsigned char> lump;
     int kept = 1;
     std::string error;
-    int built = PictureLump(picture, PICTURE_PNG, LUMP_SPRITE, header, BuiltinPalette(), 0, 0,
+    int built = PictureLump(picture, LUMP_SPRITE, PICTURE_PNG, header, kGamePaletteData, 0, 0,
                             &lump, &kept, &error);
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
     if (c.refusal) {
@@ -105,11 +106,11 @@ TEST(PictureLump, WritesThatFailPartWayLeaveNothingBehind) {
   WriteFileBytes(dir / "a.wad", BuildWad(lumps));
   ArchiveReport report;
   ASSERT_TRUE(ExtractWad((dir / "a.wad").c_str(), (dir / "whole").c_str(), PICTURE_PCX,
-                         BuiltinPalette(), &report));
+                         kGamePaletteData, &report));
   for (long long budget : {0LL, 700LL, 5000LL, 150000LL}) {
     FileIoFailWritesAfter(budget);
     EXPECT_FALSE(ExtractWad((dir / "a.wad").c_str(), (dir / "x").c_str(), PICTURE_PCX,
-                            BuiltinPalette(), &report)) << budget;
+                            kGamePaletteData, &report)) << budget;
     FileIoFailWritesAfter(-1);
     EXPECT_FALSE(FileExists(dir / "x")) << budget;
     EXPECT_NE(report.error.message.find("cannot "), std::string::npos) << report.error.message;

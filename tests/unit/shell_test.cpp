@@ -62,7 +62,7 @@ TEST(MakeOutputPath, SplitsAndJoinsAsTheNamingRuleSays) {
   for (const OutputCase& c : cases) {
     snprintf(SelectedFile, sizeof(SelectedFile), "%s", c.selected);
     char out[520];
-    ASSERT_EQ(1, MakeOutputPath(c.ext, c.subfolder, out, sizeof(out))) << c.selected;
+    ASSERT_EQ(1, MakeOutputPath(SelectedFile, c.ext, c.subfolder, out, sizeof(out))) << c.selected;
     EXPECT_STREQ(out, c.expected) << c.selected;
   }
 }
@@ -76,15 +76,15 @@ TEST(MakeOutputPath, PartsAreCutTo255AndAnOversizePathIsRefused) {
   std::string deep = "C:\\" + std::string(250, 'd') + "\\" + std::string(250, 'f') + ".zlf";
   snprintf(SelectedFile, sizeof(SelectedFile), "%s", deep.substr(0, 259).c_str());
   char out[520];
-  EXPECT_EQ(1, MakeOutputPath(".PCX", "WadRes\\", out, sizeof(out)));
+  EXPECT_EQ(1, MakeOutputPath(SelectedFile, ".PCX", "WadRes\\", out, sizeof(out)));
   // A folder part of 256 characters would lose its last backslash and name
   // the folder above: no output name is made from it.
   std::string cutdir = "C:" + std::string(255, 'd') + "\\w";
   snprintf(SelectedFile, sizeof(SelectedFile), "%s", cutdir.c_str());
-  EXPECT_EQ(0, MakeOutputPath(".PCX", 0, out, sizeof(out)));
+  EXPECT_EQ(0, MakeOutputPath(SelectedFile, ".PCX", 0, out, sizeof(out)));
   EXPECT_STREQ(out, "");
   char small[16];
-  EXPECT_EQ(0, MakeOutputPath(".PCX", 0, small, sizeof(small)));
+  EXPECT_EQ(0, MakeOutputPath(SelectedFile, ".PCX", 0, small, sizeof(small)));
   EXPECT_STREQ(small, "");
 }
 
@@ -96,7 +96,7 @@ TEST(MakeOutputPath, TheSecondByteOfADoubleByteCharacterIsNoSeparator) {
   // one whose second byte is a dot.
   snprintf(SelectedFile, sizeof(SelectedFile), "C:\\d\\\x95\\name\x82.x");
   char out[520];
-  ASSERT_EQ(1, MakeOutputPath(".PCX", 0, out, sizeof(out)));
+  ASSERT_EQ(1, MakeOutputPath(SelectedFile, ".PCX", 0, out, sizeof(out)));
   EXPECT_STREQ(out, "C:\\d\\\x95\\name\x82.x.PCX");
   PathParts parts;
   SplitPath(SelectedFile, &parts);

@@ -22,7 +22,7 @@ typedef std::vector<std::string> Lines;
 // A WAD of the given header values with the entries right behind the
 // header, wherever infotableofs points.
 Bytes RawWad(int32_t numlumps, int32_t infotableofs, const std::vector<RawEntry>& entries) {
-  return Concat({WadHeader(numlumps, infotableofs), WadDirectory(entries)});
+  return Concat({WadHeaderBytes(numlumps, infotableofs), WadDirectoryBytes(entries)});
 }
 
 // A sprite lump: header, offset table, then the given column data; each
@@ -79,8 +79,8 @@ class OpenWad {
     DestroyStringList(sizes_);
     LowClose(fd_);
   }
-  int Read() { return ReadWadDirectory(fd_, sizes_, offsets_, names_); }
-  int Decide(int index, ViewPicture* out) { return DecideListedLump(fd_, sizes_, offsets_, index, out); }
+  int Read() { return ReadWadDirectory(fd_, sizes_, offsets_, names_, &entries_); }
+  int Decide(int index, ViewPicture* out) { return DecideListedLump(fd_, &entries_.at((size_t)index), out); }
   Lines Items(StringList* list) const {
     Lines items;
     char buf[64];
@@ -101,6 +101,7 @@ class OpenWad {
   StringList* sizes_;
   StringList* offsets_;
   StringList* names_;
+  std::vector<WadEntry> entries_;
 };
 
 // Every setpixel call of a drawing, in order.
@@ -489,7 +490,7 @@ TEST(DecideListedLump, BytesPastTheEndOfTheFileCountAsZero) {
   int64_t spriteat = 12 + 3 * 16, wallat = spriteat + (int64_t)sprite.size(), end = wallat + 100;
   std::vector<RawEntry> entries = {
       {wallat, 4096, "NNNNNNNN"}, {end + 5000, 4096, "NNNNNNNN"}, {spriteat, 0x7FFFFFFF, "NNNNNNNN"}};
-  Bytes wad = Concat({WadHeader(3, 12), WadDirectory(entries), sprite, data});
+  Bytes wad = Concat({WadHeaderBytes(3, 12), WadDirectoryBytes(entries), sprite, data});
   OpenWad open(dir, wad);
   ASSERT_EQ(1, open.Read());
   EXPECT_EQ(open.Sizes(), (Lines{"4096", "4096", "2147483647"}));

@@ -18,6 +18,7 @@
 #include "app/commands.h"
 #include "app/fileio.h"
 #include "app/headless.h"
+#include "failure_rule.h"
 #include "testutil.h"
 
 typedef std::vector<std::string> Lines;
@@ -73,13 +74,24 @@ inline ReadWad ParseWadBytes(const Bytes& b) {
 }
 
 // Runs a command on path (0: the dialog is cancelled) and checks that its
-// working lists are gone; gives the log lines it left.
-inline Lines RunCommand(void (*command)(void), const char* path) {
+// working lists are gone and that its result agrees with its log: cancelled
+// when the dialog was, and failed whenever a log line shows a failure (a
+// failure whose line was cut short may show none). Gives the log lines it
+// left.
+inline Lines RunCommand(CommandResult (*command)(void), const char* path) {
   HeadlessReset(0);
   HeadlessQueueFile(path);
-  command();
+  CommandResult result = command();
   EXPECT_EQ(HeadlessLiveStringLists(), 0) << "working lists left alive";
-  return HeadlessLogLines();
+  Lines log = HeadlessLogLines();
+  if (!path) {
+    EXPECT_EQ(result, COMMAND_CANCELLED);
+  } else if (LogShowsFailure(log, path)) {
+    EXPECT_EQ(result, COMMAND_FAILED) << path;
+  } else {
+    EXPECT_NE(result, COMMAND_CANCELLED) << path;
+  }
+  return log;
 }
 
 inline Lines RunBreak(const std::string& path) { return RunCommand(BreakWad, path.c_str()); }

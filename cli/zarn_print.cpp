@@ -1,0 +1,21 @@
+// zarn_print.cpp: the one way zarn prints a line that may hold what a file
+// or an argument brought in (see PrintLine in zarn.h).
+#include <stdarg.h>
+#include <stdio.h>
+
+#include "app/text.h"
+#include "cli/zarn.h"
+
+enum { LINE_SIZE = 2048 };
+
+void PrintLine(FILE* out, const char* format, ...) {
+  char line[LINE_SIZE];
+  char shown[4 * LINE_SIZE];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(line, sizeof(line), format, args);
+  va_end(args);
+  ShowControlBytes(line, shown, (int)sizeof(shown));
+  fputs(shown, out);
+  fputc('\n', out);
+}

@@ -1,0 +1,198 @@
+#!/usr/bin/env python3
+"""check_layers.py: the rules between the source folders that docs/hacking.md
+states, checked on the sources so that they stay true.
+
+    check_layers.py ROOT         check the tree at ROOT; one line per break
+                                 of a rule, status 1 when there is one
+    check_layers.py --self-test  build a small tree that breaks each rule
+                                 once and check that each break is found
+
+The rules (docs/hacking.md, "What each folder may include"):
+  1. An arrow only points down. The folders stand in this order, top first:
+     cli, archive, viewer, picture, wad, app, resources. A file includes
+     files of its own folder or of folders below it. The GUI program's main
+     window (app/mainwindow_win32.cpp) is zarntool.exe's top, as cli/ is
+     zarn's, and may include any folder.
+  2. Resource ids are the GUI's: only a Win32 GUI file (*_win32.cpp,
+     *_win32.h) includes resources/. So cli/ never does.
+  3. archive/ never knows the GUI: no Win32 GUI header (*_win32.h,
+     <commctrl.h>, <commdlg.h>) outside the GUI files, and no GUI file in
+     archive/ or cli/.
+  4. The core never prints: no file outside cli/ writes to standard output
+     or standard error (printf, puts, putchar, perror, vprintf, stdout,
+     stderr, std::cout, std::cerr, std::clog). What the core has to say
+     goes through the shell or comes back in its result; cli/ prints it.
+"""
+import os
+import re
+import sys
+import tempfile
+
+ORDER = ["cli", "archive", "viewer", "picture", "wad", "app", "resources"]
+TOPS = {"app/mainwindow_win32.cpp"}
+NO_GUI_FOLDERS = {"archive", "cli"}
+GUI_SYSTEM_HEADERS = {"commctrl.h", "commdlg.h"}
+SOURCE_SUFFIXES = (".cpp", ".h")
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+PRINTING = re.compile(
+    r'\b(?:printf|vprintf|puts|putchar|perror)\s*\(|\bstdout\b|\bstderr\b'
+    r'|\bstd\s*::\s*(?:cout|cerr|clog)\b')
+
+
+def is_gui_file(relpath):
+    base = os.path.basename(relpath)
+    return base.endswith("_win32.cpp") or base.endswith("_win32.h")
+
+
+def strip_comments_and_strings(text):
+    """The text with comments and the insides of string and character
+    literals blanked, line breaks kept, so that words in them never count."""
+    out = []
+    i, n = 0, len(text)
+    while i < n:
+        c = text[i]
+        if text.startswith("//", i):
+            j = text.find("\n", i)
+            i = n if j < 0 else j
+        elif text.startswith("/*", i):
+            j = text.find("*/", i + 2)
+            j = n if j < 0 else j + 2
+            out.append("\n" * text.count("\n", i, j))
+            i = j
+        elif c in "\"'":
+            j = i + 1
+            while j < n and text[j] != c and text[j] != "\n":
+                j += 2 if text[j] == "\\" else 1
+            out.append(c + c)
+            i = j + 1
+        else:
+            out.append(c)
+            i += 1
+    return "".join(out)
+
+
+def sources(root):
+    for folder in ORDER:
+        top = os.path.join(root, folder)
+        if not os.path.isdir(top):
+            continue
+        for dirpath, _, files in os.walk(top):
+            for name in sorted(files):
+                if name.endswith(SOURCE_SUFFIXES):
+                    full = os.path.join(dirpath, name)
+                    yield os.path.relpath(full, root).replace(os.sep, "/"), full
+
+
+def check(root):
+    """Every break of a rule in the tree at root, as 'file:line: why'."""
+    found = []
+    for rel, full in sources(root):
+        folder = rel.split("/", 1)[0]
+        gui = is_gui_file(rel)
+        if gui and folder in NO_GUI_FOLDERS:
+            found.append("%s: a GUI file in %s/, which never knows the GUI" % (rel, folder))
+        with open(full, encoding="utf-8", errors="replace") as f:
+            text = f.read()
+        for number, line in enumerate(text.splitlines(), 1):
+            m = INCLUDE.match(line)
+            if not m:
+                continue
+            where = "%s:%d" % (rel, number)
+            kind, target = m.group(1), m.group(2)
+            if kind == "<":
+                if target.lower() in GUI_SYSTEM_HEADERS and not gui:
+                    found.append("%s: <%s> is the GUI's; only *_win32 files include it"
+                                 % (where, target))
+                continue
+            parts = target.split("/")
+            if len(parts) < 2 or parts[0] not in ORDER:
+                continue  # a generated header, found on the include path
+            to = parts[0]
+            if to == "resources" and not gui:
+                found.append("%s: includes %s; resource ids are the GUI's, only *_win32 files "
+                             "include resources/" % (where, target))
+            elif ORDER.index(to) < ORDER.index(folder) and rel not in TOPS:
+                found.append("%s: includes %s, an arrow up from %s/ to %s/"
+                             % (where, target, folder, to))
+            if is_gui_file(target) and not gui:
+                found.append("%s: includes %s, a GUI header, outside the GUI files"
+                             % (where, target))
+        if folder != "cli":
+            code = strip_comments_and_strings(text)
+            for number, line in enumerate(code.splitlines(), 1):
+                m = PRINTING.search(line)
+                if m:
+                    found.append("%s:%d: %s: the core never prints; say it through the shell "
+                                 "or return it" % (rel, number, m.group(0).strip()))
+    return found
+
+
+# One file per rule that breaks it, with the words its line must hold, and
+# files that keep every rule although they look close to a break.
+SELF_TEST_BREAKS = {
+    "wad/make_up.cpp": ('#include "archive/archive.h"\n', "an arrow up from wad/ to archive/"),
+    "picture/up_two.h": ('#include "viewer/lump_view.h"\n', "an arrow up from picture/ to viewer/"),
+    "cli/palette_id.cpp": ('#include "resources/resource.h"\n', "resource ids are the GUI's"),
+    "archive/ids.cpp": ('#include "resources/resource.h"\n', "resource ids are the GUI's"),
+    "archive/knows.cpp": ('#include "app/shell_win32.h"\n', "a GUI header"),
+    "archive/bar.cpp": ("#include <commctrl.h>\n", "<commctrl.h> is the GUI's"),
+    "cli/window_win32.cpp": ("int x;\n", "a GUI file in cli/"),
+    "archive/say.cpp": ('void f() { printf("%d", 1); }\n', "printf("),
+    "wad/warn.cpp": ('void f() { fputs("x", stderr); }\n', "stderr"),
+    "viewer/tell.cpp": ("void f() { std::cout << 1; }\n", "std::cout"),
+    "app/err.cpp": ('void f() { perror("x"); }\n', "perror("),
+}
+SELF_TEST_KEPT = {
+    "app/mainwindow_win32.cpp": '#include "viewer/viewer_win32.h"\n#include "resources/resource.h"\n',
+    "viewer/viewer_win32.cpp": '#include "resources/resource.h"\n#include "viewer/lump_view.h"\n',
+    "archive/words.cpp": ('// printf("no"), stderr and std::cout in a comment\n'
+                          'const char* s = "puts(stdout)";\n'
+                          '/* perror(x)\n   stderr */\n'
+                          'int n = snprintf(b, 4, "%d", 1);\n'),
+    "archive/down.cpp": '#include "viewer/lump_view.h"\n#include "wad/wad_format.h"\n'
+                        '#include "zarn_version.h"\n#include <stdio.h>\n',
+    "cli/zarn.cpp": '#include "archive/archive.h"\nvoid f() { fprintf(stderr, "x"); }\n',
+}
+
+
+def self_test():
+    with tempfile.TemporaryDirectory(prefix="check-layers-") as root:
+        for rel, text in list(SELF_TEST_KEPT.items()) + [(r, t) for r, (t, _) in SELF_TEST_BREAKS.items()]:
+            path = os.path.join(root, rel)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w") as f:
+                f.write(text)
+        found = check(root)
+    failures = []
+    for rel, (_, words) in SELF_TEST_BREAKS.items():
+        if not any(line.startswith(rel + ":") and words in line for line in found):
+            failures.append("%s: the break (%s) was not found" % (rel, words))
+    for rel in SELF_TEST_KEPT:
+        failures += ["%s: wrongly reported: %s" % (rel, line)
+                     for line in found if line.startswith(rel + ":")]
+    for line in failures:
+        print("check_layers self-test: " + line)
+    if not failures:
+        print("check_layers self-test: %d breaks found, %d kept files passed"
+              % (len(SELF_TEST_BREAKS), len(SELF_TEST_KEPT)))
+    return 1 if failures else 0
+
+
+def main(argv):
+    if len(argv) == 2 and argv[1] == "--self-test":
+        return self_test()
+    if len(argv) != 2:
+        print("usage: check_layers.py ROOT | --self-test", file=sys.stderr)
+        return 2
+    found = check(argv[1])
+    for line in found:
+        print(line)
+    if not found:
+        print("check_layers: every include points down, resources/ only from the GUI, "
+              "the core prints nothing")
+    return 1 if found else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,209 @@
+// The one writing helper: whole outputs or the old file, never a part.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/output_file.h"
+#include "testutil.h"
+
+namespace {
+
+// The names in the folder, sorted, so that a test sees every leftover.
+std::vector<std::string> Names(const TempDir& dir) {
+  std::vector<std::string> names;
+  std::string cmd = "ls -A '" + dir.path() + "'";
+  FILE* ls = popen(cmd.c_str(), "r");
+  char line[512];
+  while (ls && fgets(line, sizeof(line), ls)) {
+    line[strcspn(line, "\n")] = 0;
+    names.push_back(line);
+  }
+  if (ls) pclose(ls);
+  return names;
+}
+
+int Mode(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 ? (int)(st.st_mode & 07777) : -1;
+}
+
+int WriteWholeOutput(const std::string& path, const std::string& text) {
+  OutputFile out;
+  if (!OutputOpen(&out, path.c_str(), 0, 0)) return 0;
+  OutputWrite(&out, text.data(), text.size());
+  return OutputCommit(&out);
+}
+
+}  // namespace
+
+TEST(OutputFile, WholeFileReplacesTheOldOneKeepingItsMode) {
+  TempDir dir;
+  std::string path = dir / "out.bin";
+  WriteFileText(path, "old bytes");
+  chmod(path.c_str(), 0640);
+  OutputFile out;
+  ASSERT_TRUE(OutputOpen(&out, path.c_str(), 0, 0));
+  EXPECT_EQ(std::string(out.temppath), path + ".zarn-part");
+  ASSERT_TRUE(OutputWrite(&out, "new", 3));
+  EXPECT_EQ(ReadFileText(path), "old bytes");  // untouched until the commit
+  ASSERT_TRUE(OutputCommit(&out));
+  EXPECT_EQ(ReadFileText(path), "new");
+  EXPECT_EQ(Mode(path), 0640);
+  EXPECT_EQ(Names(dir), std::vector<std::string>{"out.bin"});
+}
+
+TEST(OutputFile, NewFileTakesTheUsualModeLessTheUmask) {
+  TempDir dir;
+  mode_t old = umask(027);
+  int made = WriteWholeOutput(dir / "new.bin", "x");
+  umask(old);
+  ASSERT_TRUE(made);
+  EXPECT_EQ(Mode(dir / "new.bin"), 0640);
+}
+
+// A write that fails part way, through the hook and on a stream alike,
+// leaves the old file byte for byte and nothing else.
+TEST(OutputFile, FailedWriteKeepsTheOldFileAndLeavesNothing) {
+  for (int streamed = 0; streamed < 2; streamed++) {
+    TempDir dir;
+    std::string path = dir / "page.html";
+    WriteFileText(path, "the old page");
+    OutputFile out;
+    ASSERT_TRUE(OutputOpen(&out, path.c_str(), 0, 0));
+    std::string big(100000, 'x');
+    FileIoFailWritesAfter(5000);
+    if (streamed) {
+      FILE* stream = OutputStream(&out);
+      ASSERT_TRUE(stream != 0);
+      for (int i = 0; i < 10; i++) OutputWrite(&out, big.data(), 1000);
+    } else {
+      EXPECT_FALSE(OutputWrite(&out, big.data(), big.size()));
+    }
+    FileIoFailWritesAfter(-1);
+    EXPECT_FALSE(OutputCommit(&out)) << streamed;
+    EXPECT_EQ(out.problem, OUTPUT_CANNOT_WRITE);
+    EXPECT_STREQ(OutputProblemText(&out), "the disk is full");
+    EXPECT_EQ(ReadFileText(path), "the old page");
+    EXPECT_EQ(Names(dir), std::vector<std::string>{"page.html"});
+  }
+}
+
+TEST(OutputFile, AbandonLeavesTheOldFile) {
+  TempDir dir;
+  std::string path = dir / "a.pcx";
+  WriteFileText(path, "old");
+  OutputFile out;
+  ASSERT_TRUE(OutputOpen(&out, path.c_str(), 0, 0));
+  OutputWrite(&out, "half", 4);
+  OutputAbandon(&out);
+  OutputAbandon(&out);  // twice is harmless
+  EXPECT_EQ(ReadFileText(path), "old");
+  EXPECT_EQ(Names(dir), std::vector<std::string>{"a.pcx"});
+}
+
+// A link at the final path is replaced itself; what it points at, there
+// or dangling, is never written.
+TEST(OutputFile, LinkAtTheFinalPathIsReplacedNotWrittenThrough) {
+  for (int dangling = 0; dangling < 2; dangling++) {
+    TempDir dir;
+    std::string target = dir / "target.bin";
+    if (!dangling) WriteFileText(target, "target");
+    ASSERT_EQ(symlink("target.bin", (dir / "out.bin").c_str()), 0);
+    ASSERT_TRUE(WriteWholeOutput(dir / "out.bin", "new"));
+    EXPECT_EQ(KindAtPath((dir / "out.bin").c_str()), PATH_FILE);
+    EXPECT_EQ(ReadFileText(dir / "out.bin"), "new");
+    EXPECT_EQ(PathExists(target.c_str()), !dangling);
+    if (!dangling) {
+      EXPECT_EQ(ReadFileText(target), "target");
+    }
+  }
+}
+
+// What an earlier run left under the temporary name is cleared, a link
+// there removed without touching what it leads to; a leftover that is a
+// file the run reads is refused and stays.
+TEST(OutputFile, LeftoverIsClearedUnlessTheRunReadsIt) {
+  TempDir dir;
+  std::string path = dir / "x.wad";
+  std::string temp = path + ".zarn-part";
+  WriteFileText(temp, "leftover");
+  ASSERT_TRUE(WriteWholeOutput(path, "whole"));
+  EXPECT_EQ(Names(dir), std::vector<std::string>{"x.wad"});
+
+  WriteFileText(dir / "kept.bin", "kept");
+  ASSERT_EQ(symlink("kept.bin", temp.c_str()), 0);
+  ASSERT_TRUE(WriteWholeOutput(path, "again"));
+  EXPECT_EQ(ReadFileText(dir / "kept.bin"), "kept");
+  EXPECT_EQ(KindAtPath(temp.c_str()), PATH_NOTHING);
+
+  WriteFileText(temp, "an input");
+  std::string inputs[] = {dir / "kept.bin", temp};
+  const char* names[] = {inputs[0].c_str(), inputs[1].c_str()};
+  OutputFile out;
+  EXPECT_FALSE(OutputOpen(&out, path.c_str(), names, 2));
+  EXPECT_EQ(out.problem, OUTPUT_TEMP_IS_INPUT);
+  EXPECT_EQ(ReadFileText(temp), "an input");
+  EXPECT_EQ(ReadFileText(path), "again");
+}
+
+// What may not be replaced is refused before anything is created.
+TEST(OutputFile, RefusesWhatItMayNotReplace) {
+  TempDir dir;
+  mkdir((dir / "folder").c_str(), 0777);
+  mkfifo((dir / "pipe").c_str(), 0666);
+  WriteFileText(dir / "guarded", "guarded");
+  chmod((dir / "guarded").c_str(), 0444);
+  WriteFileText(dir / "input", "input");
+  ASSERT_EQ(link((dir / "input").c_str(), (dir / "hardlink").c_str()), 0);
+  struct Case {
+    std::string path;
+    OutputProblem problem;
+  } cases[] = {
+      {dir / "folder", OUTPUT_FOLDER},
+      {dir / "pipe", OUTPUT_NOT_A_FILE},
+      {dir / "guarded", OUTPUT_READ_ONLY},
+      {dir / "hardlink", OUTPUT_IS_INPUT},
+      {dir / "nofolder/out", OUTPUT_CANNOT_CREATE},
+  };
+  std::string input = dir / "input";
+  const char* inputs[] = {input.c_str()};
+  for (const Case& c : cases) {
+    OutputFile out;
+    EXPECT_FALSE(OutputOpen(&out, c.path.c_str(), inputs, 1)) << c.path;
+    EXPECT_EQ(out.problem, c.problem) << c.path;
+    EXPECT_FALSE(OutputCommit(&out));
+  }
+  EXPECT_EQ(ReadFileText(dir / "guarded"), "guarded");
+  EXPECT_EQ(ReadFileText(dir / "input"), "input");
+  EXPECT_EQ(Names(dir), (std::vector<std::string>{"folder", "guarded", "hardlink", "input", "pipe"}));
+}
+
+// A name that fits the file system still fits with its temporary name: the
+// name is cut to make room for the suffix, never the other way round.
+TEST(OutputFile, LongestNameStillHasATemporaryName) {
+  TempDir dir;
+  std::string name(255, 'n');
+  std::string path = dir / name;
+  OutputFile out;
+  ASSERT_TRUE(OutputOpen(&out, path.c_str(), 0, 0));
+  EXPECT_EQ(std::string(out.temppath), dir / (std::string(245, 'n') + ".zarn-part"));
+  ASSERT_TRUE(OutputWrite(&out, "x", 1));
+  ASSERT_TRUE(OutputCommit(&out));
+  EXPECT_EQ(ReadFileText(path), "x");
+
+  // A cut that would give the final name back gives another.
+  std::string own = std::string(245, 'p') + ".zarn-part";
+  ASSERT_TRUE(OutputPrepare(&out, (dir / own).c_str()));
+  EXPECT_EQ(std::string(out.temppath), dir / (std::string(244, 'p') + ".zarn-part"));
+}
+
+TEST(OutputFile, SeekWritesAHeaderLast) {
+  TempDir dir;
+  OutputFile out;
+  ASSERT_TRUE(OutputOpen(&out, (dir / "w.wad").c_str(), 0, 0));
+  ASSERT_TRUE(OutputWrite(&out, "0000body", 8));
+  ASSERT_TRUE(OutputSeek(&out, 0));
+  ASSERT_TRUE(OutputWrite(&out, "HEAD", 4));
+  ASSERT_TRUE(OutputCommit(&out));
+  EXPECT_EQ(ReadFileText(dir / "w.wad"), "HEADbody");
+}

@@ -1,6 +1,7 @@
 // zarn_gallery.cpp: zarn gallery, one HTML page that shows a whole WAD
-// (archive/gallery.h makes it). The page is made whole in memory before
-// OUT.html is opened, so a WAD that cannot be read writes nothing.
+// (archive/gallery.h makes it). The page is written through the output
+// helper as it is made and moved onto OUT.html when whole; a WAD that
+// cannot be read writes nothing.
 #include <stdio.h>
 #include <string.h>
 
@@ -8,6 +9,7 @@
 
 #include "app/fileio.h"
 #include "app/headless.h"
+#include "app/output_file.h"
 #include "app/palette.h"
 #include "app/shell.h"
 #include "archive/gallery.h"
@@ -20,14 +22,6 @@ static std::string BaseName(const char* path) {
     if (*p == '/' || *p == '\\') base = p + 1;
   }
   return base;
-}
-
-static int WritePage(const char* htmlpath, const std::string& page) {
-  FILE* out = OpenStream(htmlpath, "wb");
-  if (!out) return 0;
-  int ok = StreamWrite(page.data(), page.size(), out) == page.size();
-  if (fclose(out) != 0) ok = 0;
-  return ok;
 }
 
 int MakeGallery(const char* wadpath, const char* htmlpath) {
@@ -49,14 +43,22 @@ int MakeGallery(const char* wadpath, const char* htmlpath) {
     PrintLine(stderr, "zarn: cannot open '%s'", wadpath);
     return 0;
   }
-  std::string page;
-  int ok = MakeGalleryPage(handle, wadpath, BaseName(wadpath), palette, &page, &error);
+  // What stops the output shows when the file is created, after the WAD
+  // was read: a WAD that cannot be read is said first, as it always was.
+  OutputFile out;
+  OutputPrepare(&out, htmlpath);
+  if (OutputCheckInput(&out, wadpath) == OUTPUT_TEMP_IS_INPUT) {
+    LowClose(handle);
+    PrintLine(stderr, "zarn: the page's temporary name is the WAD itself: %s", out.temppath);
+    return 0;
+  }
+  int ok = WriteGalleryPage(handle, wadpath, BaseName(wadpath), palette, &out, &error);
   LowClose(handle);
-  if (!ok) {
+  if (!ok && !error.empty()) {
     PrintLine(stderr, "zarn: no gallery of '%s': %s", wadpath, error.c_str());
     return 0;
   }
-  if (!WritePage(htmlpath, page)) {
+  if (!ok) {
     PrintLine(stderr, "zarn: cannot write '%s'", htmlpath);
     return 0;
   }

@@ -3,22 +3,38 @@
 // maps each backslash to a slash before it touches the file system, so both
 // builds name the same files. Every write goes through StreamWrite or
 // LowWrite so that tests can make writes fail (FileIoFailWritesAfter).
+// fileio.cpp holds what is the same everywhere, fileio_posix.cpp and
+// fileio_windows.cpp what each operating system does.
+//
+// Links: natively a link is seen as one. On Windows (and under Wine, where a
+// Unix link to a file looks like the file it leads to and a dangling one
+// like nothing) a link to a file is not seen by a look at its path, so the
+// services never write through what they cannot see: a file is made new or
+// not at all, and a name is freed without deleting through it (DeletePath).
+// Every output goes through app/output_file.h, which builds on these.
 #ifndef ZARN_APP_FILEIO_H
 #define ZARN_APP_FILEIO_H
 
 #include <stdio.h>
 
 // Buffered stream in binary mode; mode is one of "rb", "r+b", "w+b", "ab".
+// "w+b" (and "wb") never writes through a link: a link at path is removed
+// itself and the file made new. Natively a regular file there is emptied;
+// on Windows, where a link to a file is not seen, what stands there is
+// always replaced by a new file. A folder stays and the open fails. "rb"
+// never waits on a pipe.
 FILE* OpenStream(const char* path, const char* mode);
 
 // Low-level handles, binary, no newline translation.
+// LowOpenRead opens without waiting and refuses at once what is not a
+// regular file: errno ENODEV for a pipe or a device, EISDIR for a folder.
 int LowOpenRead(const char* path);                  // -1 on failure
 int LowOpenUpdate(const char* path);                // must exist; -1 on failure
 int LowCreate(const char* path);                    // create or empty, 0600
 int LowCreateNew(const char* path);                 // create, 0600; -1 when anything is there
 // Creates a new file (-1 when anything is there, a link included) with
-// mode, or with the usual mode of a new file (0666 less the umask) when
-// mode is -1. Windows has no modes: the file is made writable.
+// exactly mode, or with the usual mode of a new file (0666 less the umask)
+// when mode is -1. Windows has no modes: the file is made writable.
 int LowCreateNewMode(const char* path, int mode);
 long long LowSeek(int fd, long long offset);        // absolute; -1 on failure
 long long LowSize(int fd);                          // -1 on failure
@@ -48,7 +64,13 @@ typedef enum PathKind {
   PATH_LINK,     // a link, whether or not it leads anywhere
   PATH_OTHER     // a device or a pipe
 } PathKind;
+// On Windows a link to a file shows as PATH_FILE and a dangling link as
+// PATH_NOTHING (a pipe or a device there as PATH_OTHER).
 PathKind KindAtPath(const char* path);
+// 1 when anything at all stands at path, a dangling link included. On
+// Windows, where only a creation sees a dangling link, a file made with
+// delete-on-close tells when a look finds nothing.
+int AnythingAtPath(const char* path);
 // The permission bits of the regular file at path (a link not followed),
 // or -1 when none stands there or the platform has no modes.
 int RegularFileMode(const char* path);
@@ -64,14 +86,20 @@ int IsReadOnlyFile(const char* path);
 int RealFolderPath(const char* path, char* out, size_t size);
 // 1 when folder/relative (relative: names joined by '/', none of them . or
 // ..), its links followed, is a regular file inside the folder, whose
-// RealFolderPath is realfolder.
+// RealFolderPath is realfolder. Decided by the file reached, not by the
+// text of its path: natively by resolving links, on Windows by the final
+// path of the opened file (GetFinalPathNameByHandle; a Windows older than
+// Vista, which lacks it and has no links to files, compares the full path).
 int IsRegularFileInside(const char* folder, const char* realfolder, const char* relative);
 int MakeFolder(const char* path);   // 1 when made; 0 otherwise (it may exist)
-// Removes the file under path; never a folder, whatever it holds. 1 when
-// a file was removed.
+// Removes the file under path, a link itself and never what it leads to;
+// never a folder, whatever it holds. 1 when something was removed. On
+// Windows the name is first given to a new empty file moved onto it (a move
+// replaces a link itself, where DeleteFile under Wine deletes its target).
 int DeletePath(const char* path);
 // 1 when path is a symbolic link, whether or not it leads anywhere. Windows
-// links are not looked for: asking is slow there, and they are rare.
+// links are not looked for: asking is slow there, and they are rare; the
+// creates there are create-new, so none is written through.
 int IsLinkPath(const char* path);
 
 // What tells one file from another whatever its names: the volume and the

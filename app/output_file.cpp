@@ -75,7 +75,6 @@ OutputProblem OutputCheckInput(OutputFile* out, const char* inputpath) {
   } else if (out->hastemp && PathIsMarkedFile(inputpath, &out->tempmark)) {
     found = OUTPUT_TEMP_IS_INPUT;
   }
-  if (found != OUTPUT_OK) Fail(out, found, 0);
   return found;
 }
 
@@ -83,8 +82,14 @@ int OutputCreate(OutputFile* out) {
   if (out->problem != OUTPUT_OK) return 0;
   // The leftover goes by the files-only delete: a link of that name is
   // removed whatever it points at, a folder stays and the create fails.
-  DeletePath(out->temppath);
+  // What no look saw (a dangling link on Windows) fails the create as
+  // existing, and goes the same way.
+  if (out->hastemp || KindAtPath(out->temppath) != PATH_NOTHING) DeletePath(out->temppath);
   out->fd = LowCreateNewMode(out->temppath, out->mode);
+  if (out->fd < 0 && errno == EEXIST) {
+    DeletePath(out->temppath);
+    out->fd = LowCreateNewMode(out->temppath, out->mode);
+  }
   if (out->fd < 0) return Fail(out, OUTPUT_CANNOT_CREATE, errno);
   out->created = 1;
   return 1;
@@ -93,7 +98,8 @@ int OutputCreate(OutputFile* out) {
 int OutputOpen(OutputFile* out, const char* path, const char* const* inputs, size_t ninputs) {
   if (!OutputPrepare(out, path)) return 0;
   for (size_t i = 0; i < ninputs; i++) {
-    if (OutputCheckInput(out, inputs[i]) != OUTPUT_OK) return 0;
+    OutputProblem found = OutputCheckInput(out, inputs[i]);
+    if (found != OUTPUT_OK) return Fail(out, found, 0);
   }
   return OutputCreate(out);
 }
@@ -183,8 +189,8 @@ const char* OutputProblemText(const OutputFile* out) {
     case OUTPUT_FOLDER: return FileErrorText(EISDIR);
     case OUTPUT_NOT_A_FILE: return "a device or a pipe is in the way";
     case OUTPUT_READ_ONLY: return "it is read-only";
-    case OUTPUT_IS_INPUT: return "it is a file the run reads";
-    case OUTPUT_TEMP_IS_INPUT: return "its temporary name is a file the run reads";
+    case OUTPUT_IS_INPUT: return "it is a file being read";
+    case OUTPUT_TEMP_IS_INPUT: return "its temporary name is a file being read";
     case OUTPUT_CANNOT_CREATE: return CreateErrorText(out->temppath, out->err);
     default: return FileErrorText(out->err);
   }

@@ -63,14 +63,16 @@ typedef struct OutputFile {
 // say first that the file is one of its inputs.
 int OutputPrepare(OutputFile* out, const char* path);
 // The problem inputpath would make (OUTPUT_IS_INPUT, OUTPUT_TEMP_IS_INPUT),
-// kept in out->problem when it had none, or OUTPUT_OK. One cheap look at
-// inputpath; a caller with its own wording for each input asks this for each.
+// or OUTPUT_OK; out->problem is left as it was, for the caller to decide (a
+// conversion that has read its input whole may replace it after a Yes, but
+// never clear it as a leftover). One cheap look at inputpath; a caller with
+// its own wording for each input asks this for each.
 OutputProblem OutputCheckInput(OutputFile* out, const char* inputpath);
 // Clears the leftover and creates the temporary file. 1, or 0 with
 // out->problem (also when an earlier step had one).
 int OutputCreate(OutputFile* out);
 // OutputPrepare, OutputCheckInput for each of the ninputs paths (which may
-// be 0), OutputCreate.
+// be 0; any problem refuses), OutputCreate.
 int OutputOpen(OutputFile* out, const char* path, const char* const* inputs, size_t ninputs);
 
 // Writes all size bytes at the file's position. 1, or 0 with the problem

@@ -24,8 +24,10 @@ void LogAppendRaw(const char* text);
 int ChooseInputFile(int filterindex, const char* title, const char* initialfile,
                     const char* filtertext);
 
-// Asks "File '%s' allready exists, overwrite?      " only when something
-// exists under path. Gives 0 when the user answered No, 1 otherwise.
+// Asks "File '%s' allready exists, overwrite?      " only when anything at
+// all stands under path, whatever its kind, a dangling link included. Gives
+// 1 when nothing stands there or the user answered Yes; 0 for a No, and for
+// a question that could not be shown.
 int ConfirmOverwrite(const char* path);
 
 // Sets the status bar's single part; "" clears it. No status bar: no effect.

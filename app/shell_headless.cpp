@@ -158,7 +158,8 @@ int ChooseInputFile(int filterindex, const char* title, const char* initialfile,
 
 int ConfirmOverwrite(const char* path) {
   HeadlessState& s = State();
-  if (!PathExists(path)) return 1;
+  // Whatever stands there, a dangling link included, is asked about.
+  if (!AnythingAtPath(path)) return 1;
   char question[600];
   snprintf(question, sizeof(question), "File '%s' allready exists, overwrite?      ", path);
   s.questions.push_back(question);

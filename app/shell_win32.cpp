@@ -58,12 +58,14 @@ int ChooseInputFile(int filterindex, const char* title, const char* initialfile,
 }
 
 int ConfirmOverwrite(const char* path) {
-  if (!PathExists(path)) return 1;
+  // Whatever stands there, a dangling link included, is asked about.
+  if (!AnythingAtPath(path)) return 1;
   char question[600];
   snprintf(question, sizeof(question), "File '%s' allready exists, overwrite?      ", path);
-  // Only an explicit No stops the caller; a box that cannot be shown goes on.
+  // Only a Yes replaces the file: a box that cannot be shown (0) is a No,
+  // as nobody agreed to lose the file.
   int answer = MessageBoxA(LogList, question, "ZARN Converter info", MB_YESNO | MB_ICONEXCLAMATION);
-  return answer != IDNO;
+  return answer == IDYES;
 }
 
 // A working string list is a list box that is never shown; the handle is the

@@ -1,7 +1,8 @@
 // zarn_gallery.cpp: zarn gallery, one HTML page that shows a whole WAD
 // (archive/gallery.h makes it). The page is written through the output
-// helper as it is made and moved onto OUT.html when whole; a WAD that
-// cannot be read writes nothing.
+// helper as it is made: what stood at OUT.html stays until the page is
+// whole, so a WAD that cannot be read or a disk that fills writes nothing.
+#include <errno.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -24,6 +25,11 @@ static std::string BaseName(const char* path) {
   return base;
 }
 
+static int CannotWrite(const char* htmlpath, OutputFile* out) {
+  PrintLine(stderr, "zarn: cannot write '%s': %s", htmlpath, OutputProblemText(out));
+  return 0;
+}
+
 int MakeGallery(const char* wadpath, const char* htmlpath) {
   const unsigned char* palette = GamePalette();
   std::string error;
@@ -35,21 +41,20 @@ int MakeGallery(const char* wadpath, const char* htmlpath) {
     PrintLine(stderr, "zarn: the page would replace the WAD itself: %s", htmlpath);
     return 0;
   }
+  // What may not be replaced (a folder, a pipe, a read-only page) is said
+  // before the WAD is read.
+  OutputFile out;
+  if (!OutputPrepare(&out, htmlpath)) return CannotWrite(htmlpath, &out);
+  if (OutputCheckInput(&out, wadpath) == OUTPUT_TEMP_IS_INPUT) {
+    out.problem = OUTPUT_TEMP_IS_INPUT;
+    return CannotWrite(htmlpath, &out);
+  }
   // The viewer's own log lines ("ZARN WAD file is damaged!") go to standard error.
   HeadlessReset(0);
   HeadlessEchoLog(stderr);
   int handle = LowOpenRead(wadpath);
   if (handle < 0) {
-    PrintLine(stderr, "zarn: cannot open '%s'", wadpath);
-    return 0;
-  }
-  // What stops the output shows when the file is created, after the WAD
-  // was read: a WAD that cannot be read is said first, as it always was.
-  OutputFile out;
-  OutputPrepare(&out, htmlpath);
-  if (OutputCheckInput(&out, wadpath) == OUTPUT_TEMP_IS_INPUT) {
-    LowClose(handle);
-    PrintLine(stderr, "zarn: the page's temporary name is the WAD itself: %s", out.temppath);
+    PrintLine(stderr, "zarn: cannot open '%s': %s", wadpath, FileErrorText(errno));
     return 0;
   }
   int ok = WriteGalleryPage(handle, wadpath, BaseName(wadpath), palette, &out, &error);
@@ -58,9 +63,6 @@ int MakeGallery(const char* wadpath, const char* htmlpath) {
     PrintLine(stderr, "zarn: no gallery of '%s': %s", wadpath, error.c_str());
     return 0;
   }
-  if (!ok) {
-    PrintLine(stderr, "zarn: cannot write '%s'", htmlpath);
-    return 0;
-  }
+  if (!ok) return CannotWrite(htmlpath, &out);
   return 1;
 }

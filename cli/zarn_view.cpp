@@ -2,12 +2,14 @@
 // dialog. The directory is read and each lump decided and drawn by the
 // viewer's own portable code (viewer/lump_view.h); render keeps the screen
 // pixels of the drawing surface's covered area as a 24-bit BMP.
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "app/bytes.h"
 #include "app/fileio.h"
+#include "app/output_file.h"
 #include "app/headless.h"
 #include "app/palette.h"
 #include "app/shell.h"
@@ -42,6 +44,13 @@ static void PrintDirectoryProblem(const char* wadpath, const WadDirectory* dir) 
   PrintLine(stderr, "zarn: %s: %s", shown, cause);
 }
 
+// A file too short for a header is damaged here, as for every zarn
+// command that reads a directory (the dialog lists it as empty).
+static int TooShortForHeader(int handle, WadDirectory* dir) {
+  WadSource source = WadSourceFromHandle(handle);
+  return ReadWadHeader(&source, dir) == WAD_TOO_SHORT;
+}
+
 // Opens the WAD for reading only (zarn never writes it, so a read-only WAD
 // is listed too) and reads its directory. The viewer's log lines, such as
 // "ZARN WAD file is damaged!", go to standard error, and a damaged WAD's
@@ -53,11 +62,11 @@ static int OpenWadView(const char* wadpath, WadView* view) {
   HeadlessEchoLog(stderr);
   view->handle = LowOpenRead(wadpath);
   if (view->handle < 0) {
-    PrintLine(stderr, "zarn: cannot open '%s'", wadpath);
+    PrintLine(stderr, "zarn: cannot open '%s': %s", wadpath, FileErrorText(errno));
     return 0;
   }
   WadDirectory dir;
-  if (!ReadViewDirectory(view->handle, &dir, &view->entries)) {
+  if (TooShortForHeader(view->handle, &dir) || !ReadViewDirectory(view->handle, &dir, &view->entries)) {
     PrintDirectoryProblem(wadpath, &dir);
     CloseWadView(view);
     return 0;
@@ -72,12 +81,12 @@ int ListWad(const char* wadpath, int withheading) {
   HeadlessEchoLog(stderr);
   int handle = LowOpenRead(wadpath);
   if (handle < 0) {
-    PrintLine(stderr, "zarn: cannot open '%s'", wadpath);
+    PrintLine(stderr, "zarn: cannot open '%s': %s", wadpath, FileErrorText(errno));
     return 0;
   }
   WadDirectory dir;
   WadEntryWalk walk;
-  int got = BeginViewDirectory(handle, &dir, &walk) ? 1 : -1;
+  int got = !TooShortForHeader(handle, &dir) && BeginViewDirectory(handle, &dir, &walk) ? 1 : -1;
   if (got > 0 && withheading) PrintLine(stdout, "WAD: %s", wadpath);
   WadEntry entry;
   while (got > 0 && (got = NextViewEntry(&walk, &dir, &entry)) > 0) {
@@ -131,7 +140,8 @@ static void SayNotDrawn(const WadView* view, int index, int result) {
   int width = 0, height = 0;
   ViewLump lump;
   memset(&lump, 0, sizeof(lump));
-  if (LoadLumpForView(view->handle, entry->filepos, entry->size, &lump)) {
+  // The header is all the reason needs, however large the lump.
+  if (LoadListedLumpHead(view->handle, entry, &lump)) {
     width = SpriteWidth(lump.bytes, lump.length);
     height = SpriteHeight(lump.bytes, lump.length);
   }
@@ -143,8 +153,8 @@ static void SayNotDrawn(const WadView* view, int index, int result) {
 
 // A 24-bit BMP: rows from the bottom, blue-green-red, each row padded to a
 // multiple of 4 bytes. rgb holds width x height red-green-blue triplets
-// from the top row.
-static int WriteBmp(const char* path, const unsigned char* rgb, int width, int height) {
+// from the top row. Written to out, which the caller commits.
+static int WriteBmp(OutputFile* out, const unsigned char* rgb, int width, int height) {
   size_t rowsize = ((size_t)width * 3 + 3) / 4 * 4;
   size_t datasize = rowsize * (size_t)height;
   unsigned char header[BMP_FILE_HEADER + BMP_INFO_HEADER];
@@ -161,37 +171,28 @@ static int WriteBmp(const char* path, const unsigned char* rgb, int width, int h
   WriteLE32(header + 34, (unsigned long)datasize);
   WriteLE32(header + 38, 2835);  // 72 dots per inch, as pixels per metre
   WriteLE32(header + 42, 2835);
-  int ok = 0;
   unsigned char* row = (unsigned char*)calloc(rowsize, 1);
-  FILE* out = row ? OpenStream(path, "w+b") : 0;
-  if (!out) goto done;
-  if (StreamWrite(header, sizeof(header), out) != sizeof(header)) goto done;
-  for (int y = height - 1; y >= 0; y--) {
+  // Buffered: a row is a few hundred bytes.
+  int ok = row && OutputStream(out) && OutputWrite(out, header, sizeof(header));
+  for (int y = height - 1; ok && y >= 0; y--) {
     const unsigned char* from = rgb + (size_t)y * (size_t)width * 3;
     for (int x = 0; x < width; x++) {
       row[3 * x] = from[3 * x + 2];
       row[3 * x + 1] = from[3 * x + 1];
       row[3 * x + 2] = from[3 * x];
     }
-    if (StreamWrite(row, rowsize, out) != rowsize) goto done;
+    ok = OutputWrite(out, row, rowsize);
   }
-  ok = 1;
-done:
-  if (out && fclose(out) != 0) ok = 0;
   free(row);
   return ok;
 }
 
 // The same pixels as an 8-bit RGB PNG.
-static int WritePng(const char* path, const unsigned char* rgb, int width, int height) {
+static int WritePng(OutputFile* out, const unsigned char* rgb, int width, int height) {
   std::vector<unsigned char> png;
   std::string error;
   if (!EncodePngRgb(width, height, rgb, &png, &error)) return 0;
-  int ok = 0;
-  FILE* out = OpenStream(path, "w+b");
-  if (out) ok = StreamWrite(png.data(), png.size(), out) == png.size();
-  if (out && fclose(out) != 0) ok = 0;
-  return ok;
+  return OutputWrite(out, png.data(), png.size());
 }
 
 static int EndsWithPng(const char* path) {
@@ -226,9 +227,19 @@ int RenderLump(const char* wadpath, const char* lump, const char* outpath) {
     PrintLine(stderr, "zarn: not enough memory to render lump %d", index);
     goto done;
   }
-  if (!(EndsWithPng(outpath) ? WritePng : WriteBmp)(outpath, rgb, width, height)) {
-    PrintLine(stderr, "zarn: cannot write '%s'", outpath);
-    goto done;
+  {
+    // Whole or not at all: what stood at outpath stays until the picture
+    // is complete, and the WAD itself is never replaced.
+    OutputFile out;
+    const char* inputs[] = {wadpath};
+    int written = OutputOpen(&out, outpath, inputs, 1) &&
+                  (EndsWithPng(outpath) ? WritePng : WriteBmp)(&out, rgb, width, height);
+    if (!written) OutputAbandon(&out);
+    if (!written || !OutputCommit(&out)) {
+      PrintLine(stderr, "zarn: cannot write '%s'%s%s", outpath, out.problem ? ": " : "",
+                OutputProblemText(&out));
+      goto done;
+    }
   }
   ok = 1;
 done:

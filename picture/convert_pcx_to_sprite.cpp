@@ -124,15 +124,12 @@ CommandResult ConvertPcxToSpriteFile(const char* path) {
   size = EncodeSpriteColumns(picture, width, height, lump, size + 2, &laststart);
   if (!MakeConvertedPath(path, ".ZLF", outpath, sizeof(outpath))) goto release;
   {
-    int handle = SafeOpenWrite(outpath);
+    OutputFile out;
+    int opened = SafeOpenWrite(outpath, path, &out);
     // The lump and its zero bytes after it.
     size_t filesize = SpriteFileSize(size);
-    int whole = WriteChunked(handle, lump, filesize) && handle >= 0;
-    if (handle >= 0 && !whole) {
-      int err = errno;
-      ExplainPath(outpath, "could not be written whole (%s)", FileErrorText(err));
-    }
-    if (handle >= 0) LowClose(handle);
+    int whole = WriteChunked(&out, lump, filesize) && opened;
+    whole = SafeCloseWrite(&out, whole);
     if (whole) {
       LogText("ZARN Sprite saved as '%s'", outpath);
       LogMessage("Conversion done");

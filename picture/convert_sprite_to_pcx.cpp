@@ -136,7 +136,7 @@ CommandResult ConvertSpriteToPcxFile(const char* path) {
   }
   if (!MakePicture(path, bytesread, &width, &height)) goto release;
   if (!MakeConvertedPath(path, ".PCX", outpath, sizeof(outpath))) goto release;
-  if (WritePcx(outpath, ZarnPCXptr, width, height)) {
+  if (WritePcx(outpath, ZarnPCXptr, width, height, path)) {
     LogText("PCX saved as '%s'", outpath);
     LogMessage("Conversion done");
     LogMessage(" ");

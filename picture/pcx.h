@@ -9,6 +9,8 @@
 
 #include <vector>
 
+#include "app/output_file.h"
+
 enum {
   PCX_HEADER_SIZE = 128,
   PCX_RECORD_SIZE = 68,       // the fields up to and including bytes per line
@@ -20,14 +22,26 @@ enum {
   WRITE_PIECE = 32768
 };
 
-// Creates or empties path for reading and writing, owner read and write
-// only. Gives the handle, or -1 after logging "Error SafeOpenWrite!".
-int SafeOpenWrite(const char* path);
+// Opens path for writing through the output helper (app/output_file.h):
+// the bytes go to a temporary file beside it, and only SafeCloseWrite of a
+// whole file moves them onto path, so a failure keeps what stood there byte
+// for byte. input: the file the conversion read (whole, before), which may
+// be replaced after a Yes but never cleared as a leftover under the
+// temporary name; 0 for none. Gives 1, or 0 after logging "Error
+// SafeOpenWrite!" and the cause (writes to out then fail).
+int SafeOpenWrite(const char* path, const char* input, OutputFile* out);
 
 // Writes length bytes in pieces of at most WRITE_PIECE, one write call a
 // piece. A piece not written whole logs "File write failure!" and writing
-// goes on with the next. Gives 1 when every piece was written whole.
-int WriteChunked(int handle, const unsigned char* data, size_t length);
+// goes on with the next (Kept: the log shows one failure line per piece).
+// Gives 1 when every piece was written whole.
+int WriteChunked(OutputFile* out, const unsigned char* data, size_t length);
+
+// Ends the file opened by SafeOpenWrite: when whole (every write done),
+// moves it onto its path; otherwise, or when that fails ("File write
+// failure!"), removes it and explains, and what stood at the path stays.
+// Gives 1 when the whole file stands at the path.
+int SafeCloseWrite(OutputFile* out, int whole);
 
 // Appends the run-length encoding of length bytes at row to the writer's
 // output buffer, which WritePcx sets up with room for two bytes a pixel.
@@ -38,7 +52,9 @@ void EncodePcxRow(const unsigned char* row, size_t length);
 // as they happen ("Error SafeOpenWrite!", "File write failure!"); gives 1
 // when the whole file was written, 0 otherwise (also when the encoding
 // buffer cannot be had: "ZarnPCXptr mem alloc error", no file touched).
-int WritePcx(const char* path, const unsigned char* picture, int width, int height);
+// input: as for SafeOpenWrite.
+int WritePcx(const char* path, const unsigned char* picture, int width, int height,
+             const char* input = 0);
 
 // The whole PCX file that WritePcx writes, built in memory, with palette (768
 // bytes) in place of the game palette. Gives 1, or 0 for a size the header

@@ -24,28 +24,46 @@ static const unsigned char kHeaderColours[48] = {
     39, 40, 34, 36, 37, 31, 33, 34, 29, 31, 32, 26, 28, 29, 23, 25,
     26, 20, 22, 23, 18, 20, 21, 15, 17, 18, 12, 14, 15, 9,  11, 12};
 
-int SafeOpenWrite(const char* path) {
-  int handle = LowCreate(path);
-  if (handle < 0) {
-    int err = errno;
-    LogMessage("Error SafeOpenWrite!");
-    ExplainPath(path, "cannot be created (%s)", CreateErrorText(path, err));
+int SafeOpenWrite(const char* path, const char* input, OutputFile* out) {
+  int ready = OutputPrepare(out, path);
+  if (ready && input && OutputCheckInput(out, input) == OUTPUT_TEMP_IS_INPUT) {
+    out->problem = OUTPUT_TEMP_IS_INPUT;
+    ready = 0;
   }
-  return handle;
+  if (ready) ready = OutputCreate(out);
+  if (!ready) {
+    LogMessage("Error SafeOpenWrite!");
+    ExplainPath(path, "cannot be created (%s)", OutputProblemText(out));
+  }
+  return ready;
 }
 
-int WriteChunked(int handle, const unsigned char* data, size_t length) {
+int WriteChunked(OutputFile* out, const unsigned char* data, size_t length) {
   int whole = 1;
   for (size_t done = 0; done < length;) {
     size_t piece = length - done < (size_t)WRITE_PIECE ? length - done : (size_t)WRITE_PIECE;
-    int written = LowWrite(handle, data + done, (unsigned)piece);
-    if (written < 0 || (size_t)written != piece) {
+    if (!OutputWrite(out, data + done, piece)) {
       LogMessage("File write failure!");
       whole = 0;
     }
     done += piece;
   }
   return whole;
+}
+
+int SafeCloseWrite(OutputFile* out, int whole) {
+  if (!out->created) return 0;  // SafeOpenWrite said why
+  if (!whole) {
+    OutputAbandon(out);
+    ExplainPath(out->path, "could not be written whole (%s)", OutputProblemText(out));
+    return 0;
+  }
+  if (!OutputCommit(out)) {
+    LogMessage("File write failure!");
+    ExplainPath(out->path, "could not be written whole (%s)", OutputProblemText(out));
+    return 0;
+  }
+  return 1;
 }
 
 void EncodePcxRow(const unsigned char* row, size_t length) {
@@ -102,7 +120,8 @@ int BuildPcxFile(const unsigned char* picture, int width, int height,
   return 1;
 }
 
-int WritePcx(const char* path, const unsigned char* picture, int width, int height) {
+int WritePcx(const char* path, const unsigned char* picture, int width, int height,
+             const char* input) {
   if (width < 1 || height < 1 || width > 0xFFFF || height > 0xFFFF) return 0;
   size_t pixels = (size_t)width * (size_t)height;
   if (pixels > SIZE_MAX / 2) return 0;
@@ -116,29 +135,24 @@ int WritePcx(const char* path, const unsigned char* picture, int width, int heig
   PcxOutCapacity = 2 * pixels;
   PcxOutCount = 0;
 
-  int handle = SafeOpenWrite(path);
-  int whole = handle >= 0;
+  OutputFile out;
+  int whole = SafeOpenWrite(path, input, &out);
   unsigned char header[PCX_HEADER_SIZE];
   BuildPcxHeader(header, width, height);
-  whole &= WriteChunked(handle, header, PCX_RECORD_SIZE);
-  whole &= WriteChunked(handle, header + PCX_RECORD_SIZE, PCX_HEADER_SIZE - PCX_RECORD_SIZE);
+  whole &= WriteChunked(&out, header, PCX_RECORD_SIZE);
+  whole &= WriteChunked(&out, header + PCX_RECORD_SIZE, PCX_HEADER_SIZE - PCX_RECORD_SIZE);
 
   for (int y = 0; y < height; y++) EncodePcxRow(picture + (size_t)y * (size_t)width, (size_t)width);
-  whole &= WriteChunked(handle, PcxOut, PcxOutCount);
+  whole &= WriteChunked(&out, PcxOut, PcxOutCount);
 
   unsigned char palette[PCX_PALETTE_SIZE];
   memset(palette, 0, sizeof(palette));
   const unsigned char* gamepalette = GamePalette();
   if (gamepalette) memcpy(palette, gamepalette, sizeof(palette));
   const unsigned char mark = PCX_PALETTE_MARK;
-  whole &= WriteChunked(handle, &mark, 1);
-  whole &= WriteChunked(handle, palette, sizeof(palette));
-
-  if (handle >= 0 && !whole) {
-    int err = errno;
-    ExplainPath(path, "could not be written whole (%s)", FileErrorText(err));
-  }
-  if (handle >= 0) LowClose(handle);
+  whole &= WriteChunked(&out, &mark, 1);
+  whole &= WriteChunked(&out, palette, sizeof(palette));
+  whole = SafeCloseWrite(&out, whole);
   PictureFree(PcxOut);
   PcxOut = 0;
   PcxOutCapacity = 0;

@@ -15,6 +15,7 @@
 #include "app/commands.h"
 #include "app/explain.h"
 #include "app/fileio.h"
+#include "app/output_file.h"
 #include "app/paths.h"
 #include "app/shell.h"
 #include "app/text.h"
@@ -146,7 +147,8 @@ static int IsNewLumpFile(WrittenFiles* written, const char* dirpath,
 typedef struct BreakRun {
   const char* wadpath;
   FILE* wad;
-  FILE* list;          // the list under its temporary name
+  OutputFile listout;  // the list under its temporary name until it is whole
+  FILE* list;          // the stream over it
   FILE* lump;
   std::vector<WadEntry> entries;
   StringList* names;   // the working lists, filled from the typed entries
@@ -161,7 +163,6 @@ typedef struct BreakRun {
   unsigned char* block;
   char dirpath[PATH_SIZE];
   char listpath[PATH_SIZE];
-  std::string listtemp;  // where the list is written until it is whole
   int looping;           // lump files are being written: causes tell how many
   int extracted;
 } BreakRun;
@@ -231,8 +232,8 @@ static CommandResult ReadCheckedDirectory(BreakRun* run) {
   return COMMAND_DONE;
 }
 
-// The WadRes folder, and the list under its temporary name. Whatever an
-// interrupted break left under that name goes first.
+// The WadRes folder, and the list under its temporary name (the writing
+// helper clears what an interrupted break left there).
 static CommandResult StartList(BreakRun* run) {
   PathParts parts;
   if (!SplitPath(run->wadpath, &parts) ||
@@ -247,14 +248,11 @@ static CommandResult StartList(BreakRun* run) {
   if (!IsDirectory(run->dirpath) && !MakeFolder(run->dirpath)) {
     return FailOnFile(run, kListFailed, run->dirpath, "the folder cannot be made");
   }
-  if (IsDirectory(run->listpath)) {
-    errno = EISDIR;
-    return FailOnCreate(run, kListFailed, run->listpath);
+  if (!OutputOpen(&run->listout, run->listpath, 0, 0) || !(run->list = OutputStream(&run->listout))) {
+    LogMessage(kListFailed);
+    ExplainPath(run->listpath, "cannot be created (%s)", OutputProblemText(&run->listout));
+    return COMMAND_FAILED;
   }
-  run->listtemp = TemporaryPathOf(run->listpath);
-  DeletePath(run->listtemp.c_str());
-  run->list = OpenStream(run->listtemp.c_str(), "w+b");
-  if (!run->list) return FailOnCreate(run, kListFailed, run->listpath);
   RecordStream(&run->written, run->list, -1);
   return COMMAND_DONE;
 }
@@ -324,13 +322,12 @@ static CommandResult FinishList(BreakRun* run) {
   if (!WriteListLine(run->list, "")) {
     return FailOnFile(run, kListWriteFailed, run->listpath, "could not be written");
   }
-  int closed = fclose(run->list) == 0;
-  run->list = 0;
-  if (!closed) return FailOnFile(run, kListWriteFailed, run->listpath, "could not be written");
-  if (!MoveFileOnto(run->listtemp.c_str(), run->listpath)) {
-    return FailOnFile(run, kListWriteFailed, run->listpath, "could not be put in place");
+  run->list = 0;  // closed by the commit
+  if (!OutputCommit(&run->listout)) {
+    LogMessage(kListWriteFailed);
+    ExplainPath(run->listpath, "could not be written (%s)", OutputProblemText(&run->listout));
+    return COMMAND_FAILED;
   }
-  run->listtemp.clear();
   return COMMAND_DONE;
 }
 
@@ -378,6 +375,8 @@ CommandResult BreakWadFile(const char* wadpath) {
   BreakRun run;
   run.wadpath = wadpath;
   run.wad = run.list = run.lump = 0;
+  memset(&run.listout, 0, sizeof(run.listout));
+  run.listout.fd = -1;
   run.names = CreateStringList();
   run.sizes = CreateStringList();
   run.offsets = CreateStringList();
@@ -390,9 +389,9 @@ CommandResult BreakWadFile(const char* wadpath) {
   CommandResult result = COMMAND_FAILED;
   if (run.names && run.sizes && run.offsets && run.usednames && run.block) result = BreakSteps(&run);
   if (run.lump) fclose(run.lump);
-  if (run.list) fclose(run.list);
-  // A list that was not made whole never takes the old one's place.
-  if (!run.listtemp.empty()) DeletePath(run.listtemp.c_str());
+  // A list that was not made whole never takes the old one's place; the
+  // stream over it goes with it.
+  OutputAbandon(&run.listout);
   if (run.wad) fclose(run.wad);
   free(run.block);
   DestroyStringList(run.usednames);

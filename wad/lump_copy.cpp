@@ -15,5 +15,3 @@ int CopyLumpBytes(FILE* from, FILE* to, long long count, unsigned char* block, i
   }
   return COPY_DONE;
 }
-
-std::string TemporaryPathOf(const char* path) { return std::string(path) + ".zarn-part"; }

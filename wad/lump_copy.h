@@ -6,8 +6,6 @@
 
 #include <stdio.h>
 
-#include <string>
-
 enum {
   LUMP_BLOCK_SIZE = 65536,  // one block of a lump copy
   COPY_DONE = 1,
@@ -18,10 +16,5 @@ enum {
 // Copies count bytes from the current position of from to to through block
 // (blocksize bytes of the caller's). Gives one of the COPY_ results.
 int CopyLumpBytes(FILE* from, FILE* to, long long count, unsigned char* block, int blocksize);
-
-// The name an output is written under until it is whole, beside it: path
-// and ".zarn-part". Never a lump file's name, which ends in four characters
-// of its own.
-std::string TemporaryPathOf(const char* path);
 
 #endif

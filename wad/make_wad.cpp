@@ -17,6 +17,7 @@
 #include "app/commands.h"
 #include "app/explain.h"
 #include "app/fileio.h"
+#include "app/output_file.h"
 #include "app/paths.h"
 #include "app/shell.h"
 #include "app/text.h"
@@ -129,12 +130,13 @@ enum { REASON_SIZE = 128 };
 // WAD being written (which would copy without end) is refused like a file
 // that cannot be opened. The list itself is only read, so a line naming it
 // is packed. wadfilename and wadid: the WAD's name, and the WAD under its
-// temporary name; oldwadid: the file
-// at the WAD's own name (0 when there is none). started is when the WAD was
+// temporary name; oldwadid and oldwadsize: the file at the WAD's own name
+// (0 when there is none). started is when the WAD was
 // made; size receives the file's length (-1 when it cannot be had).
 static FILE* OpenLumpFile(const char* line, const char* lumppath, int pathfits,
-                          const char* wadfilename, const FileId* wadid, const FileId* oldwadid, long long started,
-                          long long* size, char because[REASON_SIZE]) {
+                          const char* wadfilename, const FileId* wadid, const FileId* oldwadid,
+                          long long oldwadsize, long long started, long long* size,
+                          char because[REASON_SIZE]) {
   size_t len = strlen(line);
   const char* reason = 0;
   FILE* lump = 0;
@@ -165,10 +167,12 @@ static FILE* OpenLumpFile(const char* line, const char* lumppath, int pathfits,
     // The WAD has changed since the command began (allowing for file
     // systems that keep times to 2 seconds); a file that has not is not it.
     // The WAD at its own name, which the new one will replace, counts as
-    // the WAD being made too.
-    int known = *size >= 0 && StreamFileId(lump, &id);
-    if (known && ((modified >= started - 2 && SameFileId(&id, wadid)) ||
-                  (oldwadid && SameFileId(&id, oldwadid)))) {
+    // the WAD being made too; a file of another length is not it. The
+    // identity is asked for only then, as asking is slow on some platforms.
+    int maybenew = modified >= started - 2;
+    int maybeold = oldwadid && *size == oldwadsize;
+    if (*size >= 0 && (maybenew || maybeold) && StreamFileId(lump, &id) &&
+        ((maybenew && SameFileId(&id, wadid)) || (maybeold && SameFileId(&id, oldwadid)))) {
       fclose(lump);
       lump = 0;
       reason = "the WAD being made";
@@ -186,9 +190,9 @@ static FILE* OpenLumpFile(const char* line, const char* lumppath, int pathfits,
 typedef struct MakeRun {
   const char* listpath;
   FILE* list;
-  FILE* wad;           // the WAD under its temporary name
+  OutputFile out;      // the WAD under its temporary name until it is whole
+  FILE* wad;           // the stream over it, for the lumps
   FILE* lump;
-  int fd;
   std::vector<WadEntry> entries;  // the directory, in list order
   StringList* names;   // the working lists, filled as each lump is packed
   StringList* sizes;
@@ -197,10 +201,10 @@ typedef struct MakeRun {
   char* wadbuffer;     // the WAD stream's, when it can be had
   char dirpath[PATH_SIZE];
   char wadfilename[PATH_SIZE];
-  std::string wadtemp;  // where the WAD is written until it is whole
   FileId wadid;
   FileId oldwadid;
   int hasoldwad;
+  long long oldwadsize;
   long long started;
   long long offset;     // where the next lump's data goes
   int linenumber;
@@ -229,11 +233,11 @@ static CommandResult FailOnFile(MakeRun* run, const char* logline, const char* p
   return COMMAND_FAILED;
 }
 
-static CommandResult FailOnCreate(MakeRun* run, const char* path) {
-  int err = errno;
-  (void)run;
+// Ends the run after the writing helper refused or failed: logs
+// "Creation of ZARN WAD file failed!" and explains "PATH: what (why)".
+static CommandResult FailOnOutput(MakeRun* run, const char* what) {
   LogMessage(kWadFailed);
-  ExplainPath(path, "cannot be created (%s)", CreateErrorText(path, err));
+  ExplainPath(run->wadfilename, "%s (%s)", what, OutputProblemText(&run->out));
   return COMMAND_FAILED;
 }
 
@@ -261,15 +265,14 @@ static CommandResult StartWad(MakeRun* run) {
     ExplainPath(run->wadfilename, "the WAD would be the list itself; nothing was changed");
     return COMMAND_FAILED;
   }
-  if (IsDirectory(run->wadfilename)) {
-    errno = EISDIR;
-    return FailOnCreate(run, run->wadfilename);
+  FileMark old;
+  run->hasoldwad = PathFileMark(run->wadfilename, &old);
+  run->oldwadid = old.id;
+  run->oldwadsize = run->hasoldwad ? old.size : -1;
+  if (!OutputOpen(&run->out, run->wadfilename, &run->listpath, 1) ||
+      !(run->wad = OutputStream(&run->out))) {
+    return FailOnOutput(run, "cannot be created");
   }
-  run->hasoldwad = PathFileId(run->wadfilename, &run->oldwadid);
-  run->wadtemp = TemporaryPathOf(run->wadfilename);
-  DeletePath(run->wadtemp.c_str());
-  run->wad = OpenStream(run->wadtemp.c_str(), "w+b");
-  if (!run->wad) return FailOnCreate(run, run->wadfilename);
   StreamFileId(run->wad, &run->wadid);
   // Lumps of a few KiB each leave in large writes, not in a few small
   // ones a lump.
@@ -324,7 +327,8 @@ static int PackListLine(MakeRun* run, CommandResult* failure) {
   long long size = -1;
   char reason[REASON_SIZE];
   run->lump = OpenLumpFile(line, lumppath, pathfits, run->wadfilename, &run->wadid,
-                           run->hasoldwad ? &run->oldwadid : 0, run->started, &size, reason);
+                           run->hasoldwad ? &run->oldwadid : 0, run->oldwadsize, run->started,
+                           &size, reason);
   if (!run->lump) {
     LogSkippedLine(lumppath);
     ExplainSkippedLine(run->list, run->linenumber, line, reason);
@@ -383,45 +387,30 @@ static int PackListLine(MakeRun* run, CommandResult* failure) {
   return LINE_PACKED;
 }
 
-// The directory behind the last lump's data, then the real header, then
-// the WAD moved onto its own name.
+// The directory behind the last lump's data, then the real header, both
+// through the file's handle, then the WAD moved onto its own name.
 static CommandResult FinishWad(MakeRun* run) {
   long long infotableofs = ftell(run->wad);
   fclose(run->list);
   run->list = 0;
-  int closed = fclose(run->wad) == 0;
-  run->wad = 0;
-  if (!closed) return FailOnFile(run, kWadFailed, run->wadfilename, "could not be written");
-  if (infotableofs != run->offset) {
-    LogMessage(kWadFailed);
-    ExplainPath(run->wadfilename, "could not be written (its length is not the lumps' own)");
-    return COMMAND_FAILED;
+  // The lumps' bytes leave the stream's buffer here.
+  if (infotableofs != run->offset || !OutputSeek(&run->out, infotableofs)) {
+    return FailOnOutput(run, "could not be written");
   }
   LogMessage("Writing Lump infotable to IWAD");
-  run->fd = LowOpenUpdate(run->wadtemp.c_str());
-  if (run->fd < 0 || LowSeek(run->fd, infotableofs) != infotableofs) {
-    return FailOnFile(run, kWadFailed, run->wadfilename, "cannot be opened again for its directory");
-  }
   for (size_t i = 0; i < run->entries.size(); i++) {
-    if (!WriteDirectoryEntry(run->fd, (int)i, run->entries)) {
+    if (!WriteDirectoryEntry(run->out.fd, (int)i, run->entries)) {
       return FailOnFile(run, kWadFailed, run->wadfilename, "its directory could not be written");
     }
   }
-  LowClose(run->fd);
-  run->fd = LowOpenUpdate(run->wadtemp.c_str());
   wadinfo info = {{'I', 'W', 'A', 'D'}, (int32_t)run->entries.size(), (int32_t)infotableofs};
   unsigned char header[WADINFO_SIZE];
   FormatWadInfo(&info, header);
-  if (run->fd < 0 || LowSeek(run->fd, 0) != 0 || LowWrite(run->fd, header, WADINFO_SIZE) != WADINFO_SIZE) {
+  if (LowSeek(run->out.fd, 0) != 0 || LowWrite(run->out.fd, header, WADINFO_SIZE) != WADINFO_SIZE) {
     return FailOnFile(run, kWadFailed, run->wadfilename, "its header could not be written");
   }
-  closed = LowClose(run->fd) == 0;
-  run->fd = -1;
-  if (!closed) return FailOnFile(run, kWadFailed, run->wadfilename, "could not be written");
-  if (!MoveFileOnto(run->wadtemp.c_str(), run->wadfilename)) {
-    return FailOnFile(run, kWadFailed, run->wadfilename, "could not be put in place");
-  }
-  run->wadtemp.clear();
+  run->wad = 0;  // closed by the commit
+  if (!OutputCommit(&run->out)) return FailOnOutput(run, "could not be written");
   return COMMAND_DONE;
 }
 
@@ -449,7 +438,8 @@ CommandResult MakeWadFile(const char* listpath) {
   MakeRun run;
   run.listpath = listpath;
   run.list = run.wad = run.lump = 0;
-  run.fd = -1;
+  memset(&run.out, 0, sizeof(run.out));
+  run.out.fd = -1;
   run.names = CreateStringList();
   run.sizes = CreateStringList();
   run.offsets = CreateStringList();
@@ -459,18 +449,18 @@ CommandResult MakeWadFile(const char* listpath) {
   run.wadid.volume = run.wadid.index = 0;
   run.oldwadid = run.wadid;
   run.hasoldwad = 0;
+  run.oldwadsize = -1;
   run.started = (long long)time(0);
   run.offset = WADINFO_SIZE;
   run.linenumber = 0;
   run.skipped = 0;
   CommandResult result = COMMAND_FAILED;
   if (run.names && run.sizes && run.offsets && run.block) result = MakeSteps(&run);
-  if (run.fd >= 0) LowClose(run.fd);
   if (run.lump) fclose(run.lump);
-  if (run.wad) fclose(run.wad);
   if (run.list) fclose(run.list);
-  // A WAD that was not made whole never takes the old one's place.
-  if (!run.wadtemp.empty()) DeletePath(run.wadtemp.c_str());
+  // A WAD that was not made whole never takes the old one's place; the
+  // stream over it goes with it.
+  OutputAbandon(&run.out);
   free(run.wadbuffer);
   free(run.block);
   DestroyStringList(run.offsets);

@@ -287,6 +287,88 @@ TEST(ZarnCauses, EveryFailureSaysWhyOnStandardError) {
   }
 }
 
+// A link at a conversion's output, dangling or leading to a file outside:
+// it is asked about as whatever else stands there; No keeps the link, Yes
+// replaces the link itself with the file; what it leads to is never
+// written, nor made where nothing was.
+TEST(ZarnCauses, AConversionNeverWritesThroughALinkAtItsOutput) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    const char* output;
+    bool dangling;
+    bool yes;
+  } cases[] = {
+      {"dangling link, No", {"sprite2pcx", "--no", "ball.zlf"}, "ball.PCX", true, false},
+      {"dangling link, Yes", {"sprite2pcx", "--yes", "ball.zlf"}, "ball.PCX", true, true},
+      {"link to a file, Yes", {"sprite2pcx", "--yes", "ball.zlf"}, "ball.PCX", false, true},
+      {"dangling link, No", {"pcx2sprite", "--no", "pic.pcx"}, "pic.ZLF", true, false},
+      {"link to a file, No", {"pcx2sprite", "--no", "pic.pcx"}, "pic.ZLF", false, false},
+      {"link to a file, Yes", {"pcx2sprite", "--yes", "pic.pcx"}, "pic.ZLF", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + " " + c.output);
+    TempDir d;
+    WriteFileBytes(d / "ball.zlf", TinySprite());
+    WriteFileBytes(d / "pic.pcx", PcxOf(0, 0));
+    mkdir((d / "elsewhere").c_str(), 0755);
+    std::string target = d / "elsewhere/target";
+    if (!c.dangling) WriteFileText(target, "theirs");
+    ASSERT_EQ(symlink(target.c_str(), (d / c.output).c_str()), 0);
+    ZarnResult r = Zarn(c.args, d.path());
+    EXPECT_EQ(r.status, c.yes ? 0 : 1) << r.out << r.err;
+    struct stat st;
+    ASSERT_EQ(lstat((d / c.output).c_str(), &st), 0);
+    EXPECT_EQ(S_ISLNK(st.st_mode), !c.yes);
+    if (c.yes) {
+      EXPECT_GT(st.st_size, 0);
+    } else {
+      EXPECT_EQ(CauseLines(r.err), std::vector<std::string>{std::string(c.output) +
+                                                            ": exists and was kept (the answer was No); "
+                                                            "nothing was written"});
+    }
+    EXPECT_EQ(FileExists(target), !c.dangling);
+    if (!c.dangling) {
+      EXPECT_EQ(ReadFileText(target), "theirs");
+    }
+    EXPECT_FALSE(FileExists(d / (std::string(c.output) + ".zarn-part")));
+  }
+}
+
+// A pipe where a WAD, a palette or an output file is wanted: refused at once
+// with one line, never waited on (a run that waited would be killed and
+// have no status).
+TEST(ZarnCauses, APipeIsRefusedAtOnce) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string cause;
+  } cases[] = {
+      {{"extract", "pipe", "out"}, "zarn: extract: cannot open the WAD pipe"},
+      {{"gallery", "pipe", "page.html"}, "zarn: cannot open 'pipe': not a plain file (a device or a pipe)"},
+      {{"render", "pipe", "W", "w.bmp"}, "zarn: cannot open 'pipe': not a plain file (a device or a pipe)"},
+      {{"list", "pipe"}, "zarn: cannot open 'pipe': not a plain file (a device or a pipe)"},
+      {{"gallery", "game.wad", "pipe"}, "zarn: cannot write 'pipe': a device or a pipe is in the way"},
+      {{"render", "game.wad", "W", "pipe"}, "zarn: cannot write 'pipe': a device or a pipe is in the way"},
+      {{"build", "folder", "pipe"}, "zarn: build: pipe is a device or a pipe, not a file; it is not replaced"},
+      {{"extract", "--palette", "pipe", "game.wad", "out"}, "zarn: --palette pipe: cannot read the palette file pipe"},
+      {{"build", "--palette", "pipe", "folder", "new.wad"}, "zarn: --palette pipe: cannot read the palette file pipe"},
+      {{"render", "--palette", "pipe", "game.wad", "W", "w.bmp"}, "zarn: cannot read the palette file pipe"},
+  };
+  TempDir d;
+  WriteFileBytes(d / "game.wad", SmallWad({{"W", 4096}}));
+  ASSERT_EQ(Zarn({"extract", "game.wad", "folder"}, d.path()).status, 0);
+  ASSERT_EQ(mkfifo((d / "pipe").c_str(), 0666), 0);
+  for (const Case& c : cases) {
+    ZarnResult r = Zarn(c.args, d.path());
+    EXPECT_EQ(r.status, 1) << c.args[0] << " " << c.args[1];
+    EXPECT_EQ(r.err, c.cause + "\n");
+    EXPECT_FALSE(FileExists(d / "out"));
+    EXPECT_FALSE(FileExists(d / "new.wad"));
+    EXPECT_FALSE(FileExists(d / "page.html"));
+    EXPECT_FALSE(FileExists(d / "w.bmp"));
+  }
+}
+
 // A run that succeeds says nothing on standard error.
 TEST(ZarnCauses, ASuccessSaysNothing) {
   TempDir d;
@@ -297,3 +379,51 @@ TEST(ZarnCauses, ASuccessSaysNothing) {
 }
 
 }  // namespace
+
+// One damaged WAD gives the same cause, after its path, from every command
+// that reads a directory, and none of them writes anything.
+TEST(ZarnCauses, ADamagedWadGetsOneCauseFromEveryReader) {
+  struct Damage {
+    const char* what;
+    Bytes wad;
+    const char* cause;
+  };
+  Bytes outside = SmallWad({{"A", 3}});
+  outside[4] = 9;  // nine entries where there is one
+  Bytes negative = SmallWad({{"A", 3}});
+  negative[11] = 0x80;  // a negative directory offset
+  const Damage damages[] = {
+      {"too short", Bytes{'I', 'W', 'A', 'D', 1, 0}, "game.wad: 6 bytes, too short for a WAD header"},
+      {"directory outside", outside,
+       "game.wad: the header's directory of 9 entries at offset 15 lies outside the file of 31 bytes"},
+      {"negative offset", negative,
+       "game.wad: the header's directory of 1 entries at offset -2147483633 lies outside the file of 31 bytes"},
+  };
+  const std::vector<std::vector<std::string> > readers = {
+      {"break", "game.wad"},       {"list", "game.wad"},
+      {"render", "game.wad", "0", "out.bmp"}, {"extract", "game.wad", "out"},
+      {"gallery", "game.wad", "out.html"},
+  };
+  for (const Damage& damage : damages) {
+    for (const std::vector<std::string>& args : readers) {
+      TempDir d;
+      WriteFileBytes(d / "game.wad", damage.wad);
+      ZarnRun run;
+      run.args = args;
+      run.cwd = d.path();
+      ZarnResult r = RunZarn(run);
+      std::string what = std::string(damage.what) + ", " + args[0];
+      EXPECT_EQ(r.status, 1) << what;
+      std::vector<std::string> err = Lines(r.err);
+      EXPECT_EQ(std::count_if(err.begin(), err.end(),
+                              [&](const std::string& line) {
+                                return line.compare(0, 5, "zarn:") == 0 &&
+                                       line.size() >= strlen(damage.cause) &&
+                                       line.compare(line.size() - strlen(damage.cause), std::string::npos,
+                                                    damage.cause) == 0;
+                              }),
+                1) << what << "\n" << r.err;
+      EXPECT_EQ(FolderNames(d.path()), std::vector<std::string>{"game.wad"}) << what;
+    }
+  }
+}

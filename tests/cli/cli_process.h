@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +30,10 @@ struct ZarnRun {
   bool stderrtty = false;         // standard error on a terminal
   std::string input;              // typed on the terminal
   bool unprivileged = false;      // run as an ordinary user when the test is root
+  // A file size limit (RLIMIT_FSIZE), -1 for none: a write past it fails
+  // as on a full disk, or with killedbylimit kills zarn (SIGXFSZ) there.
+  long long filesizelimit = -1;
+  bool killedbylimit = false;
 };
 
 struct ZarnResult {
@@ -91,6 +96,11 @@ inline ZarnResult RunZarn(const ZarnRun& run) {
     if (tty) {
       close(master);
       close(slave);
+    }
+    if (run.filesizelimit >= 0) {
+      signal(SIGXFSZ, run.killedbylimit ? SIG_DFL : SIG_IGN);
+      struct rlimit limit = {(rlim_t)run.filesizelimit, (rlim_t)run.filesizelimit};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(124);
     }
     // Root opens read-only files for update; an ordinary user does not.
     if (run.unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);

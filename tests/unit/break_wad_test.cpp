@@ -401,3 +401,26 @@ TEST_F(WadTest, AnEmptyFolderInTheWayStays) {
   EXPECT_EQ(RunMake(list), (Lines{"Found '" + list + "'", "Creation of ZARN WAD file failed!"}));
   EXPECT_TRUE(IsDirectory((dir / "WadRes/made.wad").c_str()));
 }
+
+// A real full disk part way through a break: the list of the earlier
+// break stays byte for byte and no temporary list is left; the lump files
+// written before the failure stay.
+TEST_F(WadTest, AFullDiskKeepsTheOldList) {
+  std::string disk = dir / "disk";
+  ASSERT_EQ(mkdir(disk.c_str(), 0755), 0);
+  int passed = OnASmallDisk(disk, 64 * 1024, [&] {
+    std::string wad = disk + "/g.wad";
+    WriteFileBytes(wad, BuildWad({{"A", Pattern(10000, 1)}, {"B", Pattern(10000, 2)}, {"C", Pattern(10000, 3)}}));
+    ASSERT_EQ(mkdir((disk + "/WadRes").c_str(), 0755), 0);
+    WriteFileText(disk + "/WadRes/g.lst", "OLD.ZLF\r\n\r\n");
+    Lines log = RunBreak(wad);
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[2], "Writing of ZARN ZGF file failed!");
+    EXPECT_EQ(ReadFileText(disk + "/WadRes/g.lst"), "OLD.ZLF\r\n\r\n");
+    Lines files = FolderNames(disk + "/WadRes");
+    EXPECT_EQ(std::count(files.begin(), files.end(), "g.lst.zarn-part"), 0);
+    EXPECT_EQ(files.back(), "g.lst");
+  });
+  if (passed < 0) GTEST_SKIP() << "no small tmpfs can be mounted here; the write-failure hook covers it";
+  EXPECT_EQ(passed, 1);
+}

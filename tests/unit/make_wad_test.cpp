@@ -285,14 +285,14 @@ TEST_F(WadTest, AReadErrorInTheListEndsTheMake) {
 }
 
 // The status callback moves the WAD under its temporary name away at a
-// chosen moment, so that the command's next opening of it fails while its
-// open handle keeps writing.
+// chosen moment: the open handle goes on writing into the moved file, and
+// the move into place finds nothing to move.
 static std::string g_movewhen, g_movefrom, g_moveto;
 static void MoveWadOnStatus(const char* text) {
   if (g_movewhen == text) rename(g_movefrom.c_str(), g_moveto.c_str());
 }
 
-TEST_F(WadTest, AWadThatCannotBeReopenedKeepsWhatWasWritten) {
+TEST_F(WadTest, AWadTakenAwayWhileItIsMadeKeepsTheOldOne) {
   WriteFileBytes(dir / "A.ZLF", Pattern(5, 1));
   WriteFileBytes(dir / "B.ZLF", Pattern(3, 2));
   std::string list = dir / "m.lst";
@@ -301,24 +301,17 @@ TEST_F(WadTest, AWadThatCannotBeReopenedKeepsWhatWasWritten) {
   g_moveto = dir / "moved.wad";
   WriteFileText(dir / "m.wad", "the old WAD");
   HeadlessOnStatus(MoveWadOnStatus);
-
-  // Moved while the last lump is copied: no directory can be appended, and
-  // the old WAD stays.
-  g_movewhen = dir / "B.ZLF";
-  EXPECT_EQ(RunMake(list), FailLog(list, {"Writing Lump infotable to IWAD", "Creation of ZARN WAD file failed!"}));
-  EXPECT_EQ(ReadFileBytes(g_moveto), Concat({WadHeaderBytes(0, 0), Pattern(5, 1), Pattern(3, 2)}));
-  EXPECT_EQ(HeadlessStatusTexts().back(), dir / "B.ZLF");
-  EXPECT_EQ(ReadFileText(dir / "m.wad"), "the old WAD");
-
-  // Moved while the last entry is written: the header stays the placeholder.
-  g_movewhen = "Writing tableinfoname -> B";
-  EXPECT_EQ(RunMake(list), FailLog(list, {"Writing Lump infotable to IWAD", "Creation of ZARN WAD file failed!"}));
-  EXPECT_EQ(ReadFileBytes(g_moveto),
-            Concat({WadHeaderBytes(0, 0), Pattern(5, 1), Pattern(3, 2), WadDirEntry(12, 5, "A"),
-                    WadDirEntry(17, 3, "B")}));
-  EXPECT_EQ(HeadlessStatusTexts().back(), "Writing tableinfoname -> B");
-  EXPECT_EQ(ReadFileText(dir / "m.wad"), "the old WAD");
-  EXPECT_EQ(FolderNames(dir.path()), (Lines{"A.ZLF", "B.ZLF", "m.lst", "m.wad", "moved.wad"}));
+  const Bytes whole = Concat({WadHeaderBytes(2, 20), Pattern(5, 1), Pattern(3, 2), WadDirEntry(12, 5, "A"), WadDirEntry(17, 3, "B")});
+  // Moved while the last lump is copied, and while the last entry is written.
+  for (std::string when : {dir / "B.ZLF", std::string("Writing tableinfoname -> B")}) {
+    g_movewhen = when;
+    EXPECT_EQ(RunMake(list), FailLog(list, {"Writing Lump infotable to IWAD", "Creation of ZARN WAD file failed!"}))
+        << when;
+    EXPECT_EQ(ReadFileBytes(g_moveto), whole) << when;
+    EXPECT_EQ(HeadlessStatusTexts().back(), "Writing tableinfoname -> B") << when;
+    EXPECT_EQ(ReadFileText(dir / "m.wad"), "the old WAD") << when;
+    EXPECT_EQ(FolderNames(dir.path()), (Lines{"A.ZLF", "B.ZLF", "m.lst", "m.wad", "moved.wad"})) << when;
+  }
 }
 
 TEST_F(WadTest, AFailedWriteOnTheWadIsNotSuccess) {
@@ -466,4 +459,61 @@ TEST_F(WadTest, AFolderPathTooLongToSplitWholeMakesNoWad) {
   EXPECT_EQ(RunMake(list), (Lines{"Found '" + list + "'", "Creation of ZARN WAD file failed!"}));
   EXPECT_EQ(FolderNames(parent), before);
   EXPECT_EQ(FolderNames(folder), (Lines{"A.ZLF", "w"}));
+}
+
+// A real full disk: the new WAD cannot be written whole, so the old one
+// stays byte for byte and the temporary file is gone.
+TEST_F(WadTest, AFullDiskKeepsTheOldWad) {
+  std::string disk = dir / "disk";
+  ASSERT_EQ(mkdir(disk.c_str(), 0755), 0);
+  int passed = OnASmallDisk(disk, 64 * 1024, [&] {
+    WriteFileBytes(disk + "/A.ZLF", Pattern(20000, 1));
+    WriteFileBytes(disk + "/B.ZLF", Pattern(20000, 2));
+    std::string list = disk + "/f.lst";
+    WriteFileText(list, "A.ZLF\r\nB.ZLF\r\n\r\n");
+    const Bytes old = BuildWad({{"OLD", Pattern(10000, 3)}});
+    WriteFileBytes(disk + "/f.wad", old);
+    EXPECT_EQ(RunMake(list), FailLog(list, {"Creation of ZARN WAD file failed!"}));
+    EXPECT_EQ(HeadlessCauses(), Lines{disk + "/f.wad: could not be written (the disk is full)"});
+    EXPECT_EQ(ReadFileBytes(disk + "/f.wad"), old);
+    EXPECT_EQ(FolderNames(disk), (Lines{"A.ZLF", "B.ZLF", "f.lst", "f.wad"}));
+  });
+  if (passed < 0) GTEST_SKIP() << "no small tmpfs can be mounted here; the write-failure hook covers it";
+  EXPECT_EQ(passed, 1);
+}
+
+// Killed in the middle by a file size limit: the old WAD stays byte for
+// byte; the next run clears the leftover under the temporary name and
+// makes the WAD, leaving nothing else.
+TEST_F(WadTest, AMakeKilledInTheMiddleKeepsTheOldWad) {
+  WriteFileBytes(dir / "A.ZLF", Pattern(70000, 1));
+  WriteFileBytes(dir / "B.ZLF", Pattern(70000, 2));
+  std::string list = dir / "k.lst";
+  WriteFileText(list, "A.ZLF\r\nB.ZLF\r\n\r\n");
+  const Bytes old = BuildWad({{"OLD", Pattern(100, 3)}});
+  WriteFileBytes(dir / "k.wad", old);
+  // Killed in the header, in a lump, and at the second directory entry.
+  for (long long limit : {6LL, 70000LL, 140012LL + 16}) {
+    EXPECT_EQ(KilledAtFileSize(limit, [&] { RunMake(list); }), 1) << limit;
+    EXPECT_EQ(ReadFileBytes(dir / "k.wad"), old) << limit;
+  }
+  EXPECT_EQ(RunMake(list), MakeLog(list));
+  EXPECT_EQ(ReadFileBytes(dir / "k.wad"),
+            Concat({WadHeaderBytes(2, 140012), Pattern(70000, 1), Pattern(70000, 2), WadDirEntry(12, 70000, "A"),
+                    WadDirEntry(70012, 70000, "B")}));
+  EXPECT_EQ(FolderNames(dir.path()), (Lines{"A.ZLF", "B.ZLF", "k.lst", "k.wad"}));
+}
+
+// Skipped later lines still give the WAD of the lines before them, in
+// place of the old one; a line naming the WAD being made, old or new, is
+// refused and packs nothing of it.
+TEST_F(WadTest, ASkippedLineStillReplacesTheOldWadWithTheLinesBefore) {
+  WriteFileBytes(dir / "A.ZLF", Pattern(5, 1));
+  std::string list = dir / "s.lst";
+  WriteFileText(dir / "s.wad", "the old WAD");
+  WriteFileText(list, "A.ZLF\r\ns.wad\r\nA.ZLF\r\n\r\n");
+  EXPECT_EQ(RunMake(list), MakeLog(list, {"Opening of '" + dir / "s.wad" + "' failed, later lines skipped!"}));
+  EXPECT_EQ(HeadlessCauses(), Lines{"list line 2 names s.wad, the WAD being made; lines 2 to 3 were left out"});
+  EXPECT_EQ(ReadFileBytes(dir / "s.wad"), Concat({WadHeaderBytes(1, 17), Pattern(5, 1), WadDirEntry(12, 5, "A")}));
+  EXPECT_EQ(FolderNames(dir.path()), (Lines{"A.ZLF", "s.lst", "s.wad"}));
 }

@@ -8,19 +8,7 @@
 
 namespace {
 
-// The names in the folder, sorted, so that a test sees every leftover.
-std::vector<std::string> Names(const TempDir& dir) {
-  std::vector<std::string> names;
-  std::string cmd = "ls -A '" + dir.path() + "'";
-  FILE* ls = popen(cmd.c_str(), "r");
-  char line[512];
-  while (ls && fgets(line, sizeof(line), ls)) {
-    line[strcspn(line, "\n")] = 0;
-    names.push_back(line);
-  }
-  if (ls) pclose(ls);
-  return names;
-}
+std::vector<std::string> Names(const TempDir& dir) { return FolderNames(dir.path()); }
 
 int Mode(const std::string& path) {
   struct stat st;

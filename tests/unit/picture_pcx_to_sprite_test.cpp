@@ -267,13 +267,19 @@ TEST_F(PcxToSprite, FailedOutputIsNotReportedAsSuccess) {
   HeadlessReset();
   Bytes pixels(200 * 250);
   for (size_t i = 0; i < pixels.size(); i++) pixels[i] = (unsigned char)(2 + i % 200);
-  FileIoFailWritesAfter(32767);
+  // A lump file there already, replaced after a Yes, stays byte for byte,
+  // and nothing is left beside it.
   Name("large.pcx");
+  Bytes old = {'o', 'l', 'd', 0, 0xFF};
+  WriteFileBytes(Output(), old);
+  HeadlessQueueOverwrite(1);
+  FileIoFailWritesAfter(32767);
   Run(SimplePcx(200, 250, pixels), "large.pcx");
   EXPECT_EQ(log,
             (Lines{"Opening " + input, "File write failure!", "File write failure!",
                    "Conversion aborted"}));
-  EXPECT_EQ(ReadFileBytes(Output()).size(), 32767u);
+  EXPECT_EQ(ReadFileBytes(Output()), old);
+  EXPECT_FALSE(FileExists(Output() + ".zarn-part"));
 }
 
 TEST_F(PcxToSprite, AllocationFailures) {

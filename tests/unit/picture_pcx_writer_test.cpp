@@ -93,20 +93,28 @@ TEST_F(PcxWriter, OddWidthKeepsItsBytesPerLine) {
   EXPECT_EQ(Bytes(file.begin() + 128, file.end() - 769), picture);
 }
 
-TEST_F(PcxWriter, SafeOpenWriteEmptiesAndGivesOwnerReadWriteOnly) {
+// The old file stays until the new one is whole; the new one takes the old
+// one's mode, or the usual mode of a new file.
+TEST_F(PcxWriter, SafeOpenWriteKeepsTheOldFileUntilTheNewOneIsWhole) {
   std::string path = dir / "out.bin";
   WriteFileText(path, "old contents");
-  int handle = SafeOpenWrite(path.c_str());
-  ASSERT_GE(handle, 0);
-  LowClose(handle);
-  EXPECT_EQ(ReadFileBytes(path).size(), 0u);
-  std::string fresh = dir / "fresh.bin";
-  handle = SafeOpenWrite(fresh.c_str());
-  ASSERT_GE(handle, 0);
-  LowClose(handle);
+  chmod(path.c_str(), 0640);
+  OutputFile out;
+  ASSERT_TRUE(SafeOpenWrite(path.c_str(), 0, &out));
+  ASSERT_TRUE(WriteChunked(&out, (const unsigned char*)"new", 3));
+  EXPECT_EQ(ReadFileText(path), "old contents");
+  ASSERT_TRUE(SafeCloseWrite(&out, 1));
+  EXPECT_EQ(ReadFileText(path), "new");
   struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  std::string fresh = dir / "fresh.bin";
+  mode_t umasked = umask(022);
+  ASSERT_TRUE(SafeOpenWrite(fresh.c_str(), 0, &out));
+  ASSERT_TRUE(SafeCloseWrite(&out, 1));
+  umask(umasked);
   ASSERT_EQ(stat(fresh.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
   EXPECT_EQ(HeadlessLogLines(), Lines{});
 }
 
@@ -116,7 +124,7 @@ TEST_F(PcxWriter, WriteChunkedUsesPiecesOf32768) {
   struct Case {
     long long budget;
     size_t lines;
-    size_t ondisk;
+    size_t ondisk;  // under the temporary name, before the close
   };
   // A budget one short of a piece spoils that piece and every later one; a
   // budget of exactly one piece spoils only the later ones.
@@ -125,27 +133,32 @@ TEST_F(PcxWriter, WriteChunkedUsesPiecesOf32768) {
   for (const Case& c : cases) {
     HeadlessReset();
     std::string path = dir / "chunks.bin";
-    int handle = SafeOpenWrite(path.c_str());
-    ASSERT_GE(handle, 0);
+    WriteFileText(path, "old");
+    OutputFile out;
+    ASSERT_TRUE(SafeOpenWrite(path.c_str(), 0, &out));
     FileIoFailWritesAfter(c.budget);
-    EXPECT_EQ(WriteChunked(handle, data.data(), data.size()), c.lines == 0 ? 1 : 0);
+    EXPECT_EQ(WriteChunked(&out, data.data(), data.size()), c.lines == 0 ? 1 : 0);
     FileIoFailWritesAfter(-1);
-    LowClose(handle);
-    EXPECT_EQ(HeadlessLogLines(), Lines(c.lines, "File write failure!")) << c.budget;
-    Bytes file = ReadFileBytes(path);
+    Bytes file = ReadFileBytes(out.temppath);
     ASSERT_EQ(file.size(), c.ondisk) << c.budget;
     EXPECT_TRUE(std::equal(file.begin(), file.end(), data.begin()));
+    EXPECT_EQ(SafeCloseWrite(&out, c.lines == 0), c.lines == 0 ? 1 : 0);
+    EXPECT_EQ(HeadlessLogLines(), Lines(c.lines, "File write failure!")) << c.budget;
+    EXPECT_EQ(ReadFileText(path), c.lines == 0 ? std::string(data.begin(), data.end()) : "old") << c.budget;
+    EXPECT_FALSE(FileExists(out.temppath));
   }
 }
 
 TEST_F(PcxWriter, ZeroLengthMakesNoWriteCall) {
   // A write call while every write fails would log a failure.
   std::string path = dir / "empty.bin";
-  int handle = SafeOpenWrite(path.c_str());
+  OutputFile out;
+  ASSERT_TRUE(SafeOpenWrite(path.c_str(), 0, &out));
   FileIoFailWritesAfter(0);
-  EXPECT_EQ(WriteChunked(handle, 0, 0), 1);
-  LowClose(handle);
+  EXPECT_EQ(WriteChunked(&out, 0, 0), 1);
+  EXPECT_EQ(SafeCloseWrite(&out, 1), 1);
   EXPECT_EQ(HeadlessLogLines(), Lines{});
+  EXPECT_EQ(ReadFileBytes(path).size(), 0u);
 }
 
 TEST_F(PcxWriter, UncreatableFileLogsEveryFailedWrite) {
@@ -163,10 +176,12 @@ TEST_F(PcxWriter, ShortWriteIsLoggedAndWritingGoesOn) {
   Bytes picture(10, 3);
   // The 68 header bytes go through, the 60 zero bytes do not, and nothing
   // after them.
+  WriteFileText(path, "the old picture");
   FileIoFailWritesAfter(68);
   EXPECT_EQ(WritePcx(path.c_str(), picture.data(), 10, 1), 0);
   EXPECT_EQ(HeadlessLogLines(), Lines(4, "File write failure!"));
-  EXPECT_EQ(ReadFileBytes(path).size(), 68u);
+  EXPECT_EQ(ReadFileText(path), "the old picture");
+  EXPECT_FALSE(FileExists(path + ".zarn-part"));
 }
 
 TEST_F(PcxWriter, LargeEncodingIsWrittenInPieces) {
@@ -178,5 +193,6 @@ TEST_F(PcxWriter, LargeEncodingIsWrittenInPieces) {
   FileIoFailWritesAfter(128 + 2 * 32768 + 5);
   EXPECT_EQ(WritePcx(path.c_str(), picture.data(), 300, 399), 0);
   EXPECT_EQ(HeadlessLogLines(), Lines(8, "File write failure!"));
-  EXPECT_EQ(ReadFileBytes(path).size(), 128u + 2 * 32768 + 5);
+  EXPECT_FALSE(FileExists(path));
+  EXPECT_FALSE(FileExists(path + ".zarn-part"));
 }

@@ -206,15 +206,22 @@ TEST_F(SpriteToPcx, FailedOutputIsNotReportedAsSuccess) {
   lines.push_back("Conversion aborted");
   EXPECT_EQ(Run(lump), lines);
 
+  // A PCX there already, replaced after a Yes: a disk that fills part way
+  // leaves it byte for byte, and nothing beside it.
   HeadlessReset();
-  FileIoFailWritesAfter(128);
   Name("other.zlf");
+  Bytes old = {'o', 'l', 'd', 0, 0xFF};
+  WriteFileBytes(Output(), old);
+  HeadlessQueueOverwrite(1);
+  FileIoFailWritesAfter(128);
   lines = SpriteLines((long)lump.size(), 3, 4);
   lines.push_back("Converting.....");
   for (int i = 0; i < 3; i++) lines.push_back("File write failure!");
   lines.push_back("Conversion aborted");
   EXPECT_EQ(Run(lump, "other.zlf"), lines);
-  EXPECT_EQ(ReadFileBytes(Output()).size(), 128u);
+  EXPECT_EQ(HeadlessQuestions().size(), 1u);
+  EXPECT_EQ(ReadFileBytes(Output()), old);
+  EXPECT_FALSE(FileExists(Output() + ".zarn-part"));
 }
 
 TEST_F(SpriteToPcx, AllocationFailures) {

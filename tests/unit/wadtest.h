@@ -5,6 +5,10 @@
 #define ZARN_TESTS_WADTEST_H
 
 #include <string.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -117,6 +121,61 @@ inline int PassesUnprivileged(const std::string& folder, const std::function<voi
   int status = 0;
   if (child < 0 || waitpid(child, &status, 0) != child) return 0;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Runs body in a child process with a tmpfs of size bytes mounted at
+// folder (an empty folder that exists): a real full disk. As root the
+// mount is made directly; otherwise inside a user and mount namespace of
+// the child's own. Gives 1 when body passed, 0 when it failed, -1 when no
+// such disk can be had here.
+inline int OnASmallDisk(const std::string& folder, size_t size, const std::function<void()>& body) {
+  fflush(0);
+  pid_t child = fork();
+  if (child == 0) {
+    if (geteuid() != 0) {
+      uid_t uid = geteuid();
+      gid_t gid = getegid();
+      if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) _exit(3);
+      std::string map = "0 " + std::to_string(uid) + " 1";
+      std::string gmap = "0 " + std::to_string(gid) + " 1";
+      WriteFileText("/proc/self/setgroups", "deny");
+      WriteFileText("/proc/self/uid_map", map);
+      WriteFileText("/proc/self/gid_map", gmap);
+    } else if (unshare(CLONE_NEWNS) != 0) {
+      _exit(3);
+    }
+    std::string options = "size=" + std::to_string(size);
+    if (mount("none", "/", 0, MS_REC | MS_PRIVATE, 0) != 0 ||
+        mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+      _exit(3);
+    }
+    body();
+    _exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return 0;
+  if (WEXITSTATUS(status) == 3) return -1;
+  return WEXITSTATUS(status) == 0;
+}
+
+// Runs body in a child process whose files may grow to at most limit
+// bytes: the write that would pass it kills the child (SIGXFSZ), as an
+// interruption in the middle of a run would. Gives 1 when the child was
+// killed so, 0 when it ended some other way.
+inline int KilledAtFileSize(long long limit, const std::function<void()>& body) {
+  fflush(0);
+  pid_t child = fork();
+  if (child == 0) {
+    struct rlimit rl;
+    rl.rlim_cur = rl.rlim_max = (rlim_t)limit;
+    if (setrlimit(RLIMIT_FSIZE, &rl) != 0) _exit(3);
+    signal(SIGXFSZ, SIG_DFL);
+    body();
+    _exit(0);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child) return 0;
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ;
 }
 
 // Resets the write-failure hook and the status callback after each test.

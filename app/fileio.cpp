@@ -61,7 +61,6 @@ int IsReadOnlyFile(const char* path) {
 
 int LowOpenRead(const char* path) { return LowOpenWith(path, LOW_READ, -1); }
 int LowOpenUpdate(const char* path) { return LowOpenWith(path, LOW_UPDATE, -1); }
-int LowCreate(const char* path) { return LowOpenWith(path, LOW_CREATE, -1); }
 int LowCreateNew(const char* path) { return LowOpenWith(path, LOW_CREATE_NEW, -1); }
 int LowCreateNewMode(const char* path, int mode) { return LowOpenWith(path, LOW_CREATE_NEW_MODE, mode); }
 

@@ -23,13 +23,12 @@ void DropClosingSeparators(NativePath* p);
 size_t TakeWriteBudget(size_t count);
 
 // The ways a low-level handle is opened (fileio.h's LowOpen* and LowCreate*).
-// LOW_CREATE and LOW_CREATE_NEW make a file for the user alone (0600);
+// LOW_CREATE_NEW makes a file for the user alone (0600);
 // LOW_CREATE_NEW_MODE one with exactly mode, or with the usual mode of a new
 // file (0666 less the umask) when mode is -1.
 typedef enum LowOpenWay {
   LOW_READ,
   LOW_UPDATE,
-  LOW_CREATE,
   LOW_CREATE_NEW,
   LOW_CREATE_NEW_MODE
 } LowOpenWay;

@@ -70,7 +70,6 @@ int LowOpenWith(const char* path, LowOpenWay way, int mode) {
   switch (way) {
     case LOW_READ: return OpenRegularForReading(p.text, O_RDONLY);
     case LOW_UPDATE: return open(p.text, O_RDWR);
-    case LOW_CREATE: return open(p.text, O_RDWR | O_CREAT | O_TRUNC, 0600);
     case LOW_CREATE_NEW: return CreateNew(p.text, 0600, 0);
     default: return CreateNew(p.text, mode >= 0 ? mode : 0666, mode >= 0);
   }

@@ -106,7 +106,6 @@ int LowOpenWith(const char* path, LowOpenWay way, int mode) {
       if (!RefuseAllButRegular(path)) return -1;
       return _open(p.text, _O_RDONLY | _O_BINARY);
     case LOW_UPDATE: return _open(p.text, _O_RDWR | _O_BINARY);
-    case LOW_CREATE: return _open(p.text, _O_RDWR | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
     default: return _open(p.text, _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
   }
 }

@@ -418,6 +418,41 @@ bool DeleteFileIfThere(const std::string& path) {
   return DeleteFileA(path.c_str()) || !FileExists(path);
 }
 
+// The Unix path of a Z: path, "" for any other.
+static std::string UnixPath(const std::string& path) {
+  if (path.size() < 3 || (path[0] != 'Z' && path[0] != 'z') || path[1] != ':') return "";
+  std::string unixpath = path.substr(2);
+  for (char& c : unixpath) {
+    if (c == '\\') c = '/';
+  }
+  return unixpath;
+}
+
+bool MakeUnixLink(const std::string& target, const std::string& link) {
+  std::string from = UnixPath(target), at = UnixPath(link);
+  if (from.empty() || at.empty()) return false;
+  // A dangling link is seen by no look: it is made to a file that is there
+  // until the link is seen.
+  bool dangling = !FileExists(target);
+  if (dangling && !WriteFileText(target, "")) return false;
+  std::string command = "Z:\\bin\\ln -s \"" + from + "\" \"" + at + "\"";
+  STARTUPINFOA startup;
+  ZeroMemory(&startup, sizeof(startup));
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process;
+  std::vector<char> line(command.begin(), command.end());
+  line.push_back('\0');
+  bool started = CreateProcessA(NULL, line.data(), NULL, NULL, FALSE, 0, NULL, NULL, &startup, &process);
+  if (started) {
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+  // A Unix process started so cannot be waited on: the link is waited for.
+  bool seen = started && WaitFor([&] { return FileExists(link); });
+  if (dangling) DeleteFileA(target.c_str());
+  return seen;
+}
+
 // --- Tool ----------------------------------------------------------------------
 
 Tool::Tool() : pid_(0), main_(NULL) { ZeroMemory(&process_, sizeof(process_)); }

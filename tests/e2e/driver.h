@@ -128,6 +128,11 @@ std::vector<unsigned char> ReadFileBytes(const std::string& path);  // empty if 
 bool FileExists(const std::string& path);
 bool MakeFolder(const std::string& path);  // true if it exists afterwards
 bool DeleteFileIfThere(const std::string& path);
+// Makes link (a Z: path) a Unix symbolic link to target (a Z: path, which
+// need not exist), by starting the system's ln: under Wine a Windows
+// program can start a Unix one, and no Win32 call makes a Unix link. True
+// once ln has run.
+bool MakeUnixLink(const std::string& target, const std::string& link);
 
 // --- The program under test --------------------------------------------------
 class Tool {

@@ -243,6 +243,30 @@ TEST_F(PictureE2e, SpriteToPcxWithHeaderDialogAndOverwriteQuestion) {
   EXPECT_EQ(tool.Close(), 0u);
 }
 
+// A dangling Unix link at the PCX's name, which Wine shows as nothing: it
+// is asked about all the same; No leaves nothing made where it points, and
+// Yes replaces the link itself with the picture.
+TEST_F(PictureE2e, ADanglingLinkAtTheOutputIsAskedAboutAndNeverWrittenThrough) {
+  std::string sprite = e2e::ScratchPath("linked.zlf");
+  std::string pcx = e2e::ScratchPath("linked.PCX");
+  std::string target = e2e::ScratchPath("linked-target");
+  ASSERT_TRUE(e2e::WriteFileBytes(sprite, SmallSprite()));
+  ASSERT_TRUE(e2e::MakeUnixLink(target, pcx));
+  const char* opentitle = "Open Zarn Sprite for converting to PCX";
+  for (int button : {IDNO, IDYES}) {
+    HWND header = OpenHeader(IDM_SPRITE_TO_PCX, opentitle, sprite);
+    ASSERT_TRUE(header) << "no header dialog";
+    ASSERT_TRUE(e2e::ClickButton(header, IDOK));
+    Answer(pcx, button);
+    Lines tail = {button == IDYES ? "Conversion done" : "Conversion aborted"};
+    if (button == IDYES) tail.push_back(" ");
+    LogAfterGreeting(tail);
+    EXPECT_FALSE(e2e::FileExists(target)) << button;
+  }
+  EXPECT_EQ(e2e::ReadFileBytes(pcx), ExpectedPcx(kSmallPicture, 3, 4));
+  EXPECT_EQ(tool.Close(), 0u);
+}
+
 TEST_F(PictureE2e, WallEditsLandInItsTopRow) {
   std::string wall = e2e::ScratchPath("wall.zlf");
   std::string pcx = e2e::ScratchPath("wall.PCX");

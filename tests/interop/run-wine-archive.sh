@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # run-wine-archive.sh: zarn.exe under Wine against the native zarn for
-# extract and build, and for break and make where folders are in the way.
+# extract and build, for break and make where folders are in the way, and
+# for build with links in DIR and at OUT.
 #   run-wine-archive.sh NATIVE_BUILD_DIR WIN32_BUILD_DIR
 # The sample WAD is extracted by both, as PNG and as PCX: the same files
 # with the same bytes, except that a PNG need only show the same pixels
@@ -97,6 +98,46 @@ grep -q '^zarn: WadRes/BRICK1.ZLF: cannot be created (a folder is in the way)' "
   differ "break: the folder in the way of a lump file is not said"
 grep -q '^15 files extracted' "$WORK/wine-break.txt" || differ "break again into WadRes: not done"
 [ -d "$WORK/wine-break/WadRes/s.wad" ] || differ "make: the folder in the way of the WAD is gone"
+
+# 4. Links, which Wine shows as the files they lead to (a dangling one as
+# nothing): zarn.exe build refuses a file of DIR that is a link out of it,
+# as the native build does, and packs one that leads to a file inside;
+# OUT a link is replaced itself; a pipe as the WAD ends at once.
+# zarn.exe with both its outputs, CR LF made LF, into FILE; its status.
+winerun() {
+  local file=$1
+  shift
+  timeout 60 wine "$WIN/zarn.exe" "$@" >"$file.raw" 2>&1
+  local status=$?
+  tr -d '\r' <"$file.raw" >"$file"
+  return $status
+}
+LINKED="$WORK/linked"
+cp -r "$WORK/native-pcx" "$LINKED"
+echo theirs >"$WORK/outside.lmp"
+rm "$LINKED/INFO.lmp"
+ln -s "$WORK/outside.lmp" "$LINKED/INFO.lmp"
+"$NATIVE/zarn" build "$LINKED" "$WORK/linked-native.wad" >"$WORK/linked-native.txt" 2>&1 &&
+  differ "native build: a link out of DIR is packed"
+winerun "$WORK/linked-wine.txt" build "$(winpath "$LINKED")" "$(winpath "$WORK/linked-wine.wad")"
+[ $? = 1 ] || differ "zarn.exe build: a link out of DIR: not status 1"
+diff <(sed 's/^.*manifest.txt //' "$WORK/linked-native.txt") <(sed 's/^.*manifest.txt //' "$WORK/linked-wine.txt") >&2 ||
+  differ "build: a link out of DIR: other lines (< native, > Wine)"
+grep -q ': INFO.lmp: not a plain file of the folder (a link out of it, a pipe or a device)$' \
+  "$WORK/linked-wine.txt" || differ "zarn.exe build: a link out of DIR is not refused: $(cat "$WORK/linked-wine.txt")"
+[ -e "$WORK/linked-wine.wad" ] && differ "zarn.exe build: a WAD was written with a link out of DIR"
+cp "$WORK/outside.lmp" "$LINKED/inside.lmp"
+rm "$LINKED/INFO.lmp"
+ln -s inside.lmp "$LINKED/INFO.lmp"
+echo mine >"$WORK/kept.txt"
+ln -s "$WORK/kept.txt" "$WORK/linked-out.wad"
+winerun "$WORK/linked-out.txt" build "$(winpath "$LINKED")" "$(winpath "$WORK/linked-out.wad")" ||
+  differ "zarn.exe build: a link inside DIR is refused: $(cat "$WORK/linked-out.txt")"
+[ -L "$WORK/linked-out.wad" ] && differ "zarn.exe build: OUT, a link, was not replaced"
+[ "$(cat "$WORK/kept.txt")" = mine ] || differ "zarn.exe build: wrote through the link at OUT"
+mkfifo "$WORK/pipe.wad"
+winerun "$WORK/pipe.txt" list "$(winpath "$WORK/pipe.wad")" && differ "zarn.exe list of a pipe: status 0"
+[ "$(wc -l <"$WORK/pipe.txt")" = 1 ] || differ "zarn.exe list of a pipe: not one line: $(cat "$WORK/pipe.txt")"
 
 echo "run-wine-archive.sh: extract (PNG, PCX), build, break and make under Wine and natively:" \
   "$([ $failed = 0 ] && echo the same || echo DIFFERENT)"

@@ -420,6 +420,7 @@ static int PrintHelp(const CliCommand* command) {
 }
 
 int main(int argc, char** argv) {
+  BufferStandardOutput();
   if (argc < 2) {
     PrintUsage(stderr);
     return EXIT_USAGE;

@@ -42,6 +42,9 @@ void PrintLine(FILE* out, const char* format, ...)
 // Terminal tests of the standard streams (0 or 1).
 int StdinIsTerminal(void);
 int StderrIsTerminal(void);
+// Standard output that is not a terminal is written in blocks of lines
+// (natively the C library does so already).
+void BufferStandardOutput(void);
 
 // Installs the headless shell's hooks for the front end: log lines printed
 // to standard output, the causes of failures as "zarn: " lines on standard

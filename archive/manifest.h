@@ -55,6 +55,10 @@ typedef struct ArchiveError {
 // The manifest's text for entries, with the two comment lines on top and
 // LF line ends.
 std::string FormatManifest(const std::vector<ManifestEntry>& entries);
+// The same text in pieces, for a manifest written as it is made: the two
+// comment lines, then each entry's line with its LF.
+std::string FormatManifestHead(void);
+std::string FormatManifestLine(const ManifestEntry& entry);
 
 // Parses a manifest's text into entries (comments and blank lines skipped,
 // LF or CR LF line ends). Gives 1, or 0 with error set to the first line

@@ -1,6 +1,11 @@
 // build.cpp: a WAD from an extracted folder (see archive.h).
 #include <stdint.h>
+#include <stdlib.h>
 #include <string.h>
+
+#include <new>
+#include <unordered_map>
+#include <utility>
 
 #include "app/fileio.h"
 #include "app/output_file.h"
@@ -22,6 +27,10 @@ typedef struct BuildRun {
   long long written;              // bytes of lump data so far, behind the header
   std::vector<unsigned char> directory;
   const unsigned char* palette;
+  // From the folder's originals/pictures.sum when it was made with this
+  // palette: each picture file's digest and its original's, as extract
+  // wrote them.
+  std::unordered_map<std::string, std::pair<uint64_t, uint64_t> > digests;
   ArchiveReport* report;
 } BuildRun;
 
@@ -100,24 +109,81 @@ static int ReadOriginal(BuildRun* run, const std::string& file, std::vector<unsi
          ReadWholeFile(run->dir + "/" + original, MAX_PICTURE_FILE, lump, &ignored);
 }
 
+// The digests extract kept, when they were taken with the run's palette;
+// a missing or unreadable file only means every picture is decoded.
+static void LoadDigests(BuildRun* run) {
+  std::vector<unsigned char> text;
+  std::string ignored;
+  if (!FolderFileProblem(run, DIGESTS_FILE).empty() ||
+      !ReadWholeFile(run->dir + "/" + DIGESTS_FILE, MAX_MANIFEST, &text, &ignored)) {
+    return;
+  }
+  std::string all(text.begin(), text.end());
+  int samepalette = 0;
+  for (size_t at = 0; at < all.size();) {
+    size_t end = all.find('\n', at);
+    if (end == std::string::npos) end = all.size();
+    std::string line = all.substr(at, end - at);
+    at = end + 1;
+    char* rest = 0;
+    if (line.compare(0, 8, "palette ") == 0) {
+      samepalette = strtoull(line.c_str() + 8, &rest, 16) == ContentDigest(run->palette, 768);
+    } else if (samepalette && line.size() > 34 && line[16] == ' ' && line[33] == ' ') {
+      uint64_t picture = strtoull(line.substr(0, 16).c_str(), 0, 16);
+      uint64_t original = strtoull(line.substr(17, 16).c_str(), 0, 16);
+      run->digests[line.substr(34)] = std::make_pair(picture, original);
+    }
+  }
+  if (!samepalette) run->digests.clear();
+}
+
+// 1 when the picture file and its original are byte for byte what extract
+// wrote with this palette, and the manifest line still gives the original's
+// kind and header values: decoding the picture would find that it still
+// shows the original, so the original is given back as it is, in *original.
+static int UnchangedPicture(BuildRun* run, const ManifestEntry& entry, std::vector<unsigned char>* original) {
+  std::unordered_map<std::string, std::pair<uint64_t, uint64_t> >::const_iterator known =
+      run->digests.find(entry.file);
+  if (known == run->digests.end()) return 0;
+  std::vector<unsigned char> picture;
+  std::string ignored;
+  if (!ReadWholeFile(run->dir + "/" + entry.file, MAX_PICTURE_FILE, &picture, &ignored) ||
+      ContentDigest(picture.data(), picture.size()) != known->second.first ||
+      !ReadOriginal(run, entry.file, original) ||
+      ContentDigest(original->data(), original->size()) != known->second.second ||
+      ClassifyLump(original->data(), original->size()) != entry.kind) {
+    return 0;
+  }
+  if (entry.kind != LUMP_SPRITE) return 1;
+  SpriteHeaderValues was;
+  ReadSpriteHeaderValues(original->data(), &was);
+  return was.origsize == entry.origsize && was.leftoffset == entry.leftoffset &&
+         was.topoffset == entry.topoffset;
+}
+
 static int AddPicture(BuildRun* run, const ManifestEntry& entry, size_t entries) {
   std::string path = run->dir + "/" + entry.file;
   IndexedPicture picture;
   PictureMapping mapping;
+  memset(&mapping, 0, sizeof(mapping));
   std::string error = FolderFileProblem(run, entry.file);
   PictureFormat format = PICTURE_PNG;
   if (!error.empty()) return Fail(run, entry.line, entry.file + ": " + error);
-  if (!ReadPictureFile(path.c_str(), entry.kind, run->palette, &picture, &format, &mapping,
-                       &error)) {
+  std::vector<unsigned char> original, lump;
+  int kept = UnchangedPicture(run, entry, &original);
+  if (kept) {
+    lump.swap(original);
+  } else if (!ReadPictureFile(path.c_str(), entry.kind, run->palette, &picture, &format, &mapping,
+                              &error)) {
     return Fail(run, entry.line, entry.file + ": " + error);
   }
-  std::vector<unsigned char> original, lump;
-  int hasoriginal = ReadOriginal(run, entry.file, &original);
   SpriteHeaderValues header = {entry.origsize, entry.leftoffset, entry.topoffset};
-  int kept = 0;
-  if (!PictureLump(picture, entry.kind, format, header, run->palette,
-                   hasoriginal ? original.data() : 0, original.size(), &lump, &kept, &error)) {
-    return Fail(run, entry.line, entry.file + ": " + error);
+  if (!kept) {
+    int hasoriginal = ReadOriginal(run, entry.file, &original);
+    if (!PictureLump(picture, entry.kind, format, header, run->palette,
+                     hasoriginal ? original.data() : 0, original.size(), &lump, &kept, &error)) {
+      return Fail(run, entry.line, entry.file + ": " + error);
+    }
   }
   if (!Fits(run, entries, (long long)lump.size())) {
     return Fail(run, entry.line, entry.file + ": the WAD would pass 2 GiB with this lump");
@@ -246,18 +312,8 @@ static int WriteHeaderAndDirectory(BuildRun* run) {
          OutputSeek(&run->out, 0) && OutputWrite(&run->out, header, WADINFO_SIZE);
 }
 
-int BuildWad(const char* dirpath, const char* outpath, const unsigned char* palette,
-             ArchiveReport* report, const char* palettepath) {
-  BuildRun run;
-  run.dir = dirpath;
-  while (run.dir.size() > 1 && (run.dir.back() == '/' || run.dir.back() == '\\')) run.dir.pop_back();
-  run.written = 0;
-  run.report = report;
-  memset(&report->counts, 0, sizeof(report->counts));
-  report->warnings.clear();
-  report->error.line = 0;
-  report->error.message.clear();
-
+static int BuildInto(BuildRun& run, const char* outpath, const unsigned char* palette,
+                     ArchiveReport* report, const char* palettepath) {
   std::vector<unsigned char> text;
   std::vector<ManifestEntry> entries;
   std::string error;
@@ -274,6 +330,7 @@ int BuildWad(const char* dirpath, const char* outpath, const unsigned char* pale
   }
   if (!ParseManifest((const char*)text.data(), text.size(), &entries, &report->error)) return 0;
   if (!ChoosePalette(&run, palette, chosen)) return 0;
+  LoadDigests(&run);
   if (!OutputIsFree(&run, outpath, palettepath, entries)) return 0;
   std::string temppath = run.out.temppath;
   if (!OutputCreate(&run.out)) return Fail(&run, 0, "cannot create " + temppath);
@@ -292,4 +349,27 @@ int BuildWad(const char* dirpath, const char* outpath, const unsigned char* pale
     return Fail(&run, 0, "cannot write " + temppath);
   }
   return 1;
+}
+
+int BuildWad(const char* dirpath, const char* outpath, const unsigned char* palette,
+             ArchiveReport* report, const char* palettepath) {
+  BuildRun run;
+  run.dir = dirpath;
+  while (run.dir.size() > 1 && (run.dir.back() == '/' || run.dir.back() == '\\')) run.dir.pop_back();
+  run.written = 0;
+  run.report = report;
+  run.out.fd = -1;
+  run.out.stream = 0;
+  run.out.created = 0;
+  memset(&report->counts, 0, sizeof(report->counts));
+  report->warnings.clear();
+  report->error.line = 0;
+  report->error.message.clear();
+  // Out of memory, the build leaves nothing behind and says so in one line.
+  try {
+    return BuildInto(run, outpath, palette, report, palettepath);
+  } catch (const std::bad_alloc&) {
+    OutputAbandon(&run.out);
+    return Fail(&run, 0, "there is not enough memory for the build");
+  }
 }

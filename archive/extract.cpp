@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "app/fileio.h"
@@ -76,11 +77,12 @@ std::string LumpFileStem(const unsigned char name[8], std::set<std::string>* tak
 
 // The name as extract has always written it: the bytes before the first
 // NUL, zeros after.
-static LumpName KeptName(const WadEntry& entry) {
-  LumpName name = entry.name;
-  for (size_t i = LumpNameLength(&entry.name); i < sizeof(name.bytes); i++) name.bytes[i] = 0;
+static LumpName KeptName(const LumpName& field) {
+  LumpName name = field;
+  for (size_t i = LumpNameLength(&field); i < sizeof(name.bytes); i++) name.bytes[i] = 0;
   return name;
 }
+static LumpName KeptName(const WadEntry& entry) { return KeptName(entry.name); }
 
 // A wall or sprite on its way to a worker, and what the worker made of it.
 typedef struct PictureJob {
@@ -189,6 +191,11 @@ static int ReadLump(int wad, const WadEntry& entry, std::vector<unsigned char>* 
          LowRead(wad, lump->data(), (unsigned)entry.size) == entry.size;
 }
 
+static std::string NoMemoryFor(int32_t index, const LumpName& name) {
+  return "there is not enough memory for lump " + std::to_string(index) + " (" +
+         FormatLumpName(KeptName(name).bytes) + ")";
+}
+
 // A worker's part: the picture file and the original, both written new.
 static void WritePicture(ExtractRun* run, PictureJob* job) {
   if (job->kind == LUMP_RAW) {
@@ -233,7 +240,12 @@ static void Worker(ExtractRun* run) {
       run->jobbytes -= job.lump.size();
     }
     run->hasroom.notify_one();
-    if (!FailedBefore(run, job.index)) WritePicture(run, &job);
+    if (FailedBefore(run, job.index)) continue;
+    try {
+      WritePicture(run, &job);
+    } catch (const std::bad_alloc&) {
+      FailAt(run, job.index, NoMemoryFor(job.index, job.name));
+    }
   }
 }
 
@@ -421,13 +433,26 @@ static int WriteEntries(ExtractRun* run, int wad, const WadDirectory* dir, Manif
   WadEntry entry;
   ManifestEntry line;
   int got;
-  while ((got = NextWadEntry(&walk, &entry)) > 0) {
-    int32_t index = WadEntryIndex(&walk);
-    if (!ExtractEntry(run, wad, entry, index, workers.size(), &taken, &line) || FailedBefore(run, index + 1)) break;
-    manifest->pending += FormatManifestLine(line);
-    if (!FlushManifest(run, manifest, 0)) break;
+  // Out of memory here, the workers still finish before the run is taken back.
+  try {
+    while ((got = NextWadEntry(&walk, &entry)) > 0) {
+      int32_t index = WadEntryIndex(&walk);
+      try {
+        if (!ExtractEntry(run, wad, entry, index, workers.size(), &taken, &line) ||
+            FailedBefore(run, index + 1)) {
+          break;
+        }
+      } catch (const std::bad_alloc&) {
+        FailAt(run, index, NoMemoryFor(index, entry.name));
+        break;
+      }
+      manifest->pending += FormatManifestLine(line);
+      if (!FlushManifest(run, manifest, 0)) break;
+    }
+    if (got < 0) Fail(run, "cannot read the directory again");
+  } catch (const std::bad_alloc&) {
+    Fail(run, "there is not enough memory for the manifest");
   }
-  if (got < 0) Fail(run, "cannot read the directory again");
   {
     std::lock_guard<std::mutex> hold(run->lock);
     run->closed = 1;
@@ -466,12 +491,17 @@ int ExtractWad(const char* wadpath, const char* dirpath, PictureFormat format,
   WadDirectory dir;
   ManifestOut manifest;
   manifest.fd = -1;
-  int ok = CheckDirectory(&run, wadpath, wad, &dir) && PrepareFolder(&run) &&
-           WriteNewFile(&run, -1, PALETTE_FILE, palette, 768) &&
-           CreateNewFile(&run, -1, MANIFEST_FILE, &manifest.fd);
-  if (ok) {
-    manifest.pending = FormatManifestHead();
-    ok = WriteEntries(&run, wad, &dir, &manifest) && FlushManifest(&run, &manifest, 1) && WriteDigests(&run);
+  int ok = 0;
+  try {
+    ok = CheckDirectory(&run, wadpath, wad, &dir) && PrepareFolder(&run) &&
+         WriteNewFile(&run, -1, PALETTE_FILE, palette, 768) &&
+         CreateNewFile(&run, -1, MANIFEST_FILE, &manifest.fd);
+    if (ok) {
+      manifest.pending = FormatManifestHead();
+      ok = WriteEntries(&run, wad, &dir, &manifest) && FlushManifest(&run, &manifest, 1) && WriteDigests(&run);
+    }
+  } catch (const std::bad_alloc&) {
+    ok = Fail(&run, "there is not enough memory for the extract");
   }
   if (manifest.fd >= 0 && LowClose(manifest.fd) != 0 && ok) {
     ok = Fail(&run, "cannot write " + run.dir + "/" + MANIFEST_FILE);

@@ -11,6 +11,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <new>
 #include <vector>
 
 #include "app/bytes.h"
@@ -508,7 +509,11 @@ int MakeGalleryPage(int wadhandle, const char* wadpath, const std::string& wadna
   sink.text = page;
   sink.file = 0;
   page->clear();
-  if (MakePage(wadhandle, wadpath, wadname, palette, &sink, error)) return 1;
+  try {
+    if (MakePage(wadhandle, wadpath, wadname, palette, &sink, error)) return 1;
+  } catch (const std::bad_alloc&) {
+    *error = "there is not enough memory for the page";
+  }
   page->clear();
   return 0;
 }
@@ -519,7 +524,11 @@ int WriteGalleryPage(int wadhandle, const char* wadpath, const std::string& wadn
   sink.text = 0;
   sink.file = out;
   error->clear();
-  if (MakePage(wadhandle, wadpath, wadname, palette, &sink, error) && OutputCommit(out)) return 1;
+  try {
+    if (MakePage(wadhandle, wadpath, wadname, palette, &sink, error) && OutputCommit(out)) return 1;
+  } catch (const std::bad_alloc&) {
+    *error = "there is not enough memory for the page";
+  }
   OutputAbandon(out);
   return 0;
 }

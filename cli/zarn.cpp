@@ -43,8 +43,9 @@ enum OptionGroup {
 };
 
 // How many paths follow the options, and what is said when the count is
-// wrong: tooFew (and too many, when tooMany is 0) once all are read;
-// tooMany, when given, as soon as one path too many is met, with that path.
+// wrong: wrongcount once all are read (for too many as well when toomany
+// is 0); toomany, when given, as soon as one path too many is met, with
+// that path.
 typedef struct PathRule {
   int least;
   int most;  // -1: no limit

@@ -6,7 +6,6 @@
 #include <string.h>
 
 #include "app/fileio.h"
-#include "app/palette.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 # and, on the WAD of 3,000 lumps that archive_bench times, extract to PNG
 # beside cp -r of the folder it writes, and build beside cat of that folder's
 # files into one file (the best of RUNS, default 3).
-#   tools/bench-bounds.sh [RUNS]
+#   tools/bench-bounds.sh [RUNS]     (ZARN, ZARNEXE: other programs to time)
 # Each result is one line:
 #   run: WHAT | WHERE | S s | M MiB | status N
 #   copy: WHAT | native | S s             (cp -r and cat, the references)
@@ -22,8 +22,8 @@
 set -u
 cd "$(dirname "$0")/.."
 runs=${1:-3}
-zarn=build/native/zarn
-zarnexe=build/win32/zarn.exe
+zarn=${ZARN:-build/native/zarn}
+zarnexe=${ZARNEXE:-build/win32/zarn.exe}
 gen=build/native/bench/make_bench_wads
 for need in "$zarn" "$gen" /usr/bin/time; do
   [ -x "$need" ] || { echo "bench-bounds: $need is missing (make native)" >&2; exit 1; }
@@ -59,13 +59,15 @@ once() {
   mib=$(echo "scale=1; $kib / 1024" | bc)
 }
 
-# measure WHAT WHERE CLEAN CMD...: the best time of RUNS and the largest
-# peak; CLEAN (a path, or "") is removed before each run.
+# measure WHAT WHERE CLEAN CMD...: the best time of $n runs (RUNS for the
+# figures of speed, 1 for the large inputs) and the largest peak; CLEAN (a
+# path, or "") is removed before each run.
+n=1
 measure() {
   local what=$1 where=$2 clean=$3
   shift 3
   local best= peak=0 last=0
-  for _ in $(seq "$runs"); do
+  for _ in $(seq "$n"); do
     [ -n "$clean" ] && rm -rf "$clean"
     once "$where" /dev/null "$@"
     last=$status
@@ -112,7 +114,7 @@ for where in "${wheres[@]}"; do
   if [ "$where" = Wine ]; then
     z=$zarnexe
     p() { winpath "$1"; }
-    measure "wine --version" Wine "" --version
+    measure "zarn.exe --version (Wine alone)" Wine "" "$z" --version
   else
     z=$zarn
     p() { printf '%s' "$1"; }
@@ -138,11 +140,13 @@ for where in "${wheres[@]}"; do
 
   # The 3,000 lumps: extract to PNG beside cp -r of the folder it writes,
   # build beside cat of that folder's files, each the best of RUNS.
+  n=$runs
   measure "extract png, 3,000 lumps" "$where" "$w/mixed" "$z" extract --format png "$(p "$work/mixed.wad")" "$(p "$w/mixed")"
   measure "build, 3,000 lumps" "$where" "$w/mixed-back.wad" "$z" build "$(p "$w/mixed")" "$(p "$w/mixed-back.wad")"
   if ! cmp -s "$work/mixed.wad" "$w/mixed-back.wad" 2>/dev/null; then
     [ -f "$w/mixed-back.wad" ] && echo "bench-bounds: the built WAD differs from the WAD extracted" >&2
   fi
+  n=1
   if [ "$where" = native ]; then
     cp_s=$(best_of "cp -r '$w/mixed' '$w/copy'" "rm -rf '$w/copy'")
     cat_s=$(best_of "find '$w/mixed' -type f -print0 | sort -z | xargs -0 cat >'$w/cat.out'" "rm -f '$w/cat.out'")

@@ -69,7 +69,8 @@ measure() {
   local best= peak=0 last=0
   for _ in $(seq "$n"); do
     [ -n "$clean" ] && rm -rf "$clean"
-    once "$where" /dev/null "$@"
+    # A file, not /dev/null: Wine writes the NUL device a line at a time.
+    once "$where" "$work/stdout" "$@"
     last=$status
     if [ -z "$best" ] || [ "$(echo "$secs < $best" | bc)" = 1 ]; then best=$secs; fi
     if [ "$(echo "$mib > $peak" | bc)" = 1 ]; then peak=$mib; fi

@@ -35,6 +35,31 @@ void DropClosingSeparators(NativePath* p) {
   }
 }
 
+long long LowCopyRange(int from, long long offset, int to, long long count) {
+  if (from < 0 || to < 0 || offset < 0 || count < 0) {
+    errno = EBADF;
+    return -1;
+  }
+  // Under the write-failure hook every byte goes through LowWrite, which
+  // counts it.
+  if (g_writebudget < 0) {
+    long long copied = KernelCopyRange(from, offset, to, count > (1 << 30) ? (1 << 30) : count);
+    if (copied != -2) return copied;
+  }
+  unsigned char block[1 << 16];
+  unsigned want = count < (long long)sizeof(block) ? (unsigned)count : (unsigned)sizeof(block);
+  if (LowSeek(from, offset) != offset) return -1;
+  int got = LowRead(from, block, want);
+  if (got <= 0) return got;
+  int written = LowWrite(to, block, (unsigned)got);
+  if (written < 0) return -1;
+  if (written < got) {
+    errno = ENOSPC;
+    return -1;
+  }
+  return got;
+}
+
 size_t StreamWrite(const void* data, size_t size, FILE* stream) {
   size_t allowed = TakeWriteBudget(size);
   return allowed ? fwrite(data, 1, allowed, stream) : 0;
@@ -87,6 +112,10 @@ const char* FileErrorText(int err) {
     case EISDIR: return "a folder is in the way";
     case ENOTDIR: return "a part of the path is not a folder";
     case ENOSPC: return "the disk is full";
+#ifdef EDQUOT
+    case EDQUOT: return "the disk quota is used up";
+#endif
+    case EFBIG: return "the file would pass the largest size allowed";
 #ifdef EROFS
     case EROFS: return "the file system is read-only";
 #endif
@@ -98,6 +127,7 @@ const char* FileErrorText(int err) {
     case EIO: return "an input/output error";
     case ENOMEM: return "not enough memory";
     case ENODEV: return "not a plain file (a device or a pipe)";
+    case 0: return "for a reason the system did not give";
     default: return strerror(err);
   }
 }

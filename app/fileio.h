@@ -44,6 +44,13 @@ int LowClose(int fd);
 // which it then owns (fclose closes both); 0 on failure (fd stays open).
 FILE* LowStream(int fd);
 
+// Copies up to count bytes from offset of handle from (its own position
+// untouched) to the position of handle to, inside the kernel where the
+// platform can, so that no byte passes through the program; through the
+// write-failure hook like LowWrite. Gives the bytes copied (0: from ends at
+// offset), or -1 with errno set.
+long long LowCopyRange(int from, long long offset, int to, long long count);
+
 size_t StreamWrite(const void* data, size_t size, FILE* stream);
 int StreamPutc(int c, FILE* stream);
 // Length on disk and time of the last change (seconds since 1970) of the
@@ -53,6 +60,13 @@ int StreamStat(FILE* stream, long long* size, long long* modified);
 // buffer not counted), whatever its position; -1 on
 // failure. 64-bit on both platforms.
 long long StreamSize(FILE* stream);
+// 1 when the stream is a terminal (a console on Windows), else 0.
+int StreamIsTerminal(FILE* stream);
+// 1 when the stream is a character device that is no terminal and that the
+// C runtime would still write a call at a time: on Windows it takes every
+// character device (the NUL device too) for a terminal. Natively the C
+// library already buffers what is not a terminal: always 0.
+int StreamWantsBlocks(FILE* stream);
 
 int PathExists(const char* path);   // anything at all under the path
 // What stands at path itself, a link not followed.
@@ -80,8 +94,8 @@ int IsDirectory(const char* path);
 int IsRegularFile(const char* path);
 // 1 when path is an existing file that its permissions keep from being written.
 int IsReadOnlyFile(const char* path);
-// The absolute path of an existing folder with its links resolved, into
-// out (size bytes). 1 when done.
+// The absolute path of an existing folder or file with its links
+// resolved, into out (size bytes). 1 when done.
 int RealFolderPath(const char* path, char* out, size_t size);
 // 1 when folder/relative (relative: names joined by '/', none of them . or
 // ..), its links followed, is a regular file inside the folder, whose
@@ -123,8 +137,8 @@ typedef struct FileMark {
 int PathFileMark(const char* path, FileMark* mark);       // 1, or 0: nothing there
 int PathIsMarkedFile(const char* path, const FileMark* mark);  // 1 when path is that file
 int RemoveFolder(const char* path); // 1 when an empty folder was removed
-// 1 when path is a folder holding nothing; 0 when it holds something, is no
-// folder or cannot be read.
+// 1 when path is a folder holding nothing; 0 when it holds something (errno
+// ENOTEMPTY), is no folder (ENOTDIR) or cannot be read (errno says why).
 int FolderIsEmpty(const char* path);
 // Moves the file from onto to, replacing a file there. 1 when done.
 int MoveFileOnto(const char* from, const char* to);

@@ -11,7 +11,7 @@
 struct NativePath {
   char text[1040];
 };
-// 0 when the path does not fit.
+// 0 when the path does not fit (errno ENAMETOOLONG).
 int ToNative(const char* path, NativePath* out);
 
 // A folder's path may be written with its closing separator ("X\WadRes\");
@@ -21,6 +21,12 @@ void DropClosingSeparators(NativePath* p);
 // Takes count bytes from the write-failure hook's budget; gives how many
 // may still be written (errno ENOSPC when fewer than count).
 size_t TakeWriteBudget(size_t count);
+
+// Copies up to count bytes from offset of from to the position of to
+// inside the kernel: the bytes copied, -1 with errno set, or -2 when the
+// platform or the file system cannot (LowCopyRange then copies through a
+// block).
+long long KernelCopyRange(int from, long long offset, int to, long long count);
 
 // The ways a low-level handle is opened (fileio.h's LowOpen* and LowCreate*).
 // LOW_CREATE_NEW makes a file for the user alone (0600);

@@ -17,7 +17,10 @@
 
 int ToNative(const char* path, NativePath* out) {
   size_t len = strlen(path);
-  if (len >= sizeof(out->text)) return 0;
+  if (len >= sizeof(out->text)) {
+    errno = ENAMETOOLONG;  // so that every caller's failure has its cause
+    return 0;
+  }
   for (size_t i = 0; i <= len; i++) out->text[i] = path[i] == '\\' ? '/' : path[i];
   return 1;
 }
@@ -103,6 +106,20 @@ FILE* OpenStream(const char* path, const char* mode) {
   return fopen(p.text, mode);
 }
 
+long long KernelCopyRange(int from, long long offset, int to, long long count) {
+#ifdef __linux__
+  off_t at = (off_t)offset;
+  ssize_t copied = copy_file_range(from, &at, to, NULL, (size_t)count, 0);
+  if (copied >= 0) return copied;
+  // A kernel or file system that cannot copy between these two files.
+  if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) return -2;
+  return -1;
+#else
+  (void)from, (void)offset, (void)to, (void)count;
+  return -2;
+#endif
+}
+
 long long LowSeek(int fd, long long offset) {
   if (fd < 0 || offset < 0) return -1;
   return (long long)lseek(fd, (off_t)offset, SEEK_SET);
@@ -135,6 +152,10 @@ FILE* LowStream(int fd) {
   if (fd < 0) return NULL;
   return fdopen(fd, "w+b");
 }
+
+int StreamIsTerminal(FILE* stream) { return isatty(fileno(stream)) ? 1 : 0; }
+
+int StreamWantsBlocks(FILE*) { return 0; }
 
 long long StreamSize(FILE* stream) {
   struct stat st;
@@ -283,16 +304,23 @@ int RemoveFolder(const char* path) {
 
 int FolderIsEmpty(const char* path) {
   NativePath p;
-  if (!ToNative(path, &p) || !IsDirectory(path)) return 0;
+  if (!ToNative(path, &p)) return 0;
+  if (!IsDirectory(path)) {
+    errno = ENOTDIR;
+    return 0;
+  }
   DIR* folder = opendir(p.text);
   if (!folder) return 0;
   int empty = 1;
   struct dirent* item;
+  errno = 0;
   while (empty && (item = readdir(folder)) != NULL) {
     if (strcmp(item->d_name, ".") != 0 && strcmp(item->d_name, "..") != 0) empty = 0;
   }
+  int err = empty ? errno : ENOTEMPTY;
   closedir(folder);
-  return empty;
+  errno = err;
+  return empty && err == 0;
 }
 
 int MoveFileOnto(const char* from, const char* to) {

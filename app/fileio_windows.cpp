@@ -27,7 +27,10 @@
 
 int ToNative(const char* path, NativePath* out) {
   size_t len = strlen(path);
-  if (len >= sizeof(out->text)) return 0;
+  if (len >= sizeof(out->text)) {
+    errno = ENAMETOOLONG;  // so that every caller's failure has its cause
+    return 0;
+  }
   memcpy(out->text, path, len + 1);
   return 1;
 }
@@ -146,6 +149,13 @@ int LowRead(int fd, void* buf, unsigned count) {
   return _read(fd, buf, count);
 }
 
+// Windows copies between two handles only as whole files: the bytes go
+// through a block.
+long long KernelCopyRange(int from, long long offset, int to, long long count) {
+  (void)from, (void)offset, (void)to, (void)count;
+  return -2;
+}
+
 int LowWrite(int fd, const void* buf, unsigned count) {
   if (fd < 0) return -1;
   size_t allowed = TakeWriteBudget(count);
@@ -163,6 +173,15 @@ FILE* LowStream(int fd) {
   return _fdopen(fd, "w+b");
 }
 
+int StreamIsTerminal(FILE* stream) { return _isatty(_fileno(stream)) ? 1 : 0; }
+
+int StreamWantsBlocks(FILE* stream) {
+  HANDLE handle = (HANDLE)_get_osfhandle(_fileno(stream));
+  DWORD mode = 0;
+  return handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_CHAR &&
+         !GetConsoleMode(handle, &mode);
+}
+
 long long StreamSize(FILE* stream) {
   struct _stati64 st;
   if (!stream || _fstati64(_fileno(stream), &st) != 0) return -1;
@@ -177,10 +196,20 @@ int StreamStat(FILE* stream, long long* size, long long* modified) {
   return 1;
 }
 
+// The system's own answer to whether a name is a device (NUL, con.txt,
+// COM1.WAD, CONIN$): its full path is then \\.\NAME. What no look at the
+// path shows: under Wine nul.wad has no attributes and lists as nothing.
+static int NamesDevice(const char* nativepath) {
+  char full[MAX_PATH + 16];
+  DWORD n = GetFullPathNameA(nativepath, sizeof(full), full, NULL);
+  return n > 0 && n < sizeof(full) && strncmp(full, "\\\\.\\", 4) == 0;
+}
+
 PathKind KindAtPath(const char* path) {
   NativePath p;
   if (!ToNative(path, &p)) return PATH_NOTHING;
   DropClosingSeparators(&p);
+  if (NamesDevice(p.text)) return PATH_OTHER;
   DWORD attributes = GetFileAttributesA(p.text);
   if (attributes == INVALID_FILE_ATTRIBUTES) return ListedOnly(p.text) ? PATH_OTHER : PATH_NOTHING;
   if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return PATH_LINK;
@@ -394,17 +423,25 @@ int RemoveFolder(const char* path) {
 
 int FolderIsEmpty(const char* path) {
   NativePath p;
-  if (!ToNative(path, &p) || !IsDirectory(path)) return 0;
+  if (!ToNative(path, &p)) return 0;
+  if (!IsDirectory(path)) {
+    errno = ENOTDIR;
+    return 0;
+  }
   char pattern[1050];
   snprintf(pattern, sizeof(pattern), "%s\\*", p.text);
   WIN32_FIND_DATAA found;
   HANDLE search = FindFirstFileA(pattern, &found);
-  if (search == INVALID_HANDLE_VALUE) return 0;
+  if (search == INVALID_HANDLE_VALUE) {
+    errno = ErrnoOfLastError();
+    return 0;
+  }
   int empty = 1;
   do {
     if (strcmp(found.cFileName, ".") != 0 && strcmp(found.cFileName, "..") != 0) empty = 0;
   } while (empty && FindNextFileA(search, &found));
   FindClose(search);
+  if (!empty) errno = ENOTEMPTY;
   return empty;
 }
 

@@ -28,7 +28,9 @@ static int NameTempFile(OutputFile* out) {
   if (limit > sizeof(out->temppath) - 1) limit = sizeof(out->temppath) - 1;
   size_t room = limit > namestart ? limit - namestart : 0;  // for name and suffix
   if (room > kNameLimit) room = kNameLimit;
-  if (namelen == 0 || room <= kSuffixLength) return 0;
+  // A final name longer than a file name may be is refused before anything
+  // is written, not found out when the whole file is moved onto it.
+  if (namelen == 0 || namelen > kNameLimit || room <= kSuffixLength) return 0;
   size_t kept = namelen < room - kSuffixLength ? namelen : room - kSuffixLength;
   memcpy(out->temppath, out->path, namestart + kept);
   memcpy(out->temppath + namestart + kept, kTempSuffix, kSuffixLength + 1);
@@ -117,6 +119,26 @@ int OutputWrite(OutputFile* out, const void* data, size_t size) {
     if (written <= 0) return Fail(out, OUTPUT_CANNOT_WRITE, written < 0 ? errno : ENOSPC);
     bytes += written;
     size -= (size_t)written;
+  }
+  return 1;
+}
+
+// errno values that a failed copy owes to the file written, not the one read.
+static int IsWriteError(int err) {
+#ifdef EDQUOT
+  if (err == EDQUOT) return 1;
+#endif
+  return err == ENOSPC || err == EFBIG;
+}
+
+int OutputCopyFrom(OutputFile* out, int from, long long offset, long long length) {
+  if (out->problem != OUTPUT_OK) return 0;
+  if (out->stream && fflush(out->stream) != 0) return Fail(out, OUTPUT_CANNOT_WRITE, errno);
+  for (long long done = 0; done < length;) {
+    long long copied = LowCopyRange(from, offset + done, out->fd, length - done);
+    if (copied < 0 && IsWriteError(errno)) return Fail(out, OUTPUT_CANNOT_WRITE, errno);
+    if (copied <= 0) return -1;
+    done += copied;
   }
   return 1;
 }

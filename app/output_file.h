@@ -78,6 +78,11 @@ int OutputOpen(OutputFile* out, const char* path, const char* const* inputs, siz
 // Writes all size bytes at the file's position. 1, or 0 with the problem
 // kept (OutputCommit then abandons the file).
 int OutputWrite(OutputFile* out, const void* data, size_t size);
+// Copies length bytes from offset of the open handle from, inside the
+// kernel where the platform can. 1; 0 with the problem kept when a write
+// fails; -1 when from ends before length bytes or cannot be read (the
+// caller says why).
+int OutputCopyFrom(OutputFile* out, int from, long long offset, long long length);
 // Moves the write position to offset from the start. 1, or 0 as above.
 int OutputSeek(OutputFile* out, long long offset);
 // A stream over the temporary file, for writers that print; owned by out,

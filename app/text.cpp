@@ -35,12 +35,6 @@ int ParseDecimal(const char* text, long long* value) {
   return 1;
 }
 
-int StringListNumber(StringList* list, int index, long long* value) {
-  char text[32];
-  *value = 0;
-  return StringListGet(list, index, text, (int)sizeof(text)) && ParseDecimal(text, value);
-}
-
 void ShowControlBytes(const char* text, char* out, int outsize) {
   if (outsize <= 0) return;
   int at = 0;
@@ -77,8 +71,10 @@ int IsBareNameByte(unsigned char c) {
 }
 
 std::string FormatLumpName(const unsigned char name[8]) {
-  size_t length = 0;
-  while (length < 8 && name[length] != 0) length++;
+  // Up to the last byte that is not NUL: bytes after a first NUL are part
+  // of the name too, and go back into a WAD as they came.
+  size_t length = 8;
+  while (length > 0 && name[length - 1] == 0) length--;
   int bare = length > 0;
   for (size_t i = 0; i < length; i++) {
     if (!IsBareNameByte(name[i])) bare = 0;

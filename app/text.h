@@ -8,15 +8,10 @@
 // compare exactly, the same in both builds).
 int AsciiEqualNoCase(const char* a, const char* b);
 
-// Signed decimal text as the working lists hold it: optional blanks, one
+// Signed decimal text as a user types it (zarn's lump index): optional blanks, one
 // optional sign, digits. Gives 1 and the value, or 0 when there are no digits
 // or the value does not fit in 64 bits.
 int ParseDecimal(const char* text, long long* value);
-
-// Item index of a working list read as signed decimal text: 1 and the value,
-// or 0 with value 0 when the item is absent or holds no number.
-typedef struct StringList StringList;
-int StringListNumber(StringList* list, int index, long long* value);
 
 // The two ways this program shows bytes as \xNN (upper-case hex), both here:
 //
@@ -33,8 +28,9 @@ void QuoteLumpName(const char* name, char* out, int outsize);
 
 // For a lump name in the manifest (and the gallery, which shows names as
 // the manifest writes them), the second rule: every byte outside printable
-// ASCII as \xNN. name: the directory entry's 8 name bytes; the name ends at
-// the first NUL or after 8 bytes. A name of 1 to 8 printable ASCII
+// ASCII as \xNN. name: the directory entry's 8 name bytes, shown up to the
+// last one that is not NUL, so that bytes after a first NUL are kept
+// (A\0B\0CD is "A\x00B\x00CD"). A name of 1 to 8 printable ASCII
 // characters other than blank, the double quote, '#' and the backslash
 // stands bare. Any other name is quoted: a backslash or a double quote
 // inside takes a backslash before it, every byte outside printable ASCII is

@@ -1,4 +1,5 @@
 // build.cpp: a WAD from an extracted folder (see archive.h).
+#include <errno.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -12,11 +13,11 @@
 #include "app/palette.h"
 #include "archive/archive.h"
 #include "archive/file_bytes.h"
+#include "archive/lump_picture.h"
 #include "picture/palette_file.h"
-#include "wad/wad_format.h"
-
-// A manifest of 200,000 lumps, far more than any WAD holds, is about 12 MB.
-enum { MAX_MANIFEST = 16 << 20 };
+#include "picture/sprite.h"
+#include "viewer/lump_view.h"
+#include "wad/wad_directory.h"
 
 static const long long kMaxWadSize = INT32_MAX;
 
@@ -31,6 +32,7 @@ typedef struct BuildRun {
   // palette: each picture file's digest and its original's, as extract
   // wrote them.
   std::unordered_map<std::string, std::pair<uint64_t, uint64_t> > digests;
+  unsigned char identification[4];
   ArchiveReport* report;
 } BuildRun;
 
@@ -39,6 +41,14 @@ static int Fail(BuildRun* run, int line, const std::string& message) {
   run->report->error.message = message;
   return 0;
 }
+
+// The message and, in brackets, why the WAD could not be written.
+static int FailOutput(BuildRun* run, int line, const std::string& message) {
+  return Fail(run, line, message + " (" + OutputProblemText(&run->out) + ")");
+}
+
+// Why a read of a file gave got bytes where more were wanted.
+static const char* ReadCause(int got) { return got < 0 ? FileErrorText(errno) : "it ended early"; }
 
 // Why a file of the folder may not be read, or "" when it may. Build reads
 // regular files inside the folder only: a link cannot pull a file from
@@ -53,16 +63,17 @@ static std::string FolderFileProblem(const BuildRun* run, const std::string& fil
 
 // The room left before the WAD would pass 2 GiB, the directory counted.
 static int Fits(BuildRun* run, size_t entries, long long size) {
-  return WADINFO_SIZE + run->written + size + (long long)entries * LUMPINFO_SIZE <= kMaxWadSize;
+  return WAD_HEADER_SIZE + run->written + size + (long long)entries * WAD_ENTRY_SIZE <= kMaxWadSize;
 }
 
 static void AddDirectoryEntry(BuildRun* run, const ManifestEntry& entry, long long size) {
-  unsigned char bytes[LUMPINFO_SIZE];
-  char name[LUMPNAME_SIZE + 1];
-  LumpNameText(&entry.name, name);
-  int32_t filepos = size == 0 ? 0 : (int32_t)(WADINFO_SIZE + run->written);
-  FormatLumpInfo(filepos, (int32_t)size, name, bytes);
-  run->directory.insert(run->directory.end(), bytes, bytes + LUMPINFO_SIZE);
+  unsigned char bytes[WAD_ENTRY_SIZE];
+  WadEntry wadentry;
+  wadentry.name = entry.name;  // all 8 bytes, those after a NUL too
+  wadentry.filepos = size == 0 ? 0 : (int32_t)(WAD_HEADER_SIZE + run->written);
+  wadentry.size = (int32_t)size;
+  FormatWadEntry(&wadentry, bytes);
+  run->directory.insert(run->directory.end(), bytes, bytes + WAD_ENTRY_SIZE);
   run->written += size;
 }
 
@@ -71,20 +82,21 @@ static int AddRaw(BuildRun* run, const ManifestEntry& entry, size_t entries) {
   std::string problem = FolderFileProblem(run, entry.file);
   if (!problem.empty()) return Fail(run, entry.line, entry.file + ": " + problem);
   int fd = LowOpenRead(path.c_str());
-  if (fd < 0) return Fail(run, entry.line, entry.file + ": cannot be read");
+  if (fd < 0) return Fail(run, entry.line, entry.file + ": cannot be read (" + FileErrorText(errno) + ")");
   long long size = LowSize(fd);
   int ok = size >= 0;
-  if (!ok) Fail(run, entry.line, entry.file + ": cannot be read");
+  if (!ok) Fail(run, entry.line, entry.file + ": cannot be read (" + FileErrorText(errno) + ")");
   if (ok && !Fits(run, entries, size)) {
     ok = Fail(run, entry.line, entry.file + ": the WAD would pass 2 GiB with this lump");
   }
   std::vector<unsigned char> block(COPY_BLOCK);
   for (long long done = 0; ok && done < size;) {
     unsigned piece = (unsigned)(size - done < COPY_BLOCK ? size - done : (long long)COPY_BLOCK);
-    ok = LowRead(fd, block.data(), piece) == (int)piece;
-    if (!ok) Fail(run, entry.line, entry.file + ": cannot be read");
+    int got = LowRead(fd, block.data(), piece);
+    ok = got == (int)piece;
+    if (!ok) Fail(run, entry.line, entry.file + ": cannot be read (" + ReadCause(got) + ")");
     if (ok && !OutputWrite(&run->out, block.data(), piece)) {
-      ok = Fail(run, entry.line, "cannot write the WAD");
+      ok = FailOutput(run, entry.line, "cannot write the WAD");
     }
     done += piece;
   }
@@ -110,12 +122,15 @@ static int ReadOriginal(BuildRun* run, const std::string& file, std::vector<unsi
 }
 
 // The digests extract kept, when they were taken with the run's palette;
-// a missing or unreadable file only means every picture is decoded.
+// a missing, unreadable or oversized file only means every picture is
+// decoded.
+enum { MAX_DIGESTS_FILE = 64 << 20 };
+
 static void LoadDigests(BuildRun* run) {
   std::vector<unsigned char> text;
   std::string ignored;
   if (!FolderFileProblem(run, DIGESTS_FILE).empty() ||
-      !ReadWholeFile(run->dir + "/" + DIGESTS_FILE, MAX_MANIFEST, &text, &ignored)) {
+      !ReadWholeFile(run->dir + "/" + DIGESTS_FILE, MAX_DIGESTS_FILE, &text, &ignored)) {
     return;
   }
   std::string all(text.begin(), text.end());
@@ -161,6 +176,62 @@ static int UnchangedPicture(BuildRun* run, const ManifestEntry& entry, std::vect
          was.topoffset == entry.topoffset;
 }
 
+static std::string Pair(long x, long y) {
+  return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+}
+
+// A sprite's offsets from its manifest line and its PNG's grAb chunk. With
+// the original lump to tell what changed: a change in only one of them is
+// taken, and a change in both must agree. Without one (a new picture):
+// whichever is given, and the two must agree when both are. Gives 1 with
+// header set, or 0 after the failure naming the line and both pairs.
+static int ResolveOffsets(BuildRun* run, const ManifestEntry& entry,
+                          const IndexedPicture& picture, int hasoriginal,
+                          const std::vector<unsigned char>& original,
+                          SpriteHeaderValues* header) {
+  if (!picture.hasoffsets) return 1;
+  long x = picture.leftoffset, y = picture.topoffset;
+  if (x < -32768 || x > 32767 || y < -32768 || y > 32767) {
+    return Fail(run, entry.line,
+                entry.file + ": its grAb chunk gives the offsets " + Pair(x, y) +
+                    ", which do not fit a sprite's 16-bit fields");
+  }
+  long mx = header->leftoffset, my = header->topoffset;
+  int chunkchanged = 1, linechanged = entry.offsetsgiven;
+  if (hasoriginal && original.size() >= PATCH_HEADER_SIZE) {
+    SpriteHeaderValues was;
+    ReadSpriteHeaderValues(original.data(), &was);
+    chunkchanged = x != was.leftoffset || y != was.topoffset;
+    linechanged = mx != was.leftoffset || my != was.topoffset;
+  }
+  if (chunkchanged && linechanged && (x != mx || y != my)) {
+    return Fail(run, entry.line,
+                entry.file + ": the offsets differ between the manifest " + Pair(mx, my) +
+                    " and the picture's grAb chunk " + Pair(x, y) + "; make them agree");
+  }
+  if (chunkchanged) {
+    header->leftoffset = (int)x;
+    header->topoffset = (int)y;
+  }
+  return 1;
+}
+
+static int HasNoTransparentPixel(const IndexedPicture& picture) {
+  for (size_t i = 0; i < picture.opaque.size(); i++) {
+    if (!picture.opaque[i]) return 0;
+  }
+  return 1;
+}
+
+static int HadTransparentPixels(const std::vector<unsigned char>& original) {
+  IndexedPicture was;
+  if (ClassifyLump(original.data(), original.size()) != LUMP_SPRITE ||
+      !SpritePicture(original.data(), original.size(), &was)) {
+    return 0;
+  }
+  return !HasNoTransparentPixel(was);
+}
+
 static int AddPicture(BuildRun* run, const ManifestEntry& entry, size_t entries) {
   std::string path = run->dir + "/" + entry.file;
   IndexedPicture picture;
@@ -180,6 +251,17 @@ static int AddPicture(BuildRun* run, const ManifestEntry& entry, size_t entries)
   SpriteHeaderValues header = {entry.origsize, entry.leftoffset, entry.topoffset};
   if (!kept) {
     int hasoriginal = ReadOriginal(run, entry.file, &original);
+    if (entry.kind == LUMP_SPRITE &&
+        !ResolveOffsets(run, entry, picture, hasoriginal, original, &header)) {
+      return 0;
+    }
+    if (entry.kind == LUMP_SPRITE && hasoriginal && HasNoTransparentPixel(picture) &&
+        HadTransparentPixels(original)) {
+      run->report->warnings.push_back(
+          "line " + std::to_string(entry.line) + ": " + entry.file +
+          ": the sprite had transparent pixels and comes back with none (a picture saved without "
+          "alpha, as RGB, is opaque throughout)");
+    }
     if (!PictureLump(picture, entry.kind, format, header, run->palette,
                      hasoriginal ? original.data() : 0, original.size(), &lump, &kept, &error)) {
       return Fail(run, entry.line, entry.file + ": " + error);
@@ -188,7 +270,17 @@ static int AddPicture(BuildRun* run, const ManifestEntry& entry, size_t entries)
   if (!Fits(run, entries, (long long)lump.size())) {
     return Fail(run, entry.line, entry.file + ": the WAD would pass 2 GiB with this lump");
   }
-  if (!OutputWrite(&run->out, lump.data(), lump.size())) return Fail(run, entry.line, "cannot write the WAD");
+  if (!OutputWrite(&run->out, lump.data(), lump.size())) return FailOutput(run, entry.line, "cannot write the WAD");
+  // The size of the sprite as packed, whether it was decoded or given back.
+  int width = entry.kind == LUMP_SPRITE ? SpriteWidth(lump.data(), lump.size()) : 0;
+  int height = entry.kind == LUMP_SPRITE ? SpriteHeight(lump.data(), lump.size()) : 0;
+  if (entry.kind == LUMP_SPRITE && (width > VIEW_MAX_WIDTH || height > VIEW_MAX_HEIGHT)) {
+    run->report->warnings.push_back(
+        "line " + std::to_string(entry.line) + ": " + entry.file + ": a sprite of " +
+        std::to_string(width) + " x " + std::to_string(height) +
+        " is larger than the GUI viewer draws (" + std::to_string((int)VIEW_MAX_WIDTH) + " x " +
+        std::to_string((int)VIEW_MAX_HEIGHT) + "); it shows nothing there");
+  }
   ArchiveCounts* counts = &run->report->counts;
   // A picture mapped to the nearest colours may still look as extracted
   // and be kept; the mapping is said all the same.
@@ -222,24 +314,49 @@ static int AddEntry(BuildRun* run, const ManifestEntry& entry, size_t entries) {
   }
 }
 
-// The palette of the run: the one given, else the folder's, else the
-// built-in one.
-static int ChoosePalette(BuildRun* run, const unsigned char* given, unsigned char chosen[768]) {
-  std::string path = run->dir + "/" + PALETTE_FILE;
+static int HasPictures(const std::vector<ManifestEntry>& entries) {
+  for (size_t i = 0; i < entries.size(); i++) {
+    if (entries[i].kind == LUMP_WALL || entries[i].kind == LUMP_SPRITE) return 1;
+  }
+  return 0;
+}
+
+// The palette of the run: the one given, else the one the manifest names,
+// else the folder's palette.pal, else the built-in one, which is said. A
+// named palette that is missing stops the build: its pictures would come
+// out in other colours. A manifest without pictures needs no palette.
+static int ChoosePalette(BuildRun* run, const unsigned char* given,
+                         const ManifestSettings& settings,
+                         const std::vector<ManifestEntry>& entries, unsigned char chosen[768]) {
+  std::string file = settings.palette ? settings.palettefile : std::string(PALETTE_FILE);
+  std::string path = run->dir + "/" + file;
+  int line = settings.palette ? settings.paletteline : 0;
   std::string error;
+  run->palette = chosen;
+  memcpy(chosen, kGamePaletteData, 768);
   if (given) {
     memcpy(chosen, given, 768);
-  } else if (PathExists(path.c_str())) {
-    error = FolderFileProblem(run, PALETTE_FILE);
-    if (!error.empty() || !LoadPaletteFile(path.c_str(), chosen, &error)) {
-      return Fail(run, 0, path + ": " + error);
-    }
-  } else if (GamePalette()) {
-    memcpy(chosen, GamePalette(), 768);
-  } else {
-    return Fail(run, 0, "the game palette is missing");
+    return 1;
   }
-  run->palette = chosen;
+  if (!HasPictures(entries)) return 1;
+  if (!PathExists(path.c_str()) && !settings.palette) {
+    if (!GamePalette()) return Fail(run, 0, "the game palette is missing");
+    memcpy(chosen, GamePalette(), 768);
+    run->report->notes.push_back("the manifest names no palette and " + run->dir + " has no " +
+                                 PALETTE_FILE + ": the pictures are read in the built-in palette");
+    return 1;
+  }
+  if (!PathExists(path.c_str())) {
+    return Fail(run, line,
+                file + ": no such file; the pictures are in this palette, so nothing is built "
+                "(--palette FILE builds them in another)");
+  }
+  error = FolderFileProblem(run, file);
+  if (!error.empty()) return Fail(run, line, file + ": " + error);
+  if (!LoadPaletteFile(path.c_str(), chosen, &error)) return Fail(run, line, error);
+  if (memcmp(chosen, kGamePaletteData, 768) != 0) {
+    run->report->notes.push_back("palette: the palette of " + path);
+  }
   return 1;
 }
 
@@ -270,6 +387,7 @@ static int LeavesInput(BuildRun* run, int line, const std::string& inputpath,
 // and at its temporary name is looked at once; each input then costs one
 // look at its own path.
 static int OutputIsFree(BuildRun* run, const char* outpath, const char* palettepath,
+                        const ManifestSettings& settings,
                         const std::vector<ManifestEntry>& entries) {
   std::string out = outpath;
   OutputFile* file = &run->out;
@@ -279,13 +397,14 @@ static int OutputIsFree(BuildRun* run, const char* outpath, const char* palettep
       case OUTPUT_NOT_A_FILE: return Fail(run, 0, out + " is a device or a pipe, not a file; it is not replaced");
       case OUTPUT_TOO_LONG: return Fail(run, 0, out + ": " + OutputProblemText(file));
       case OUTPUT_READ_ONLY: break;  // said after the inputs
-      default: return Fail(run, 0, std::string("cannot create ") + file->temppath);
+      default: return FailOutput(run, 0, std::string("cannot create ") + file->temppath);
     }
   }
   if (!file->hasfinal && !file->hastemp) return 1;
-  const char* const kOwn[] = {MANIFEST_FILE, PALETTE_FILE};
-  for (size_t i = 0; i < 2; i++) {
-    if (!LeavesInput(run, 0, run->dir + "/" + kOwn[i], std::string("the folder's ") + kOwn[i], "")) return 0;
+  const std::string own[] = {MANIFEST_FILE, PALETTE_FILE,
+                             settings.palette ? settings.palettefile : std::string(PALETTE_FILE)};
+  for (size_t i = 0; i < 3; i++) {
+    if (!LeavesInput(run, 0, run->dir + "/" + own[i], "the folder's " + own[i], "")) return 0;
   }
   if (palettepath && !LeavesInput(run, 0, palettepath, "the --palette file", "")) return 0;
   for (size_t i = 0; i < entries.size(); i++) {
@@ -302,56 +421,57 @@ static int OutputIsFree(BuildRun* run, const char* outpath, const char* palettep
 }
 
 static int WriteHeaderAndDirectory(BuildRun* run) {
-  unsigned char header[WADINFO_SIZE];
-  wadinfo info;
-  memcpy(info.identification, "IWAD", 4);
-  info.numlumps = (int32_t)(run->directory.size() / LUMPINFO_SIZE);
-  info.infotableofs = (int32_t)(WADINFO_SIZE + run->written);
-  FormatWadInfo(&info, header);
+  unsigned char header[WAD_HEADER_SIZE];
+  WadHeader info;
+  memcpy(info.identification, run->identification, 4);
+  info.numlumps = (int32_t)(run->directory.size() / WAD_ENTRY_SIZE);
+  info.infotableofs = (int32_t)(WAD_HEADER_SIZE + run->written);
+  FormatWadHeader(&info, header);
   return OutputWrite(&run->out, run->directory.data(), run->directory.size()) &&
-         OutputSeek(&run->out, 0) && OutputWrite(&run->out, header, WADINFO_SIZE);
+         OutputSeek(&run->out, 0) && OutputWrite(&run->out, header, WAD_HEADER_SIZE);
 }
 
-static int BuildInto(BuildRun& run, const char* outpath, const unsigned char* palette,
+static int BuildInto(BuildRun& run, const char* outpath, const unsigned char* palette, int pwad,
                      ArchiveReport* report, const char* palettepath) {
-  std::vector<unsigned char> text;
+  ManifestSettings settings;
   std::vector<ManifestEntry> entries;
   std::string error;
   unsigned char chosen[768];
-  unsigned char zeros[WADINFO_SIZE];
+  unsigned char zeros[WAD_HEADER_SIZE];
   memset(zeros, 0, sizeof(zeros));
   std::string manifestpath = run.dir + "/" + MANIFEST_FILE;
   if (!IsDirectory(run.dir.c_str()) || !RealFolderPath(run.dir.c_str(), run.realdir, sizeof(run.realdir))) {
     return Fail(&run, 0, run.dir + ": " + (PathExists(run.dir.c_str()) ? "not a folder" : "no such folder"));
   }
   error = FolderFileProblem(&run, MANIFEST_FILE);
-  if (!error.empty() || !ReadWholeFile(manifestpath, MAX_MANIFEST, &text, &error)) {
-    return Fail(&run, 0, manifestpath + ": " + error);
-  }
-  if (!ParseManifest((const char*)text.data(), text.size(), &entries, &report->error)) return 0;
-  if (!ChoosePalette(&run, palette, chosen)) return 0;
+  if (!error.empty()) return Fail(&run, 0, manifestpath + ": " + error);
+  if (!ReadManifestFile(manifestpath.c_str(), &settings, &entries, &report->error)) return 0;
+  memcpy(run.identification, settings.signature ? settings.identification
+                                                : (const unsigned char*)"IWAD", 4);
+  if (pwad) memcpy(run.identification, "PWAD", 4);
+  if (!ChoosePalette(&run, palette, settings, entries, chosen)) return 0;
   LoadDigests(&run);
-  if (!OutputIsFree(&run, outpath, palettepath, entries)) return 0;
+  if (!OutputIsFree(&run, outpath, palettepath, settings, entries)) return 0;
   std::string temppath = run.out.temppath;
-  if (!OutputCreate(&run.out)) return Fail(&run, 0, "cannot create " + temppath);
-  int ok = OutputWrite(&run.out, zeros, WADINFO_SIZE);
-  if (!ok) Fail(&run, 0, "cannot write " + temppath);
+  if (!OutputCreate(&run.out)) return FailOutput(&run, 0, "cannot create " + temppath);
+  int ok = OutputWrite(&run.out, zeros, WAD_HEADER_SIZE);
+  if (!ok) FailOutput(&run, 0, "cannot write " + temppath);
   for (size_t i = 0; ok && i < entries.size(); i++) ok = AddEntry(&run, entries[i], entries.size());
-  if (ok && !WriteHeaderAndDirectory(&run)) ok = Fail(&run, 0, "cannot write " + temppath);
+  if (ok && !WriteHeaderAndDirectory(&run)) ok = FailOutput(&run, 0, "cannot write " + temppath);
   if (!ok) {
     OutputAbandon(&run.out);
     return 0;
   }
   if (!OutputCommit(&run.out)) {
     if (run.out.problem == OUTPUT_CANNOT_MOVE) {
-      return Fail(&run, 0, std::string("cannot move the new WAD onto ") + outpath);
+      return FailOutput(&run, 0, std::string("cannot move the new WAD onto ") + outpath);
     }
-    return Fail(&run, 0, "cannot write " + temppath);
+    return FailOutput(&run, 0, "cannot write " + temppath);
   }
   return 1;
 }
 
-int BuildWad(const char* dirpath, const char* outpath, const unsigned char* palette,
+int BuildWad(const char* dirpath, const char* outpath, const unsigned char* palette, int pwad,
              ArchiveReport* report, const char* palettepath) {
   BuildRun run;
   run.dir = dirpath;
@@ -363,11 +483,12 @@ int BuildWad(const char* dirpath, const char* outpath, const unsigned char* pale
   run.out.created = 0;
   memset(&report->counts, 0, sizeof(report->counts));
   report->warnings.clear();
+  report->notes.clear();
   report->error.line = 0;
   report->error.message.clear();
   // Out of memory, the build leaves nothing behind and says so in one line.
   try {
-    return BuildInto(run, outpath, palette, report, palettepath);
+    return BuildInto(run, outpath, palette, pwad, report, palettepath);
   } catch (const std::bad_alloc&) {
     OutputAbandon(&run.out);
     return Fail(&run, 0, "there is not enough memory for the build");

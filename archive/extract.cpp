@@ -2,11 +2,14 @@
 //
 // A first walk over the directory checks that every entry lies inside the
 // file, before anything is made; a second walk writes. The walking thread
-// reads each lump, copies raw lumps and writes the manifest line by line;
+// reads each lump, creates its files (taking the next ~N where a name is
+// found in use), copies raw lumps and writes the manifest line by line;
 // walls and sprites go through a bounded queue to workers that encode them
-// on the other cores and write the picture and its original. Per entry the
-// run keeps its stem among the names taken and the names of the files it
-// wrote (to take the extract back whole on a failure), nothing more.
+// on the other cores and write the picture and its original into the files
+// made for them. Per entry the run keeps its stem among the names taken
+// and the names of the files it made (to take the extract back whole on a
+// failure), nothing more.
+#include <errno.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
@@ -26,7 +29,6 @@
 #include "picture/sprite.h"
 #include "wad/lump_names.h"
 #include "wad/wad_directory.h"
-#include "wad/wad_format.h"
 
 static int IsKeptByte(unsigned char c) {
   return c > 0x20 && c < 0x7F && c != '%' && IsFileNameByte(c);
@@ -47,7 +49,8 @@ static std::string Folded(const std::string& text) {
   return folded;
 }
 
-std::string LumpFileStem(const unsigned char name[8], std::set<std::string>* taken) {
+// The lump's name as a file name, before any ~N.
+static std::string BaseStem(const unsigned char name[8]) {
   size_t length = 0;
   while (length < 8 && name[length] != 0) length++;
   std::string stem;
@@ -69,28 +72,45 @@ std::string LumpFileStem(const unsigned char name[8], std::set<std::string>* tak
     AppendEscape(&stem, (unsigned char)name[0]);
     stem += rest;
   }
-  std::string unique = stem;
-  for (int n = 2; taken->count(Folded(unique)); n++) unique = stem + "~" + std::to_string(n);
-  taken->insert(Folded(unique));
-  return unique;
+  return stem;
 }
 
-// The name as extract has always written it: the bytes before the first
-// NUL, zeros after.
-static LumpName KeptName(const LumpName& field) {
-  LumpName name = field;
-  for (size_t i = LumpNameLength(&field); i < sizeof(name.bytes); i++) name.bytes[i] = 0;
-  return name;
+// base~N for the first N from the stem's own counter on that is not taken;
+// the counter stays past it for the next lump of the name.
+static std::string TakeNumberedStem(const std::string& base, StemsTaken* taken) {
+  int& n = taken->next[Folded(base)];
+  if (n < 2) n = 2;
+  for (;;) {
+    std::string unique = base + "~" + std::to_string(n++);
+    if (taken->stems.insert(Folded(unique)).second) return unique;
+  }
 }
-static LumpName KeptName(const WadEntry& entry) { return KeptName(entry.name); }
 
-// A wall or sprite on its way to a worker, and what the worker made of it.
+std::string LumpFileStem(const unsigned char name[8], StemsTaken* taken) {
+  std::string base = BaseStem(name);
+  if (taken->stems.insert(Folded(base)).second) return base;
+  return TakeNumberedStem(base, taken);
+}
+
+std::string NextLumpFileStem(const unsigned char name[8], StemsTaken* taken) {
+  return TakeNumberedStem(BaseStem(name), taken);
+}
+
+enum {
+  // Names found in use, one after another, before a lump's file is given up.
+  MAX_STEM_TRIES = 64
+};
+
+// A wall or sprite on its way to a worker, with the files made for it, and
+// what the worker made of it.
 typedef struct PictureJob {
   int32_t index;
   LumpKind kind;
   LumpName name;
-  std::string stem;
-  std::string file;  // the picture's file name in the folder
+  std::string file;      // the picture's file name in the folder (the lump's, for a raw lump)
+  std::string original;  // its original's, under originals/ ("" for a raw lump)
+  int filefd;            // both made new, closed by whoever writes them
+  int originalfd;
   std::vector<unsigned char> lump;
 } PictureJob;
 
@@ -99,7 +119,7 @@ typedef struct PictureDone {
   std::string file;
   uint64_t picturedigest;
   uint64_t originaldigest;
-  int usesindex1;
+  long index1pixels;  // PCX: pixels of colour index 1
 } PictureDone;
 
 // The picture lumps waiting, at most QUEUE_JOBS of them and QUEUE_BYTES of
@@ -115,6 +135,7 @@ typedef struct ExtractRun {
   PictureFormat format;
   const unsigned char* palette;
   ArchiveReport* report;
+  int inuse;                      // the last file could not be made because its name is in use
   std::mutex lock;                // guards what follows
   std::string written;            // file names made in dir, each closed by a NUL
   int32_t failedat;               // the entry of the first failure, INT32_MAX while none
@@ -141,48 +162,81 @@ static int FailAt(ExtractRun* run, int32_t index, const std::string& message) {
 
 static int Fail(ExtractRun* run, const std::string& message) { return FailAt(run, -1, message); }
 
+// The message and, in brackets, why the file system refused.
+static int FailWithCause(ExtractRun* run, int32_t index, const std::string& message,
+                         const char* cause) {
+  return FailAt(run, index, message + " (" + cause + ")");
+}
+
 static int FailedBefore(ExtractRun* run, int32_t index) {
   std::lock_guard<std::mutex> hold(run->lock);
   return run->failedat < index;
 }
 
 // Files are made new, never opened over one that is there, so nothing of
-// the user's is replaced even if the folder fills while extract runs.
-static int CreateNewFile(ExtractRun* run, int32_t index, const std::string& file, int* fd) {
+// the user's is replaced even if the folder fills while extract runs; with
+// the usual mode of a new file (0666 less the umask). A failure takes back
+// the whole folder, so no file of it is ever taken for whole. A name found
+// in use, when another may be tried (mayretry), is only marked, so that the
+// lump can take the next ~N.
+static int CreateNewFile(ExtractRun* run, int32_t index, const std::string& file, int* fd,
+                         int mayretry = 0) {
   std::string path = run->dir + "/" + file;
-  *fd = LowCreateNew(path.c_str());
-  if (*fd < 0) return FailAt(run, index, "cannot create " + path);
+  *fd = LowCreateNewMode(path.c_str(), -1);
+  if (*fd < 0) {
+    int err = errno;
+    run->inuse = err == EEXIST;
+    if (run->inuse && mayretry) return 0;
+    return FailWithCause(run, index, "cannot create " + path, CreateErrorText(path.c_str(), err));
+  }
   std::lock_guard<std::mutex> hold(run->lock);
   run->written += file;
   run->written += '\0';
   return 1;
 }
 
+// Writes the whole of data into a file made new and closes it.
+static int FillNewFile(ExtractRun* run, int32_t index, const std::string& file, int fd,
+                       const unsigned char* data, size_t size) {
+  int ok = WriteWhole(fd, data, size);
+  int err = errno;
+  if (LowClose(fd) != 0 && ok) {
+    ok = 0;
+    err = errno;
+  }
+  return ok ? 1 : FailWithCause(run, index, "cannot write " + run->dir + "/" + file, FileErrorText(err));
+}
+
 static int WriteNewFile(ExtractRun* run, int32_t index, const std::string& file,
                         const unsigned char* data, size_t size) {
   int fd;
-  if (!CreateNewFile(run, index, file, &fd)) return 0;
-  int ok = WriteWhole(fd, data, size);
-  if (LowClose(fd) != 0) ok = 0;
-  return ok ? 1 : FailAt(run, index, "cannot write " + run->dir + "/" + file);
+  return CreateNewFile(run, index, file, &fd) && FillNewFile(run, index, file, fd, data, size);
 }
 
 // A raw lump goes across in blocks, so its size costs no memory.
 static int CopyRawLump(ExtractRun* run, int wad, const WadEntry& entry, int32_t index,
-                       const std::string& file) {
-  int fd;
-  if (!CreateNewFile(run, index, file, &fd)) return 0;
+                       const std::string& file, int fd) {
   std::vector<unsigned char> block(COPY_BLOCK);
+  const char* cause = "the WAD cannot be read";
   int ok = LowSeek(wad, entry.filepos) == entry.filepos;
   for (int32_t done = 0; ok && done < entry.size;) {
     unsigned piece = (unsigned)(entry.size - done < COPY_BLOCK ? entry.size - done : (int32_t)COPY_BLOCK);
-    ok = LowRead(wad, block.data(), piece) == (int)piece && WriteWhole(fd, block.data(), piece);
+    ok = LowRead(wad, block.data(), piece) == (int)piece;
+    if (ok && !WriteWhole(fd, block.data(), piece)) {
+      ok = 0;
+      cause = FileErrorText(errno);
+    }
     done += (int32_t)piece;
   }
-  if (LowClose(fd) != 0) ok = 0;
+  if (LowClose(fd) != 0 && ok) {
+    ok = 0;
+    cause = FileErrorText(errno);
+  }
   return ok ? 1
-            : FailAt(run, index, "cannot copy lump " + FormatLumpName(KeptName(entry).bytes) + " to " +
-                                     run->dir + "/" + file);
+            : FailWithCause(run, index,
+                            "cannot copy lump " + FormatLumpName(entry.name.bytes) + " to " +
+                                run->dir + "/" + file,
+                            cause);
 }
 
 static int ReadLump(int wad, const WadEntry& entry, std::vector<unsigned char>* lump) {
@@ -193,29 +247,42 @@ static int ReadLump(int wad, const WadEntry& entry, std::vector<unsigned char>* 
 
 static std::string NoMemoryFor(int32_t index, const LumpName& name) {
   return "there is not enough memory for lump " + std::to_string(index) + " (" +
-         FormatLumpName(KeptName(name).bytes) + ")";
+         FormatLumpName(name.bytes) + ")";
 }
 
-// A worker's part: the picture file and the original, both written new.
+// A job that will not be written: its files are closed, and taken back
+// with the rest of the extract.
+static void DropJob(PictureJob* job) {
+  if (job->filefd >= 0) LowClose(job->filefd);
+  if (job->originalfd >= 0) LowClose(job->originalfd);
+  job->filefd = job->originalfd = -1;
+}
+
+// A worker's part: the picture and the original into their files.
 static void WritePicture(ExtractRun* run, PictureJob* job) {
   if (job->kind == LUMP_RAW) {
-    WriteNewFile(run, job->index, job->file, job->lump.data(), job->lump.size());
+    int fd = job->filefd;
+    job->filefd = -1;
+    FillNewFile(run, job->index, job->file, fd, job->lump.data(), job->lump.size());
     return;
   }
   std::vector<unsigned char> picture;
   std::string error;
   PictureDone done;
   done.index = job->index;
-  done.usesindex1 = 0;
+  done.index1pixels = 0;
   if (!LumpPictureFile(job->lump.data(), job->lump.size(), job->kind, run->format, run->palette,
-                       &picture, &done.usesindex1, &error)) {
+                       &picture, &done.index1pixels, &error)) {
     FailAt(run, job->index, "lump " + std::to_string(job->index) + " (" + FormatLumpName(job->name.bytes) +
                                 "): " + error);
+    DropJob(job);
     return;
   }
-  if (!WriteNewFile(run, job->index, job->file, picture.data(), picture.size()) ||
-      !WriteNewFile(run, job->index, std::string(ORIGINALS_FOLDER) + "/" + job->stem + ".lmp",
-                    job->lump.data(), job->lump.size())) {
+  int filefd = job->filefd, originalfd = job->originalfd;
+  job->filefd = job->originalfd = -1;
+  int ok = FillNewFile(run, job->index, job->file, filefd, picture.data(), picture.size());
+  if (!ok) LowClose(originalfd);
+  if (!ok || !FillNewFile(run, job->index, job->original, originalfd, job->lump.data(), job->lump.size())) {
     return;
   }
   done.file = job->file;
@@ -223,6 +290,16 @@ static void WritePicture(ExtractRun* run, PictureJob* job) {
   done.originaldigest = ContentDigest(job->lump.data(), job->lump.size());
   std::lock_guard<std::mutex> hold(run->lock);
   run->done.push_back(done);
+}
+
+// Writes the job, or closes its files when memory runs out on the way.
+static void RunJob(ExtractRun* run, PictureJob* job) {
+  try {
+    WritePicture(run, job);
+  } catch (const std::bad_alloc&) {
+    DropJob(job);
+    FailAt(run, job->index, NoMemoryFor(job->index, job->name));
+  }
 }
 
 // Takes jobs until the walk has closed the queue and it is empty. A job
@@ -240,12 +317,11 @@ static void Worker(ExtractRun* run) {
       run->jobbytes -= job.lump.size();
     }
     run->hasroom.notify_one();
-    if (FailedBefore(run, job.index)) continue;
-    try {
-      WritePicture(run, &job);
-    } catch (const std::bad_alloc&) {
-      FailAt(run, job.index, NoMemoryFor(job.index, job.name));
+    if (FailedBefore(run, job.index)) {
+      DropJob(&job);
+      continue;
     }
+    RunJob(run, &job);
   }
 }
 
@@ -253,7 +329,7 @@ static void Worker(ExtractRun* run) {
 // written here.
 static void QueuePicture(ExtractRun* run, size_t workers, PictureJob* job) {
   if (workers == 0) {
-    WritePicture(run, job);
+    RunJob(run, job);
     return;
   }
   {
@@ -278,15 +354,57 @@ static int FlushManifest(ExtractRun* run, ManifestOut* manifest, int whole) {
   if (!whole && manifest->pending.size() < MANIFEST_PIECE) return 1;
   int ok = WriteWhole(manifest->fd, (const unsigned char*)manifest->pending.data(), manifest->pending.size());
   manifest->pending.clear();
-  return ok ? 1 : Fail(run, "cannot write " + run->dir + "/" + MANIFEST_FILE);
+  return ok ? 1
+            : FailWithCause(run, -1, "cannot write " + run->dir + "/" + MANIFEST_FILE,
+                            FileErrorText(errno));
+}
+
+// Takes back the files made since mark (the length of run->written then).
+static void TakeBackSince(ExtractRun* run, size_t mark) {
+  std::lock_guard<std::mutex> hold(run->lock);
+  while (run->written.size() > mark) {
+    size_t start = run->written.rfind('\0', run->written.size() - 2);
+    start = start == std::string::npos ? 0 : start + 1;
+    if (start < mark) start = mark;
+    DeletePath((run->dir + "/" + run->written.substr(start, run->written.size() - 1 - start)).c_str());
+    run->written.resize(start);
+  }
+}
+
+// Makes the files of a lump under stem: the lump's own, and for a picture
+// its original. The folder was empty, yet under Windows a file made earlier
+// can hold, as its short 8.3 name, the very name this lump's file is to
+// have: creating it then fails as in use, and the lump takes the next ~N.
+static int MakeLumpFiles(ExtractRun* run, int32_t index, const ManifestEntry& line,
+                         StemsTaken* taken, PictureJob* job, std::string* stem) {
+  const char* extension = line.kind == LUMP_RAW ? ".lmp" : run->format == PICTURE_PNG ? ".png" : ".pcx";
+  *stem = LumpFileStem(line.name.bytes, taken);
+  for (int tries = 1;; tries++) {
+    size_t mark = run->written.size();
+    run->inuse = 0;
+    job->file = *stem + extension;
+    job->original = line.kind == LUMP_RAW ? "" : std::string(ORIGINALS_FOLDER) + "/" + *stem + ".lmp";
+    int mayretry = tries < MAX_STEM_TRIES;
+    if (CreateNewFile(run, index, job->file, &job->filefd, mayretry)) {
+      if (line.kind == LUMP_RAW ||
+          CreateNewFile(run, index, job->original, &job->originalfd, mayretry)) {
+        return 1;
+      }
+      LowClose(job->filefd);
+      job->filefd = -1;
+    }
+    if (!run->inuse || !mayretry) return 0;
+    TakeBackSince(run, mark);
+    *stem = NextLumpFileStem(line.name.bytes, taken);
+  }
 }
 
 // One directory entry into the folder and its manifest line: a raw lump
 // copied here, a picture handed to the workers.
 static int ExtractEntry(ExtractRun* run, int wad, const WadEntry& entry, int32_t index, size_t workers,
-                        std::set<std::string>* taken, ManifestEntry* line) {
+                        StemsTaken* taken, ManifestEntry* line) {
   ArchiveCounts* counts = &run->report->counts;
-  line->name = KeptName(entry);
+  line->name = entry.name;  // all 8 bytes, those after a NUL too
   line->line = 0;
   line->origsize = line->leftoffset = line->topoffset = 0;
   line->file.clear();
@@ -296,22 +414,21 @@ static int ExtractEntry(ExtractRun* run, int wad, const WadEntry& entry, int32_t
     counts->empties++;
     return 1;
   }
-  std::string stem = LumpFileStem(line->name.bytes, taken);
   PictureJob job;
+  job.filefd = job.originalfd = -1;
   LumpKind kind = LUMP_RAW;
   if (entry.size <= MAX_PICTURE_FILE) {
     if (!ReadLump(wad, entry, &job.lump)) return FailAt(run, index, "cannot read lump " + std::to_string(index));
     kind = ClassifyLump(job.lump.data(), job.lump.size());
   }
   line->kind = kind;
+  std::string stem;
+  if (!MakeLumpFiles(run, index, *line, taken, &job, &stem)) return 0;
+  line->file = job.file;
   if (kind == LUMP_RAW) {
-    line->file = stem + ".lmp";
     counts->raws++;
-    if (job.lump.empty()) return CopyRawLump(run, wad, entry, index, line->file);
-  } else {
-    line->file = stem + (run->format == PICTURE_PNG ? ".png" : ".pcx");
-  }
-  if (kind == LUMP_SPRITE) {
+    if (job.lump.empty()) return CopyRawLump(run, wad, entry, index, job.file, job.filefd);
+  } else if (kind == LUMP_SPRITE) {
     SpriteHeaderValues header;
     ReadSpriteHeaderValues(job.lump.data(), &header);
     line->origsize = header.origsize;
@@ -324,8 +441,6 @@ static int ExtractEntry(ExtractRun* run, int wad, const WadEntry& entry, int32_t
   job.index = index;
   job.kind = kind;
   job.name = line->name;
-  job.stem = stem;
-  job.file = line->file;
   QueuePicture(run, workers, &job);
   return 1;
 }
@@ -343,7 +458,7 @@ static int CheckDirectory(ExtractRun* run, const char* wadpath, int wad, WadDire
     while ((got = NextWadEntry(&walk, &entry)) > 0) {
       if (!WadEntryFits(&entry, dir->filesize)) {
         return Fail(run, "the WAD is damaged: lump " + std::to_string(WadEntryIndex(&walk)) + " (" +
-                             FormatLumpName(KeptName(entry).bytes) + ") does not lie inside the file");
+                             FormatLumpName(entry.name.bytes) + ") does not lie inside the file");
       }
     }
     if (got < 0) dir->problem = WAD_DIRECTORY_UNREADABLE;
@@ -361,15 +476,18 @@ static int PrepareFolder(ExtractRun* run) {
   if (PathExists(dir)) {
     if (!IsDirectory(dir)) return Fail(run, run->dir + " is a file, not a folder; it is not replaced");
     if (!FolderIsEmpty(dir)) {
+      if (errno != ENOTEMPTY) return FailWithCause(run, -1, "cannot read the folder " + run->dir, FileErrorText(errno));
       return Fail(run, run->dir + " exists and is not an empty folder; nothing in it is replaced");
     }
   } else if (!MakeFolder(dir)) {
-    return Fail(run, "cannot make the folder " + run->dir);
+    return FailWithCause(run, -1, "cannot make the folder " + run->dir, CreateErrorText(dir, errno));
   } else {
     run->madedir = 1;
   }
   std::string originals = run->dir + "/" + ORIGINALS_FOLDER;
-  if (!MakeFolder(originals.c_str())) return Fail(run, "cannot make the folder " + originals);
+  if (!MakeFolder(originals.c_str())) {
+    return FailWithCause(run, -1, "cannot make the folder " + originals, CreateErrorText(originals.c_str(), errno));
+  }
   run->madeoriginals = 1;
   return 1;
 }
@@ -394,19 +512,31 @@ static std::string Hex64(uint64_t value) {
 }
 
 // The digests of the pictures written, in the order of their entries, and
-// the warnings of their encoding in the same order.
+// the one line for the sprites that paint colour index 1 (a WAD may have
+// hundreds), naming the first few.
 static int WriteDigests(ExtractRun* run) {
   std::sort(run->done.begin(), run->done.end(),
             [](const PictureDone& a, const PictureDone& b) { return a.index < b.index; });
   std::string text = "# zarn digests 1: the picture files and originals as extract wrote them\n";
   text += "palette " + Hex64(ContentDigest(run->palette, 768)) + "\n";
+  long index1pictures = 0, index1pixels = 0;
+  std::string files;
   for (const PictureDone& done : run->done) {
     text += Hex64(done.picturedigest) + " " + Hex64(done.originaldigest) + " " + done.file + "\n";
-    if (done.usesindex1) {
-      run->report->warnings.push_back(
-          done.file + ": the sprite paints colour index 1, which a PCX picture shows as "
-          "transparent; it stays exact unless this picture is edited");
+    if (done.index1pixels > 0) {
+      if (index1pictures < 3) files += (index1pictures ? ", " : "") + done.file;
+      index1pictures++;
+      index1pixels += done.index1pixels;
     }
+  }
+  if (index1pictures > 0) {
+    if (index1pictures > 3) files += " and " + std::to_string(index1pictures - 3) + " more";
+    run->report->warnings.push_back(
+        std::to_string(index1pixels) + (index1pixels == 1 ? " pixel" : " pixels") + " of " +
+        std::to_string(index1pictures) + (index1pictures == 1 ? " sprite" : " sprites") + " (" +
+        files + ") " + (index1pixels == 1 ? "has" : "have") +
+        " colour index 1, which a PCX picture shows as transparent; each stays exact unless its "
+        "picture is edited");
   }
   return WriteNewFile(run, -1, DIGESTS_FILE, (const unsigned char*)text.data(), text.size());
 }
@@ -425,8 +555,8 @@ static int WriteEntries(ExtractRun* run, int wad, const WadDirectory* dir, Manif
       break;  // fewer workers, or none: the walk writes what they cannot
     }
   }
-  std::set<std::string> taken;
-  taken.insert(ORIGINALS_FOLDER);
+  StemsTaken taken;
+  taken.stems.insert(ORIGINALS_FOLDER);
   WadSource source = WadSourceFromHandle(wad);
   WadEntryWalk walk;
   BeginWadEntries(&walk, &source, dir);
@@ -467,7 +597,7 @@ int ExtractWad(const char* wadpath, const char* dirpath, PictureFormat format,
   ExtractRun run;
   run.dir = dirpath;
   while (run.dir.size() > 1 && (run.dir.back() == '/' || run.dir.back() == '\\')) run.dir.pop_back();
-  run.madedir = run.madeoriginals = 0;
+  run.madedir = run.madeoriginals = run.inuse = 0;
   run.format = format;
   run.palette = palette;
   run.report = report;
@@ -485,7 +615,7 @@ int ExtractWad(const char* wadpath, const char* dirpath, PictureFormat format,
   }
   int wad = LowOpenRead(wadpath);
   if (wad < 0) {
-    report->error.message = std::string("cannot open the WAD ") + wadpath;
+    report->error.message = std::string("cannot open the WAD ") + wadpath + ": " + FileErrorText(errno);
     return 0;
   }
   WadDirectory dir;
@@ -497,14 +627,20 @@ int ExtractWad(const char* wadpath, const char* dirpath, PictureFormat format,
          WriteNewFile(&run, -1, PALETTE_FILE, palette, 768) &&
          CreateNewFile(&run, -1, MANIFEST_FILE, &manifest.fd);
     if (ok) {
-      manifest.pending = FormatManifestHead();
+      ManifestSettings settings;
+      ClearManifestSettings(&settings);
+      settings.signature = 1;
+      memcpy(settings.identification, dir.header.identification, 4);
+      settings.palette = 1;
+      settings.palettefile = PALETTE_FILE;
+      manifest.pending = FormatManifestHead(settings);
       ok = WriteEntries(&run, wad, &dir, &manifest) && FlushManifest(&run, &manifest, 1) && WriteDigests(&run);
     }
   } catch (const std::bad_alloc&) {
     ok = Fail(&run, "there is not enough memory for the extract");
   }
   if (manifest.fd >= 0 && LowClose(manifest.fd) != 0 && ok) {
-    ok = Fail(&run, "cannot write " + run.dir + "/" + MANIFEST_FILE);
+    ok = FailWithCause(&run, -1, "cannot write " + run.dir + "/" + MANIFEST_FILE, FileErrorText(errno));
   }
   LowClose(wad);
   if (!ok) {

@@ -1,14 +1,24 @@
 // file_bytes.cpp: whole files in and out of memory (see file_bytes.h).
 #include "archive/file_bytes.h"
 
+#include <errno.h>
+
 #include "app/fileio.h"
+
+static std::string CannotBeRead(int err) { return std::string("cannot be read (") + FileErrorText(err) + ")"; }
 
 int WriteWhole(int fd, const unsigned char* data, size_t size) {
   while (size > 0) {
     unsigned piece = size < (size_t)COPY_BLOCK ? (unsigned)size : (unsigned)COPY_BLOCK;
-    if (LowWrite(fd, data, piece) != (int)piece) return 0;
-    data += piece;
-    size -= piece;
+    // A short write is tried again for the rest, so that a failure is the
+    // call's own, with its errno.
+    int written = LowWrite(fd, data, piece);
+    if (written <= 0) {
+      if (written == 0) errno = ENOSPC;
+      return 0;
+    }
+    data += written;
+    size -= (size_t)written;
   }
   return 1;
 }
@@ -21,16 +31,18 @@ int ReadWholeFile(const std::string& path, long long limit, std::vector<unsigned
   }
   int fd = LowOpenRead(path.c_str());
   if (fd < 0) {
-    *error = PathExists(path.c_str()) ? "cannot be read" : "no such file";
+    int err = errno;
+    *error = PathExists(path.c_str()) ? CannotBeRead(err) : "no such file";
     return 0;
   }
   long long size = LowSize(fd);
   int ok = size >= 0 && size <= limit;
-  if (!ok) *error = size < 0 ? "cannot be read" : "too large";
+  if (!ok) *error = size < 0 ? CannotBeRead(errno) : "too large";
   if (ok) {
     data->resize((size_t)size);
-    ok = size == 0 || LowRead(fd, data->data(), (unsigned)size) == (int)size;
-    if (!ok) *error = "cannot be read";
+    int got = size == 0 ? 0 : LowRead(fd, data->data(), (unsigned)size);
+    ok = got == (int)size;
+    if (!ok) *error = got < 0 ? CannotBeRead(errno) : "cannot be read (it ended early)";
   }
   LowClose(fd);
   return ok;

@@ -12,11 +12,12 @@
 enum { COPY_BLOCK = 1 << 16 };
 
 // Writes size bytes to the low-level handle in pieces of COPY_BLOCK. 1 when
-// every piece was written whole.
+// every piece was written whole; 0 with errno saying why not.
 int WriteWhole(int fd, const unsigned char* data, size_t size);
 
 // Reads the whole file at path when it holds at most limit bytes. Gives 1,
-// or 0 with error set ("no such file", "cannot be read", "too large").
+// or 0 with error set ("no such file", "cannot be read (permission
+// denied)", "too large").
 int ReadWholeFile(const std::string& path, long long limit, std::vector<unsigned char>* data,
                   std::string* error);
 

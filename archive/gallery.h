@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/output_file.h"
+#include "archive/page_parts.h"  // HtmlText
 
 // Reads the directory of the WAD open for reading at wadhandle the way the
 // viewer does (a damaged directory logs "ZARN WAD file is damaged!" through
@@ -38,11 +39,5 @@ int MakeGalleryPage(int wadhandle, const char* wadpath, const std::string& wadna
 // written.
 int WriteGalleryPage(int wadhandle, const char* wadpath, const std::string& wadname,
                      const unsigned char* palette, OutputFile* out, std::string* error);
-
-// Text made safe for HTML, in element content and inside double-quoted
-// attribute values: & < > " and ' as character references. Bytes that do
-// not form UTF-8, control bytes, and the bytes of characters that show
-// nothing or reverse the text's direction, show as \xHH.
-std::string HtmlText(const std::string& text);
 
 #endif

@@ -42,8 +42,7 @@ int ParseLumpName(const std::string& text, unsigned char name[8]) {
     } else {
       i++;
     }
-    // A NUL byte would end the name early: it cannot stand inside one.
-    if (length >= 8 || c == 0) return 0;
+    if (length >= 8) return 0;
     name[length++] = c;
   }
   // The closing quote, and nothing after it.

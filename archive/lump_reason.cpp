@@ -3,6 +3,7 @@
 
 #include <stdio.h>
 
+#include "picture/sprite.h"
 #include "viewer/lump_view.h"
 
 std::string NotDrawnReason(int result, int width, int height, const char* size,
@@ -37,6 +38,38 @@ std::string NotDrawnReason(int result, int width, int height, const char* size,
       break;
     default:
       snprintf(why, sizeof(why), "the viewer draws nothing for it");
+      break;
+  }
+  return why;
+}
+
+std::string NotSpriteReason(int shape, int width, int height) {
+  char why[256];
+  char as[64];
+  snprintf(as, sizeof(as), "as a sprite of %d x %d", width, height);
+  switch (shape) {
+    case SPRITE_NO_SIZE:
+      snprintf(why, sizeof(why), "as a sprite its width %d or height %d is less than 1", width,
+               height);
+      break;
+    case SPRITE_TABLE_OUTSIDE:
+      snprintf(why, sizeof(why), "as a sprite of %d columns its column offsets run past the lump",
+               width);
+      break;
+    case SPRITE_COLUMN_OUTSIDE:
+      snprintf(why, sizeof(why), "%s a column offset points outside its column data", as);
+      break;
+    case SPRITE_POST_OUTSIDE:
+      snprintf(why, sizeof(why), "%s a column runs past the end of the lump", as);
+      break;
+    case SPRITE_POST_BELOW:
+      snprintf(why, sizeof(why), "%s a post runs below its last row", as);
+      break;
+    case SPRITE_DATA_AFTER:
+      snprintf(why, sizeof(why), "%s it has bytes left after its columns", as);
+      break;
+    default:
+      snprintf(why, sizeof(why), "%s it has more pixels than a lump's picture may have", as);
       break;
   }
   return why;

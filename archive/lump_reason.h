@@ -12,4 +12,10 @@
 std::string NotDrawnReason(int result, int width, int height, const char* size,
                            const char* filepos);
 
+// Why a lump is not a sprite whole (shape: a SpriteShape other than
+// SPRITE_WHOLE, or SPRITE_WHOLE for one of more pixels than a lump's
+// picture may have), for example "as a sprite of 1 x 3 it has bytes left
+// after its columns".
+std::string NotSpriteReason(int shape, int width, int height);
+
 #endif

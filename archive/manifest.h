@@ -1,15 +1,23 @@
 // manifest.h: the manifest of an extracted WAD, manifest.txt, one line per
-// directory entry in WAD order:
+// directory entry in WAD order, behind the settings of the WAD as a whole:
 //
-//   # zarn manifest 1: one line per lump, in WAD order
+//   # zarn manifest 2: one line per lump, in WAD order
+//   #= signature PWAD
+//   #= palette palette.pal
 //   # NAME      KIND    FILE          header values (sprites)
 //   W_START     empty   -
 //   BRICK1      wall    BRICK1.png
 //   BALLA0      sprite  BALLA0.png    origsize=128 leftoffset=16 topoffset=32
 //   INFO        raw     INFO.lmp
 //
-// Printing and parsing are pure functions between text and entries, so the
-// parser can be driven on any bytes.
+// A line that starts with "#=" is a setting, which no lump line can be
+// taken for (a lump line starts with its name, and a name that starts with
+// '#' is quoted); any other line that starts with '#' is a comment. The
+// first line says the manifest's format: a manifest of a format newer than
+// MANIFEST_FORMAT is refused as such. Printing and parsing are pure
+// functions between text and entries, so the parser can be driven on any
+// bytes; a manifest file is read line by line, so its size costs no memory
+// beyond its entries.
 #ifndef ZARN_ARCHIVE_MANIFEST_H
 #define ZARN_ARCHIVE_MANIFEST_H
 
@@ -30,6 +38,13 @@ enum { DEFAULT_ORIGSIZE = 128, DEFAULT_OFFSET = 0 };
 // platforms take.
 enum { MAX_FILE_FIELD = 200 };
 
+// The format this release writes and the newest it reads (1 has no
+// settings).
+enum { MANIFEST_FORMAT = 2 };
+
+// The longest line read from a manifest file: a lump line is far shorter.
+enum { MAX_MANIFEST_LINE = 1 << 20 };
+
 // The manifest and the folder of original lumps inside an extracted folder.
 #define MANIFEST_FILE "manifest.txt"
 #define ORIGINALS_FOLDER "originals"
@@ -43,7 +58,21 @@ typedef struct ManifestEntry {
   int origsize;              // header values, sprites only
   int leftoffset;
   int topoffset;
+  int offsetsgiven = 0;      // 1 when the line gives leftoffset= or topoffset=
 } ManifestEntry;
+
+// The settings of the WAD as a whole: the palette file that the folder's
+// pictures are in, and the four identification bytes of the WAD.
+typedef struct ManifestSettings {
+  int palette;                   // 1 when a palette file is named
+  std::string palettefile;       // relative to the folder, as a FILE field
+  int paletteline;               // its line, 0 when not parsed
+  int signature;                 // 1 when the identification is given
+  unsigned char identification[4];
+} ManifestSettings;
+
+// No palette named, no identification given.
+void ClearManifestSettings(ManifestSettings* settings);
 
 // What went wrong, for the front end to print: the manifest's line (0 when
 // the failure belongs to no line) and the cause in plain words.
@@ -52,19 +81,28 @@ typedef struct ArchiveError {
   std::string message;
 } ArchiveError;
 
-// The manifest's text for entries, with the two comment lines on top and
-// LF line ends.
-std::string FormatManifest(const std::vector<ManifestEntry>& entries);
-// The same text in pieces, for a manifest written as it is made: the two
-// comment lines, then each entry's line with its LF.
-std::string FormatManifestHead(void);
+// The manifest's text for settings and entries: the format line, the
+// settings given, the column heading, the lump lines; LF line ends.
+std::string FormatManifest(const ManifestSettings& settings,
+                           const std::vector<ManifestEntry>& entries);
+// The same text in pieces, for a manifest written as it is made: the lines
+// above the lump lines, then each entry's line with its LF.
+std::string FormatManifestHead(const ManifestSettings& settings);
 std::string FormatManifestLine(const ManifestEntry& entry);
 
-// Parses a manifest's text into entries (comments and blank lines skipped,
-// LF or CR LF line ends). Gives 1, or 0 with error set to the first line
-// that is wrong and why; entries then holds the lines before it.
-int ParseManifest(const char* text, size_t size, std::vector<ManifestEntry>* entries,
-                  ArchiveError* error);
+// Parses a manifest's text into settings and entries (comments and blank
+// lines skipped, LF or CR LF line ends). Gives 1, or 0 with error set to
+// the first line that is wrong and why; entries then holds the lines
+// before it.
+int ParseManifest(const char* text, size_t size, ManifestSettings* settings,
+                  std::vector<ManifestEntry>* entries, ArchiveError* error);
+
+// Reads the manifest file at path line by line and parses it as
+// ParseManifest does; a line longer than MAX_MANIFEST_LINE is refused.
+// Gives 1, or 0 with error set (line 0 when the file cannot be read, with
+// the cause in plain words behind the path).
+int ReadManifestFile(const char* path, ManifestSettings* settings,
+                     std::vector<ManifestEntry>* entries, ArchiveError* error);
 
 // 1 when file is a FILE field that stays inside the folder: parts joined by
 // '/', each a plain file name (see IsPlainFileName), no empty part.

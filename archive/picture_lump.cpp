@@ -11,37 +11,15 @@
 #include "picture/picture_file.h"
 #include "picture/sprite.h"
 #include "picture/sprite_encode.h"
-#include "viewer/lump_view.h"
-#include "wad/wad_format.h"
+#include "wad/wad_directory.h"
 
-// Every post of every column inside the lump, closed by its 0xFF, and
-// inside the picture (start row + length at most height).
-static int SpritePostsInside(const unsigned char* lump, size_t size) {
-  int width = SpriteWidth(lump, size);
-  int height = SpriteHeight(lump, size);
-  for (int x = 0; x < width; x++) {
-    long offset = SpriteColumnOffset(lump, size, x);
-    if (offset < 0) return 0;
-    size_t at = (size_t)offset;
-    SpritePost post;
-    SpritePostStep step;
-    while ((step = NextSpritePost(lump, size, &at, &post)) == SPRITE_POST) {
-      if (post.have < post.length || post.row + post.length > (size_t)height) return 0;
-    }
-    if (step == SPRITE_POSTS_CUT) return 0;
-  }
-  return 1;
-}
 
 LumpKind ClassifyLump(const unsigned char* lump, size_t size) {
   if (size == 0) return LUMP_EMPTY;
   if (size == WALL_LUMP_SIZE) return LUMP_WALL;
-  ViewLump view = {(unsigned char*)lump, size, (long long)size};
-  ViewPicture decided;
-  int drawn = DecideLumpView(&view, &decided);
-  int sprite = drawn && decided.result == VIEW_SPRITE;
-  FreeViewPicture(&decided);
-  return sprite && SpritePostsInside(lump, size) ? LUMP_SPRITE : LUMP_RAW;
+  if (SpriteShapeOf(lump, size) != SPRITE_WHOLE) return LUMP_RAW;
+  long long pixels = (long long)SpriteWidth(lump, size) * SpriteHeight(lump, size);
+  return pixels <= MAX_PICTURE_PIXELS ? LUMP_SPRITE : LUMP_RAW;
 }
 
 void ReadSpriteHeaderValues(const unsigned char* lump, SpriteHeaderValues* values) {
@@ -63,45 +41,34 @@ static int LumpAsPicture(const unsigned char* lump, size_t size, LumpKind kind,
 
 int LumpPictureFile(const unsigned char* lump, size_t size, LumpKind kind, PictureFormat format,
                     const unsigned char* palette, std::vector<unsigned char>* file,
-                    int* usesindex1, std::string* error) {
+                    long* index1pixels, std::string* error) {
   IndexedPicture picture;
-  *usesindex1 = 0;
+  *index1pixels = 0;
   if (!LumpAsPicture(lump, size, kind, &picture)) {
     *error = "not a wall or sprite";
     return 0;
   }
-  if (format == PICTURE_PNG) return EncodePng(picture, palette, file, error);
+  if (format == PICTURE_PNG) {
+    // Other sprite editors read a sprite's offsets from its grAb chunk.
+    if (kind == LUMP_SPRITE) {
+      SpriteHeaderValues header;
+      ReadSpriteHeaderValues(lump, &header);
+      picture.hasoffsets = 1;
+      picture.leftoffset = header.leftoffset;
+      picture.topoffset = header.topoffset;
+    }
+    return EncodePng(picture, palette, file, error);
+  }
   for (size_t i = 0; i < picture.pixels.size(); i++) {
     if (!picture.opaque[i]) {
       picture.pixels[i] = TRANSPARENT_INDEX;
     } else if (picture.pixels[i] == TRANSPARENT_INDEX && kind == LUMP_SPRITE) {
-      *usesindex1 = 1;
+      (*index1pixels)++;
     }
   }
   if (!BuildPcxFile(picture.pixels.data(), picture.width, picture.height, palette, file)) {
     *error = "the picture does not fit a PCX file";
     return 0;
-  }
-  return 1;
-}
-
-// 1 when the run-length data behind the header gives every pixel. The
-// conversion reads a cut-short picture's missing bytes as 255; build takes
-// such a file for damaged instead of making a lump of them.
-static int PcxDataComplete(const std::vector<unsigned char>& data, const PcxInfo& info) {
-  unsigned long long total = PcxDataBytes(&info);
-  unsigned long long done = 0;
-  size_t at = PCX_HEADER_SIZE;
-  while (done < total) {
-    if (at >= data.size()) return 0;
-    unsigned char code = data[at++];
-    if (!PcxIsRunCount(code)) {
-      done++;
-    } else if (at++ >= data.size()) {
-      return 0;
-    } else {
-      done += PcxRunLength(code);
-    }
   }
   return 1;
 }
@@ -122,16 +89,19 @@ static int ReadPcxPicture(const char* path, LumpKind kind, std::vector<unsigned 
     *error = "the PCX picture is too large for a lump";
     ok = 0;
   }
-  if (ok && !PcxDataComplete(*data, info)) {
-    *error = "the PCX file is cut short";
-    ok = 0;
-  }
   std::vector<unsigned char>().swap(*data);
   if (ok) {
     picture->width = (int)info.width;
     picture->height = (int)info.height;
     picture->pixels.assign((size_t)(info.width * info.height), 0);
-    DecodePcx(stream, &info, picture->pixels.data());
+    // A file that ends before the picture's last pixel is damaged: no lump
+    // is made of the bytes read in place of the missing ones.
+    if (!DecodePcx(stream, &info, picture->pixels.data(), 0)) {
+      *error = "the PCX file is cut short";
+      ok = 0;
+    }
+  }
+  if (ok) {
     picture->opaque.assign(picture->pixels.size(), 1);
     if (kind == LUMP_SPRITE) {
       for (size_t i = 0; i < picture->pixels.size(); i++) {
@@ -205,6 +175,29 @@ static int OriginalStillHolds(const IndexedPicture& picture, LumpKind kind, Pict
   return SameLook(picture, shown, format == PICTURE_PCX && kind == LUMP_SPRITE, palette);
 }
 
+// An edited picture read by its colours (a colour table in another order,
+// or RGB) gives each colour its lowest index of the palette, and a palette
+// may hold a colour twice: where a pixel still shows the original's colour
+// at that place, it takes the original's index back, so only the edit
+// changes the lump's bytes.
+static void TakeOriginalIndices(IndexedPicture* picture, LumpKind kind,
+                                const unsigned char* palette, const unsigned char* original,
+                                size_t originalsize) {
+  IndexedPicture was;
+  if (!original || ClassifyLump(original, originalsize) != kind ||
+      !LumpAsPicture(original, originalsize, kind, &was) || was.width != picture->width ||
+      was.height != picture->height || picture->opaque.size() != picture->pixels.size()) {
+    return;
+  }
+  for (size_t i = 0; i < picture->pixels.size(); i++) {
+    unsigned char now = picture->pixels[i], then = was.pixels[i];
+    if (picture->opaque[i] && was.opaque[i] && now != then &&
+        memcmp(palette + 3 * now, palette + 3 * then, 3) == 0) {
+      picture->pixels[i] = then;
+    }
+  }
+}
+
 static int WallLump(const IndexedPicture& picture, std::vector<unsigned char>* lump,
                     std::string* error) {
   if (picture.width != WALL_SIZE || picture.height != WALL_SIZE) {
@@ -266,6 +259,8 @@ int PictureLump(const IndexedPicture& picture, LumpKind kind, PictureFormat form
     *kept = 1;
     return 1;
   }
-  if (kind == LUMP_WALL) return WallLump(picture, lump, error);
-  return SpriteLump(picture, header, lump, error);
+  IndexedPicture indexed = picture;
+  TakeOriginalIndices(&indexed, kind, palette, original, originalsize);
+  if (kind == LUMP_WALL) return WallLump(indexed, lump, error);
+  return SpriteLump(indexed, header, lump, error);
 }

@@ -32,20 +32,22 @@ typedef struct SpriteHeaderValues {
 } SpriteHeaderValues;
 
 // LUMP_EMPTY for size 0, LUMP_WALL for exactly 4096 bytes, LUMP_SPRITE for
-// a lump that the viewer draws as a sprite and whose posts all lie inside
-// the lump and the picture, LUMP_RAW for any other.
+// a lump that holds a sprite whole (SpriteShapeOf) of at most
+// MAX_PICTURE_PIXELS pixels, LUMP_RAW for any other. The GUI viewer's own
+// checks play no part: it refuses dense sprites that are sprites all the same.
 LumpKind ClassifyLump(const unsigned char* lump, size_t size);
 
 // The header values of a sprite lump (at least 10 bytes).
 void ReadSpriteHeaderValues(const unsigned char* lump, SpriteHeaderValues* values);
 
 // The picture file of a wall or sprite lump (ClassifyLump said so) in
-// format, palette 768 bytes. In PCX, index 1 is the transparent pixel: a
-// sprite that paints index 1 as a colour sets *usesindex1. Gives 1, or 0
-// with error set.
+// format, palette 768 bytes. In PCX, index 1 is the transparent pixel:
+// *index1pixels counts the pixels a sprite paints in index 1 as a colour. A
+// sprite's PNG carries its offsets in a grAb chunk. Gives 1, or 0 with
+// error set.
 int LumpPictureFile(const unsigned char* lump, size_t size, LumpKind kind, PictureFormat format,
                     const unsigned char* palette, std::vector<unsigned char>* file,
-                    int* usesindex1, std::string* error);
+                    long* index1pixels, std::string* error);
 
 // Reads the picture file at path, a PNG or a PCX by its first bytes, into
 // colour indices of palette. A PCX keeps its indices as they stand; for a

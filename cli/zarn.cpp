@@ -31,7 +31,8 @@
 
 // How a command runs and what it is given.
 enum CommandKind {
-  KIND_WAD, KIND_CONVERSION, KIND_LIST, KIND_RENDER, KIND_EXTRACT, KIND_BUILD, KIND_GALLERY
+  KIND_WAD, KIND_CONVERSION, KIND_LIST, KIND_RENDER, KIND_EXTRACT, KIND_BUILD, KIND_GALLERY,
+  KIND_DIFF, KIND_MERGE, KIND_GET, KIND_PUT, KIND_RM
 };
 
 // The groups of options a command takes (bits of CliCommand::options).
@@ -39,7 +40,12 @@ enum OptionGroup {
   TAKES_HEADER = 1,     // --origsize, --leftoffset, --topoffset, --cancel
   TAKES_OVERWRITE = 2,  // --yes, --no
   TAKES_PALETTE = 4,    // --palette FILE
-  TAKES_FORMAT = 8      // --format png|pcx
+  TAKES_FORMAT = 8,     // --format png|pcx
+  TAKES_PALETTE_LUMP = 16,  // --palette-lump NAME
+  TAKES_PWAD = 32,      // --pwad
+  TAKES_DIFF = 64,      // -q, --html FILE, --patch FILE
+  TAKES_WALL = 128,     // --wall
+  TAKES_SECTION = 256   // --section
 };
 
 // How many paths follow the options, and what is said when the count is
@@ -68,7 +74,8 @@ static const PathRule kFiles = {1, -1, "no file given", 0};
 // Every option of every command: its name, its group, and whether a value
 // follows ("--name VALUE" or "--name=VALUE").
 enum OptionId {
-  OPT_ORIGSIZE, OPT_LEFTOFFSET, OPT_TOPOFFSET, OPT_CANCEL, OPT_YES, OPT_NO, OPT_PALETTE, OPT_FORMAT
+  OPT_ORIGSIZE, OPT_LEFTOFFSET, OPT_TOPOFFSET, OPT_CANCEL, OPT_YES, OPT_NO, OPT_PALETTE, OPT_FORMAT,
+  OPT_PALETTE_LUMP, OPT_PWAD, OPT_QUIET, OPT_HTML, OPT_PATCH, OPT_WALL, OPT_SECTION
 };
 typedef struct CliOption {
   const char* name;
@@ -81,6 +88,10 @@ static const CliOption kOptions[] = {
     {"--topoffset", OPT_TOPOFFSET, TAKES_HEADER, 1}, {"--cancel", OPT_CANCEL, TAKES_HEADER, 0},
     {"--yes", OPT_YES, TAKES_OVERWRITE, 0},          {"--no", OPT_NO, TAKES_OVERWRITE, 0},
     {"--palette", OPT_PALETTE, TAKES_PALETTE, 1},    {"--format", OPT_FORMAT, TAKES_FORMAT, 1},
+    {"--palette-lump", OPT_PALETTE_LUMP, TAKES_PALETTE_LUMP, 1}, {"--pwad", OPT_PWAD, TAKES_PWAD, 0},
+    {"-q", OPT_QUIET, TAKES_DIFF, 0},                {"--quiet", OPT_QUIET, TAKES_DIFF, 0},
+    {"--html", OPT_HTML, TAKES_DIFF, 1},             {"--patch", OPT_PATCH, TAKES_DIFF, 1},
+    {"--wall", OPT_WALL, TAKES_WALL, 0},             {"--section", OPT_SECTION, TAKES_SECTION, 0},
 };
 
 static const char kConversionOptions[] =
@@ -98,8 +109,15 @@ static const char kConversionOptions[] =
 
 static const char kPaletteOption[] =
     "  --palette FILE    the palette to use in place of the built-in game\n"
-    "                    palette: 768 bytes of red, green, blue, or a\n"
-    "                    256-colour PCX picture (its palette at its end)\n";
+    "                    palette: N x 768 bytes of red, green, blue (the\n"
+    "                    first of the N), a 256-colour PCX picture (its\n"
+    "                    palette at its end) or a PNG with 256 colours (its\n"
+    "                    colour table)\n";
+static const char kPaletteLumpOption[] =
+    "  --palette-lump NAME  the palette in the WAD's lump NAME (letter case\n"
+    "                    ignored), read as a --palette file is\n";
+static const char kPaletteSaid[] =
+    "A palette other than the built-in one is named on standard error.\n";
 
 static const CliCommand kCommands[] = {
     {"break", KIND_WAD, BreakWadFile, 0, kFiles, "break WAD...",
@@ -127,8 +145,8 @@ static const CliCommand kCommands[] = {
      "Lists the directory of each WAD as the viewer reads it, one line per\n"
      "entry: index, name, size and filepos. With more than one WAD, each\n"
      "listing starts with a line \"WAD:\" and its path.\n"},
-    {"render", KIND_RENDER, 0, TAKES_PALETTE, {3, 3, "render takes a WAD, a lump and a BMP or PNG path", 0},
-     "render [--palette FILE] WAD LUMP OUT.bmp|OUT.png",
+    {"render", KIND_RENDER, 0, TAKES_PALETTE | TAKES_PALETTE_LUMP, {3, 3, "render takes a WAD, a lump and a BMP or PNG path", 0},
+     "render [--palette FILE|--palette-lump NAME] WAD LUMP OUT.bmp|OUT.png",
      "Draws one lump of the WAD as the viewer draws it (\"View WAD SFX\") and\n"
      "writes the covered area of the drawing surface as a 24-bit BMP, or as\n"
      "an 8-bit RGB PNG of the same pixels when OUT ends in .png: a picture\n"
@@ -136,27 +154,33 @@ static const CliCommand kCommands[] = {
      "W x H gives 2W+2 x 2H+2 and a wall 130 x 130. LUMP is an index (a\n"
      "number) or a name (the first entry of that name, letter case ignored).\n"
      "A lump the viewer does not draw writes nothing and says why.\n"},
-    {"extract", KIND_EXTRACT, 0, TAKES_FORMAT | TAKES_PALETTE,
+    {"extract", KIND_EXTRACT, 0, TAKES_FORMAT | TAKES_PALETTE | TAKES_PALETTE_LUMP,
      {2, 2, "two paths are needed", "one path too many:"},
-     "extract [--format png|pcx] [--palette FILE] WAD DIR",
+     "extract [--format png|pcx] [--palette FILE|--palette-lump NAME] WAD DIR",
      "Makes the folder DIR (it must not exist, or be empty) holding the WAD's\n"
      "lumps: manifest.txt, one line per directory entry in WAD order; each wall\n"
      "(4096 bytes) as a 64 x 64 picture, upright as the viewer draws it; each\n"
-     "sprite as a picture with real transparency; every other non-empty lump\n"
-     "as NAME.lmp. originals/ keeps the picture lumps' own bytes and\n"
-     "palette.pal the palette, so that build needs nothing but DIR.\n"
+     "sprite as a picture with real transparency (a PNG with its offsets in a\n"
+     "grAb chunk too); every other non-empty lump as NAME.lmp. originals/\n"
+     "keeps the picture lumps' own bytes and palette.pal the palette, which\n"
+     "the manifest names with the WAD's signature, so that build needs\n"
+     "nothing but DIR.\n"
      "  --format png      8-bit indexed PNG pictures (the default)\n"
      "  --format pcx      PCX pictures, colour index 1 transparent\n"},
-    {"build", KIND_BUILD, 0, TAKES_PALETTE, {2, 2, "two paths are needed", "one path too many:"},
-     "build [--palette FILE] DIR OUT.wad",
+    {"build", KIND_BUILD, 0, TAKES_PALETTE | TAKES_PWAD,
+     {2, 2, "two paths are needed", "one path too many:"},
+     "build [--palette FILE] [--pwad] DIR OUT.wad",
      "Makes OUT.wad from the manifest of DIR, in its order. A picture left as\n"
      "extracted, with its header values, gives back its lump's bytes exactly;\n"
      "an edited one is encoded as pcx2sprite encodes. A failure names the\n"
      "manifest line and writes nothing: OUT.wad is replaced only when the new\n"
-     "WAD is complete. The pictures' colours are those of DIR/palette.pal\n"
-     "unless --palette names another.\n"},
-    {"gallery", KIND_GALLERY, 0, TAKES_PALETTE, {2, 2, "gallery takes a WAD and an HTML path", 0},
-     "gallery [--palette FILE] WAD OUT.html",
+     "WAD is complete. The pictures' colours are those of the palette file\n"
+     "the manifest names (extract writes palette.pal) unless --palette names\n"
+     "another; a named palette that is missing stops the build. The WAD\n"
+     "starts with the signature the manifest gives (IWAD when none).\n"
+     "  --pwad            write PWAD as the signature, whatever the manifest says\n"},
+    {"gallery", KIND_GALLERY, 0, TAKES_PALETTE | TAKES_PALETTE_LUMP, {2, 2, "gallery takes a WAD and an HTML path", 0},
+     "gallery [--palette FILE|--palette-lump NAME] WAD OUT.html",
      "Writes one HTML page that shows the whole WAD, self-contained: the\n"
      "pictures are inside it as PNG, it fetches nothing and opens offline.\n"
      "At the top the WAD's name, its counts and size; then every directory\n"
@@ -167,6 +191,60 @@ static const CliCommand kCommands[] = {
      "values and offset point; any other lump says why the viewer draws\n"
      "nothing. The page filters by name and zooms (1x, 2x, 4x); \"/\" goes to\n"
      "the filter, Escape clears it, 1, 2 and 4 zoom.\n"},
+    {"diff", KIND_DIFF, 0, TAKES_DIFF | TAKES_PALETTE | TAKES_PALETTE_LUMP,
+     {2, 2, "diff takes two WADs", 0},
+     "diff [-q] [--html OUT.html] [--patch OUT.wad] [--palette FILE|--palette-lump NAME] A.wad B.wad",
+     "Says what B.wad changes against A.wad, entry by entry. Entries pair by\n"
+     "section (X_START to its X_END, letter case ignored; sections nest), by\n"
+     "name with letter case ignored, and by occurrence: the second DUP of a\n"
+     "section pairs with the second. One line for each difference, starting\n"
+     "with added, removed, changed (both sizes, and a picture's width,\n"
+     "height and offsets on each side) or moved, naming the entry as get\n"
+     "takes it; then a summary line. A lump whose bytes are the same is the\n"
+     "same wherever it lies in the file; a changed signature is a difference.\n"
+     "  -q                say nothing: the exit status tells\n"
+     "  --html OUT.html   also a page in the gallery's style of only what\n"
+     "                    changed, each changed picture before and after\n"
+     "  --patch OUT.wad   also a patch WAD (PWAD) of the entries B.wad adds\n"
+     "                    or changes, inside their sections; the entries it\n"
+     "                    removes, which a patch cannot say, are named on\n"
+     "                    standard error\n"
+     "Exit status 0 when the WADs hold the same entries in the same order, 1\n"
+     "when they differ, 2 on trouble, as cmp does. --palette-lump takes the\n"
+     "lump of B.wad.\n"},
+    {"merge", KIND_MERGE, 0, 0,
+     {3, -1, "merge takes a base WAD, one patch WAD or more and the new WAD's path", 0},
+     "merge BASE.wad PATCH.wad... OUT.wad",
+     "Applies the patches to the base in order and writes OUT.wad, which may\n"
+     "be none of them. Entries pair as diff pairs them: a patch entry replaces\n"
+     "its partner, or is added at the end of its section; a section the base\n"
+     "lacks is added at the end of its parent section, or of the WAD; an entry\n"
+     "outside sections is added at the end. Section markers are never\n"
+     "replaced, and OUT.wad keeps the base's signature. A patch whose sections\n"
+     "do not close is refused.\n"},
+    {"get", KIND_GET, 0, TAKES_PALETTE | TAKES_PALETTE_LUMP,
+     {3, 3, "get takes a WAD, a lump and an output path", 0},
+     "get [--palette FILE|--palette-lump NAME] WAD LUMP OUT",
+     "Writes one lump's bytes to OUT, or to standard output when OUT is -.\n"
+     "When OUT ends in .png or .pcx, a wall or sprite is written as its\n"
+     "picture, as extract writes it. LUMP is a name (the first of it, letter\n"
+     "case ignored), SECTION/NAME (the first in that section), NAME#2 (a\n"
+     "later one), or an index; diff names entries the same way.\n"},
+    {"put", KIND_PUT, 0, TAKES_PALETTE | TAKES_PALETTE_LUMP | TAKES_WALL,
+     {3, 3, "put takes a WAD, a lump and a file", 0},
+     "put [--wall] [--palette FILE|--palette-lump NAME] WAD LUMP FILE",
+     "Replaces a lump of the WAD with FILE's bytes, or adds it at the end of\n"
+     "the WAD, or of the section SECTION/NAME names (added when missing).\n"
+     "A .png or .pcx is encoded as the kind of lump it replaces, a sprite\n"
+     "keeping its offsets; a new picture is a sprite, or a wall with --wall.\n"
+     "The WAD is rewritten beside itself and moved onto the old one only\n"
+     "when complete: on any failure it stays as it was.\n"
+     "  --wall            a new picture is a 64 x 64 wall\n"},
+    {"rm", KIND_RM, 0, TAKES_SECTION, {2, -1, "rm takes a WAD and one lump or more", 0},
+     "rm [--section] WAD LUMP...",
+     "Removes lumps from the WAD, rewritten as put rewrites it. A section\n"
+     "marker is removed only with --section, and then with its whole section.\n"
+     "  --section         a marker named removes its whole section\n"},
 };
 
 static const int kCommandCount = (int)(sizeof(kCommands) / sizeof(kCommands[0]));
@@ -177,12 +255,13 @@ static int TakesHeader(const CliCommand* command) { return (command->options & T
 static const char kAbout[] =
     "break, make, sprite2pcx, pcx2sprite and list run once for each file\n"
     "argument, in order; the first four print the log lines of the GUI to\n"
-    "standard output, one per line. render, extract, build and gallery run\n"
-    "once on the paths their synopsis names; what goes wrong is one line on\n"
-    "standard error.\n";
+    "standard output, one per line. render, extract, build, gallery, diff,\n"
+    "merge, get, put and rm run once on the paths their synopsis names; what\n"
+    "goes wrong is one line on standard error.\n";
 static const char kExitStatus[] =
     "Exit status: 0 when every run succeeded, 1 when one failed (for the\n"
-    "GUI's commands: logged a failure), 2 for a usage error.\n";
+    "GUI's commands: logged a failure), 2 for a usage error. diff gives 0\n"
+    "for the same WADs, 1 when they differ and 2 on trouble.\n";
 
 static void PrintUsage(FILE* out) {
   fprintf(out, "usage: zarn COMMAND [OPTIONS] ARGUMENTS...\n\nCommands:\n");
@@ -243,6 +322,8 @@ static void PrintManPage(FILE* out) {
       fputs(".sp\n", out);
       PrintRoff("The palette:\n", out);
       PrintRoff(kPaletteOption, out);
+      if (kCommands[i].options & TAKES_PALETTE_LUMP) PrintRoff(kPaletteLumpOption, out);
+      PrintRoff(kPaletteSaid, out);
     }
   }
   fputs(".SH EXIT STATUS\n", out);
@@ -252,7 +333,10 @@ static void PrintManPage(FILE* out) {
 static void PrintCommandHelp(const CliCommand* command, FILE* out) {
   fprintf(out, "usage: zarn %s\n\n%s", command->synopsis, command->help);
   if (TakesHeader(command)) fprintf(out, "\n%s", kConversionOptions);
-  if (TakesPalette(command)) fprintf(out, "\nThe palette:\n%s", kPaletteOption);
+  if (TakesPalette(command)) {
+    fprintf(out, "\nThe palette:\n%s%s%s", kPaletteOption,
+            command->options & TAKES_PALETTE_LUMP ? kPaletteLumpOption : "", kPaletteSaid);
+  }
 }
 
 static const CliCommand* FindCommand(const char* name) {
@@ -271,6 +355,30 @@ static int UsageError(const CliCommand* command, const char* what, const char* a
     fprintf(stderr, "Run 'zarn --help' for usage.\n");
   }
   return EXIT_USAGE;
+}
+
+// The name the synopsis gives the path at index (from 0, after the
+// options): "DIR" for extract's second; the last name ("PCX" of "PCX...")
+// for every path from there on.
+static void SynopsisPathName(const char* synopsis, int index, char* out, size_t outsize) {
+  const char* p = strchr(synopsis, ' ');
+  out[0] = '\0';
+  int depth = 0, seen = 0;
+  while (p && *p && seen <= index) {
+    while (*p == ' ') p++;
+    size_t len = 0;
+    while (p[len] && (p[len] != ' ' || depth > 0)) {
+      if (p[len] == '[') depth++;
+      if (p[len] == ']') depth--;
+      len++;
+    }
+    if (len > 0 && p[0] != '[') {
+      size_t shown = len > 3 && strncmp(p + len - 3, "...", 3) == 0 ? len - 3 : len;
+      snprintf(out, outsize, "%.*s", (int)shown, p);
+      seen++;
+    }
+    p += len;
+  }
 }
 
 static int IsHelpOption(const char* arg) { return strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0; }
@@ -294,7 +402,19 @@ static int TakeOption(const CliCommand* command, const CliOption* option, const 
     case OPT_LEFTOFFSET: options->leftoffset = value; break;
     case OPT_TOPOFFSET: options->topoffset = value; break;
     case OPT_CANCEL: options->cancel = 1; break;
-    case OPT_PALETTE: options->palette = value; break;
+    case OPT_PALETTE:
+    case OPT_PALETTE_LUMP:
+      if ((option->id == OPT_PALETTE ? options->palettelump : options->palette) != 0) {
+        return UsageError(command, "--palette and --palette-lump together", 0);
+      }
+      (option->id == OPT_PALETTE ? options->palette : options->palettelump) = value;
+      break;
+    case OPT_PWAD: options->pwad = 1; break;
+    case OPT_QUIET: options->quiet = 1; break;
+    case OPT_HTML: options->html = value; break;
+    case OPT_PATCH: options->patch = value; break;
+    case OPT_WALL: options->wall = 1; break;
+    case OPT_SECTION: options->section = 1; break;
     case OPT_YES:
     case OPT_NO: {
       OverwriteMode mode = option->id == OPT_YES ? OVERWRITE_YES : OVERWRITE_NO;
@@ -367,6 +487,14 @@ static int ParseArguments(const CliCommand* command, int argc, char** argv, CliO
   }
   if (count < rule.least || (rule.most >= 0 && count > rule.most)) {
     return UsageError(command, rule.wrongcount, 0);
+  }
+  // An empty argument (an unset variable in a script, most often) names
+  // nothing; said as such, not as a file or folder that cannot be had.
+  for (int k = 0; k < count; k++) {
+    if (argv[2 + k][0] != '\0') continue;
+    char name[64];
+    SynopsisPathName(command->synopsis, k, name, sizeof(name));
+    return UsageError(command, name, "is an empty argument (\"\"), which names no file or folder");
   }
   options->files = argv + 2;
   options->filecount = count;
@@ -449,17 +577,20 @@ static int RunCommandLine(int argc, char** argv) {
   // extract and build take the chosen palette as an argument of their work.
   if (command->kind == KIND_EXTRACT) return RunExtract(&options);
   if (command->kind == KIND_BUILD) return RunBuild(&options);
+  switch (command->kind) {
+    case KIND_DIFF: return RunDiff(&options);
+    case KIND_MERGE: return RunMerge(&options);
+    case KIND_GET: return RunGet(&options);
+    case KIND_PUT: return RunPut(&options);
+    case KIND_RM: return RunRm(&options);
+    default: break;
+  }
   // The chosen palette stands in for the built-in one wherever the
   // commands ask the shell for it.
-  if (options.palette) {
-    unsigned char palette[768];
-    std::string error;
-    if (!LoadPaletteFile(options.palette, palette, &error)) {
-      PrintLine(stderr, "zarn: %s", error.c_str());
-      return EXIT_FAILED;
-    }
-    HeadlessSetPalette(palette);
-  }
+  unsigned char palette[768];
+  int chosen = LoadChosenPalette(&options, options.filecount > 0 ? options.files[0] : 0, 0, palette);
+  if (chosen < 0) return EXIT_FAILED;
+  if (chosen) HeadlessSetPalette(palette);
   char** files = options.files;
   switch (command->kind) {
     case KIND_WAD:
@@ -477,7 +608,9 @@ static int RunCommandLine(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
-  BufferStandardOutput();
+  // Lines to a device that is no terminal go in blocks (a line at a time,
+  // 20,000 lines of list to the NUL device took 16 s under Wine).
+  if (StreamWantsBlocks(stdout)) setvbuf(stdout, 0, _IOFBF, 1 << 16);
   // Where memory runs out and no nearer place answers for it (extract,
   // build and gallery take back what they wrote), the run still ends with
   // one line and status 1: no exception leaves main.

@@ -23,7 +23,14 @@ typedef struct CliOptions {
   const char* leftoffset;
   const char* topoffset;
   const char* palette;     // --palette FILE, or 0 for the built-in palette
+  const char* palettelump; // --palette-lump NAME: a lump of the WAD read, or 0
+  int pwad;                // --pwad (build): the WAD's identification is PWAD
   PictureFormat format;    // --format (extract), PICTURE_PNG when not given
+  int quiet;               // diff -q
+  const char* html;        // diff --html FILE
+  const char* patch;       // diff --patch FILE
+  int wall;                // put --wall
+  int section;             // rm --section
   char** files;            // the path arguments, in order
   int filecount;
 } CliOptions;
@@ -42,9 +49,6 @@ void PrintLine(FILE* out, const char* format, ...)
 // Terminal tests of the standard streams (0 or 1).
 int StdinIsTerminal(void);
 int StderrIsTerminal(void);
-// Standard output that is not a terminal is written in blocks of lines
-// (natively the C library does so already).
-void BufferStandardOutput(void);
 
 // Installs the headless shell's hooks for the front end: log lines printed
 // to standard output, the causes of failures as "zarn: " lines on standard
@@ -65,9 +69,26 @@ int RenderLump(const char* wadpath, const char* lump, const char* outpath);
 // shell's palette (the game's, or the one --palette chose).
 int MakeGallery(const char* wadpath, const char* htmlpath);
 
+// The palette that --palette or --palette-lump chose (wadpath: the WAD
+// whose lump is meant) into palette. Gives 1 when one was chosen and read,
+// having said which on standard error when it is not the built-in one; 0
+// when none was chosen; -1 after a failure line (after "zarn: COMMAND: "
+// when command is not 0).
+int LoadChosenPalette(const CliOptions* options, const char* wadpath, const char* command,
+                      unsigned char palette[768]);
+
 // zarn extract WAD DIR and zarn build DIR OUT.wad, options->files holding
 // the two paths. Give the exit status.
 int RunExtract(const CliOptions* options);
 int RunBuild(const CliOptions* options);
+
+// zarn diff A B, merge BASE PATCH... OUT, get WAD LUMP OUT, put WAD LUMP
+// FILE and rm WAD LUMP... (zarn_mods.cpp). Give the exit status; diff's
+// is 0 for the same WADs, 1 when they differ and 2 on trouble.
+int RunDiff(const CliOptions* options);
+int RunMerge(const CliOptions* options);
+int RunGet(const CliOptions* options);
+int RunPut(const CliOptions* options);
+int RunRm(const CliOptions* options);
 
 #endif

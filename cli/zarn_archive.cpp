@@ -1,5 +1,6 @@
 // zarn_archive.cpp: zarn extract and zarn build, over archive/: the
-// parsed arguments in, one line of result or of failure out.
+// parsed arguments in, one line of result or of failure out; and the
+// palette that --palette or --palette-lump chose, for every command.
 #include <stdio.h>
 #include <string.h>
 
@@ -7,8 +8,14 @@
 
 #include "app/palette.h"
 #include "archive/archive.h"
+#include "archive/palette_lump.h"
 #include "cli/zarn.h"
 #include "picture/palette_file.h"
+
+// "1 sprite", "2 sprites": a count that agrees with its number.
+static std::string Count(long count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
 
 static int PrintFailure(const char* what, const char* where, const ArchiveReport& report) {
   if (report.error.line > 0) {
@@ -20,15 +27,27 @@ static int PrintFailure(const char* what, const char* where, const ArchiveReport
   return EXIT_FAILED;
 }
 
-static int TakePalette(const char* path, unsigned char palette[768]) {
-  std::string error;
-  if (LoadPaletteFile(path, palette, &error)) return 1;
-  PrintLine(stderr, "zarn: --palette %s: %s", path, error.c_str());
-  return 0;
+int LoadChosenPalette(const CliOptions* options, const char* wadpath, const char* command,
+                      unsigned char palette[768]) {
+  std::string error, what;
+  int ok;
+  if (options->palette) {
+    ok = LoadPaletteFile(options->palette, palette, &error, &what);
+  } else if (options->palettelump) {
+    ok = LoadPaletteLump(wadpath, options->palettelump, palette, &error, &what);
+  } else {
+    return 0;
+  }
+  if (!ok) {
+    PrintLine(stderr, "zarn: %s%s%s", command ? command : "", command ? ": " : "", error.c_str());
+    return -1;
+  }
+  // Said when it is not the built-in one.
+  if (memcmp(palette, kGamePaletteData, 768) != 0) PrintLine(stderr, "zarn: palette: %s", what.c_str());
+  return 1;
 }
 
 int RunExtract(const CliOptions* options) {
-  const char* palettepath = options->palette;
   char** paths = options->files;
   unsigned char palette[768];
   if (!GamePalette()) {
@@ -36,7 +55,7 @@ int RunExtract(const CliOptions* options) {
     return EXIT_FAILED;
   }
   memcpy(palette, GamePalette(), sizeof(palette));
-  if (palettepath && !TakePalette(palettepath, palette)) return EXIT_FAILED;
+  if (LoadChosenPalette(options, paths[0], "extract", palette) < 0) return EXIT_FAILED;
   ArchiveReport report;
   if (!ExtractWad(paths[0], paths[1], options->format, palette, &report)) {
     return PrintFailure("extract", paths[1], report);
@@ -45,24 +64,33 @@ int RunExtract(const CliOptions* options) {
     PrintLine(stderr, "zarn: warning: %s", report.warnings[i].c_str());
   }
   const ArchiveCounts& c = report.counts;
-  PrintLine(stdout, "%ld lumps extracted into %s: %ld walls, %ld sprites, %ld raw, %ld empty", c.lumps,
-         paths[1], c.walls, c.sprites, c.raws, c.empties);
+  PrintLine(stdout, "%s extracted into %s: %s, %s, %ld raw, %ld empty",
+            Count(c.lumps, "lump", "lumps").c_str(), paths[1], Count(c.walls, "wall", "walls").c_str(),
+            Count(c.sprites, "sprite", "sprites").c_str(), c.raws, c.empties);
   return EXIT_OK;
 }
 
 int RunBuild(const CliOptions* options) {
-  const char* palettepath = options->palette;
   char** paths = options->files;
   unsigned char palette[768];
-  if (palettepath && !TakePalette(palettepath, palette)) return EXIT_FAILED;
+  int chosen = LoadChosenPalette(options, 0, "build", palette);
+  if (chosen < 0) return EXIT_FAILED;
   ArchiveReport report;
-  if (!BuildWad(paths[0], paths[1], palettepath ? palette : 0, &report, palettepath)) {
-    return PrintFailure("build", paths[0], report);
+  int built = BuildWad(paths[0], paths[1], chosen ? palette : 0, options->pwad, &report,
+                       options->palette);
+  for (size_t i = 0; i < report.notes.size(); i++) {
+    PrintLine(stderr, "zarn: %s", report.notes[i].c_str());
+  }
+  if (!built) return PrintFailure("build", paths[0], report);
+  for (size_t i = 0; i < report.warnings.size(); i++) {
+    PrintLine(stderr, "zarn: warning: %s", report.warnings[i].c_str());
   }
   const ArchiveCounts& c = report.counts;
-  PrintLine(stdout, "%s built with %ld lumps: %ld walls, %ld sprites, %ld raw, %ld empty", paths[1],
-         c.lumps, c.walls, c.sprites, c.raws, c.empties);
-  PrintLine(stdout, "%ld pictures as extracted, %ld encoded anew", c.keptpictures, c.encodedpictures);
+  PrintLine(stdout, "%s built with %s: %s, %s, %ld raw, %ld empty", paths[1],
+            Count(c.lumps, "lump", "lumps").c_str(), Count(c.walls, "wall", "walls").c_str(),
+            Count(c.sprites, "sprite", "sprites").c_str(), c.raws, c.empties);
+  PrintLine(stdout, "%s as extracted, %ld encoded anew",
+            Count(c.keptpictures, "picture", "pictures").c_str(), c.encodedpictures);
   if (c.nearestpixels > 0) {
     PrintLine(stdout, "%ld pixel%s had no exact colour in the palette and took the nearest", c.nearestpixels,
            c.nearestpixels == 1 ? "" : "s");

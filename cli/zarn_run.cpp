@@ -10,35 +10,15 @@
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#include <io.h>
-#include <windows.h>
-#define ZARN_ISATTY(stream) _isatty(_fileno(stream))
-#else
-#include <unistd.h>
-#define ZARN_ISATTY(stream) isatty(fileno(stream))
-#endif
-
 #include "app/commands.h"
+#include "app/fileio.h"
 #include "app/headless.h"
 #include "app/shell.h"
 #include "app/text.h"
 #include "cli/zarn.h"
 
-int StdinIsTerminal(void) { return ZARN_ISATTY(stdin) ? 1 : 0; }
-int StderrIsTerminal(void) { return ZARN_ISATTY(stderr) ? 1 : 0; }
-
-void BufferStandardOutput(void) {
-#ifdef _WIN32
-  // The C runtime takes every character device for a terminal and writes
-  // the NUL device a call at a time; only a real console is left so.
-  HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
-  DWORD mode = 0;
-  if (GetFileType(handle) == FILE_TYPE_CHAR && !GetConsoleMode(handle, &mode)) {
-    setvbuf(stdout, 0, _IOFBF, 1 << 16);
-  }
-#endif
-}
+int StdinIsTerminal(void) { return StreamIsTerminal(stdin); }
+int StderrIsTerminal(void) { return StreamIsTerminal(stderr); }
 
 static OverwriteMode g_overwritemode = OVERWRITE_ASK;
 static int g_progressenabled = 0;

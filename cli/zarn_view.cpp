@@ -202,48 +202,58 @@ static int EndsWithPng(const char* path) {
   return ext[0] == '.' && (ext[1] | 0x20) == 'p' && (ext[2] | 0x20) == 'n' && (ext[3] | 0x20) == 'g';
 }
 
+// The pixels, whole or not at all: what stood at outpath stays until the
+// picture is complete, and the WAD itself is never replaced.
+static int WriteRenderedFile(const char* wadpath, const char* outpath, const unsigned char* rgb,
+                             int width, int height) {
+  OutputFile out;
+  const char* inputs[] = {wadpath};
+  int written = OutputOpen(&out, outpath, inputs, 1) &&
+                (EndsWithPng(outpath) ? WritePng : WriteBmp)(&out, rgb, width, height);
+  if (!written) OutputAbandon(&out);
+  if (!written || !OutputCommit(&out)) {
+    PrintLine(stderr, "zarn: cannot write '%s'%s%s", outpath, out.problem ? ": " : "",
+              OutputProblemText(&out));
+    return 0;
+  }
+  return 1;
+}
+
+// A lump the viewer draws, in the game palette, to outpath.
+static int RenderPicture(const char* wadpath, const char* outpath, int index,
+                         const ViewPicture* picture) {
+  int width, height;
+  ViewCoveredSize(picture, &width, &height);
+  const unsigned char* palette = GamePalette();
+  if (!palette) {
+    PrintLine(stderr, "zarn: the game palette is missing");
+    return 0;
+  }
+  unsigned char* rgb = (unsigned char*)calloc((size_t)width * (size_t)height * 3, 1);
+  int ok = rgb && RenderViewRgb(picture, palette, rgb, width, height);
+  if (!ok) {
+    PrintLine(stderr, "zarn: not enough memory to render lump %d", index);
+  } else {
+    ok = WriteRenderedFile(wadpath, outpath, rgb, width, height);
+  }
+  free(rgb);
+  return ok;
+}
+
 int RenderLump(const char* wadpath, const char* lump, const char* outpath) {
   WadView view;
   if (!OpenWadView(wadpath, &view)) return 0;
   int ok = 0;
-  unsigned char* rgb = 0;
-  const unsigned char* palette = 0;
   ViewPicture picture;
   memset(&picture, 0, sizeof(picture));
   int index = FindLump(&view, lump, wadpath);
-  if (index < 0) goto done;
-  if (!DecideListedLump(view.handle, &view.entries[(size_t)index], &picture)) {
-    SayNotDrawn(&view, index, picture.result);
-    goto done;
-  }
-  int width, height;
-  ViewCoveredSize(&picture, &width, &height);
-  if (!(palette = GamePalette())) {
-    PrintLine(stderr, "zarn: the game palette is missing");
-    goto done;
-  }
-  rgb = (unsigned char*)calloc((size_t)width * (size_t)height * 3, 1);
-  if (!rgb || !RenderViewRgb(&picture, palette, rgb, width, height)) {
-    PrintLine(stderr, "zarn: not enough memory to render lump %d", index);
-    goto done;
-  }
-  {
-    // Whole or not at all: what stood at outpath stays until the picture
-    // is complete, and the WAD itself is never replaced.
-    OutputFile out;
-    const char* inputs[] = {wadpath};
-    int written = OutputOpen(&out, outpath, inputs, 1) &&
-                  (EndsWithPng(outpath) ? WritePng : WriteBmp)(&out, rgb, width, height);
-    if (!written) OutputAbandon(&out);
-    if (!written || !OutputCommit(&out)) {
-      PrintLine(stderr, "zarn: cannot write '%s'%s%s", outpath, out.problem ? ": " : "",
-                OutputProblemText(&out));
-      goto done;
+  if (index >= 0) {
+    if (DecideListedLump(view.handle, &view.entries[(size_t)index], &picture)) {
+      ok = RenderPicture(wadpath, outpath, index, &picture);
+    } else {
+      SayNotDrawn(&view, index, picture.result);
     }
   }
-  ok = 1;
-done:
-  free(rgb);
   FreeViewPicture(&picture);
   CloseWadView(&view);
   return ok;

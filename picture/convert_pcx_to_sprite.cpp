@@ -20,6 +20,8 @@
 
 enum { OUTPUT_PATH_SIZE = 520 };
 
+static const char kPcxCutShort[] = "Source PCX picture is cut short!";
+
 // Reads the picture of the open PCX stream into a new buffer; gives it, or 0
 // after logging why not. width and height receive its size.
 static unsigned char* ReadPicture(const char* path, FILE* input, int* width, int* height) {
@@ -29,6 +31,14 @@ static unsigned char* ReadPicture(const char* path, FILE* input, int* width, int
     LogMessage("Source is not a PCX picture!");
     ExplainPath(path, "its first byte is %d, and a PCX picture begins with 10",
                 info.manufacturer);
+    return 0;
+  }
+  // A picture whose data ends before its last row is not the file's
+  // picture: nothing is made of it.
+  if (info.headerbytes < PCX_HEADER_SIZE) {
+    LogMessage(kPcxCutShort);
+    ExplainPath(path, "it ends after byte %d, within its %d-byte header, before any row",
+                info.headerbytes, (int)PCX_HEADER_SIZE);
     return 0;
   }
   if (!PcxIsEightBit(&info)) {
@@ -53,7 +63,14 @@ static unsigned char* ReadPicture(const char* path, FILE* input, int* width, int
     ExplainPath(path, "not enough memory for its picture of %d x %d", *width, *height);
     return 0;
   }
-  DecodePcx(input, &info, picture);
+  PcxCut cut;
+  if (!DecodePcx(input, &info, picture, &cut)) {
+    LogMessage(kPcxCutShort);
+    ExplainPath(path, "its data ends after byte %lld, in row %ld of its %d rows",
+                cut.filesize, cut.row + 1, *height);
+    PictureFree(picture);
+    return 0;
+  }
   return picture;
 }
 
@@ -91,8 +108,40 @@ CommandResult ConvertPcxToSprite(void) {
   return ConvertPcxToSpriteFile(SelectedFile);
 }
 
+// The picture as a sprite lump, its header as the dialog leaves it, written
+// beside path. lump holds the size pass's header and offset table.
+static CommandResult WriteSpriteOfPicture(const char* path, unsigned char* picture, int width,
+                                          int height, unsigned char* lump, size_t size) {
+  CurrentSprite = lump;
+  SpriteHeaderDialog();
+  if (DialogCancelled == 1) {
+    LogMessage("Conversion aborted");
+    ExplainCancelled(path);
+    return COMMAND_FAILED;
+  }
+  // The dialog leaves width, height and collumnofs[0] as they were, so the
+  // columns land where the size pass put them.
+  size_t laststart = 0;
+  size = EncodeSpriteColumns(picture, width, height, lump, size + 2, &laststart);
+  char outpath[OUTPUT_PATH_SIZE];
+  if (!MakeConvertedPath(path, ".ZLF", outpath, sizeof(outpath))) return COMMAND_FAILED;
+  OutputFile out;
+  int opened = SafeOpenWrite(outpath, path, &out);
+  // The lump and its zero bytes after it.
+  size_t filesize = SpriteFileSize(size);
+  int whole = WriteChunked(&out, lump, filesize) && opened;
+  whole = SafeCloseWrite(&out, whole);
+  if (!whole) {
+    LogMessage("Conversion aborted");
+    return COMMAND_FAILED;
+  }
+  LogText("ZARN Sprite saved as '%s'", outpath);
+  LogMessage("Conversion done");
+  LogMessage(" ");
+  return COMMAND_DONE;
+}
+
 CommandResult ConvertPcxToSpriteFile(const char* path) {
-  CommandResult result = COMMAND_FAILED;
   LogText("Opening %s", path);
   // Opened for update, as the other inputs are: a read-only file is refused.
   FILE* input = OpenStream(path, "r+b");
@@ -103,44 +152,13 @@ CommandResult ConvertPcxToSpriteFile(const char* path) {
     return COMMAND_FAILED;
   }
   int width = 0, height = 0;
-  size_t size = 0, laststart = 0;
-  unsigned char* lump = 0;
-  char outpath[OUTPUT_PATH_SIZE];
+  size_t size = 0;
   unsigned char* picture = ReadPicture(path, input, &width, &height);
   fclose(input);
   if (!picture) return COMMAND_FAILED;
-  lump = MakeLump(path, picture, width, height, &size);
-  if (!lump) goto release;
-
-  CurrentSprite = lump;
-  SpriteHeaderDialog();
-  if (DialogCancelled == 1) {
-    LogMessage("Conversion aborted");
-    ExplainCancelled(path);
-    goto release;
-  }
-  // The dialog leaves width, height and collumnofs[0] as they were, so the
-  // columns land where the size pass put them.
-  size = EncodeSpriteColumns(picture, width, height, lump, size + 2, &laststart);
-  if (!MakeConvertedPath(path, ".ZLF", outpath, sizeof(outpath))) goto release;
-  {
-    OutputFile out;
-    int opened = SafeOpenWrite(outpath, path, &out);
-    // The lump and its zero bytes after it.
-    size_t filesize = SpriteFileSize(size);
-    int whole = WriteChunked(&out, lump, filesize) && opened;
-    whole = SafeCloseWrite(&out, whole);
-    if (whole) {
-      LogText("ZARN Sprite saved as '%s'", outpath);
-      LogMessage("Conversion done");
-      LogMessage(" ");
-      result = COMMAND_DONE;
-    } else {
-      LogMessage("Conversion aborted");
-    }
-  }
-
-release:
+  unsigned char* lump = MakeLump(path, picture, width, height, &size);
+  CommandResult result =
+      lump ? WriteSpriteOfPicture(path, picture, width, height, lump, size) : COMMAND_FAILED;
   PictureFree(lump);
   PictureFree(picture);
   return result;

@@ -66,9 +66,25 @@ static long LoadLumpFile(const char* path) {
   return bytesread;
 }
 
+// The pixels of the loaded sprite painted in colour index 1, which the
+// picture shows as transparent: decoded once more over background 0, where
+// only they come out as 1. -1 when there is no memory to count them.
+static long CountIndexOnePixels(long bytesread, int width, int height) {
+  size_t count = (size_t)width * (size_t)height;
+  unsigned char* over0 = PictureAlloc(count);
+  if (!over0) return -1;
+  memset(over0, 0, count);
+  DecodeSprite(ZarnSpriteMemptr, (size_t)bytesread, over0, width, height);
+  long ones = 0;
+  for (size_t i = 0; i < count; i++) ones += over0[i] == TRANSPARENT_INDEX;
+  PictureFree(over0);
+  return ones;
+}
+
 // Makes ZarnPCXptr from the loaded lump; gives 1, or 0 after logging why
-// not. width and height receive the picture's size.
-static int MakePicture(const char* path, long bytesread, int* width, int* height) {
+// not. width and height receive the picture's size, index1 the pixels of
+// colour index 1 in it.
+static int MakePicture(const char* path, long bytesread, int* width, int* height, long* index1) {
   if (bytesread == WALL_LUMP_SIZE) {
     LogMessage("Warning: Wall type assumed");
     *width = WALL_SIZE;
@@ -81,6 +97,7 @@ static int MakePicture(const char* path, long bytesread, int* width, int* height
     }
     // Each run of 64 bytes is one row, top row first, taken as it stands.
     memcpy(ZarnPCXptr, ZarnSpriteMemptr, WALL_LUMP_SIZE);
+    for (size_t i = 0; i < WALL_LUMP_SIZE; i++) *index1 += ZarnPCXptr[i] == TRANSPARENT_INDEX;
     return 1;
   }
   // The header as the dialog showed it: the buffer always holds 12 bytes.
@@ -106,6 +123,7 @@ static int MakePicture(const char* path, long bytesread, int* width, int* height
   memset(ZarnPCXptr, TRANSPARENT_INDEX, size);
   LogMessage("Converting.....");
   DecodeSprite(ZarnSpriteMemptr, (size_t)bytesread, ZarnPCXptr, *width, *height);
+  *index1 = CountIndexOnePixels(bytesread, *width, *height);
   return 1;
 }
 
@@ -117,35 +135,53 @@ CommandResult ConvertSpriteToPcx(void) {
   return ConvertSpriteToPcxFile(SelectedFile);
 }
 
+// The loaded sprite (ZarnSpriteMemptr, bytesread bytes) as a PCX picture
+// beside path, its header as the dialog leaves it.
+static CommandResult WritePcxOfSprite(const char* path, long bytesread) {
+  char outpath[OUTPUT_PATH_SIZE];
+  int width = 0, height = 0;
+  long index1 = 0;
+  // A wall has no header: the dialog shows its first bytes as one, and what
+  // is typed there goes into a copy of them, so no pixel of the wall changes.
+  unsigned char wallheader[PATCH_HEADER_SIZE + 2];
+  if (bytesread == WALL_LUMP_SIZE) {
+    memcpy(wallheader, ZarnSpriteMemptr, sizeof(wallheader));
+    CurrentSprite = wallheader;
+  } else {
+    CurrentSprite = ZarnSpriteMemptr;
+  }
+  SpriteHeaderDialog();
+  if (DialogCancelled == 1) {
+    LogMessage("Conversion aborted");
+    ExplainCancelled(path);
+    return COMMAND_FAILED;
+  }
+  if (!MakePicture(path, bytesread, &width, &height, &index1)) return COMMAND_FAILED;
+  if (!MakeConvertedPath(path, ".PCX", outpath, sizeof(outpath))) return COMMAND_FAILED;
+  if (!WritePcx(outpath, ZarnPCXptr, width, height, path)) {
+    LogMessage("Conversion aborted");
+    return COMMAND_FAILED;
+  }
+  LogText("PCX saved as '%s'", outpath);
+  LogMessage("Conversion done");
+  LogMessage(" ");
+  // Not a failure, and the GUI's log stays as it is: told the way a cause
+  // is, so that zarn says it on standard error.
+  if (index1 > 0) {
+    ExplainPath(path, "%ld pixel%s colour index 1, which the PCX picture shows as "
+                "transparent (pcx2sprite leaves %s out of the sprite)",
+                index1, index1 == 1 ? " has" : "s have", index1 == 1 ? "it" : "them");
+  }
+  return COMMAND_DONE;
+}
+
 CommandResult ConvertSpriteToPcxFile(const char* path) {
-  CommandResult result = COMMAND_FAILED;
   LogText("Opening %s", path);
   long bytesread = LoadLumpFile(path);
   if (bytesread < 0) return COMMAND_FAILED;
   LogMessage("Zarn sprite read succesfully in");
   LogMessage(" ");
-
-  char outpath[OUTPUT_PATH_SIZE];
-  int width = 0, height = 0;
-  CurrentSprite = ZarnSpriteMemptr;
-  SpriteHeaderDialog();
-  if (DialogCancelled == 1) {
-    LogMessage("Conversion aborted");
-    ExplainCancelled(path);
-    goto release;
-  }
-  if (!MakePicture(path, bytesread, &width, &height)) goto release;
-  if (!MakeConvertedPath(path, ".PCX", outpath, sizeof(outpath))) goto release;
-  if (WritePcx(outpath, ZarnPCXptr, width, height, path)) {
-    LogText("PCX saved as '%s'", outpath);
-    LogMessage("Conversion done");
-    LogMessage(" ");
-    result = COMMAND_DONE;
-  } else {
-    LogMessage("Conversion aborted");
-  }
-
-release:
+  CommandResult result = WritePcxOfSprite(path, bytesread);
   PictureFree(ZarnPCXptr);
   ZarnPCXptr = 0;
   PictureFree(ZarnSpriteMemptr);

@@ -70,6 +70,7 @@ typedef struct PcxInfo {
   long xmin, ymin, xmax, ymax;  // unsigned 16-bit
   long bytesperline;
   long width, height;  // xmax - xmin + 1, ymax - ymin + 1 (0 or less: refused)
+  int headerbytes;     // how many of the header's 128 bytes the file holds
 } PcxInfo;
 
 // The run-length rule of the picture data: a byte of 0xC0 or more counts
@@ -83,18 +84,26 @@ inline size_t PcxRunLength(unsigned code) { return code & PCX_MAX_RUN; }
 // width and height at least 1.
 unsigned long long PcxDataBytes(const PcxInfo* info);
 
-// Reads the first 68 bytes of stream (bytes past the end read as 255) into
-// info and leaves the stream at the first encoded byte (offset 128).
+// Reads the 128-byte header of stream into info (the fields of its first
+// 68 bytes; bytes past the end read as 255) and leaves the stream at the
+// first encoded byte (offset 128) or at the end of a shorter file.
 void ReadPcxHeader(FILE* stream, PcxInfo* info);
 
 // 1 when the header describes one 8-bit plane with Xmax >= Xmin, Ymax >= Ymin.
 int PcxIsEightBit(const PcxInfo* info);
 
+// Where the data behind a header ended before the picture's last pixel.
+typedef struct PcxCut {
+  long long filesize;  // the bytes the file holds
+  long row;            // the row of the first pixel it lacks, 0 the top row
+} PcxCut;
+
 // Decodes the run-length data that follows the header into picture
 // (info->width x info->height bytes). The decoded bytes form lines of
 // bytes-per-line bytes (the width when that field is smaller); the first
 // width bytes of a line are its pixels, the rest is padding. Runs may cross
-// line ends. Bytes past the end of the file read as 255.
-void DecodePcx(FILE* stream, const PcxInfo* info, unsigned char* picture);
-
+// line ends. Gives 1 when the file held every pixel; 0 when it ended first,
+// with cut (when given) saying where: the pixels it lacks are 255 then, and
+// the picture is not the file's.
+int DecodePcx(FILE* stream, const PcxInfo* info, unsigned char* picture, PcxCut* cut);
 #endif

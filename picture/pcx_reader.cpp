@@ -6,8 +6,8 @@
 #include "app/bytes.h"
 #include "picture/pcx.h"
 
-// Bytes past the end of the file read as 255, as a truncated file's missing
-// header bytes and pixel data do.
+// Bytes past the end of the file read as 255; the reader then says the file
+// was cut short, so no such byte passes for a pixel of the picture.
 enum { MISSING_BYTE = 255, READ_BLOCK = 4096 };
 
 typedef struct ByteReader {
@@ -15,6 +15,7 @@ typedef struct ByteReader {
   unsigned char block[READ_BLOCK];
   size_t pos;
   size_t count;
+  unsigned long long total;  // bytes the file gave
   int ended;
 } ByteReader;
 
@@ -27,6 +28,7 @@ static int NextByte(ByteReader* reader) {
       reader->ended = 1;
       return MISSING_BYTE;
     }
+    reader->total += reader->count;
   }
   return reader->block[reader->pos++];
 }
@@ -35,9 +37,11 @@ static long Word(const unsigned char* p) { return (long)ReadLEU16(p); }
 
 void ReadPcxHeader(FILE* stream, PcxInfo* info) {
   unsigned char record[PCX_RECORD_SIZE];
+  info->headerbytes = 0;
   for (int i = 0; i < PCX_RECORD_SIZE; i++) {
     int c = getc(stream);
     record[i] = (unsigned char)(c == EOF ? MISSING_BYTE : c);
+    if (c != EOF) info->headerbytes++;
   }
   info->manufacturer = record[0];
   info->bitsperpixel = record[3];
@@ -49,7 +53,11 @@ void ReadPcxHeader(FILE* stream, PcxInfo* info) {
   info->bytesperline = Word(record + 66);
   info->width = info->xmax - info->xmin + 1;
   info->height = info->ymax - info->ymin + 1;
-  fseek(stream, PCX_HEADER_SIZE, SEEK_SET);
+  // The rest of the header is passed over, its bytes only counted: a file
+  // that ends in it has no picture data at all.
+  if (info->headerbytes == PCX_RECORD_SIZE) {
+    while (info->headerbytes < PCX_HEADER_SIZE && getc(stream) != EOF) info->headerbytes++;
+  }
 }
 
 int PcxIsEightBit(const PcxInfo* info) {
@@ -64,8 +72,8 @@ unsigned long long PcxDataBytes(const PcxInfo* info) {
   return ((unsigned long long)info->height - 1) * bytesperline + width;
 }
 
-void DecodePcx(FILE* stream, const PcxInfo* info, unsigned char* picture) {
-  if (info->width < 1 || info->height < 1) return;
+int DecodePcx(FILE* stream, const PcxInfo* info, unsigned char* picture, PcxCut* cut) {
+  if (info->width < 1 || info->height < 1) return 1;
   size_t width = (size_t)info->width;
   size_t bytesperline = info->bytesperline < info->width ? width : (size_t)info->bytesperline;
   // Decoding stops at the last pixel of the last line: its padding, if any,
@@ -75,9 +83,10 @@ void DecodePcx(FILE* stream, const PcxInfo* info, unsigned char* picture) {
   ByteReader reader;
   reader.stream = stream;
   reader.pos = reader.count = 0;
+  reader.total = 0;
   reader.ended = 0;
 
-  size_t done = 0, line = 0, column = 0;
+  size_t done = 0, line = 0, column = 0, firstmissing = total;
   while (done < total) {
     int code = NextByte(&reader);
     size_t count = 1;
@@ -86,6 +95,7 @@ void DecodePcx(FILE* stream, const PcxInfo* info, unsigned char* picture) {
       count = PcxRunLength((unsigned)code);  // 0 stores nothing
       value = NextByte(&reader);
     }
+    if (reader.ended && firstmissing == total) firstmissing = done;
     while (count > 0 && done < total) {
       size_t take = bytesperline - column;
       if (take > count) take = count;
@@ -103,4 +113,10 @@ void DecodePcx(FILE* stream, const PcxInfo* info, unsigned char* picture) {
       }
     }
   }
+  if (!reader.ended) return 1;
+  if (cut) {
+    cut->filesize = info->headerbytes + (long long)reader.total;
+    cut->row = (long)(firstmissing / bytesperline);
+  }
+  return 0;
 }

@@ -80,6 +80,39 @@ int ParseHeader(const unsigned char* p, long maxpixels, PngHeader* header, std::
 
 }  // namespace
 
+// The first chunk of type in a PNG that CheckPngBytes accepted, before its
+// picture data when beforeidat; 0 when there is none.
+static const unsigned char* FindPngChunk(const unsigned char* data, size_t size, const char* type,
+                                         int beforeidat, size_t* length) {
+  for (size_t at = 8; size - at >= 12;) {
+    size_t n = ReadBE32(data + at);
+    if (n > size - at - 12) return 0;
+    const unsigned char* name = data + at + 4;
+    if (memcmp(name, type, 4) == 0) {
+      *length = n;
+      return name + 4;
+    }
+    if (memcmp(name, "IEND", 4) == 0 || (beforeidat && memcmp(name, "IDAT", 4) == 0)) return 0;
+    at += 12 + n;
+  }
+  return 0;
+}
+
+// Puts a chunk of type and data into the PNG out, before its first IDAT.
+static void InsertPngChunk(std::vector<unsigned char>* out, const char* type,
+                           const unsigned char* data, size_t size) {
+  size_t at = 8;
+  while (out->size() - at >= 12 && memcmp(&(*out)[at + 4], "IDAT", 4) != 0) {
+    at += 12 + ReadBE32(&(*out)[at]);
+  }
+  std::vector<unsigned char> chunk(12 + size);
+  WriteBE32(chunk.data(), (uint32_t)size);
+  memcpy(&chunk[4], type, 4);
+  if (size) memcpy(&chunk[8], data, size);
+  WriteBE32(&chunk[8 + size], (uint32_t)ChunkCrc(&chunk[4], size + 4));
+  out->insert(out->begin() + (long)at, chunk.begin(), chunk.end());
+}
+
 int CheckPngBytes(const unsigned char* data, size_t size, long maxpixels, PngHeader* header,
                   std::string* error) {
   if (size < 8 || memcmp(data, kPngSignature, sizeof(kPngSignature)) != 0) {
@@ -308,9 +341,17 @@ static int EncodeIndexedPng(const IndexedPicture& picture, const unsigned char p
                             int table, std::vector<unsigned char>* out, std::string* error) {
   PngLayout layout;
   if (!PlanPngLayout(picture, palette, table, &layout, error)) return 0;
-  if (CodecWritePng(layout, palette, out)) return 1;
-  *error = "the PNG file could not be made";
-  return 0;
+  if (!CodecWritePng(layout, palette, out)) {
+    *error = "the PNG file could not be made";
+    return 0;
+  }
+  if (picture.hasoffsets) {
+    unsigned char offsets[8];
+    WriteBE32(offsets, (uint32_t)picture.leftoffset);
+    WriteBE32(offsets + 4, (uint32_t)picture.topoffset);
+    InsertPngChunk(out, "grAb", offsets, sizeof(offsets));
+  }
+  return 1;
 }
 
 int EncodePng(const IndexedPicture& picture, const unsigned char palette[768],
@@ -346,5 +387,23 @@ int DecodePng(const unsigned char* data, size_t size, const unsigned char palett
     return 0;
   }
   FitToPalette(decoded, palette, picture, mapping);
+  size_t length = 0;
+  const unsigned char* grab = FindPngChunk(data, size, "grAb", 1, &length);
+  picture->hasoffsets = grab && length == 8;
+  picture->leftoffset = picture->hasoffsets ? (long)(int32_t)ReadBE32(grab) : 0;
+  picture->topoffset = picture->hasoffsets ? (long)(int32_t)ReadBE32(grab + 4) : 0;
+  return 1;
+}
+
+int PngColourTable(const unsigned char* data, size_t size, unsigned char rgb[768], int* count,
+                   std::string* error) {
+  PngHeader header;
+  *count = 0;
+  if (!CheckPngBytes(data, size, 0x7FFFFFFFL, &header, error)) return 0;
+  size_t length = 0;
+  const unsigned char* table = FindPngChunk(data, size, "PLTE", 1, &length);
+  if (!table) return 1;
+  *count = (int)(length / 3 < 256 ? length / 3 : 256);
+  memcpy(rgb, table, (size_t)*count * 3);
   return 1;
 }

@@ -23,6 +23,12 @@ typedef struct IndexedPicture {
   int height;
   std::vector<unsigned char> pixels;
   std::vector<unsigned char> opaque;
+  // A sprite's leftoffset and topoffset as a PNG carries them, in a grAb
+  // chunk before its picture data (two signed 32-bit big-endian numbers, x
+  // then y), as other sprite editors write them; hasoffsets 0: none.
+  int hasoffsets = 0;
+  long leftoffset = 0;
+  long topoffset = 0;
 } IndexedPicture;
 
 // What decoding had to do to fit a picture to the palette.
@@ -31,7 +37,8 @@ typedef struct PictureMapping {
   long nearestpixels;  // pixels mapped to the nearest palette colour
 } PictureMapping;
 
-// Encodes picture as a PNG into out: 8-bit indexed with palette (256 red,
+// Encodes picture as a PNG into out (with its grAb chunk when
+// picture.hasoffsets): 8-bit indexed with palette (256 red,
 // green, blue triplets) as its colour table; when some pixel is
 // transparent, one palette entry that the picture does not use becomes
 // fully transparent and those pixels take it; when the picture uses all
@@ -54,12 +61,19 @@ int EncodePngShortTable(const IndexedPicture& picture, const unsigned char palet
 int EncodePngRgb(int width, int height, const unsigned char* rgb, std::vector<unsigned char>* out,
                  std::string* error);
 
+// The colour table of a PNG file: *count entries of red, green, blue into
+// rgb (at most 256), none for a picture without one. Gives 1, or 0 with
+// error set when the file is no PNG or is damaged.
+int PngColourTable(const unsigned char* data, size_t size, unsigned char rgb[768], int* count,
+                   std::string* error);
+
 // Decodes any PNG (indexed, grey, RGB, with or without alpha, any bit
 // depth, interlaced or not) into indices of palette: an indexed pixel keeps
 // its index when the file's colour table entry equals the palette's entry,
 // else it maps by exact colour, else to the nearest colour; alpha below 128
 // is transparent. Transparent pixels have index 0, and picture->opaque is
-// left empty when every pixel is a colour. Pictures of more than maxpixels pixels, or wider or
+// left empty when every pixel is a colour. A grAb chunk (8 bytes) sets
+// picture->hasoffsets and the two offsets. Pictures of more than maxpixels pixels, or wider or
 // taller than 65535, are refused before anything is allocated for them.
 // Gives 1, or 0 with error set (truncated, damaged, too large).
 int DecodePng(const unsigned char* data, size_t size, const unsigned char palette[768],

@@ -58,3 +58,30 @@ void DecodeSprite(const unsigned char* lump, size_t lumpsize, unsigned char* pic
     }
   }
 }
+
+int SpriteShapeOf(const unsigned char* lump, size_t lumpsize) {
+  int width = SpriteWidth(lump, lumpsize);
+  int height = SpriteHeight(lump, lumpsize);
+  if (lumpsize < PATCH_HEADER_SIZE) return SPRITE_TABLE_OUTSIDE;
+  if (width < 1 || height < 1) return SPRITE_NO_SIZE;
+  size_t table = PATCH_HEADER_SIZE + 2 * (size_t)width;
+  if (table > lumpsize) return SPRITE_TABLE_OUTSIDE;
+  size_t end = table;  // just past the furthest column's 0xFF
+  for (int x = 0; x < width; x++) {
+    size_t at = (size_t)SpriteColumnOffset(lump, lumpsize, x);
+    if (at < table || at >= lumpsize) return SPRITE_COLUMN_OUTSIDE;
+    SpritePost post;
+    SpritePostStep step;
+    while ((step = NextSpritePost(lump, lumpsize, &at, &post)) == SPRITE_POST) {
+      if (post.have < post.length) return SPRITE_POST_OUTSIDE;
+      if (post.row + post.length > (size_t)height) return SPRITE_POST_BELOW;
+    }
+    if (step == SPRITE_POSTS_CUT) return SPRITE_POST_OUTSIDE;
+    if (at + 1 > end) end = at + 1;
+  }
+  if (lumpsize - end > SPRITE_MAX_PADDING) return SPRITE_DATA_AFTER;
+  for (size_t i = end; i < lumpsize; i++) {
+    if (lump[i] != 0) return SPRITE_DATA_AFTER;
+  }
+  return SPRITE_WHOLE;
+}

@@ -56,4 +56,27 @@ SpritePostStep NextSpritePost(const unsigned char* lump, size_t lumpsize, size_t
 void DecodeSprite(const unsigned char* lump, size_t lumpsize, unsigned char* picture,
                   int width, int height);
 
+// Whether a lump holds a sprite whole, the test of extract and the gallery
+// (the GUI viewer keeps its own checks, which refuse dense sprites): the
+// first failure found, SPRITE_WHOLE when there is none.
+enum SpriteShape {
+  SPRITE_WHOLE = 0,
+  SPRITE_NO_SIZE,         // width or height below 1
+  SPRITE_TABLE_OUTSIDE,   // the header and column offsets do not fit the lump
+  SPRITE_COLUMN_OUTSIDE,  // a column offset points into the table or past the lump
+  SPRITE_POST_OUTSIDE,    // a column's posts or its closing 0xFF run past the lump
+  SPRITE_POST_BELOW,      // a post runs below the last row of the picture
+  SPRITE_DATA_AFTER       // bytes after the last column's end, other than padding
+};
+
+// Zero bytes that may follow the columns: the conversions append one or two
+// to a lump file, and some tools pad a lump to a multiple of four bytes.
+enum { SPRITE_MAX_PADDING = 3 };
+
+// The lump's SpriteShape: every column offset at or after the offset table
+// and inside the lump, every post inside the lump and the picture, each
+// column closed by its 0xFF, and the columns' data ending where the lump
+// ends, give or take SPRITE_MAX_PADDING zero bytes.
+int SpriteShapeOf(const unsigned char* lump, size_t lumpsize);
+
 #endif

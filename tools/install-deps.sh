@@ -13,7 +13,7 @@ have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok ins
 for p in cmake make g++ clang libclang-rt-14-dev libgtest-dev googletest libpng-dev pkg-config \
          g++-mingw-w64-i686-posix binutils-mingw-w64-i686 libz-mingw-w64-dev \
          wine wine64 xvfb x11-utils python3 python3-pil imagemagick \
-         chromium man-db groff-base; do
+         chromium man-db groff-base stress-ng; do
   have "$p" || need+=("$p")
 done
 have "wine32:i386" || need+=("wine32:i386")

@@ -246,6 +246,10 @@ def add_archive_seeds(sprite_lump):
         "bad-path.txt": b"A raw ../A.lmp\nB raw CON.lmp\nC raw C:x\n",
         "bad-value.txt": b"A sprite A.png origsize=40000 origsize=1\n",
         "open-quote.txt": b"\"ABC raw A.lmp\n",
+        "settings.txt": b"# zarn manifest 2: one line per lump\n#= signature \"P\\x00WD\"\n"
+                        b"#= palette pal/game.pal\n\"A\\x00B\\x00CD\" raw A.lmp\n"
+                        b"S sprite S.png leftoffset = 17\n",
+        "newer.txt": b"# zarn manifest 7\n#= tiles 8\n",
     }
     for name, data in manifests.items():
         write("fuzz_manifest", name, data)

@@ -52,26 +52,16 @@ static Bytes ReadFile(const char* path) {
   return b;
 }
 
-static uint32_t Get32(const Bytes& b, size_t at) {
-  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | ((uint32_t)b[at + 3] << 24);
-}
-
 // The lumps of the sample WAD but its 64 x 64 walls, names cut at their
 // first NUL; empty when the file is not a WAD whose entries lie inside it.
 static std::vector<TestLump> SampleLumpsButWalls(const Bytes& wad) {
   std::vector<TestLump> lumps;
-  if (wad.size() < 12) return lumps;
-  uint32_t count = Get32(wad, 4), table = Get32(wad, 8);
-  for (uint32_t i = 0; i < count; i++) {
-    size_t at = (size_t)table + 16 * (size_t)i;
-    if (at + 16 > wad.size()) return std::vector<TestLump>();
-    uint32_t pos = Get32(wad, at), size = Get32(wad, at + 4);
-    if (size && ((size_t)pos > wad.size() || size > wad.size() - pos)) return std::vector<TestLump>();
-    if (size == 4096) continue;
-    const char* field = reinterpret_cast<const char*>(&wad[at + 8]);
-    TestLump l = {std::string(field, strnlen(field, 8)), Bytes()};
-    if (size) l.data.assign(wad.begin() + pos, wad.begin() + pos + size);
-    lumps.push_back(l);
+  DiskWad disk = ReadWadBack(wad);
+  if (disk.numlumps < 0 || disk.entries.size() != (size_t)disk.numlumps) return lumps;
+  for (const DiskEntry& e : disk.entries) {
+    if (!LumpInside(wad, e)) return std::vector<TestLump>();
+    if (e.size == 4096) continue;
+    lumps.push_back({e.name, LumpBytes(wad, e)});
   }
   return lumps;
 }

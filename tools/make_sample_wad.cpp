@@ -20,7 +20,7 @@
 #include "picture/sprite.h"
 #include "picture/sprite_encode.h"
 #include "tests/common/wad_builder.h"
-#include "wad/wad_format.h"
+#include "wad/wad_directory.h"
 
 // Palette ranges of the game palette (resources/palette.pal).
 enum {

@@ -10,6 +10,9 @@
 #   pictures: each conversion per sprite beside Pillow opening and saving
 #             the same PCX picture
 #   viewer:   drawing under Wine beside the same drawing natively
+#   archive:  zarn extract and build of a 3,000-lump WAD beside cp, and
+#             extract of 5,000 to 20,000 lumps of one name beside as many
+#             names of their own
 #   gallery:  the page of a 3,000-lump WAD: its weight beside the WAD's
 #             picture lumps, Chromium's load time beside the goal of 2 s
 #   bounds:   peak memory and time of list, gallery, extract and build on a
@@ -116,14 +119,41 @@ awk '
 awk '
   /^WAD: / { split($0, w, ", "); size = w[2]; sub(/:.*/, "", size) }
   /^cp / { cp = $2 }
+  /^cmp / { cmp = $2 }
+  /^cp\+mv / { cpmv = $2 }
   / s   peak memory / {
-    if ($1 == "cp") next
+    if ($1 == "cp" || $1 == "cmp" || $1 == "cp+mv") next
     label = $0; sub(/ +[0-9.]+ s   peak.*/, "", label)
     for (i = 1; i <= NF; i++) if ($i == "s") secs = $(i - 1)
-    mib = $(NF - 1); if (mib > peak) peak = mib
-    printf "zarn %s, WAD of %s, native\t%s s\tcp %s s\t%.0fx\n", label, size, secs, cp, secs / cp
+    mib = $(NF - 1)
+    # diff beside cmp of two identical copies, the rest beside cp.
+    if ($1 == "diff") {
+      printf "zarn %s, WADs of %s, native\t%s s\tcmp %s s\t%.2fx\n", label, size, secs, cmp, secs / cmp
+      if (mib > modpeak) modpeak = mib
+    } else if ($1 == "get" || $1 == "put" || $1 == "rm") {
+      printf "zarn %s, WAD of %s, native\t%s s\tcp %s s\t%.2fx\n", label, size, secs, cp, secs / cp
+      # Replacing the WAD in place, beside the same done with cp and mv.
+      if ($1 != "get" && cpmv > 0)
+        printf "zarn %s, WAD of %s, native\t%s s\tcp and mv onto it %s s\t%.2fx\n", label, size, secs, cpmv, secs / cpmv
+      if (mib > modpeak) modpeak = mib
+    } else {
+      printf "zarn %s, WAD of %s, native\t%s s\tcp %s s\t%.0fx\n", label, size, secs, cp, secs / cp
+      if (mib > peak) peak = mib
+    }
   }
-  END { if (peak) printf "peak memory of zarn extract and build\t%s MiB\tgoal 64 MiB\t%.2fx\n", peak, peak / 64 }
+  END {
+    if (peak) printf "peak memory of zarn extract and build\t%s MiB\tgoal 64 MiB\t%.2fx\n", peak, peak / 64
+    if (modpeak) printf "peak memory of zarn diff, get, put and rm\t%s MiB\tWAD %s\t-\n", modpeak, size
+  }
+' "$out/archive.txt" >>"$rows"
+# "extract of N lumps named A: S s, peak memory M MiB | N names of their own: T s, ...":
+# lumps that share one name beside as many with names of their own.
+awk -F'[:|,]' '
+  /^extract of [0-9]+ lumps named A:/ {
+    n = $1; sub(/^extract of /, "", n); sub(/ lumps.*/, "", n)
+    split($2, a, " "); split($3, m, " "); split($5, b, " ")
+    printf "zarn extract of %s lumps named A, native\t%s s (%s MiB)\t%s names of their own %s s\t%.2fx\n", n, a[1], m[3], n, b[1], a[1] / b[1]
+  }
 ' "$out/archive.txt" >>"$rows"
 # Gallery: "page weight: N bytes (R x the picture lumps ...", "... load: M ms".
 awk '

@@ -22,7 +22,6 @@
 #include "wad/lump_copy.h"
 #include "wad/lump_names.h"
 #include "wad/wad_directory.h"
-#include "wad/wad_format.h"
 
 enum { PATH_SIZE = 520, LOGLINE_SIZE = 512, NUMBER_SIZE = 24, LUMPNAME_QUOTED_SIZE = 40 };
 
@@ -122,7 +121,7 @@ static int IsNewLumpFile(WrittenFiles* written, const char* dirpath,
   if (!*exists) return 1;
   int holder = WrittenLumpOf(written, dirpath, &id);
   if (holder == -3) return 1;
-  char name[LUMPNAME_SIZE + 1];
+  char name[LUMP_NAME_SIZE + 1];
   char quoted[LUMPNAME_QUOTED_SIZE];
   char other[LUMPNAME_QUOTED_SIZE];
   LumpNameText(&entries[(size_t)index].name, name);
@@ -220,7 +219,7 @@ static CommandResult ReadCheckedDirectory(BreakRun* run) {
   for (size_t i = 0; i < run->entries.size(); i++) {
     const WadEntry* entry = &run->entries[i];
     if (!WadEntryFits(entry, dir.filesize)) {
-      char name[LUMPNAME_SIZE + 1];
+      char name[LUMP_NAME_SIZE + 1];
       char quoted[LUMPNAME_QUOTED_SIZE];
       LumpNameText(&entry->name, name);
       QuoteLumpName(name, quoted, sizeof(quoted));
@@ -260,10 +259,10 @@ static CommandResult StartList(BreakRun* run) {
 // Lump i into its file in WadRes, after its line in the list.
 static CommandResult WriteLumpFile(BreakRun* run, int i) {
   const WadEntry* entry = &run->entries[(size_t)i];
-  char name[LUMPNAME_SIZE + 1];
-  char key[LUMPNAME_SIZE + 1];
+  char name[LUMP_NAME_SIZE + 1];
+  char key[LUMP_NAME_SIZE + 1];
   char ext[LUMPEXT_SIZE];
-  char lumpfile[LUMPNAME_SIZE + LUMPEXT_SIZE];
+  char lumpfile[LUMP_NAME_SIZE + LUMPEXT_SIZE];
   char lumpfilename[PATH_SIZE];
 
   LumpNameText(&entry->name, name);
@@ -349,7 +348,7 @@ static CommandResult BreakSteps(BreakRun* run) {
   // Kept: the working lists the command has always made, one item per
   // entry; every value is taken from the typed entries.
   for (size_t i = 0; i < run->entries.size(); i++) {
-    char name[LUMPNAME_SIZE + 1];
+    char name[LUMP_NAME_SIZE + 1];
     char number[NUMBER_SIZE];
     LumpNameText(&run->entries[i].name, name);
     int added = StringListAdd(run->names, name);

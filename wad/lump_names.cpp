@@ -20,12 +20,13 @@ int LumpFileExtension(int occurrence, char* out, int outsize) {
 }
 
 int IsDeviceName(const char* name) {
-  static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL"};
+  // CONIN$ and CONOUT$ are the console's input and output.
+  static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
   // The file system takes a name for a device by its part before the first
   // dot with blanks at its end dropped, so CON.X.ZLF and NUL .ZLF are
   // devices as much as CON.ZLF is; a colon ends that part too (COM1:,
   // NUL:.ZLF).
-  char base[5];
+  char base[8];
   size_t len = strcspn(name, ".:\\/");
   while (len > 0 && name[len - 1] == ' ') len--;
   if (len >= sizeof(base)) return 0;

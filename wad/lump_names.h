@@ -32,7 +32,7 @@ int IsDeviceName(const char* name);
 int ListLineNamesDevice(const char* line);
 
 // name folded as the file system folds names (FoldNameCase), the key under
-// which repeated names are counted. out holds at least LUMPNAME_SIZE + 1
+// which repeated names are counted. out holds at least LUMP_NAME_SIZE + 1
 // bytes; longer names are cut there.
 void FoldLumpName(const char* name, char* out, int outsize);
 

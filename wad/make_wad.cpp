@@ -25,7 +25,6 @@
 #include "wad/lump_names.h"
 #include "wad/make_wad.h"
 #include "wad/wad_directory.h"
-#include "wad/wad_format.h"
 
 enum {
   PATH_SIZE = 520,
@@ -112,7 +111,7 @@ int WriteDirectoryEntry(int fd, int index, const std::vector<WadEntry>& entries)
   WadEntry entry = entries[(size_t)index];
   if (entry.size == 0) entry.filepos = 0;
   unsigned char bytes[WAD_ENTRY_SIZE];
-  char name[LUMPNAME_SIZE + 1];
+  char name[LUMP_NAME_SIZE + 1];
   char status[64];
   FormatWadEntry(&entry, bytes);
   int written = LowWrite(fd, bytes, WAD_ENTRY_SIZE) == WAD_ENTRY_SIZE;
@@ -145,7 +144,7 @@ static FILE* OpenLumpFile(const char* line, const char* lumppath, int pathfits,
     reason = because;
   } else if (len < LUMPEXT_CHARS) {
     reason = "too short to end with a four-character extension";
-  } else if (len - LUMPEXT_CHARS > LUMPNAME_SIZE) {
+  } else if (len - LUMPEXT_CHARS > LUMP_NAME_SIZE) {
     reason = "whose lump name would be longer than 8 characters";
   } else if (ListLineNamesDevice(line)) {
     reason = "a device, not a file";
@@ -279,10 +278,10 @@ static CommandResult StartWad(MakeRun* run) {
   if (run->wadbuffer) setvbuf(run->wad, run->wadbuffer, _IOFBF, WAD_BUFFER_SIZE);
   LogMessage("Creating WAD file");
   LogMessage("Writing IWAD header");
-  unsigned char header[WADINFO_SIZE];
-  wadinfo info = {{'I', 'W', 'A', 'D'}, 0, 0};
-  FormatWadInfo(&info, header);
-  if (StreamWrite(header, WADINFO_SIZE, run->wad) != WADINFO_SIZE) {
+  unsigned char header[WAD_HEADER_SIZE];
+  WadHeader info = {{'I', 'W', 'A', 'D'}, 0, 0};
+  FormatWadHeader(&info, header);
+  if (StreamWrite(header, WAD_HEADER_SIZE, run->wad) != WAD_HEADER_SIZE) {
     return FailOnFile(run, kWadFailed, run->wadfilename, "could not be written");
   }
   LogMessage("Writing ZLF files to IWAD");
@@ -403,10 +402,10 @@ static CommandResult FinishWad(MakeRun* run) {
       return FailOnFile(run, kWadFailed, run->wadfilename, "its directory could not be written");
     }
   }
-  wadinfo info = {{'I', 'W', 'A', 'D'}, (int32_t)run->entries.size(), (int32_t)infotableofs};
-  unsigned char header[WADINFO_SIZE];
-  FormatWadInfo(&info, header);
-  if (LowSeek(run->out.fd, 0) != 0 || LowWrite(run->out.fd, header, WADINFO_SIZE) != WADINFO_SIZE) {
+  WadHeader info = {{'I', 'W', 'A', 'D'}, (int32_t)run->entries.size(), (int32_t)infotableofs};
+  unsigned char header[WAD_HEADER_SIZE];
+  FormatWadHeader(&info, header);
+  if (LowSeek(run->out.fd, 0) != 0 || LowWrite(run->out.fd, header, WAD_HEADER_SIZE) != WAD_HEADER_SIZE) {
     return FailOnFile(run, kWadFailed, run->wadfilename, "its header could not be written");
   }
   run->wad = 0;  // closed by the commit
@@ -451,7 +450,7 @@ CommandResult MakeWadFile(const char* listpath) {
   run.hasoldwad = 0;
   run.oldwadsize = -1;
   run.started = (long long)time(0);
-  run.offset = WADINFO_SIZE;
+  run.offset = WAD_HEADER_SIZE;
   run.linenumber = 0;
   run.skipped = 0;
   CommandResult result = COMMAND_FAILED;

@@ -4,7 +4,6 @@
 #include <string.h>
 
 #include "app/fileio.h"
-#include "wad/wad_format.h"
 
 LumpName LumpNameFromText(const char* text) {
   LumpName name;
@@ -20,7 +19,7 @@ size_t LumpNameLength(const LumpName* name) {
   return len;
 }
 
-void LumpNameText(const LumpName* name, char out[9]) {
+void LumpNameText(const LumpName* name, char out[LUMP_NAME_SIZE + 1]) {
   size_t len = LumpNameLength(name);
   memcpy(out, name->bytes, len);
   out[len] = '\0';
@@ -82,9 +81,7 @@ enum WadProblem ReadWadHeader(const WadSource* source, WadDirectory* dir) {
   if (dir->filesize < 0) return dir->problem = WAD_DIRECTORY_UNREADABLE;
   size_t want = dir->filesize < WAD_HEADER_SIZE ? (size_t)dir->filesize : sizeof(bytes);
   size_t got = want > 0 ? ReadWadBytes(source, 0, bytes, want) : 0;
-  memcpy(dir->header.identification, bytes, 4);
-  dir->header.numlumps = ReadLE32(bytes + 4);
-  dir->header.infotableofs = ReadLE32(bytes + 8);
+  ParseWadHeader(bytes, &dir->header);
   if (got != want) return dir->problem = WAD_DIRECTORY_UNREADABLE;
   if (dir->filesize < WAD_HEADER_SIZE) return dir->problem = WAD_TOO_SHORT;
   return dir->problem = CheckWadHeader(&dir->header, dir->filesize);
@@ -107,6 +104,18 @@ void WadProblemText(const WadDirectory* dir, char* out, size_t outsize) {
       snprintf(out, outsize, "the directory cannot be read whole");
       break;
   }
+}
+
+void ParseWadHeader(const unsigned char bytes[WAD_HEADER_SIZE], WadHeader* header) {
+  memcpy(header->identification, bytes, 4);
+  header->numlumps = ReadLE32(bytes + 4);
+  header->infotableofs = ReadLE32(bytes + 8);
+}
+
+void FormatWadHeader(const WadHeader* header, unsigned char bytes[WAD_HEADER_SIZE]) {
+  memcpy(bytes, header->identification, 4);
+  WriteLE32(bytes + 4, header->numlumps);
+  WriteLE32(bytes + 8, header->infotableofs);
 }
 
 void ParseWadEntry(const unsigned char bytes[WAD_ENTRY_SIZE], WadEntry* entry) {

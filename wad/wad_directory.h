@@ -23,10 +23,14 @@
 
 #include <vector>
 
+#include "app/bytes.h"  // the fields are read and written through its rules
+
+enum { WAD_HEADER_SIZE = 12, WAD_ENTRY_SIZE = 16, LUMP_NAME_SIZE = 8, WAD_ENTRIES_PER_READ = 256 };
+
 // The 8-byte name field of a directory entry, kept whole: bytes after a
 // first NUL are part of it too, so a name goes back into a WAD as it came.
 typedef struct LumpName {
-  unsigned char bytes[8];
+  unsigned char bytes[LUMP_NAME_SIZE];
 } LumpName;
 
 // The name from text: its first 8 bytes, NUL-filled behind a shorter text.
@@ -34,15 +38,19 @@ LumpName LumpNameFromText(const char* text);
 // Bytes before the first NUL (8 when there is none).
 size_t LumpNameLength(const LumpName* name);
 // The name as C text: the bytes before the first NUL, then a NUL. out holds
-// at least 9 bytes.
-void LumpNameText(const LumpName* name, char out[9]);
+// at least LUMP_NAME_SIZE + 1 bytes.
+void LumpNameText(const LumpName* name, char out[LUMP_NAME_SIZE + 1]);
 int SameLumpName(const LumpName* a, const LumpName* b);  // all 8 bytes
 
 typedef struct WadHeader {
-  unsigned char identification[4];  // never looked at
+  unsigned char identification[4];  // "IWAD" when written here; never looked at when read
   int32_t numlumps;
   int32_t infotableofs;
 } WadHeader;
+
+// The 12 bytes of a header, and the header from them.
+void FormatWadHeader(const WadHeader* header, unsigned char bytes[WAD_HEADER_SIZE]);
+void ParseWadHeader(const unsigned char bytes[WAD_HEADER_SIZE], WadHeader* header);
 
 typedef struct WadEntry {
   int32_t filepos;
@@ -58,8 +66,6 @@ enum WadProblem {
   WAD_DIRECTORY_OUTSIDE = 2,  // a negative count or offset, or entries past the end
   WAD_DIRECTORY_UNREADABLE = 3  // the file's length or its bytes cannot be read
 };
-
-enum { WAD_HEADER_SIZE = 12, WAD_ENTRY_SIZE = 16, WAD_ENTRIES_PER_READ = 256 };
 
 // Where the bytes come from: an open low-level handle or a buffered stream.
 // Both are read by absolute offset; neither is closed here.

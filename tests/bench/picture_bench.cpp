@@ -16,7 +16,7 @@
 #include "app/headless.h"
 #include "picture/sprite.h"
 #include "picture/sprite_encode.h"
-#include "wad/wad_format.h"
+#include "wad/wad_directory.h"
 
 enum { COUNT = 1000, WIDTH = 64, HEIGHT = 128 };
 

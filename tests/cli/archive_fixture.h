@@ -64,12 +64,13 @@ inline Bytes SharedColumnsSprite() {
 }
 
 // Posts the conversion would never write: bottom first, a post of length 0,
-// and bytes behind the last column; both columns share them.
+// and two zero bytes behind the last column, as the conversion appends to
+// a lump file; both columns share them.
 inline Bytes OddPostsSprite() {
   Bytes lump = SpriteHeader(128, 2, 8, 0, 0);
   Put16(lump, 14);
   Put16(lump, 14);
-  const unsigned char column[] = {4, 2, 77, 78, 3, 0, 0, 2, 90, 91, 0xFF, 0xAB, 0xCD};
+  const unsigned char column[] = {4, 2, 77, 78, 3, 0, 0, 2, 90, 91, 0xFF, 0, 0};
   lump.insert(lump.end(), column, column + sizeof(column));
   return lump;
 }
@@ -97,7 +98,7 @@ inline std::vector<TestLump> EveryKindOfLump() {
       {"\xC9\xE9t\xE9", SpriteOf(PatternPicture(8, 64, 7, true), 128, 0, 0)},
       {"S_END", {}},
       {"CON", Text("a lump named for a device")},
-      {"WIDE", SpriteOf(PatternPicture(321, 2, 8, false), 128, 0, 0)},  // fails the checks
+      {"WIDE", SpriteOf(PatternPicture(321, 2, 8, false), 128, 0, 0)},  // wider than the viewer draws
       {"CUT", CutShort(SharedColumnsSprite(), 30)},  // its posts run past the lump
       {"TEXTWALL", Text(std::string(4096, 'x'))},
       {"", Text("the empty name")},

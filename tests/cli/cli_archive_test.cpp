@@ -131,18 +131,24 @@ TEST_F(Archive, EveryKindOfLumpComesBackByteForByteInBothFormats) {
     ZarnResult extracted = Extract(format, out);
     ASSERT_EQ(extracted.status, 0) << extracted.err;
     EXPECT_EQ(extracted.out, "28 lumps extracted into " + out +
-                                 ": 7 walls, 9 sprites, 7 raw, 5 empty\n");
-    // In PCX, index 1 is transparent: the sprite that paints it is told.
-    EXPECT_EQ(extracted.err.find("VILE%5C1.pcx: the sprite paints colour index 1") !=
-                  std::string::npos,
-              format == "pcx")
-        << extracted.err;
+                                 ": 7 walls, 10 sprites, 6 raw, 5 empty\n");
+    // In PCX, index 1 is transparent: the sprite that paints it is told,
+    // in one line for all such sprites, with its count of pixels.
+    IndexedPicture vile = PatternPicture(20, 30, 5, true, true);
+    long ones = 0;
+    for (size_t i = 0; i < vile.pixels.size(); i++) ones += vile.opaque[i] && vile.pixels[i] == 1;
+    EXPECT_EQ(extracted.err,
+              format == "pcx" ? "zarn: warning: " + std::to_string(ones) +
+                                    " pixels of 1 sprite (VILE%5C1.pcx) have colour index 1, which a "
+                                    "PCX picture shows as transparent; each stays exact unless its "
+                                    "picture is edited\n"
+                              : "");
 
     std::string ext = "." + format;
     Names tree = Tree(out);
     for (const std::string& name : Names{"manifest.txt", "palette.pal", "originals/", "BRICK1" + ext, "Door" + ext,
           "DOOR~2" + ext, "VILE%5C1" + ext, "a%22b" + ext, "A%20B" + ext, "%01CTL" + ext,
-          "%C9%E9t%E9" + ext, "%43ON.lmp", "WIDE.lmp", "CUT.lmp", "TEXTWALL" + ext,
+          "%C9%E9t%E9" + ext, "%43ON.lmp", "WIDE" + ext, "CUT.lmp", "TEXTWALL" + ext,
           "(unnamed).lmp", "DUP" + ext, "DUP~2" + ext, "DUP~3.lmp", "DUP~9.lmp",
           "originals/VILE%5C1.lmp"}) {
       EXPECT_NE(std::find(tree.begin(), tree.end(), name), tree.end()) << name;
@@ -161,8 +167,8 @@ TEST_F(Archive, EveryKindOfLumpComesBackByteForByteInBothFormats) {
     ZarnResult built = Zarn({"build", moved, dir / "back.wad"});
     ASSERT_EQ(built.status, 0) << built.err;
     EXPECT_EQ(built.out, dir / "back.wad" +
-                             " built with 28 lumps: 7 walls, 9 sprites, 7 raw, 5 empty\n"
-                             "16 pictures as extracted, 0 encoded anew\n");
+                             " built with 28 lumps: 7 walls, 10 sprites, 6 raw, 5 empty\n"
+                             "17 pictures as extracted, 0 encoded anew\n");
     EXPECT_TRUE(ReadFileBytes(dir / "back.wad") == original);
     Names left = Tree(dir.path());
     EXPECT_EQ(std::count_if(left.begin(), left.end(),
@@ -217,7 +223,7 @@ TEST_F(Archive, PillowEditsAndManifestEditsComeThroughExactly) {
 
   ZarnResult built = Zarn({"build", out, dir / "edited.wad"});
   ASSERT_EQ(built.status, 0) << built.err;
-  EXPECT_NE(built.out.find("11 pictures as extracted, 6 encoded anew"), std::string::npos)
+  EXPECT_NE(built.out.find("12 pictures as extracted, 6 encoded anew"), std::string::npos)
       << built.out;
   Bytes wad = ReadFileBytes(dir / "edited.wad");
   std::vector<DiskEntry> entries = ReadWadEntries(wad);
@@ -319,8 +325,8 @@ TEST_F(Archive, EachBuildFailureIsOneLineWithTheManifestLineAndWritesNothing) {
   std::string png = dir / "png";
   ASSERT_EQ(Extract("png", png).status, 0);
   std::string pristine = ReadFileText(png + "/manifest.txt");
-  // The manifest's line 9 is BALLA0's: each case breaks it or its file.
-  ASSERT_EQ(Lines(pristine)[8].substr(0, 7), "BALLA0 ");
+  // The manifest's line 11 is BALLA0's (behind the format line, two settings and the heading): each case breaks it or its file.
+  ASSERT_EQ(Lines(pristine)[10].substr(0, 7), "BALLA0 ");
   IndexedPicture wall = PatternPicture(64, 64, 9, false);
   wall.opaque[64 * 10 + 3] = 0;
   struct Case {
@@ -329,21 +335,21 @@ TEST_F(Archive, EachBuildFailureIsOneLineWithTheManifestLineAndWritesNothing) {
     std::function<void(const std::string&)> damage;  // the folder's files
     std::string cause;
   } cases[] = {
-      {"a line that cannot be parsed", "BALLA0 sprite", nullptr, " line 9: a line needs NAME, KIND and FILE"},
+      {"a line that cannot be parsed", "BALLA0 sprite", nullptr, " line 11: a line needs NAME, KIND and FILE"},
       {"a name of 9 bytes", "BALLA0XYZ sprite BALLA0.png", nullptr,
-       " line 9: 'BALLA0XYZ' is 9 bytes long; a lump name has at most 8"},
+       " line 11: 'BALLA0XYZ' is 9 bytes long; a lump name has at most 8"},
       {"a control byte in a name", "\x1B]0;owned\x07 sprite BALLA0.png", nullptr,
-       " line 9: '\\x1B]0;owned\\x07' is no lump name"},
+       " line 11: '\\x1B]0;owned\\x07' is no lump name"},
       {"a line of 100,000 bytes", std::string(100000, 'B') + " raw INFO.lmp", nullptr,
-       " line 9: '" + std::string(40, 'B') + "...' is 100000 bytes long"},
-      {"a missing file", "BALLA0 sprite GONE.png", nullptr, " line 9: GONE.png: no such file"},
-      {"a folder for a file", "BALLA0 raw originals", nullptr, " line 9: originals: a folder, not a file"},
+       " line 11: '" + std::string(40, 'B') + "...' is 100000 bytes long"},
+      {"a missing file", "BALLA0 sprite GONE.png", nullptr, " line 11: GONE.png: no such file"},
+      {"a folder for a file", "BALLA0 raw originals", nullptr, " line 11: originals: a folder, not a file"},
       {"a link out of the folder", "BALLA0 raw L.lmp",
        [](const std::string& d) { ASSERT_EQ(symlink((d + "/../every.wad").c_str(), (d + "/L.lmp").c_str()), 0); },
-       " line 9: L.lmp: not a plain file of the folder"},
+       " line 11: L.lmp: not a plain file of the folder"},
       {"a pipe, which would never end", "BALLA0 raw P.lmp",
        [](const std::string& d) { ASSERT_EQ(mkfifo((d + "/P.lmp").c_str(), 0600), 0); },
-       " line 9: P.lmp: not a plain file of the folder"},
+       " line 11: P.lmp: not a plain file of the folder"},
       {"a manifest that is a link out of the folder", "",
        [](const std::string& d) {
          unlink((d + "/manifest.txt").c_str());
@@ -355,19 +361,19 @@ TEST_F(Archive, EachBuildFailureIsOneLineWithTheManifestLineAndWritesNothing) {
          WritePcxPicture(d + "/B.pcx", 8, 8, 7);
          ASSERT_EQ(truncate((d + "/B.pcx").c_str(), 130), 0);
        },
-       " line 9: B.pcx: the PCX file is cut short"},
-      {"a file outside the folder", "BALLA0 raw ../every.wad", nullptr, " line 9: '../every.wad' is no file name inside the folder"},
+       " line 11: B.pcx: the PCX file is cut short"},
+      {"a file outside the folder", "BALLA0 raw ../every.wad", nullptr, " line 11: '../every.wad' is no file name inside the folder"},
       {"no picture", "", [](const std::string& d) { WriteFileText(d + "/BALLA0.png", "hello"); },
-       " line 9: BALLA0.png: neither a PNG nor a PCX picture"},
+       " line 11: BALLA0.png: neither a PNG nor a PCX picture"},
       {"a truncated PNG", "",
        [](const std::string& d) {
          Bytes png = ReadFileBytes(d + "/BALLA0.png");
          png.resize(png.size() / 2);
          WriteFileBytes(d + "/BALLA0.png", png);
        },
-       " line 9: BALLA0.png: "},
+       " line 11: BALLA0.png: "},
       {"a wall of 10 x 10", "BALLA0 wall B.pcx", [](const std::string& d) { WritePcxPicture(d + "/B.pcx", 10, 10, 7); },
-       " line 9: B.pcx: a wall must be 64 x 64 pixels, this picture is 10 x 10"},
+       " line 11: B.pcx: a wall must be 64 x 64 pixels, this picture is 10 x 10"},
       {"a wall with a transparent pixel", "BALLA0 wall B.png",
        [&wall](const std::string& d) {
          std::vector<unsigned char> png;
@@ -375,18 +381,18 @@ TEST_F(Archive, EachBuildFailureIsOneLineWithTheManifestLineAndWritesNothing) {
          ASSERT_TRUE(EncodePng(wall, kGamePaletteData, &png, &error));
          WriteFileBytes(d + "/B.png", Bytes(png.begin(), png.end()));
        },
-       " line 9: B.png: a wall has no transparent pixels, this picture has one at (3, 10)"},
+       " line 11: B.png: a wall has no transparent pixels, this picture has one at (3, 10)"},
       {"a sprite of 256 rows", "BALLA0 sprite B.pcx", [](const std::string& d) { WritePcxPicture(d + "/B.pcx", 2, 256, 7); },
-       " line 9: B.pcx: a sprite is at most 255 rows high, this picture has 256"},
+       " line 11: B.pcx: a sprite is at most 255 rows high, this picture has 256"},
       {"a sprite too wide", "BALLA0 sprite B.pcx", [](const std::string& d) { WritePcxPicture(d + "/B.pcx", 21846, 1, 7); },
-       " line 9: B.pcx: the picture is too wide for a sprite's 16-bit column offsets (21846 columns)"},
+       " line 11: B.pcx: the picture is too wide for a sprite's 16-bit column offsets (21846 columns)"},
       {"no manifest", "", [](const std::string& d) { unlink((d + "/manifest.txt").c_str()); },
        ": no such file"},
       {"a manifest of binary bytes", "",
        [](const std::string& d) { WriteFileBytes(d + "/manifest.txt", Bytes{'#', '\n', 0xFF, 0, 0x89, '\n'}); },
        " line 2: the line holds a NUL byte"},
       {"a WAD past 2 GiB", "BALLA0 raw big.lmp", nullptr,
-       " line 9: big.lmp: the WAD would pass 2 GiB with this lump"},
+       " line 11: big.lmp: the WAD would pass 2 GiB with this lump"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -394,7 +400,7 @@ TEST_F(Archive, EachBuildFailureIsOneLineWithTheManifestLineAndWritesNothing) {
     ASSERT_EQ(system(("rm -rf '" + case_dir + "' && cp -r '" + png + "' '" + case_dir + "'").c_str()), 0);
     if (!c.line.empty()) {
       Names lines = Lines(pristine);
-      lines[8] = c.line;
+      lines[10] = c.line;
       std::string text;
       for (const std::string& l : lines) text += l + "\n";
       WriteFileText(case_dir + "/manifest.txt", text);
@@ -437,9 +443,9 @@ TEST_F(Archive, BuildReplacesNoFileOfTheFolderNorAGuardedOne) {
   } cases[] = {
       {png + "/manifest.txt", png + "/manifest.txt", "is the folder's manifest.txt"},
       {png + "/palette.pal", png + "/palette.pal", "is the folder's palette.pal"},
-      {png + "/BALLA0.png", png + "/BALLA0.png", png + "/manifest.txt line 9: BALLA0.png is "},
+      {png + "/BALLA0.png", png + "/BALLA0.png", png + "/manifest.txt line 11: BALLA0.png is "},
       {png + "/originals/BALLA0.lmp", png + "/originals/BALLA0.lmp",
-       png + "/manifest.txt line 9: BALLA0.png is "},
+       png + "/manifest.txt line 11: BALLA0.png is "},
       {dir / "readonly.wad", dir / "readonly.wad", "is read-only; it is not replaced"},
       {dir / "pipe.wad", dir / "pipe.wad", "is a device or a pipe, not a file; it is not replaced"},
   };
@@ -494,7 +500,7 @@ TEST_F(Archive, BuildReplacesNoFileItReadsNorClearsOneUnderItsTemporaryName) {
       {{"build", "--palette=" + dir / "p.wad.zarn-part", png, dir / "p.wad"}, dir / "p.wad.zarn-part",
        dir / "p.wad.zarn-part, the temporary name of the WAD, is the --palette file; it is not removed"},
       {{"build", png, dir / "e.wad"}, dir / "e.wad.zarn-part",
-       png + "/manifest.txt line 9: BALLA0.png is " + dir / "e.wad.zarn-part" +
+       png + "/manifest.txt line 11: BALLA0.png is " + dir / "e.wad.zarn-part" +
            ", the temporary name of the WAD; it is not removed"},
   };
   for (const Case& c : cases) {
@@ -529,7 +535,7 @@ TEST_F(Archive, HostilePngsAreRefusedInOneLine) {
     ZarnResult built = Zarn({"build", png, dir / "out.wad"});
     EXPECT_EQ(built.status, 1);
     EXPECT_EQ(Lines(built.err).size(), 1u) << built.err;
-    EXPECT_NE(built.err.find("manifest.txt line 9: BALLA0.png: "), std::string::npos) << built.err;
+    EXPECT_NE(built.err.find("manifest.txt line 11: BALLA0.png: "), std::string::npos) << built.err;
     EXPECT_FALSE(FileExists(dir / "out.wad"));
   }
 }
@@ -552,7 +558,7 @@ TEST_F(Archive, ExtractFailuresLeaveNothingBehind) {
       {{"extract", dir / "damaged.wad", dir / "new"},
        "zarn: extract: " + dir / "damaged.wad" + ": the header's directory of "},
       {{"extract", dir / "none.wad", dir / "new"}, "zarn: extract: cannot open the WAD"},
-      {{"extract", "--palette", dir / "bad.pal", wadpath, dir / "new"}, "zarn: --palette " + dir / "bad.pal" + ": "},
+      {{"extract", "--palette", dir / "bad.pal", wadpath, dir / "new"}, "zarn: extract: " + dir / "bad.pal" + ": not a palette: 700 bytes"},
   };
   for (const Case& c : cases) {
     ZarnResult run = Zarn(c.args);

@@ -83,7 +83,12 @@ TEST(ZarnBounds, AMillionEntriesAndALumpLargerThanTheMemoryAllowed) {
 
   r = Limited({"extract", entries, dir / "entries"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(Lines(SlurpFile(dir / "entries/manifest.txt")).size(), 1000002u);
+  // The lines above the lump lines start with '#'; one line per entry.
+  size_t lumplines = 0;
+  for (const std::string& line : Lines(SlurpFile(dir / "entries/manifest.txt"))) {
+    lumplines += !line.empty() && line[0] != '#';
+  }
+  EXPECT_EQ(lumplines, 1000000u);
 
   r = Limited({"list", big});
   EXPECT_EQ(r.status, 0) << r.err;

@@ -5,7 +5,10 @@
 // of its own, with relative paths as a user types them.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
 #include <functional>
+#include <memory>
 
 #include "cli_process.h"
 
@@ -38,13 +41,61 @@ Bytes PcxOf(unsigned xmax, unsigned ymax, int planes = 1, int bits = 8) {
 // A 1 x 1 sprite lump: one post of one pixel.
 Bytes TinySprite(void) { return SpriteLump(8, 1, 1, 0, 0, {{0, 1, 5, 0xFF}}); }
 
+// A WAD of a raw lump R1 of 100 bytes and a wall W2, the folder that
+// extract makes of it, and a read-only folder "ro".
+void WadAndFolder(const TempDir& d) {
+  WriteFileBytes(d / "game.wad", SmallWad({{"R1", 100}, {"W2", 4096}}));
+  ZarnRun run;
+  run.args = {"extract", "game.wad", "folder"};
+  run.cwd = d.path();
+  if (RunZarn(run).status != 0) ADD_FAILURE() << "the folder was not extracted";
+  mkdir((d / "ro").c_str(), 0555);
+}
+
+// The folder "disk" of a case with room bytes left: a small tmpfs filled up
+// when one can be mounted, else a file size limit on the run.
+class DiskWithRoom {
+ public:
+  DiskWithRoom(const TempDir& d, long long room, ZarnRun* run) : dir_(d / "disk") {
+    mkdir(dir_.c_str(), 0777);
+    mounted_ = geteuid() == 0 && mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=1m") == 0;
+    if (!mounted_) {
+      run->filesizelimit = room;
+      return;
+    }
+    std::string filler = dir_ + "/.filler";
+    FILE* f = fopen(filler.c_str(), "wb");
+    std::vector<char> block(4096, 'f');
+    while (f && fwrite(block.data(), 1, block.size(), f) == block.size() && fflush(f) == 0) {
+    }
+    if (f) fclose(f);
+    struct stat st;
+    if (stat(filler.c_str(), &st) != 0 || truncate(filler.c_str(), st.st_size > room ? st.st_size - room : 0) != 0) {
+      ADD_FAILURE() << "the disk was not filled";
+    }
+  }
+  ~DiskWithRoom() {
+    if (mounted_) umount2(dir_.c_str(), MNT_DETACH);
+  }
+  bool real() const { return mounted_; }
+
+ private:
+  std::string dir_;
+  bool mounted_ = false;
+};
+
 struct CauseCase {
   const char* what;
   std::function<void(const TempDir&)> setup;
   std::vector<std::string> args;  // relative to the case's folder
-  const char* logline;            // the failure line on standard output
-  const char* cause;              // the line on standard error after "zarn: "
+  const char* logline;            // the failure line on standard output; 0: none (no GUI command)
+  std::string cause;              // the line on standard error after "zarn: "
   bool unprivileged;
+  // >= 0: the outputs go to the folder "disk", which has this many bytes
+  // of room left (a tmpfs filled up when the tests run as root, else a
+  // file size limit of that many bytes, which says so in its own words;
+  // the limit holds for the captured standard error too, so it is never 0).
+  long long room = -1;
 };
 
 // The "zarn: " lines of standard error (the header blocks stand beside them).
@@ -243,6 +294,18 @@ const CauseCase kCases[] = {
      {"pcx2sprite", "pic.pcx"}, "Picture too large for a ZARN sprite!",
      "pic.pcx: 4 x 256 pixels; a sprite has at most 255 rows, and its column offsets stop at 65535",
      false},
+    {"PCX cut in its header",
+     [](const TempDir& d) {
+       Bytes pcx = PcxOf(0, 0);
+       pcx.resize(100);
+       WriteFileBytes(d / "pic.pcx", pcx);
+     },
+     {"pcx2sprite", "pic.pcx"}, "Source PCX picture is cut short!",
+     "pic.pcx: it ends after byte 100, within its 128-byte header, before any row", false},
+    {"PCX cut in its rows",
+     [](const TempDir& d) { WriteFileBytes(d / "pic.pcx", PcxOf(3, 3)); },  // 1 of 16 pixels
+     {"pcx2sprite", "pic.pcx"}, "Source PCX picture is cut short!",
+     "pic.pcx: its data ends after byte 129, in row 1 of its 4 rows", false},
     {"header dialog cancelled",
      [](const TempDir& d) { WriteFileBytes(d / "pic.pcx", PcxOf(0, 0)); },
      {"pcx2sprite", "--cancel", "pic.pcx"}, "Conversion aborted",
@@ -261,6 +324,46 @@ const CauseCase kCases[] = {
      },
      {"pcx2sprite", "--yes", "pic.pcx"}, "Conversion aborted",
      "pic.ZLF: cannot be created (a folder is in the way)", false},
+
+    // Extract, build, the gallery and render, where the file system refuses.
+    {"extract: a missing parent", WadAndFolder, {"extract", "game.wad", "none/out"}, 0,
+     "extract: cannot make the folder none/out (no such file or folder)", false},
+    {"extract: a read-only folder", WadAndFolder, {"extract", "game.wad", "ro/out"}, 0,
+     "extract: cannot make the folder ro/out (permission denied)", true},
+    {"extract: an empty folder that is read-only",
+     [](const TempDir& d) {
+       WadAndFolder(d);
+       mkdir((d / "out").c_str(), 0555);
+     },
+     {"extract", "game.wad", "out"}, 0, "extract: cannot make the folder out/originals (permission denied)", true},
+    {"extract: an empty folder that cannot be read",
+     [](const TempDir& d) {
+       WadAndFolder(d);
+       mkdir((d / "out").c_str(), 0333);
+     },
+     {"extract", "game.wad", "out"}, 0, "extract: cannot read the folder out (permission denied)", true},
+    {"extract: a full disk", WadAndFolder, {"extract", "game.wad", "disk/out"}, 0,
+     "extract: cannot write disk/out/palette.pal (the disk is full)", false, 100},
+    {"extract: a missing --palette file", WadAndFolder, {"extract", "--palette", "none.pal", "game.wad", "out"}, 0,
+     "extract: cannot read the palette file none.pal: no such file or folder", false},
+    {"build: a read-only folder", WadAndFolder, {"build", "folder", "ro/new.wad"}, 0,
+     "build: cannot create ro/new.wad.zarn-part (permission denied)", true},
+    {"build: a missing parent", WadAndFolder, {"build", "folder", "none/new.wad"}, 0,
+     "build: cannot create none/new.wad.zarn-part (no such file or folder)", false},
+    // The header and the first lump fit in the room, the second does not.
+    {"build: a full disk", WadAndFolder, {"build", "folder", "disk/new.wad"}, 0,
+     "build: folder/manifest.txt line 6: cannot write the WAD (the disk is full)", false, 4096},
+    {"build: a name longer than a file name may be", WadAndFolder,
+     {"build", "folder", std::string(252, 'b') + ".wad"}, 0,
+     "build: " + std::string(252, 'b') + ".wad: the name is too long", false},
+    {"gallery: a read-only folder", WadAndFolder, {"gallery", "game.wad", "ro/page.html"}, 0,
+     "cannot write 'ro/page.html': permission denied", true},
+    {"gallery: a missing parent", WadAndFolder, {"gallery", "game.wad", "none/page.html"}, 0,
+     "cannot write 'none/page.html': no such file or folder", false},
+    {"gallery: a full disk", WadAndFolder, {"gallery", "game.wad", "disk/page.html"}, 0,
+     "cannot write 'disk/page.html': the disk is full", false, 100},
+    {"render: a read-only folder", WadAndFolder, {"render", "game.wad", "W2", "ro/r.bmp"}, 0,
+     "cannot write 'ro/r.bmp': permission denied", true},
 };
 
 TEST(ZarnCauses, EveryFailureSaysWhyOnStandardError) {
@@ -272,11 +375,23 @@ TEST(ZarnCauses, EveryFailureSaysWhyOnStandardError) {
     run.args = c.args;
     run.cwd = d.path();
     run.unprivileged = c.unprivileged;
+    std::string cause = c.cause;
+    std::unique_ptr<DiskWithRoom> disk;
+    if (c.room >= 0) {
+      disk.reset(new DiskWithRoom(d, c.room, &run));
+      // A file size limit stops the write with its own cause.
+      size_t full = cause.find("the disk is full");
+      if (!disk->real() && full != std::string::npos) {
+        cause.replace(full, strlen("the disk is full"), "the file would pass the largest size allowed");
+      }
+    }
     ZarnResult r = RunZarn(run);
     EXPECT_EQ(r.status, 1) << c.what;
     std::vector<std::string> out = Lines(r.out);
-    EXPECT_NE(std::find(out.begin(), out.end(), c.logline), out.end()) << c.what << "\n" << r.out;
-    EXPECT_EQ(CauseLines(r.err), std::vector<std::string>{c.cause}) << c.what << "\n" << r.err;
+    if (c.logline) {
+      EXPECT_NE(std::find(out.begin(), out.end(), c.logline), out.end()) << c.what << "\n" << r.out;
+    }
+    EXPECT_EQ(CauseLines(r.err), std::vector<std::string>{cause}) << c.what << "\n" << r.err;
     // Whatever the names hold, nothing but the line ends reaches the
     // terminal as a control byte.
     for (const std::string* text : {&r.out, &r.err}) {
@@ -343,16 +458,16 @@ TEST(ZarnCauses, APipeIsRefusedAtOnce) {
     std::vector<std::string> args;
     std::string cause;
   } cases[] = {
-      {{"extract", "pipe", "out"}, "zarn: extract: cannot open the WAD pipe"},
+      {{"extract", "pipe", "out"}, "zarn: extract: cannot open the WAD pipe: not a plain file (a device or a pipe)"},
       {{"gallery", "pipe", "page.html"}, "zarn: cannot open 'pipe': not a plain file (a device or a pipe)"},
       {{"render", "pipe", "W", "w.bmp"}, "zarn: cannot open 'pipe': not a plain file (a device or a pipe)"},
       {{"list", "pipe"}, "zarn: cannot open 'pipe': not a plain file (a device or a pipe)"},
       {{"gallery", "game.wad", "pipe"}, "zarn: cannot write 'pipe': a device or a pipe is in the way"},
       {{"render", "game.wad", "W", "pipe"}, "zarn: cannot write 'pipe': a device or a pipe is in the way"},
       {{"build", "folder", "pipe"}, "zarn: build: pipe is a device or a pipe, not a file; it is not replaced"},
-      {{"extract", "--palette", "pipe", "game.wad", "out"}, "zarn: --palette pipe: cannot read the palette file pipe"},
-      {{"build", "--palette", "pipe", "folder", "new.wad"}, "zarn: --palette pipe: cannot read the palette file pipe"},
-      {{"render", "--palette", "pipe", "game.wad", "W", "w.bmp"}, "zarn: cannot read the palette file pipe"},
+      {{"extract", "--palette", "pipe", "game.wad", "out"}, "zarn: extract: cannot read the palette file pipe: not a plain file (a device or a pipe)"},
+      {{"build", "--palette", "pipe", "folder", "new.wad"}, "zarn: build: cannot read the palette file pipe: not a plain file (a device or a pipe)"},
+      {{"render", "--palette", "pipe", "game.wad", "W", "w.bmp"}, "zarn: cannot read the palette file pipe: not a plain file (a device or a pipe)"},
   };
   TempDir d;
   WriteFileBytes(d / "game.wad", SmallWad({{"W", 4096}}));
@@ -366,6 +481,34 @@ TEST(ZarnCauses, APipeIsRefusedAtOnce) {
     EXPECT_FALSE(FileExists(d / "new.wad"));
     EXPECT_FALSE(FileExists(d / "page.html"));
     EXPECT_FALSE(FileExists(d / "w.bmp"));
+  }
+}
+
+// An empty argument names no file or folder: it is said as such, by the
+// name the synopsis gives it, before anything is read or written.
+TEST(ZarnCauses, AnEmptyArgumentIsNamed) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* name;
+  } cases[] = {
+      {{"extract", "game.wad", ""}, "DIR"},
+      {{"extract", "", "out"}, "WAD"},
+      {{"build", "folder", ""}, "OUT.wad"},
+      {{"render", "game.wad", "", "w.bmp"}, "LUMP"},
+      {{"list", "game.wad", ""}, "WAD"},
+      {{"pcx2sprite", "--yes", "a.pcx", "", "b.pcx"}, "PCX"},
+  };
+  TempDir d;
+  WriteFileBytes(d / "game.wad", SmallWad({{"W", 4096}}));
+  mkdir((d / "folder").c_str(), 0755);
+  for (const Case& c : cases) {
+    ZarnResult r = Zarn(c.args, d.path());
+    EXPECT_EQ(r.status, 2) << c.args[0];
+    EXPECT_EQ(Lines(r.err).at(0), std::string("zarn: ") + c.name +
+                                      " is an empty argument (\"\"), which names no file or folder")
+        << c.args[0];
+    EXPECT_EQ(r.out, "") << c.args[0];
+    EXPECT_EQ(FolderNames(d.path()), (std::vector<std::string>{"folder", "game.wad"})) << c.args[0];
   }
 }
 

@@ -55,7 +55,7 @@ Bytes PcxPicture(const std::string& path, int* width, int* height) {
   PcxInfo info;
   ReadPcxHeader(f, &info);
   Bytes picture((size_t)info.width * (size_t)info.height, 0);
-  DecodePcx(f, &info, picture.data());
+  DecodePcx(f, &info, picture.data(), 0);
   fclose(f);
   *width = (int)info.width;
   *height = (int)info.height;
@@ -354,7 +354,7 @@ TEST(ZarnUsage, HelpAndUsageErrors) {
       {{"--help"}, 0, "usage: zarn COMMAND [OPTIONS] ARGUMENTS...", 0},
       {{"help", "make"}, 0, "usage: zarn make LIST...", 0},
       {{"sprite2pcx", "--help"}, 0, "usage: zarn sprite2pcx [OPTIONS] LUMPFILE...", 0},
-      {{"render", "-h"}, 0, "usage: zarn render [--palette FILE] WAD LUMP OUT.bmp|OUT.png", 0},
+      {{"render", "-h"}, 0, "usage: zarn render [--palette FILE|--palette-lump NAME] WAD LUMP OUT.bmp|OUT.png", 0},
       {{"explode", "x"}, 2, 0, "zarn: unknown command explode"},
       {{"break"}, 2, 0, "zarn: no file given"},
       {{"break", "--yes", "x.wad"}, 2, 0, "zarn: unknown option --yes"},

@@ -2,8 +2,9 @@
 // headless Chromium: every picture decodes at its lump's size, the filter
 // and the zoom answer the keyboard, names show as text whatever they hold,
 // and a screenshot shows a sprite's pixel in its palette colour. A probe
-// script appended to a copy of the page writes what the page shows into
-// it, which --dump-dom gives back.
+// run in the page from outside, once it has loaded (tests/cli/page_probe.py),
+// gives back what the page shows; the page itself is left as written, its
+// Content-Security-Policy in force.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -13,6 +14,10 @@
 
 #include "app/palette.h"
 #include "archive/lump_name_text.h"
+#include "archive/lump_reason.h"
+#include "archive/manifest.h"
+#include "archive/picture_lump.h"
+#include "chromium.h"
 #include "cli_process.h"
 #include "picture/sprite.h"
 #include "viewer/lump_view.h"
@@ -24,10 +29,10 @@ namespace {
 //        NAMEHEX the name's text as UTF-16 hex, IMG "none" or
 //        "COMPLETE NATURALW NATURALH SHOWNW"
 //   scripts N              script elements in the document
+//   shown HEX              the count line as the page's own script left it
 //   filteredK I,J,...      entries left by filter text K of QUERIES
 //   statusK HEX            the count line after filtering with it
 //   slash FOCUSID          what has the focus after "/" is pressed
-//   outline STYLE WIDTH    the focused filter's outline
 //   focusables ID:LABEL,...  what Tab stops at, in its order, with each label
 //   escape I,J,...         entries shown after Escape in the filter
 //   zoom4 I:SHOWNW,...     each picture's width after "4" is pressed
@@ -35,8 +40,8 @@ namespace {
 //   rect I LEFT TOP        where picture I lies after filter and zoom
 //   ring I DX DY           at 4x, the centre of sprite I's offset mark from its
 //                          picture's top left corner ("none": unmarked)
-const char kProbe[] = R"(<script>
-window.addEventListener('load', function () {
+//   why I HEX              a reason shown on card I, as UTF-16 hex
+const char kProbe[] = R"((function () {
   var out = [];
   function hex(s) { var h = ''; for (var i = 0; i < s.length; i++) h += ('000' + s.charCodeAt(i).toString(16)).slice(-4); return h; }
   function idx(e) { return e.querySelector('.idx').textContent; }
@@ -46,14 +51,14 @@ window.addEventListener('load', function () {
     out.push('entry ' + idx(e) + ' ' + (e.tagName == 'H2' ? '-' : e.className.split(' ')[2]) + ' ' +
              hex(e.querySelector('.name').textContent) + ' ' +
              (img ? img.complete + ' ' + img.naturalWidth + ' ' + img.naturalHeight + ' ' + img.getBoundingClientRect().width : 'none'));
+    e.querySelectorAll('.why').forEach(function (w) { if (w.offsetParent !== null && w.getBoundingClientRect().height > 0) out.push('why ' + idx(e) + ' ' + hex(w.textContent)); });
   });
   out.push('scripts ' + document.scripts.length);
+  out.push('shown ' + hex(document.getElementById('shown').textContent));
   var filter = document.getElementById('filter');
   function key(target, k) { target.dispatchEvent(new KeyboardEvent('keydown', {key: k, bubbles: true})); }
   key(document.body, '/');
   out.push('slash ' + (document.activeElement ? document.activeElement.id : ''));
-  var style = getComputedStyle(filter);
-  out.push('outline ' + style.outlineStyle + ' ' + style.outlineWidth);
   var stops = [];
   document.querySelectorAll('a[href], button, input, select, textarea, [tabindex]').forEach(function (e) {
     if (e.tabIndex < 0 || e.disabled) return;
@@ -86,36 +91,9 @@ window.addEventListener('load', function () {
   window.scrollTo(0, 0);
   document.querySelectorAll('.entry').forEach(function (e) { var img = e.querySelector('img'); if (img && e.offsetParent !== null) { var r = img.getBoundingClientRect(); out.push('rect ' + idx(e) + ' ' + r.left + ' ' + r.top); } });
   if (ESCAPE) { filter.focus(); key(filter, 'Escape'); out.push('escape ' + shown()); }
-  var pre = document.createElement('pre'); pre.id = 'probe'; pre.textContent = out.join('\n'); document.body.appendChild(pre);
-});
-</script>
+  return out.join('\n');
+})()
 )";
-
-const int kWindowWidth = 1200, kWindowHeight = 900;
-
-std::string Quoted(const std::string& s) { return "'" + s + "'"; }
-
-// Runs headless Chromium on a page with a fresh profile; --no-sandbox only
-// for root, whom the sandbox refuses, and its shared memory in /tmp, since
-// containers often give /dev/shm only a few MiB. Gives its exit status.
-int RunChromium(const std::string& page, const std::string& mode, const std::string& outpath) {
-  TempDir profile;
-  std::string cmd = "timeout 120 chromium --headless --disable-gpu --disable-quic --no-first-run "
-                    "--disable-background-networking --disable-component-update --disable-sync "
-                    "--hide-scrollbars --force-device-scale-factor=1 --virtual-time-budget=10000 "
-                    "--disable-dev-shm-usage ";
-  if (geteuid() == 0) cmd += "--no-sandbox ";
-  cmd += "--user-data-dir=" + Quoted(profile.path()) + " --window-size=" +
-         std::to_string(kWindowWidth) + "," + std::to_string(kWindowHeight) + " " + mode + " " +
-         Quoted("file://" + page) + " >" + Quoted(outpath + ".out") + " 2>" + Quoted(outpath + ".err");
-  int status = system(cmd.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// The end of what Chromium said, where its own complaints come last.
-std::string Tail(const std::string& text) {
-  return text.size() > 2000 ? text.substr(text.size() - 2000) : text;
-}
 
 struct ProbeEntry {
   std::string kind;
@@ -128,13 +106,12 @@ struct Probe {
   std::map<std::string, std::string> lines;  // the other lines by their first word
   std::map<int, std::pair<double, double> > rects;
   std::map<int, std::string> rings;  // "DX DY" or "none"
+  std::map<int, std::vector<std::string> > whys;  // the reasons a card shows, as text
 };
 
-// Copies the page with the probe behind it, opens it, and reads the probe's
-// lines out of the dumped document.
+// Opens the page and reads the probe's lines.
 bool ProbePage(const std::string& html, const std::vector<std::string>& queries, bool escape,
                Probe* probe, const std::string& screenshot = "") {
-  std::string page = html + ".probe.html";
   std::string probescript = kProbe;
   std::string quoted = "[";
   for (const std::string& query : queries) {
@@ -145,24 +122,9 @@ bool ProbePage(const std::string& html, const std::vector<std::string>& queries,
   quoted += "]";
   probescript.replace(probescript.find("QUERIES"), 7, quoted);
   probescript.replace(probescript.find("ESCAPE"), 6, escape ? "true" : "false");
-  WriteFileText(page, ReadFileText(html) + probescript);
-  if (RunChromium(page, "--dump-dom", page) != 0) {
-    ADD_FAILURE() << "chromium --dump-dom failed: " << Tail(ReadFileText(page + ".err"));
-    return false;
-  }
-  if (!screenshot.empty() &&
-      RunChromium(page, "--screenshot=" + Quoted(screenshot), screenshot) != 0) {
-    ADD_FAILURE() << "chromium --screenshot failed: " << Tail(ReadFileText(screenshot + ".err"));
-    return false;
-  }
-  std::string dom = ReadFileText(page + ".out");
-  size_t from = dom.find("<pre id=\"probe\">");
-  size_t to = dom.find("</pre>", from);
-  if (from == std::string::npos || to == std::string::npos) {
-    ADD_FAILURE() << "the probe wrote nothing; chromium said: " << Tail(ReadFileText(page + ".err"));
-    return false;
-  }
-  std::istringstream in(dom.substr(from + 16, to - from - 16));
+  std::string text;
+  if (!RunProbe(html, probescript, &text, screenshot)) return false;
+  std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
     std::istringstream words(line);
@@ -175,6 +137,14 @@ bool ProbePage(const std::string& html, const std::vector<std::string>& queries,
       std::getline(words, e.img);
       e.img.erase(0, e.img.find_first_not_of(' '));
       probe->entries[index] = e;
+    } else if (word == "why") {
+      int index;
+      std::string hex, text;
+      words >> index >> hex;
+      for (size_t k = 0; k + 4 <= hex.size(); k += 4) {
+        text += (char)std::stoi(hex.substr(k, 4), 0, 16);
+      }
+      probe->whys[index].push_back(text);
     } else if (word == "ring") {
       int index;
       std::string rest;
@@ -212,10 +182,12 @@ std::string ShownName(const std::string& name) {
 }
 
 // What the page must show of each entry: its kind and its picture's size,
-// decided by the viewer's own portable code.
+// decided by extract's own test of a sprite, and whether the GUI viewer
+// draws it, decided by the viewer's own portable code.
 struct Expected {
   std::string kind;
   int width = 0, height = 0;
+  bool viewerdraws = false;
 };
 
 Expected ExpectedEntry(const Bytes& lump) {
@@ -227,12 +199,21 @@ Expected ExpectedEntry(const Bytes& lump) {
   ViewLump view = {const_cast<unsigned char*>(lump.data()), lump.size(), (long long)lump.size()};
   ViewPicture picture;
   memset(&picture, 0, sizeof(picture));
-  int drawn = DecideLumpView(&view, &picture);
-  e.kind = !drawn ? "other" : picture.result == VIEW_WALL ? "wall" : "sprite";
-  e.width = drawn ? picture.width : 0;
-  e.height = drawn ? picture.height : 0;
+  e.viewerdraws = DecideLumpView(&view, &picture) != 0;
   FreeViewPicture(&picture);
+  int kind = ClassifyLump(lump.data(), lump.size());
+  e.kind = kind == LUMP_WALL ? "wall" : kind == LUMP_SPRITE ? "sprite" : "other";
+  e.width = kind == LUMP_WALL ? 64 : kind == LUMP_SPRITE ? SpriteWidth(lump.data(), lump.size()) : 0;
+  e.height = kind == LUMP_WALL ? 64 : kind == LUMP_SPRITE ? SpriteHeight(lump.data(), lump.size()) : 0;
   return e;
+}
+
+// The reason zarn render gives for not drawing entry index, "" when it draws it.
+std::string RenderReason(const TempDir& dir, const std::string& wadpath, size_t index) {
+  ZarnResult render = Zarn({"render", wadpath, std::to_string(index), dir / "not-drawn.bmp"});
+  size_t at = render.err.find("is not drawn: ");
+  if (at == std::string::npos) return "";
+  return render.err.substr(at + 14, render.err.find('\n', at) - at - 14);
 }
 
 std::string Lower(std::string text) {
@@ -296,31 +277,43 @@ void CheckGalleryInBrowser(const TempDir& dir, const std::string& wadpath,
     const ProbeEntry& got = probe.entries[(int)i];
     EXPECT_EQ(got.kind, e.kind);
     EXPECT_EQ(got.namehex, Utf16Hex(ShownName(entries[i].name)));
+    std::vector<std::string> whys = probe.whys[(int)i];
     if (e.width == 0) {
       EXPECT_EQ(got.img, "none");
       if (e.kind != "other") continue;
-      // The reason in the words zarn render gives for the same lump.
-      ZarnResult render = Zarn({"render", wadpath, std::to_string(i), dir / "not-drawn.bmp"});
-      size_t at = render.err.find("is not drawn: ");
-      ASSERT_NE(at, std::string::npos) << render.err;
-      std::string why = render.err.substr(at + 14, render.err.find('\n', at) - at - 14);
-      size_t card = page.find("id=\"lump" + std::to_string(i) + "\">");
-      ASSERT_NE(card, std::string::npos);
-      std::string text = page.substr(card, page.find("</article>", card) - card);
-      EXPECT_NE(text.find("<p class=\"why\">not drawn: " + why + "</p>"), std::string::npos)
-          << why << " in " << text;
+      // The reason in the words zarn render gives for the same lump, or,
+      // for a lump the viewer draws, why it is no sprite whole.
+      std::string why = RenderReason(dir, wadpath, i);
+      if (e.viewerdraws) {
+        Bytes lump = LumpBytes(wad, entries[i]);
+        why = NotSpriteReason(SpriteShapeOf(lump.data(), lump.size()),
+                              SpriteWidth(lump.data(), lump.size()),
+                              SpriteHeight(lump.data(), lump.size()));
+      }
+      EXPECT_FALSE(why.empty());
+      EXPECT_EQ(whys, std::vector<std::string>{"not drawn: " + why});
       continue;
+    }
+    // A sprite the GUI viewer would not draw is drawn, its reason beside it.
+    if (e.kind == "sprite" && !e.viewerdraws) {
+      std::string why = RenderReason(dir, wadpath, i);
+      EXPECT_FALSE(why.empty());
+      EXPECT_EQ(whys, std::vector<std::string>{"the GUI viewer would not draw it: " + why});
+    } else {
+      EXPECT_EQ(whys, std::vector<std::string>{});
     }
     // Decoded at the lump's size, shown at twice it.
     EXPECT_EQ(got.img, "true " + std::to_string(e.width) + " " + std::to_string(e.height) + " " +
                            std::to_string(2 * e.width));
   }
-  EXPECT_EQ(probe.lines["scripts"], "2");  // the page's own and the probe
+  EXPECT_EQ(probe.lines["scripts"], "1");  // the page's own
+  // The page's script ran under the page's policy: it wrote the count line.
+  EXPECT_EQ(probe.lines["shown"], Utf16Hex(std::to_string(entries.size()) + " of " +
+                                            std::to_string(entries.size()) + " entries shown"));
   EXPECT_EQ(probe.lines["slash"], "filter");
   // The keyboard's way through the page: the filter, then the zoom, each
-  // labelled, in page order, the focus drawn.
+  // labelled, in page order (the focus drawn: ZarnGallery.KeyboardAlone).
   EXPECT_EQ(probe.lines["focusables"], "filter:Filter names,zoom1:1x,zoom2:2x,zoom4:4x");
-  EXPECT_EQ(probe.lines["outline"], "solid 3px");
   for (size_t k = 0; k < queries.size(); k++) {
     SCOPED_TRACE("filter " + queries[k]);
     std::string filtered = IndexesWhere(entries, queries[k]);
@@ -401,6 +394,8 @@ Bytes EveryKindWad() {
   Bytes wall(4096);
   for (size_t i = 0; i < wall.size(); i++) wall[i] = (unsigned char)(i * 7 + i / 64);
   Bytes outside = Sprite(4, 4, 0, 0, 40, 2);  // its offsets (18...) are not below 16
+  Bytes tail = Sprite(8, 8, 0, 0, 40, 1);       // drawn by the viewer, but bytes follow it
+  tail.push_back(0x2A);
   return BuildWad({{"W_START", {}},
                    {"WALL1", wall},
                    {"TEXT4096", text},
@@ -414,6 +409,8 @@ Bytes EveryKindWad() {
                    {"FLATA0", SpriteLump(128, 0, 5, 0, 0, {})},
                    {"OUTA0", outside},
                    {"FARA0", Sprite(2, 2, -300, 1, 60, 2)},
+                   {"DENSEA0", Sprite(16, 18, 0, 0, 90, 16)},  // columns from 42 on, not below 288
+                   {"TAILA0", tail},
                    {"S_END", {}},
                    {"A\\B", {1, 2, 3}},
                    {"Q\"T", {}},
@@ -491,20 +488,56 @@ TEST(ZarnGallery, KeyboardAlone) {
   std::string cmd = "timeout 120 python3 '" + std::string(ZARN_SOURCE_DIR) +
                     "/tests/cli/gallery_keys.py' '" + html + "' >'" + dir / "keys.txt" + "' 2>&1";
   ASSERT_EQ(system(cmd.c_str()), 0) << ReadFileText(dir / "keys.txt");
+  // The outline is the focused element's after the key that moved the
+  // focus there.
   EXPECT_EQ(ReadFileText(dir / "keys.txt"),
-            "start - 2 15 of 15 entries shown\n"
-            "tab filter 2 15 of 15 entries shown\n"
-            "typed-a0 filter 2 4 of 15 entries shown\n"
-            "escape filter 2 15 of 15 entries shown\n"
-            "tab zoom2 2 15 of 15 entries shown\n"
-            "right zoom4 4 15 of 15 entries shown\n"
-            "right zoom1 1 15 of 15 entries shown\n"
-            "key-4 zoom4 4 15 of 15 entries shown\n"
-            "slash filter 4 15 of 15 entries shown\n"
-            "typed-1 filter 4 2 of 15 entries shown\n"
-            "escape filter 4 15 of 15 entries shown\n"
-            "shift-tab - 4 15 of 15 entries shown\n"
-            "key-1 - 1 15 of 15 entries shown\n");
+            "start - - 2 15 of 15 entries shown\n"
+            "tab filter solid:3px 2 15 of 15 entries shown\n"
+            "typed-a0 filter solid:3px 2 4 of 15 entries shown\n"
+            "escape filter solid:3px 2 15 of 15 entries shown\n"
+            "tab zoom2 solid:3px 2 15 of 15 entries shown\n"
+            "right zoom4 solid:3px 4 15 of 15 entries shown\n"
+            "right zoom1 solid:3px 1 15 of 15 entries shown\n"
+            "key-4 zoom4 solid:3px 4 15 of 15 entries shown\n"
+            "slash filter solid:3px 4 15 of 15 entries shown\n"
+            "typed-1 filter solid:3px 4 2 of 15 entries shown\n"
+            "escape filter solid:3px 4 15 of 15 entries shown\n"
+            "shift-tab - - 4 15 of 15 entries shown\n"
+            "key-1 - - 1 15 of 15 entries shown\n");
+}
+
+// The page's policy lets its own script run by the script's digest and
+// nothing else: the same script changed by one byte does not run, nor does
+// a script put into the page beside it.
+TEST(ZarnGallery, OnlyThePagesOwnScriptRuns) {
+  TempDir dir;
+  std::string wadpath, html;
+  ASSERT_NO_FATAL_FAILURE(SampleGallery(dir, &wadpath, &html));
+  std::string page = ReadFileText(html);
+  size_t policy = page.find("Content-Security-Policy");
+  ASSERT_NE(policy, std::string::npos);
+  std::string csp = page.substr(policy, page.find('>', policy) - policy);
+  EXPECT_NE(csp.find("script-src 'sha256-"), std::string::npos) << csp;
+  EXPECT_EQ(csp.find("script-src 'unsafe-inline'"), std::string::npos) << csp;
+
+  const std::string probe =
+      "document.getElementById('shown').textContent + '|' + (window.zarnInjected || 'blocked')";
+  size_t end = page.rfind("})();\n</script>");
+  ASSERT_NE(end, std::string::npos);
+  std::string changed = page, added = page;
+  changed.insert(end, ";");
+  added.insert(page.rfind("</body>"), "<script>window.zarnInjected = 'ran';</script>\n");
+  WriteFileText(dir / "changed.html", changed);
+  WriteFileText(dir / "added.html", added);
+  const std::pair<std::string, std::string> cases[] = {
+      {html, "15 of 15 entries shown|blocked"},
+      {dir / "changed.html", "|blocked"},
+      {dir / "added.html", "15 of 15 entries shown|blocked"}};
+  for (const auto& c : cases) {
+    std::string text;
+    ASSERT_TRUE(RunProbe(c.first, probe, &text));
+    EXPECT_EQ(text, c.second) << c.first;
+  }
 }
 
 TEST(ZarnGallery, HostileWads) {

@@ -88,9 +88,10 @@ TEST(ZarnPalette, BadPaletteFilesAndMisuseAreRefused) {
   } cases[] = {
       {{"sprite2pcx", "--palette", dir / "short.pal", lump}, 1,
        "zarn: " + dir / "short.pal" +
-           ": not a palette: 5 bytes, neither 768 bytes of red, green and blue nor a PCX picture\n"},
+           ": not a palette: 5 bytes, neither a multiple of 768 bytes of red, green and blue nor a PCX "
+           "or PNG picture with 256 colours\n"},
       {{"render", "--palette", dir / "none.pal", wadpath, "BRICK1", dir / "x.png"}, 1,
-       "zarn: cannot read the palette file " + dir / "none.pal" + "\n"},
+       "zarn: cannot read the palette file " + dir / "none.pal" + ": no such file or folder\n"},
       {{"sprite2pcx", lump, "--palette"}, 2, "zarn: a value is missing after --palette\n"},
       {{"pcx2sprite", "--palette", dir / "short.pal", lump}, 2, "zarn: unknown option --palette\n"},
   };

@@ -166,34 +166,6 @@ inline std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// One directory entry of a WAD, read straight from its bytes.
-struct DiskEntry {
-  std::string name;
-  int32_t filepos;
-  int32_t size;
-};
-
-inline std::vector<DiskEntry> ReadWadEntries(const Bytes& wad) {
-  std::vector<DiskEntry> entries;
-  if (wad.size() < 12) return entries;
-  int32_t count = Get32(wad, 4), table = Get32(wad, 8);
-  for (int32_t i = 0; i < count && (size_t)table + 16 * (size_t)(i + 1) <= wad.size(); i++) {
-    size_t at = (size_t)table + 16 * (size_t)i;
-    DiskEntry e;
-    e.filepos = Get32(wad, at);
-    e.size = Get32(wad, at + 4);
-    const char* name = reinterpret_cast<const char*>(&wad[at + 8]);
-    e.name.assign(name, strnlen(name, 8));
-    entries.push_back(e);
-  }
-  return entries;
-}
-
-inline Bytes LumpBytes(const Bytes& wad, const DiskEntry& e) {
-  if (e.size <= 0) return Bytes();
-  return Bytes(wad.begin() + e.filepos, wad.begin() + e.filepos + e.size);
-}
-
 // A 24-bit BMP read back: width x height RGB triplets from the top row.
 struct BmpImage {
   int width = 0;

@@ -14,6 +14,9 @@
 // A lump name is the 8-byte field as it stands: its bytes, NUL-filled when
 // shorter, cut at 8 when longer; bytes after a NUL stay as given.
 // The identification is any 4 bytes ("IWAD", "PWAD", "\0\0\0\0").
+//
+// And one way back: ReadWadBack(bytes) gives the header's fields and the
+// entries as the file holds them, LumpBytes(bytes, entry) a lump's bytes.
 #ifndef ZARN_TESTS_COMMON_WAD_BUILDER_H
 #define ZARN_TESTS_COMMON_WAD_BUILDER_H
 
@@ -33,6 +36,12 @@ inline void Put16(Bytes& b, unsigned v) {
 }
 inline void Put32(Bytes& b, uint32_t v) {
   for (int i = 0; i < 4; i++) b.push_back((unsigned char)((v >> (8 * i)) & 0xFF));
+}
+
+// Little-endian readers.
+inline unsigned Get16(const Bytes& b, size_t at) { return b[at] | (b[at + 1] << 8); }
+inline int32_t Get32(const Bytes& b, size_t at) {
+  return (int32_t)(b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | ((uint32_t)b[at + 3] << 24));
 }
 
 inline Bytes Concat(const std::vector<Bytes>& parts) {
@@ -201,6 +210,58 @@ inline Bytes BuildWad(const std::vector<TestLump>& lumps, const char* ident = "I
   for (const TestLump& l : lumps) writer.Lump(l.name, l.data);
   writer.Finish();
   return wad;
+}
+
+// One directory entry as the file holds it; the name is the field up to
+// its first NUL.
+struct DiskEntry {
+  std::string name;
+  int32_t filepos;
+  int32_t size;
+};
+
+// A WAD read back: the header's fields and, in order, the entries whose 16
+// bytes lie inside the file (fewer than numlumps when the directory is cut
+// or lies outside; none for a negative count).
+struct DiskWad {
+  std::string ident;
+  int32_t numlumps = 0;
+  int32_t infotableofs = 0;
+  std::vector<DiskEntry> entries;
+};
+
+inline DiskWad ReadWadBack(const Bytes& wad) {
+  DiskWad w;
+  if (wad.size() < 12) return w;
+  w.ident.assign(wad.begin(), wad.begin() + 4);
+  w.numlumps = Get32(wad, 4);
+  w.infotableofs = Get32(wad, 8);
+  if (w.infotableofs < 0) return w;
+  for (int32_t i = 0; i < w.numlumps && (size_t)w.infotableofs + 16 * (size_t)(i + 1) <= wad.size(); i++) {
+    size_t at = (size_t)w.infotableofs + 16 * (size_t)i;
+    DiskEntry e;
+    e.filepos = Get32(wad, at);
+    e.size = Get32(wad, at + 4);
+    const char* name = reinterpret_cast<const char*>(&wad[at + 8]);
+    e.name.assign(name, strnlen(name, 8));
+    w.entries.push_back(e);
+  }
+  return w;
+}
+
+inline std::vector<DiskEntry> ReadWadEntries(const Bytes& wad) { return ReadWadBack(wad).entries; }
+
+// True when the entry's bytes lie inside wad (always for size 0).
+inline bool LumpInside(const Bytes& wad, const DiskEntry& e) {
+  if (e.size == 0) return true;
+  return e.size > 0 && e.filepos >= 0 && (size_t)e.filepos <= wad.size() &&
+         (size_t)e.size <= wad.size() - (size_t)e.filepos;
+}
+
+// The entry's bytes; empty for size 0 or bytes outside the file.
+inline Bytes LumpBytes(const Bytes& wad, const DiskEntry& e) {
+  if (e.size <= 0 || !LumpInside(wad, e)) return Bytes();
+  return Bytes(wad.begin() + e.filepos, wad.begin() + e.filepos + e.size);
 }
 
 // Writes bytes to path whole; gives 1 when all of them were written.

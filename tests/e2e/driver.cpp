@@ -112,8 +112,6 @@ INPUT KeyInput(WORD vk, bool up) {
 void Send(std::vector<INPUT>& inputs) {
   if (inputs.empty()) return;
   SendInput((UINT)inputs.size(), &inputs[0], sizeof(INPUT));
-  // Give the tool's thread time to take the keys before the next step looks.
-  ::Sleep(50);
 }
 
 // The keys for typing ch: its virtual key with Shift, Ctrl or Alt as the
@@ -286,6 +284,11 @@ bool MakeForeground(HWND window) {
       2000);
 }
 
+bool WaitHandled(HWND window, DWORD timeout_ms) {
+  DWORD_PTR answer = 0;
+  return SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, timeout_ms, &answer) != 0;
+}
+
 HWND FocusOf(HWND window) {
   GUITHREADINFO info;
   ZeroMemory(&info, sizeof(info));
@@ -416,6 +419,22 @@ bool MakeFolder(const std::string& path) {
 
 bool DeleteFileIfThere(const std::string& path) {
   return DeleteFileA(path.c_str()) || !FileExists(path);
+}
+
+bool RemoveTree(const std::string& path) {
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return true;
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return DeleteFileA(path.c_str()) != 0;
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      std::string name = found.cFileName;
+      if (name != "." && name != "..") RemoveTree(path + "\\" + name);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+  }
+  return RemoveDirectoryA(path.c_str()) != 0;
 }
 
 // The Unix path of a Z: path, "" for any other.

@@ -95,7 +95,14 @@ bool SelectListBoxItem(HWND list, int index);
 std::vector<std::string> ComboBoxLines(HWND combo);
 int ComboBoxCurSel(HWND combo);
 
+// Returns once the thread that owns window has handled every message sent
+// to it before (a message sent across threads is answered only then), or
+// after timeout_ms (false).
+bool WaitHandled(HWND window, DWORD timeout_ms = kWaitMs);
+
 // --- Keyboard and mouse: real input through SendInput to the foreground -----
+// The input is queued in order and these return at once: a test waits for
+// what the input is to bring about (a dialog, the focus, a log line).
 bool MakeForeground(HWND window);  // activates it and waits until it is
 // The window with the keyboard focus in the thread that owns window.
 HWND FocusOf(HWND window);
@@ -128,6 +135,9 @@ std::vector<unsigned char> ReadFileBytes(const std::string& path);  // empty if 
 bool FileExists(const std::string& path);
 bool MakeFolder(const std::string& path);  // true if it exists afterwards
 bool DeleteFileIfThere(const std::string& path);
+// Deletes path and, when it is a folder, everything in it; true when
+// nothing is left there.
+bool RemoveTree(const std::string& path);
 // Makes link (a Z: path) a Unix symbolic link to target (a Z: path, which
 // need not exist), by starting the system's ln: under Wine a Windows
 // program can start a Unix one, and no Win32 call makes a Unix link. True

@@ -267,7 +267,8 @@ TEST_F(PictureE2e, ADanglingLinkAtTheOutputIsAskedAboutAndNeverWrittenThrough) {
   EXPECT_EQ(tool.Close(), 0u);
 }
 
-TEST_F(PictureE2e, WallEditsLandInItsTopRow) {
+// A wall has no header: what is typed into the dialog changes no pixel.
+TEST_F(PictureE2e, WallEditsChangeNoPixel) {
   std::string wall = e2e::ScratchPath("wall.zlf");
   std::string pcx = e2e::ScratchPath("wall.PCX");
   e2e::DeleteFileIfThere(pcx);
@@ -277,7 +278,7 @@ TEST_F(PictureE2e, WallEditsLandInItsTopRow) {
   HWND header = OpenHeader(IDM_SPRITE_TO_PCX, "Open Zarn Sprite for converting to PCX", wall);
   ASSERT_TRUE(header);
   EXPECT_EQ(EditTexts(header), (Lines{"256", "770", "1284", "1798", "2312", "2826"}));
-  // 0x0B0A, then Enter presses the default button.
+  // 0x0B0A typed, then Enter presses the default button.
   ASSERT_TRUE(e2e::SetControlText(header, IDC_EDIT_ORIGSIZE, "  2826xyz"));
   ASSERT_TRUE(e2e::MakeForeground(header));
   e2e::PressKey(VK_RETURN);
@@ -286,10 +287,28 @@ TEST_F(PictureE2e, WallEditsLandInItsTopRow) {
                        "Zarn sprite read succesfully in", " ", "Warning: Wall type assumed"};
   expectedlog.insert(expectedlog.end(), saved.begin(), saved.end());
   EXPECT_EQ(LogAfterGreeting(saved), expectedlog);
-  Bytes picture = bytes;
-  picture[0] = 0x0A;
-  picture[1] = 0x0B;
-  EXPECT_EQ(e2e::ReadFileBytes(pcx), ExpectedPcx(picture, 64, 64));
+  EXPECT_EQ(e2e::ReadFileBytes(pcx), ExpectedPcx(bytes, 64, 64));
+  EXPECT_EQ(tool.Close(), 0u);
+}
+
+// A PCX whose data ends in its rows is no picture: one line, no header
+// dialog, nothing written.
+TEST_F(PictureE2e, PcxCutShortIsRefused) {
+  std::string pic = e2e::ScratchPath("cut.pcx");
+  std::string zlf = e2e::ScratchPath("cut.ZLF");
+  e2e::DeleteFileIfThere(zlf);
+  Bytes cut = SmallPcx();
+  cut.resize(128 + 5);  // two pixels and the code byte of the third
+  ASSERT_TRUE(e2e::WriteFileBytes(pic, cut));
+  tool.Command(IDM_PCX_TO_SPRITE);
+  HWND open = tool.WaitDialog("Open PCX for converting to ZarnSprite");
+  ASSERT_TRUE(open);
+  ASSERT_TRUE(e2e::ChooseFileInDialog(open, pic));
+  const Lines tail = {"Opening " + pic, "Source PCX picture is cut short!"};
+  Lines log = LogAfterGreeting(tail);
+  EXPECT_EQ(Lines(log.end() - 2, log.end()), tail);
+  EXPECT_TRUE(tool.NoDialogs());
+  EXPECT_FALSE(e2e::FileExists(zlf));
   EXPECT_EQ(tool.Close(), 0u);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "resources/resource.h"
+#include "zarn_version.h"
 #include "tests/e2e/driver.h"
 
 namespace {
@@ -119,7 +120,9 @@ TEST_F(ShellE2e, MinimiseChangesNothingAndRestoreLaysOutAgain) {
 
   ShowWindowAsync(tool.Main(), SW_MINIMIZE);
   ASSERT_TRUE(e2e::WaitFor([&] { return IsIconic(tool.Main()) != 0; }));
-  Sleep(300);  // a layout, if any, would run in this time
+  // Whatever the minimise made the tool do (its WM_SIZE, a layout) is done
+  // once the tool's thread answers a message sent after it.
+  ASSERT_TRUE(e2e::WaitHandled(tool.Main()));
   RECT minimisedlog = RectInParent(tool.Log());
   RECT minimisedbar = RectInParent(tool.StatusBar());
   EXPECT_EQ(Width(minimisedlog), Width(log));
@@ -138,6 +141,8 @@ TEST_F(ShellE2e, MinimiseChangesNothingAndRestoreLaysOutAgain) {
 // behind it.
 void ExpectAboutBox(const e2e::Tool& tool, HWND about) {
   EXPECT_EQ(e2e::ControlText(about, IDC_ABOUT_PRODUCT), "ZARN Multi Tool 1.0");
+  EXPECT_EQ(e2e::ControlText(about, IDC_ABOUT_LINE2),
+            std::string("Release ") + ZARN_VERSION + " - breaks, makes, views wads");
   EXPECT_EQ(e2e::ControlText(about, IDC_ABOUT_OK), "OK");
   EXPECT_FALSE(IsWindowEnabled(tool.Main()));
 }
@@ -235,8 +240,16 @@ TEST_P(AboutBoxKeys, IgnoredWhileTheLogHasTheFocus) {
   // leaves the log as it was.
   e2e::ClickAt(e2e::ClientToScreenPoint(tool.Log(), 100, 200));
   ASSERT_TRUE(e2e::WaitFor([&] { return e2e::FocusOf(tool.Main()) == tool.Log(); }));
+  e2e::PressKey(VK_DOWN);
+  ASSERT_TRUE(e2e::WaitFor([&] { return e2e::ListBoxCurSel(tool.Log()) == 0; }));
+  // Keys are taken in the order pressed: once Down behind the Alt key has
+  // moved the log's selection, the Alt key has been handled, and a dialog it
+  // opened would have taken Down instead.
   e2e::PressAltChar(GetParam());
-  EXPECT_EQ(tool.WaitDialog(kAboutCaption, 700), (HWND)NULL);
+  e2e::PressKey(VK_DOWN);
+  EXPECT_TRUE(e2e::WaitFor([&] { return e2e::ListBoxCurSel(tool.Log()) == 1; }))
+      << "the log's selection: " << e2e::ListBoxCurSel(tool.Log());
+  EXPECT_EQ(tool.WaitDialog(kAboutCaption, 0), (HWND)NULL);
   EXPECT_EQ(tool.LogLines(), kFirstLog);
 }
 

@@ -37,6 +37,8 @@ Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 // scenarios never meet.
 std::string Folder(const std::string& name) {
   std::string path = e2e::ScratchPath(name);
+  // Empty, whatever an earlier run (--gtest_repeat) left there.
+  EXPECT_TRUE(e2e::RemoveTree(path)) << path;
   EXPECT_TRUE(e2e::MakeFolder(path)) << path;
   return path;
 }

@@ -18,7 +18,7 @@
 #include "app/headless.h"
 #include "app/shell.h"
 #include "fuzz_util.h"
-#include "wad/wad_format.h"
+#include "wad/wad_directory.h"
 
 // The list's lines, each without its CR LF; false when a line break is not
 // CR LF or the text does not end with one.
@@ -59,10 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // bytes of its own directory entry.
     std::map<std::string, int> uses;
     for (const std::string& line : lines) uses[line]++;
-    wadinfo info;
-    FUZZ_CHECK(lines.empty() || size >= WADINFO_SIZE);
+    WadHeader info;
+    FUZZ_CHECK(lines.empty() || size >= WAD_HEADER_SIZE);
     memset(&info, 0, sizeof(info));
-    if (size >= WADINFO_SIZE) ParseWadInfo(data, &info);
+    if (size >= WAD_HEADER_SIZE) ParseWadHeader(data, &info);
     FUZZ_CHECK(info.numlumps >= 0 && (size_t)info.numlumps >= lines.size());
     for (size_t i = 0; i < lines.size(); i++) {
       std::string path = wadres + "/" + lines[i];
@@ -71,14 +71,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (uses[lines[i]] != 1) continue;
       // A lump file was written for entry i, so its 16 bytes were in the file.
       FUZZ_CHECK(info.infotableofs >= 0 &&
-                 (size_t)info.infotableofs + (i + 1) * LUMPINFO_SIZE <= size);
-      lumpinfo entry;
-      ParseLumpInfo(data + info.infotableofs + i * LUMPINFO_SIZE, &entry);
+                 (size_t)info.infotableofs + (i + 1) * WAD_ENTRY_SIZE <= size);
+      WadEntry entry;
+      ParseWadEntry(data + info.infotableofs + i * WAD_ENTRY_SIZE, &entry);
       std::vector<unsigned char> lump = FuzzReadFile(path);
       if (entry.size == 0) {
         FUZZ_CHECK(lump.empty());
       } else {
-        FUZZ_CHECK(LumpFits(&entry, (long long)size));
+        FUZZ_CHECK(WadEntryFits(&entry, (long long)size));
         FUZZ_CHECK(lump == std::vector<unsigned char>(data + entry.filepos,
                                                       data + entry.filepos + entry.size));
       }

@@ -15,7 +15,7 @@
 #include "archive/gallery.h"
 #include "fuzz_util.h"
 #include "picture/palette_file.h"
-#include "wad/wad_format.h"
+#include "wad/wad_directory.h"
 
 static size_t Occurrences(const std::string& text, const char* what) {
   size_t n = 0;
@@ -33,16 +33,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int ok = MakeGalleryPage(fd, path.c_str(), "in.wad", kGamePaletteData, &page, &error);
   LowClose(fd);
 
-  if (size < WADINFO_SIZE) {
+  if (size < WAD_HEADER_SIZE) {
     FUZZ_CHECK(!ok && page.empty() && error.find("too short for a WAD header") != std::string::npos);
     FUZZ_CHECK(HeadlessLogLines().empty());
     return 0;
   }
-  unsigned char head[WADINFO_SIZE] = {0};
-  memcpy(head, data, size < WADINFO_SIZE ? size : WADINFO_SIZE);
-  wadinfo info;
-  ParseWadInfo(head, &info);
-  if (!WadHeaderFits(&info, (long long)size)) {
+  unsigned char head[WAD_HEADER_SIZE] = {0};
+  memcpy(head, data, size < WAD_HEADER_SIZE ? size : WAD_HEADER_SIZE);
+  WadHeader info;
+  ParseWadHeader(head, &info);
+  if (CheckWadHeader(&info, (long long)size) != WAD_SOUND) {
     FUZZ_CHECK(!ok && page.empty() && !error.empty());
     FUZZ_CHECK(HeadlessLogLines() == std::vector<std::string>{"ZARN WAD file is damaged!"});
     return 0;

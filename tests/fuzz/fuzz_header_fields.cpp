@@ -12,7 +12,7 @@
 
 #include "fuzz_util.h"
 #include "picture/header_fields.h"
-#include "wad/wad_format.h"
+#include "wad/wad_directory.h"
 
 // What the field should give: strtoll over the characters the dialog reads,
 // wrapped to 16 bits; digits beyond what strtoll can hold are folded in by

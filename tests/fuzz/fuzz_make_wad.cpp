@@ -17,7 +17,7 @@
 #include "app/headless.h"
 #include "app/shell.h"
 #include "fuzz_util.h"
-#include "wad/wad_format.h"
+#include "wad/wad_directory.h"
 
 typedef std::vector<unsigned char> Bytes;
 
@@ -61,15 +61,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   if (log.back() == "Creation of IWAD done.") {
     Bytes made = FuzzReadFile(wad);
-    FUZZ_CHECK(made.size() >= WADINFO_SIZE && memcmp(made.data(), "IWAD", 4) == 0);
-    wadinfo info;
-    ParseWadInfo(made.data(), &info);
-    FUZZ_CHECK(info.numlumps >= 0 && info.infotableofs >= WADINFO_SIZE);
+    FUZZ_CHECK(made.size() >= WAD_HEADER_SIZE && memcmp(made.data(), "IWAD", 4) == 0);
+    WadHeader info;
+    ParseWadHeader(made.data(), &info);
+    FUZZ_CHECK(info.numlumps >= 0 && info.infotableofs >= WAD_HEADER_SIZE);
     FUZZ_CHECK(made.size() == (size_t)info.infotableofs + 16 * (size_t)info.numlumps);
-    long long next = WADINFO_SIZE;
+    long long next = WAD_HEADER_SIZE;
     for (int32_t i = 0; i < info.numlumps; i++) {
-      lumpinfo entry;
-      ParseLumpInfo(made.data() + info.infotableofs + (size_t)i * LUMPINFO_SIZE, &entry);
+      WadEntry entry;
+      ParseWadEntry(made.data() + info.infotableofs + (size_t)i * WAD_ENTRY_SIZE, &entry);
       FUZZ_CHECK(entry.size >= 0);
       if (entry.size == 0) {
         FUZZ_CHECK(entry.filepos == 0);

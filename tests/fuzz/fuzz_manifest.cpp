@@ -13,16 +13,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The text in a buffer of its own exact size, so a read past it is a finding.
   std::vector<char> text(data, data + size);
   std::vector<ManifestEntry> entries;
+  ManifestSettings settings;
   ArchiveError error;
-  if (!ParseManifest(text.data(), text.size(), &entries, &error)) {
+  if (!ParseManifest(text.data(), text.size(), &settings, &entries, &error)) {
     long lines = 1 + (long)std::count(text.begin(), text.end(), '\n');
     FUZZ_CHECK(error.line >= 1 && error.line <= lines);
     FUZZ_CHECK(!error.message.empty());
     return 0;
   }
-  std::string printed = FormatManifest(entries);
+  std::string printed = FormatManifest(settings, entries);
   std::vector<ManifestEntry> back;
-  FUZZ_CHECK(ParseManifest(printed.data(), printed.size(), &back, &error));
+  ManifestSettings again;
+  FUZZ_CHECK(ParseManifest(printed.data(), printed.size(), &again, &back, &error));
+  FUZZ_CHECK(again.palette == settings.palette && again.palettefile == settings.palettefile);
+  FUZZ_CHECK(again.signature == settings.signature &&
+             memcmp(again.identification, settings.identification, 4) == 0);
   FUZZ_CHECK(back.size() == entries.size());
   for (size_t i = 0; i < entries.size(); i++) {
     FUZZ_CHECK(memcmp(back[i].name.bytes, entries[i].name.bytes, 8) == 0);

@@ -21,7 +21,7 @@
 #include "fuzz_util.h"
 #include "picture/pcx.h"
 #include "picture/sprite.h"
-#include "wad/wad_format.h"
+#include "wad/wad_directory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string dir = FuzzWorkDir();
@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(info.width >= 1 && info.height >= 1 && info.height <= 255);
     int width = (int)info.width, height = (int)info.height;
     std::vector<unsigned char> picture((size_t)width * height, 0);
-    DecodePcx(f, &info, picture.data());
+    // A picture is made only of a file that holds every one of its pixels.
+    FUZZ_CHECK(info.headerbytes == PCX_HEADER_SIZE && DecodePcx(f, &info, picture.data(), 0) == 1);
     fclose(f);
 
     FUZZ_CHECK(lump.size() >= (size_t)PATCH_HEADER_SIZE + 2 * width + width + 1);
@@ -69,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(log.back() == "Source is not a PCX picture!" ||
                log.back() == "Source is not an 8-bit PCX picture!" ||
                log.back() == "Picture too large for a ZARN sprite!" ||
+               log.back() == "Source PCX picture is cut short!" ||
                log.back() == "PCX mem alloc error" || log.back() == "Conversion aborted");
     FUZZ_CHECK(lump.empty() || budget >= 0);
   }

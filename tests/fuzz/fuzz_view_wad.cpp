@@ -18,7 +18,7 @@
 #include "fuzz_util.h"
 #include "fuzz_view_util.h"
 #include "viewer/lump_view.h"
-#include "wad/wad_format.h"
+#include "wad/wad_directory.h"
 
 enum { MAX_LUMPS_DRAWN = 64, MAX_CHECKED_SIZE = 1 << 20 };
 
@@ -35,23 +35,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int listed = ReadWadDirectory(fd, sizes, offsets, names, &typed);
 
   // The header as the file holds it, missing bytes as 0.
-  unsigned char head[WADINFO_SIZE] = {0};
-  memcpy(head, data, size < WADINFO_SIZE ? size : WADINFO_SIZE);
-  wadinfo info;
-  ParseWadInfo(head, &info);
+  unsigned char head[WAD_HEADER_SIZE] = {0};
+  memcpy(head, data, size < WAD_HEADER_SIZE ? size : WAD_HEADER_SIZE);
+  WadHeader info;
+  ParseWadHeader(head, &info);
   int count = StringListCount(names);
   FUZZ_CHECK(StringListCount(sizes) == count && StringListCount(offsets) == count);
-  if (!WadHeaderFits(&info, (long long)size)) {
+  if (CheckWadHeader(&info, (long long)size) != WAD_SOUND) {
     FUZZ_CHECK(listed == 0 && count == 0);
     FUZZ_CHECK(HeadlessLogLines() == std::vector<std::string>{"ZARN WAD file is damaged!"});
   } else {
     FUZZ_CHECK(count == info.numlumps && HeadlessLogLines().empty());
   }
   for (int i = 0; i < count; i++) {
-    lumpinfo entry;
-    ParseLumpInfo(data + info.infotableofs + (size_t)i * LUMPINFO_SIZE, &entry);
+    WadEntry entry;
+    ParseWadEntry(data + info.infotableofs + (size_t)i * WAD_ENTRY_SIZE, &entry);
     char text[64];
-    FUZZ_CHECK(StringListGet(names, i, text, sizeof(text)) && strcmp(text, entry.name) == 0);
+    char name[LUMP_NAME_SIZE + 1];
+    LumpNameText(&entry.name, name);
+    FUZZ_CHECK(StringListGet(names, i, text, sizeof(text)) && strcmp(text, name) == 0);
     FUZZ_CHECK(StringListGet(sizes, i, text, sizeof(text)) && text == std::to_string(entry.size));
     FUZZ_CHECK(StringListGet(offsets, i, text, sizeof(text)) && text == std::to_string(entry.filepos));
     if (i >= MAX_LUMPS_DRAWN) continue;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # run-wine-archive.sh: zarn.exe under Wine against the native zarn for
 # extract and build, for break and make where folders are in the way, and
-# for build with links in DIR and at OUT.
+# for build with links in DIR and at OUT, and for diff, merge, get, put
+# and rm.
 #   run-wine-archive.sh NATIVE_BUILD_DIR WIN32_BUILD_DIR
 # The sample WAD is extracted by both, as PNG and as PCX: the same files
 # with the same bytes, except that a PNG need only show the same pixels
@@ -139,6 +140,102 @@ mkfifo "$WORK/pipe.wad"
 winerun "$WORK/pipe.txt" list "$(winpath "$WORK/pipe.wad")" && differ "zarn.exe list of a pipe: status 0"
 [ "$(wc -l <"$WORK/pipe.txt")" = 1 ] || differ "zarn.exe list of a pipe: not one line: $(cat "$WORK/pipe.txt")"
 
-echo "run-wine-archive.sh: extract (PNG, PCX), build, break and make under Wine and natively:" \
+# 5. The commands for mods: an edited copy of the sample made lump by lump,
+# its patch merged onto the sample, one lump out: the same WADs, the same
+# lines and the same exit statuses from both (zarn.exe replaces the WAD it
+# read, which Windows allows only once it is closed).
+for side in native wine; do
+  mkdir -p "$WORK/$side-mods"
+  cp "$WAD" "$WORK/$side-mods/a.wad"
+  cp "$WAD" "$WORK/$side-mods/b.wad"
+  printf 'new words\n' >"$WORK/$side-mods/info.txt"
+  (
+    set -o pipefail
+    cd "$WORK/$side-mods" || exit 2
+    run() { if [ $side = native ]; then "$NATIVE/zarn" "$@"; else runwine "$WIN/zarn.exe" "$@"; fi; }
+    run put b.wad INFO info.txt
+    run get a.wad S/BALLA0 ball.png
+    run put b.wad S/NEWA0 ball.png
+    run rm b.wad TORCHA0
+    run diff --patch p.wad a.wad b.wad
+    echo "diff: status $?"
+    run merge a.wad p.wad m.wad
+    run diff m.wad b.wad
+    echo "diff: status $?"
+    run get m.wad INFO -
+  ) >"$WORK/$side-mods.out" 2>"$WORK/$side-mods.err"
+  tr -d '\r' <"$WORK/$side-mods.err" >"$WORK/$side-mods.err.lf"
+done
+diff "$WORK/native-mods.out" "$WORK/wine-mods.out" >&2 ||
+  differ "diff, merge, get, put, rm: other lines (< native, > Wine)"
+diff "$WORK/native-mods.err.lf" "$WORK/wine-mods.err.lf" >&2 ||
+  differ "diff, merge, get, put, rm: other causes (< native, > Wine)"
+for wad in b.wad p.wad m.wad; do
+  cmp -s "$WORK/native-mods/$wad" "$WORK/wine-mods/$wad" || differ "mods: $wad differs"
+done
+grep -q '^diff: status 1$' "$WORK/wine-mods.out" || differ "diff: not status 1 under Wine"
+
+# 6. A device name as an output (nul.wad, aux.bmp): Windows takes it for
+# the device whatever its extension, so zarn.exe refuses it at once, as
+# the native build refuses a device at OUT, and writes nothing at all.
+DEVICES="$WORK/devices"
+mkdir "$DEVICES"
+(
+  cd "$DEVICES" || exit 2
+  winerun "$WORK/nul-build.txt" build "$(winpath "$LINKED")" nul.wad
+  echo "status $?" >>"$WORK/nul-build.txt"
+  winerun "$WORK/nul-gallery.txt" gallery "$(winpath "$WAD")" NUL.html
+  echo "status $?" >>"$WORK/nul-gallery.txt"
+  winerun "$WORK/nul-render.txt" render "$(winpath "$WAD")" BRICK1 aux.bmp
+  echo "status $?" >>"$WORK/nul-render.txt"
+)
+[ "$(cat "$WORK/nul-build.txt")" = "zarn: build: nul.wad is a device or a pipe, not a file; it is not replaced
+status 1" ] || differ "zarn.exe build to nul.wad: $(cat "$WORK/nul-build.txt")"
+[ "$(cat "$WORK/nul-gallery.txt")" = "zarn: cannot write 'NUL.html': a device or a pipe is in the way
+status 1" ] || differ "zarn.exe gallery to NUL.html: $(cat "$WORK/nul-gallery.txt")"
+[ "$(cat "$WORK/nul-render.txt")" = "zarn: cannot write 'aux.bmp': a device or a pipe is in the way
+status 1" ] || differ "zarn.exe render to aux.bmp: $(cat "$WORK/nul-render.txt")"
+[ -z "$(ls -A "$DEVICES")" ] || differ "a device name as an output: files were written: $(ls -A "$DEVICES")"
+
+# 7. Names Windows reads otherwise. CONIN$ and conout$ are the console's
+# devices: extract escapes them, and a folder file of such a name is refused
+# by build, with the same line from both. Under Wine, ABCDEFG%20.lmp is also
+# ABCD~JHD.LMP by its short name, so lump ABCD~JHD, made after it, finds its
+# name in use and takes the next ~N; the WAD built back is the same.
+"$PYTHON" -c '
+import struct, sys
+names = [b"CONIN$", b"conout$", b"ABCDEFG ", b"ABCD~JHD", b"X"]
+data, directory = b"", b""
+for i, name in enumerate(names):
+    lump = bytes([i + 1]) * (3 + i)
+    directory += struct.pack("<ii8s", 12 + len(data), len(lump), name)
+    data += lump
+open(sys.argv[1], "wb").write(b"PWAD" + struct.pack("<ii", len(names), 12 + len(data)) + data + directory)
+' "$WORK/names.wad" || exit 2
+"$NATIVE/zarn" extract "$WORK/names.wad" "$WORK/names-native" >/dev/null 2>&1 || differ "native extract of Windows names failed"
+runwine "$WIN/zarn.exe" extract "$(winpath "$WORK/names.wad")" "$(winpath "$WORK/names-wine")" \
+  >"$WORK/names-wine.txt" 2>&1 || differ "zarn.exe extract of Windows names failed: $(cat "$WORK/names-wine.txt")"
+for file in '%43ONIN$.lmp' '%63onout$.lmp' 'ABCDEFG%20.lmp' 'ABCD~JHD~2.lmp'; do
+  [ -f "$WORK/names-wine/$file" ] || differ "zarn.exe extract of Windows names: no $file"
+done
+grep -q '^ABCD~JHD  *raw  *ABCD~JHD~2.lmp$' "$WORK/names-wine/manifest.txt" ||
+  differ "zarn.exe extract: the manifest does not name ABCD~JHD~2.lmp"
+"$NATIVE/zarn" build "$WORK/names-native" "$WORK/names-native.wad" >/dev/null 2>&1 ||
+  differ "native build of Windows names failed"
+runwine "$WIN/zarn.exe" build "$(winpath "$WORK/names-wine")" "$(winpath "$WORK/names-wine.wad")" \
+  >/dev/null 2>&1 || differ "zarn.exe build of Windows names failed"
+cmp -s "$WORK/names-native.wad" "$WORK/names-wine.wad" || differ "build of Windows names: the WADs differ"
+mv "$WORK/names-native/X.lmp" "$WORK/names-native/CONIN\$.lmp"
+sed -i 's/  X\.lmp$/  CONIN$.lmp/' "$WORK/names-native/manifest.txt"
+(cd "$WORK" && "$NATIVE/zarn" build names-native device.wad) 2>&1 | tr -d '\r' >"$WORK/device-native.txt"
+(cd "$WORK" && runwine "$WIN/zarn.exe" build names-native device.wad) 2>&1 | tr -d '\r' | tr '\\' / \
+  >"$WORK/device-wine.txt"
+grep -q "line 7: 'CONIN\\\$.lmp' is no file name inside the folder" "$WORK/device-native.txt" ||
+  differ "build: a folder file CONIN\$.lmp is not refused: $(cat "$WORK/device-native.txt")"
+diff "$WORK/device-native.txt" "$WORK/device-wine.txt" >&2 ||
+  differ "build of a folder file CONIN\$.lmp: other lines (< native, > Wine)"
+[ -e "$WORK/device.wad" ] && differ "build of a folder file CONIN\$.lmp wrote a WAD"
+
+echo "run-wine-archive.sh: extract (PNG, PCX), build, break and make, links, device names, Windows names, diff, merge, get, put and rm under Wine and natively:" \
   "$([ $failed = 0 ] && echo the same || echo DIFFERENT)"
 exit $failed

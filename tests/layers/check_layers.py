@@ -18,7 +18,10 @@ The rules (docs/hacking.md, "What each folder may include"):
   3. archive/ never knows the GUI: no Win32 GUI header (*_win32.h,
      <commctrl.h>, <commdlg.h>) outside the GUI files, and no GUI file in
      archive/ or cli/.
-  4. The core never prints: no file outside cli/ writes to standard output
+  4. A platform header is its service's own: X_platform.h, what the
+     portable part of a service and its file per operating system share, is
+     included only by that service's files (those named X*.cpp beside it).
+  5. The core never prints: no file outside cli/ writes to standard output
      or standard error (printf, puts, putchar, perror, vprintf, stdout,
      stderr, std::cout, std::cerr, std::clog). What the core has to say
      goes through the shell or comes back in its result; cli/ prints it.
@@ -115,6 +118,12 @@ def check(root):
             elif ORDER.index(to) < ORDER.index(folder) and rel not in TOPS:
                 found.append("%s: includes %s, an arrow up from %s/ to %s/"
                              % (where, target, folder, to))
+            stem = os.path.basename(target)
+            if stem.endswith("_platform.h"):
+                service = os.path.dirname(target) + "/" + stem[:-len("_platform.h")]
+                if not (rel.startswith(service) and rel.endswith(".cpp")):
+                    found.append("%s: includes %s, which only %s*.cpp include"
+                                 % (where, target, service))
             if is_gui_file(target) and not gui:
                 found.append("%s: includes %s, a GUI header, outside the GUI files"
                              % (where, target))
@@ -142,6 +151,8 @@ SELF_TEST_BREAKS = {
     "wad/warn.cpp": ('void f() { fputs("x", stderr); }\n', "stderr"),
     "viewer/tell.cpp": ("void f() { std::cout << 1; }\n", "std::cout"),
     "app/err.cpp": ('void f() { perror("x"); }\n', "perror("),
+    "app/paths.cpp": ('#include "app/fileio_platform.h"\n', "which only app/fileio*.cpp include"),
+    "wad/lump_copy.cpp": ('#include "app/fileio_platform.h"\n', "which only app/fileio*.cpp include"),
 }
 SELF_TEST_KEPT = {
     "app/mainwindow_win32.cpp": '#include "viewer/viewer_win32.h"\n#include "resources/resource.h"\n',
@@ -150,9 +161,11 @@ SELF_TEST_KEPT = {
                           'const char* s = "puts(stdout)";\n'
                           '/* perror(x)\n   stderr */\n'
                           'int n = snprintf(b, 4, "%d", 1);\n'),
-    "archive/down.cpp": '#include "viewer/lump_view.h"\n#include "wad/wad_format.h"\n'
+    "archive/down.cpp": '#include "viewer/lump_view.h"\n#include "wad/wad_directory.h"\n'
                         '#include "zarn_version.h"\n#include <stdio.h>\n',
     "cli/zarn.cpp": '#include "archive/archive.h"\nvoid f() { fprintf(stderr, "x"); }\n',
+    "app/fileio_posix.cpp": '#include "app/fileio_platform.h"\n',
+    "app/fileio.cpp": '#include "app/fileio_platform.h"\n',
 }
 
 
@@ -190,7 +203,7 @@ def main(argv):
         print(line)
     if not found:
         print("check_layers: every include points down, resources/ only from the GUI, "
-              "the core prints nothing")
+              "platform headers only from their service, the core prints nothing")
     return 1 if found else 0
 
 

@@ -119,10 +119,13 @@ static const char* const kRefusedNames[] = {
     // at its end dropped: CON.X.ZLF and NUL .ZLF name devices as well.
     "CON.X", "nul ", "Com1.a", "LPT9 .b", "AUX..", "prn  ",
     // Superscript one, two and three count as digits after COM and LPT.
-    "COM\xB9", "lpt\xB2", "Com\xB3.x", "LPT\xB9 "};
+    "COM\xB9", "lpt\xB2", "Com\xB3.x", "LPT\xB9 ",
+    // The console's input and output, any case, with an extension or not.
+    "CONIN$", "conout$", "ConIn$.x", "CONOUT$ "};
 static const char* const kPlainNames[] = {"COM",  "COM10", "LPT",   "CONX", "NULL", "A.B", " ",
                                           "..",   "~!@#$%^&", "\x7f\xff", "COMA", "LPT#", "",
-                                          "CONX.A", "COM10.A", "COM\xB4", "LPT\xB1", "COM\xB9\xB2"};
+                                          "CONX.A", "COM10.A", "COM\xB4", "LPT\xB1", "COM\xB9\xB2",
+                                          "CONIN", "CONIN$$", "CONOUT", "CONOUT$X", "$CONIN$"};
 
 TEST(LumpNames, OnlyPlainFileNamesAreUsed) {
   for (const char* name : kRefusedNames) EXPECT_EQ(IsPlainLumpName(name), 0) << name;

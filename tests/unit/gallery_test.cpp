@@ -83,9 +83,19 @@ TEST(Gallery, CountsAndOneEntryPerDirectoryEntry) {
   EXPECT_EQ(run.page.find("href="), std::string::npos);
   EXPECT_EQ(run.page.find("://"), std::string::npos);
   EXPECT_EQ(run.page.find("url("), std::string::npos);
-  EXPECT_NE(run.page.find("content=\"default-src 'none'; img-src data:; style-src 'unsafe-inline'; "
-                          "script-src 'unsafe-inline'; base-uri 'none'; form-action 'none'\""),
-            std::string::npos);
+  // Its one script runs by its SHA-256 digest (44 characters of base64),
+  // no other script at all (the browser's part: ZarnGallery in the CLI tests).
+  const std::string policy =
+      "content=\"default-src 'none'; img-src data:; style-src 'unsafe-inline'; script-src 'sha256-";
+  size_t at = run.page.find(policy);
+  ASSERT_NE(at, std::string::npos);
+  std::string digest = run.page.substr(at + policy.size(), 44);
+  EXPECT_EQ(digest.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"),
+            43u) << digest;
+  EXPECT_EQ(digest.back(), '=');
+  const std::string rest = "'; base-uri 'none'; form-action 'none'\"";
+  EXPECT_EQ(run.page.compare(at + policy.size() + 44, rest.size(), rest), 0) << run.page.substr(at, 200);
+  EXPECT_EQ(Occurrences(run.page, "<script>"), 1u);
 }
 
 TEST(Gallery, NamesAndTheFileNameStayText) {

@@ -144,20 +144,14 @@ TEST(HostilePcx, XmaxAndYmax65535IsRefusedWithNothingWritten) {
   EXPECT_EQ(FilesBelow(dir.path()), (std::vector<std::string>{"huge.pcx"}));
 }
 
-TEST(HostilePcx, EndingRightAfterItsHeaderReadsEveryPixelAs255) {
+// A file that ends right after its header has none of its pixels
+// (PcxToSprite.CutShortInItsHeaderOrRowsIsRefused has every part cut).
+TEST(HostilePcx, EndingRightAfterItsHeaderIsNoPicture) {
   TempDir dir;
   WriteFileBytes(dir / "cut.pcx", PcxHeaderBytes(2, 1));
   Lines log = RunCommand(ConvertPcxToSprite, dir / "cut.pcx");
-  EXPECT_EQ(log, (Lines{"Opening " + (dir / "cut.pcx"),
-                        "ZARN Sprite saved as '" + (dir / "cut.ZLF") + "'", "Conversion done", " "}));
-  // 3 x 2, every pixel 255: each column one post of two 255s, then 0xFF.
-  Bytes expected = SpriteHeader(3, 2);
-  for (unsigned offset : {16u, 21u, 26u}) Put16(expected, offset);
-  for (int x = 0; x < 3; x++) {
-    for (unsigned char b : {0, 2, 0xFF, 0xFF, 0xFF}) expected.push_back(b);
-  }
-  expected.push_back(0);
-  EXPECT_EQ(ReadFileBytes(dir / "cut.ZLF"), expected);
+  EXPECT_EQ(log, (Lines{"Opening " + (dir / "cut.pcx"), "Source PCX picture is cut short!"}));
+  EXPECT_EQ(FilesBelow(dir.path()), (std::vector<std::string>{"cut.pcx"}));
 }
 
 TEST(HostileWad, NumlumpsTwoToThe31MinusOneIsRefusedBeforeAnythingIsMade) {

@@ -27,13 +27,16 @@ TEST(LumpNameText, FormatsBareOrQuoted) {
       {"\x01X", 2, "\"\\x01X\""},
       {"\xC9T", 2, "\"\\xC9T\""},
       {"\x7F", 1, "\"\\x7F\""},
+      // Bytes after a first NUL are kept, up to the last that is not NUL.
+      {"A\0B\0CD", 6, "\"A\\x00B\\x00CD\""},
+      {"\0\0\0\0\0\0\0Z", 8, "\"\\x00\\x00\\x00\\x00\\x00\\x00\\x00Z\""},
   };
   for (const Case& c : cases) EXPECT_EQ(Format(c.bytes, c.size), c.text) << c.text;
 }
 
 TEST(LumpNameText, EveryByteRoundTrips) {
-  for (int b = 1; b < 256; b++) {
-    unsigned char name[8] = {'A', (unsigned char)b, (unsigned char)b, 0, 0, 0, 0, 0};
+  for (int b = 0; b < 256; b++) {
+    unsigned char name[8] = {'A', (unsigned char)b, (unsigned char)b, 0, 0, 0, 0, (unsigned char)b};
     unsigned char back[8];
     std::string text = FormatLumpName(name);
     ASSERT_EQ(ParseLumpName(text, back), 1) << text;
@@ -45,6 +48,6 @@ TEST(LumpNameText, RefusesWhatIsNoField) {
   unsigned char name[8];
   const char* bad[] = {"",          "ABCDEFGHI",      "\"ABCDEFGHI\"", "A\"B",
                        "\"open",    "\"a\"b",         "\"\\q\"",       "\"\\x4\"",
-                       "\"\\x00\"", "A\\B",           "\"\t\""};
+                       "\"\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\"", "A\\B", "\"\t\""};
   for (const char* text : bad) EXPECT_EQ(ParseLumpName(text, name), 0) << text;
 }

@@ -69,17 +69,17 @@ TEST_F(WadTest, LumpNamesAreTheLinesLessFourCharacters) {
 
   EXPECT_EQ(RunMake(list), MakeLog(list));
   Bytes wad = ReadFileBytes(dir / "names.wad");
-  ReadWad w = ParseWadBytes(wad);
+  DiskWad w = ParseWadBytes(wad);
   ASSERT_EQ(w.numlumps, 8);
   const char* names[] = {"ABCDEFGH", "door", "A", "A", "A", "A", "Door", "x"};
   const Bytes datas[] = {Pattern(2, 1), Pattern(3, 2), Pattern(4, 3), Pattern(5, 4),
                          Pattern(6, 5), Pattern(4, 3), Pattern(1, 6), Pattern(1, 7)};
   int32_t at = 12;
   for (int i = 0; i < 8; i++) {
-    EXPECT_EQ(w.lumps[i].name, names[i]) << i;
-    EXPECT_EQ(w.lumps[i].data, datas[i]) << i;
-    EXPECT_EQ(w.lumps[i].filepos, at) << i;
-    at += w.lumps[i].size;
+    EXPECT_EQ(w.entries[i].name, names[i]) << i;
+    EXPECT_EQ(LumpBytes(wad, w.entries[i]), datas[i]) << i;
+    EXPECT_EQ(w.entries[i].filepos, at) << i;
+    at += w.entries[i].size;
   }
   EXPECT_EQ(w.infotableofs, at);
   EXPECT_EQ(wad.size(), (size_t)at + 8 * 16);
@@ -113,6 +113,8 @@ TEST_F(WadTest, ALineThatCannotBeUsedEndsTheListAndSaysSo) {
       {"s/CON.ZLF", "a device, not a file"},
       {"con.txt.ZLF", "a device, not a file"},
       {"COM\xB2 ..ZLF", "a device, not a file"},
+      {"conin$.ZLF", "a device, not a file"},
+      {"CONOUT$.ZLF", "a device, not a file"},
       // A colon ends the part that is taken for a device, and starts a new one.
       {"COM1:", "a device, not a file"},
       {"NUL:.ZLF", "a device, not a file"},
@@ -130,7 +132,8 @@ TEST_F(WadTest, ALineThatCannotBeUsedEndsTheListAndSaysSo) {
     mkdir((d / "sub.ZLF").c_str(), 0755);
     mkdir((d / "s").c_str(), 0755);
     WriteFileBytes(d / "s/CON.ZLF", Pattern(2, 8));
-    for (const char* name : {"COM1:", "NUL:.ZLF", "x:aux.ZLF", "con.txt.ZLF", "COM\xB2 ..ZLF"}) {
+    for (const char* name : {"COM1:", "NUL:.ZLF", "x:aux.ZLF", "con.txt.ZLF", "COM\xB2 ..ZLF",
+                             "conin$.ZLF", "CONOUT$.ZLF"}) {
       WriteFileBytes(d / name, Pattern(2, 9));
     }
     std::string line = c.line;
@@ -430,16 +433,16 @@ TEST_F(WadTest, BreakThenMakeGivesBackEveryLump) {
             "MAP01.ZLF\r\nTHINGS.ZLF\r\nLINEDEFS.ZLF\r\nSIDEDEFS.ZLF\r\n");
 
   Bytes made = ReadFileBytes(dir / "WadRes/maps.wad");
-  ReadWad w = ParseWadBytes(made);
+  DiskWad w = ParseWadBytes(made);
   EXPECT_EQ(w.ident, "IWAD");
   ASSERT_EQ(w.numlumps, n);
   int32_t at = 12;
   for (int32_t i = 0; i < n; i++) {
-    EXPECT_EQ(w.lumps[i].name, lumps[i].name) << i;
-    EXPECT_EQ(w.lumps[i].size, (int32_t)lumps[i].data.size()) << i;
-    EXPECT_EQ(w.lumps[i].data, lumps[i].data) << i;
-    EXPECT_EQ(w.lumps[i].filepos, lumps[i].data.empty() ? 0 : at) << i;
-    at += w.lumps[i].size;
+    EXPECT_EQ(w.entries[i].name, lumps[i].name) << i;
+    EXPECT_EQ(w.entries[i].size, (int32_t)lumps[i].data.size()) << i;
+    EXPECT_EQ(LumpBytes(made, w.entries[i]), lumps[i].data) << i;
+    EXPECT_EQ(w.entries[i].filepos, lumps[i].data.empty() ? 0 : at) << i;
+    at += w.entries[i].size;
   }
   EXPECT_EQ(w.infotableofs, at);
   EXPECT_EQ(made.size(), (size_t)at + 16 * (size_t)n);

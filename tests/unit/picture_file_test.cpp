@@ -527,9 +527,9 @@ TEST(PaletteFile, RefusesAnythingElse) {
     const char* error;
   } cases[] = {
       {"767 bytes", Bytes(767, 0),
-       "not a palette: 767 bytes, neither 768 bytes of red, green and blue nor a PCX picture"},
+       "not a palette: 767 bytes, neither a multiple of 768 bytes of red, green and blue nor a PCX or PNG picture with 256 colours"},
       {"empty", Bytes(),
-       "not a palette: 0 bytes, neither 768 bytes of red, green and blue nor a PCX picture"},
+       "not a palette: 0 bytes, neither a multiple of 768 bytes of red, green and blue nor a PCX or PNG picture with 256 colours"},
       {"PCX without 0x0C", pcxnomarker, "a PCX picture without a 256-colour palette at its end"},
       {"4-bit PCX", pcx4bit, "a PCX picture without a 256-colour palette at its end"},
       {"short PCX", Bytes{10, 5, 1, 8, 0}, "a PCX picture without a 256-colour palette at its end"},
@@ -547,5 +547,5 @@ TEST(PaletteFile, RefusesAnythingElse) {
   unsigned char palette[768];
   std::string error;
   EXPECT_EQ(LoadPaletteFile((dir / "missing.pal").c_str(), palette, &error), 0);
-  EXPECT_EQ(error, "cannot read the palette file " + dir / "missing.pal");
+  EXPECT_EQ(error, "cannot read the palette file " + dir / "missing.pal" + ": no such file or folder");
 }

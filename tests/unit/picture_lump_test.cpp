@@ -1,17 +1,19 @@
 // Which lumps extract takes as pictures: a wall by its size, a sprite when
-// the viewer draws it and every post lies inside the lump and the picture;
-// and what a failed write leaves.
+// its header, column offsets and every post lie inside the lump and the
+// picture and its columns end where the lump does; and what a failed write
+// leaves.
 #include <gtest/gtest.h>
 
 #include "app/palette.h"
 #include "archive/archive.h"
 #include "archive/lump_picture.h"
-#include "wad/wad_format.h"
+#include "wad/wad_directory.h"
 #include "picture/palette_file.h"
+#include "viewer/lump_view.h"
 #include "wadtest.h"
 
-// An 8 x 8 sprite whose columns all start at 26, right behind the table
-// (below 8 x 8, as the viewer's check asks), with these bytes there.
+// An 8 x 8 sprite whose columns all start at 26, right behind the table,
+// with these bytes there.
 static Bytes Sprite8x8(const Bytes& column) {
   Bytes lump = {128, 0, 8, 0, 8, 0, 0, 0, 0, 0};
   for (int x = 0; x < 8; x++) {
@@ -22,7 +24,39 @@ static Bytes Sprite8x8(const Bytes& column) {
   return lump;
 }
 
+// An opaque sprite of width x height as build encodes it, a checkerboard of
+// two colours: the GUI viewer draws neither of the two sizes used below, a
+// column offset being not below width x height.
+static Bytes OpaqueSpriteOf(const IndexedPicture& picture) {
+  SpriteHeaderValues header = {128, 0, 0};
+  std::vector<unsigned char> lump;
+  int kept = 0;
+  std::string error;
+  EXPECT_TRUE(PictureLump(picture, LUMP_SPRITE, PICTURE_PNG, header, kGamePaletteData, 0, 0,
+                          &lump, &kept, &error))
+      << error;
+  return Bytes(lump.begin(), lump.end());
+}
+
+static Bytes OpaqueSprite(int width, int height) {
+  IndexedPicture picture;
+  picture.width = width;
+  picture.height = height;
+  for (int y = 0; y < height; y++) {
+    for (int x = 0; x < width; x++) picture.pixels.push_back((x + y) % 2 ? 40 : 200);
+  }
+  picture.opaque.assign(picture.pixels.size(), 1);
+  return OpaqueSpriteOf(picture);
+}
+
+static Bytes Appended(Bytes lump, const Bytes& tail) {
+  lump.insert(lump.end(), tail.begin(), tail.end());
+  return lump;
+}
+
 TEST(PictureLump, ExtractTakesWallsAndSpritesWhosePostsLieInside) {
+  // A 1 x 1 sprite whose column starts at 12, right behind its table.
+  const Bytes one = {0, 0, 1, 0, 3, 0, 0, 0, 0, 0, 12, 0, 0, 1, 7, 0xFF};
   struct Case {
     const char* what;
     Bytes lump;
@@ -39,11 +73,30 @@ TEST(PictureLump, ExtractTakesWallsAndSpritesWhosePostsLieInside) {
       {"a start row and no length", Sprite8x8({0}), LUMP_RAW},
       {"4095 bytes of text", Bytes(4095, 'x'), LUMP_RAW},
       {"a header alone", Bytes(10, 0), LUMP_RAW},
+      {"a 16 x 16 opaque checkerboard", OpaqueSprite(16, 16), LUMP_SPRITE},
+      {"a 23 x 23 opaque sprite", OpaqueSprite(23, 23), LUMP_SPRITE},
+      {"321 columns, wider than the viewer draws", OpaqueSprite(321, 2), LUMP_SPRITE},
+      {"a 1 x 1 sprite", one, LUMP_SPRITE},
+      {"and the conversion's zero bytes behind it", Appended(one, {0, 0}), LUMP_SPRITE},
+      {"and three zero bytes of padding", Appended(one, {0, 0, 0}), LUMP_SPRITE},
+      {"and four zero bytes", Appended(one, {0, 0, 0, 0}), LUMP_RAW},
+      {"and data left after its column", Appended(one, {0, 9}), LUMP_RAW},
+      {"a record table that reads as 1 x 1", Appended(one, Pattern(11352, 5)), LUMP_RAW},
+      {"a column offset into the table", {0, 0, 1, 0, 3, 0, 0, 0, 0, 0, 11, 0, 0xFF}, LUMP_RAW},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ClassifyLump(c.lump.empty() ? 0 : c.lump.data(), c.lump.size()), c.kind) << c.what;
   }
-  // The viewer's checks come first: 321 columns are too many to draw.
+  // The GUI viewer keeps its own checks: it draws neither dense sprite.
+  for (int size : {16, 23}) {
+    Bytes dense = OpaqueSprite(size, size);
+    ViewLump view = {dense.data(), dense.size(), (long long)dense.size()};
+    ViewPicture decided;
+    EXPECT_EQ(DecideLumpView(&view, &decided), 0);
+    EXPECT_EQ(decided.result, VIEW_COLUMN_OUTSIDE) << size;
+    FreeViewPicture(&decided);
+  }
+  // Column offsets of 0 point into the header.
   Bytes wide = {128, 0, 0x41, 0x01, 1, 0, 0, 0, 0, 0};
   for (int x = 0; x < 321; x++) {
     wide.push_back(0);
@@ -117,12 +170,73 @@ TEST(PictureLump, WritesThatFailPartWayLeaveNothingBehind) {
 
     WriteFileText(dir / "out.wad", "earlier");
     FileIoFailWritesAfter(budget);
-    EXPECT_FALSE(BuildWad((dir / "whole").c_str(), (dir / "out.wad").c_str(), 0, &report));
+    EXPECT_FALSE(BuildWad((dir / "whole").c_str(), (dir / "out.wad").c_str(), 0, 0, &report));
     FileIoFailWritesAfter(-1);
     EXPECT_EQ(ReadFileText(dir / "out.wad"), "earlier");
     EXPECT_FALSE(FileExists(dir / "out.wad.zarn-part"));
     EXPECT_EQ(report.error.message.find("cannot write"), 0u) << report.error.message;
   }
-  ASSERT_TRUE(BuildWad((dir / "whole").c_str(), (dir / "out.wad").c_str(), 0, &report));
+  ASSERT_TRUE(BuildWad((dir / "whole").c_str(), (dir / "out.wad").c_str(), 0, 0, &report));
   EXPECT_TRUE(ReadFileBytes(dir / "out.wad") == BuildWad(lumps));
+}
+
+// Which pictures lose an index, and how build gives it back. The game
+// palette has black twice (0 and 100): a picture read by its colours (a
+// colour table in another order, or RGBA, which a sprite of all 256
+// entries and a hole is written as) gives black its lowest index, 0. Build
+// then takes the original's index back wherever the picture still shows
+// the original's colour, so only an edit changes the lump.
+TEST(PictureLump, AnIndexLostToItsColourComesBackFromTheOriginal) {
+  ASSERT_EQ(memcmp(kGamePaletteData, kGamePaletteData + 300, 3), 0);  // black at 0 and 100
+  // 16 x 16: every index once, 100 at (4, 6).
+  IndexedPicture all;
+  all.width = all.height = 16;
+  for (int i = 0; i < 256; i++) all.pixels.push_back((unsigned char)i);
+  all.opaque.assign(256, 1);
+  IndexedPicture holed = all;  // a 17th row: a hole, then index 1
+  holed.height = 17;
+  holed.pixels.insert(holed.pixels.end(), 16, 1);
+  holed.opaque.insert(holed.opaque.end(), 16, 1);
+  holed.pixels[256] = 0;
+  holed.opaque[256] = 0;
+  Bytes reversedtable;
+  for (int i = 255; i >= 0; i--) reversedtable.insert(reversedtable.end(), kGamePaletteData + 3 * i, kGamePaletteData + 3 * i + 3);
+  IndexedPicture reversed = all;
+  for (unsigned char& p : reversed.pixels) p = (unsigned char)(255 - p);
+  struct Case {
+    const char* what;
+    IndexedPicture picture;
+    const unsigned char* table;  // the PNG's colour table
+    int decoded;                 // what pixel (4, 6) decodes to
+  } cases[] = {
+      {"an indexed PNG in the palette", all, kGamePaletteData, 100},
+      {"an indexed PNG, its table reversed", reversed, reversedtable.data(), 0},
+      {"all 256 entries and a hole: RGBA", holed, kGamePaletteData, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<unsigned char> png;
+    std::string error;
+    ASSERT_TRUE(EncodePng(c.picture, c.table, &png, &error)) << error;
+    IndexedPicture read;
+    PictureMapping mapping;
+    ASSERT_TRUE(DecodePng(png.data(), png.size(), kGamePaletteData, 1 << 20, &read, &mapping, &error));
+    if (read.opaque.empty()) read.opaque.assign(read.pixels.size(), 1);
+    EXPECT_EQ(read.pixels[6 * 16 + 4], c.decoded);
+    EXPECT_EQ(mapping.nearestpixels, 0);
+    // The sprite of the picture as it was, and the picture edited at one
+    // pixel: the lump changes there alone.
+    const IndexedPicture& was = c.picture.pixels == reversed.pixels ? all : c.picture;
+    Bytes original = OpaqueSpriteOf(was);
+    read.pixels[15 * 16 + 15] = 7;
+    IndexedPicture edited = was;
+    edited.pixels[15 * 16 + 15] = 7;
+    std::vector<unsigned char> lump;
+    int kept = 1;
+    SpriteHeaderValues header = {128, 0, 0};
+    ASSERT_TRUE(PictureLump(read, LUMP_SPRITE, PICTURE_PNG, header, kGamePaletteData,
+                            original.data(), original.size(), &lump, &kept, &error));
+    EXPECT_EQ(kept, 0);
+    EXPECT_TRUE(Bytes(lump.begin(), lump.end()) == OpaqueSpriteOf(edited));
+  }
 }

@@ -96,6 +96,7 @@ struct PcxDecodeCase {
   Bytes picture;
 };
 
+// (A file that ends before its last pixel: CutShortInItsHeaderOrRowsIsRefused.)
 TEST_F(PcxToSprite, ReadsLinesAsTheFormatDefinesThem) {
   const PcxDecodeCase cases[] = {
       {"pad byte dropped", 3, 2, 4, {5, 6, 7, 0, 8, 9, 10, 0}, {5, 6, 7, 8, 9, 10}},
@@ -104,7 +105,6 @@ TEST_F(PcxToSprite, ReadsLinesAsTheFormatDefinesThem) {
       {"run across lines", 2, 3, 2, {0xC3, 4, 0, 0, 0}, {4, 4, 4, 0, 0, 0}},
       {"count-0 run stores nothing", 2, 1, 2, {0xC0, 0x55, 7, 8}, {7, 8}},
       {"bytes per line below width", 3, 2, 1, {1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6}},
-      {"missing bytes read as 255", 2, 2, 2, {5}, {5, 255, 255, 255}},
       {"run cut at the last pixel", 2, 1, 2, {0xFF, 9}, {9, 9}},
   };
   for (const PcxDecodeCase& c : cases) {
@@ -115,10 +115,8 @@ TEST_F(PcxToSprite, ReadsLinesAsTheFormatDefinesThem) {
     f.bytesperline = c.bytesperline;
     Bytes file = PcxHeader(f);
     file.insert(file.end(), c.encoded.begin(), c.encoded.end());
-    if (std::string(c.name) != "missing bytes read as 255") {
-      file.push_back(0x0C);
-      file.insert(file.end(), kGamePaletteData, kGamePaletteData + 768);
-    }
+    file.push_back(0x0C);
+    file.insert(file.end(), kGamePaletteData, kGamePaletteData + 768);
     Run(file, "case.pcx");
     EXPECT_EQ(log, Saved()) << c.name;
     EXPECT_EQ(SpritePicture(), c.picture) << c.name;
@@ -172,17 +170,59 @@ TEST_F(PcxToSprite, RefusesWhatIsNotAnEightBitPicture) {
     EXPECT_FALSE(FileExists(Output())) << c.name;
     EXPECT_EQ(HeadlessShownHeaders().size(), 0u) << c.name;
   }
-  // A header cut short reads its missing bytes as 255: no longer one plane.
-  HeadlessReset();
-  Bytes cut = PcxHeader(ok);
-  cut.resize(40);
-  Name("cut.pcx");
-  Run(cut, "cut.pcx");
-  EXPECT_EQ(log, With("Source is not an 8-bit PCX picture!"));
   HeadlessReset();
   Name("empty.pcx");
   Run(Bytes{}, "empty.pcx");
   EXPECT_EQ(log, With("Source is not a PCX picture!"));
+}
+
+// A PCX cut at each of its parts. Cut in its header or its rows it is no
+// picture: one line and the place where it ends, no dialog, nothing
+// written. Cut in its palette, which is never read, its rows are whole and
+// it converts as the whole file does.
+TEST_F(PcxToSprite, CutShortInItsHeaderOrRowsIsRefused) {
+  // 3 x 2 in lines of 4 (one pad byte): a literal, a run of 2, the pad;
+  // then a run of 3 and the pad.
+  PcxHeaderFields f;
+  f.xmax = 2;
+  f.ymax = 1;
+  f.bytesperline = 4;
+  const Bytes whole = PcxFile(f, {0x05, 0xC2, 0x07, 0x00, 0xC3, 0x09, 0x00});
+  const size_t rows = 128 + 7;  // where the palette's mark stands
+  Run(whole, "whole.pcx");
+  ASSERT_EQ(log, Saved());
+  const Bytes sprite = ReadFileBytes(Output());
+  struct Case {
+    size_t size;
+    const char* cause;  // "" where the rows are whole
+  } cases[] = {
+      {1, "it ends after byte 1, within its 128-byte header, before any row"},
+      {40, "it ends after byte 40, within its 128-byte header, before any row"},
+      {127, "it ends after byte 127, within its 128-byte header, before any row"},
+      {128, "its data ends after byte 128, in row 1 of its 2 rows"},
+      {130, "its data ends after byte 130, in row 1 of its 2 rows"},  // a run without its value
+      {131, "its data ends after byte 131, in row 1 of its 2 rows"},  // the pad is missing
+      {132, "its data ends after byte 132, in row 2 of its 2 rows"},
+      {133, "its data ends after byte 133, in row 2 of its 2 rows"},  // the last run's value
+      {rows, ""},                                                     // no pad after the last row
+      {rows + 1, ""},
+      {rows + 1 + 300, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size) + " bytes");
+    HeadlessReset();
+    Run(Bytes(whole.begin(), whole.begin() + (long)c.size), "cut.pcx");
+    if (*c.cause) {
+      EXPECT_EQ(log, With("Source PCX picture is cut short!"));
+      EXPECT_EQ(HeadlessCauses(), Lines{input + ": " + c.cause});
+      EXPECT_EQ(HeadlessShownHeaders().size(), 0u);
+      EXPECT_FALSE(FileExists(Output()));
+    } else {
+      EXPECT_EQ(log, Saved());
+      EXPECT_EQ(ReadFileBytes(Output()), sprite);
+      DeletePath(Output().c_str());
+    }
+  }
 }
 
 TEST_F(PcxToSprite, RefusesPicturesASpriteCannotHold) {

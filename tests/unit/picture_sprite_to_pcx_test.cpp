@@ -107,19 +107,23 @@ TEST_F(SpriteToPcx, WallsAreTakenBySizeAlone) {
   }
 }
 
-TEST_F(SpriteToPcx, WallTopRowAndDialogEditsLandInTheWall) {
+// A wall has no header: the dialog shows its first 12 bytes as one, and the
+// values typed there, every field the dialog stores, change no pixel.
+TEST_F(SpriteToPcx, WallTopRowAndDialogEditsChangeNoPixel) {
   Bytes wall(4096, 1);
   for (int i = 0; i < 64; i++) wall[i] = (unsigned char)i;
-  // origsize 0x0302 after the edit: bytes 0-1 of the top row.
-  HeaderAnswer answer = {0, "770", 0, 0};
-  HeadlessQueueHeader(answer);
-  Run(wall);
-  EXPECT_EQ(HeadlessShownHeaders()[0], (Lines{"256", "770", "1284", "1798", "2312", "2826"}));
-  DecodedPcx pcx = DecodeTestPcx(ReadFileBytes(Output()));
-  Bytes expected = wall;
-  expected[0] = 2;
-  expected[1] = 3;
-  EXPECT_EQ(pcx.pixels, expected);
+  const HeaderAnswer answers[] = {{0, "770", 0, 0}, {0, "-1", "32767", "12abc"}, {0, 0, 0, 0}};
+  Name("ghost.zlf");
+  for (const HeaderAnswer& answer : answers) {
+    HeadlessReset();
+    DeletePath(Output().c_str());
+    HeadlessQueueHeader(answer);
+    Run(wall);
+    ASSERT_EQ(HeadlessShownHeaders().size(), 1u);
+    EXPECT_EQ(HeadlessShownHeaders()[0], (Lines{"256", "770", "1284", "1798", "2312", "2826"}));
+    DecodedPcx pcx = DecodeTestPcx(ReadFileBytes(Output()));
+    EXPECT_EQ(pcx.pixels, wall) << (answer.origsize ? answer.origsize : "unchanged");
+  }
 }
 
 TEST_F(SpriteToPcx, SizeLimit) {

@@ -92,10 +92,4 @@ inline std::string MakeFolderOf255(const TempDir& dir) {
   return folder;
 }
 
-// Little-endian readers; the appenders are the WAD builder's.
-inline unsigned Get16(const Bytes& b, size_t at) { return b[at] | (b[at + 1] << 8); }
-inline int32_t Get32(const Bytes& b, size_t at) {
-  return (int32_t)(b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | ((uint32_t)b[at + 3] << 24));
-}
-
 #endif

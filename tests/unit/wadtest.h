@@ -37,44 +37,22 @@ inline Bytes Pattern(size_t size, unsigned seed) {
   return b;
 }
 
-struct ReadLump {
-  int32_t filepos;
-  int32_t size;
-  std::string name;
-  Bytes data;
-};
-
-struct ReadWad {
-  std::string ident;
-  int32_t numlumps = 0;
-  int32_t infotableofs = 0;
-  std::vector<ReadLump> lumps;
-};
-
-// Reads a WAD that the maker wrote; fails the test on a field outside it.
-inline ReadWad ParseWadBytes(const Bytes& b) {
-  ReadWad w;
+// Reads a WAD that the maker wrote, through the builder's reader; fails the
+// test on an entry or a lump outside it.
+inline DiskWad ParseWadBytes(const Bytes& b) {
   EXPECT_GE(b.size(), 12u);
-  if (b.size() < 12) return w;
-  w.ident.assign(b.begin(), b.begin() + 4);
-  w.numlumps = Get32(b, 4);
-  w.infotableofs = Get32(b, 8);
-  for (int32_t i = 0; i < w.numlumps; i++) {
-    size_t at = (size_t)w.infotableofs + 16 * (size_t)i;
-    EXPECT_LE(at + 16, b.size());
-    if (at + 16 > b.size()) break;
-    ReadLump l;
-    l.filepos = Get32(b, at);
-    l.size = Get32(b, at + 4);
-    const char* field = reinterpret_cast<const char*>(&b[at + 8]);
-    l.name.assign(field, strnlen(field, 8));
-    EXPECT_LE((size_t)l.filepos + (size_t)l.size, b.size());
-    if (l.size > 0 && (size_t)l.filepos + (size_t)l.size <= b.size()) {
-      l.data.assign(b.begin() + l.filepos, b.begin() + l.filepos + l.size);
-    }
-    w.lumps.push_back(l);
-  }
+  DiskWad w = ReadWadBack(b);
+  EXPECT_EQ(w.entries.size(), (size_t)std::max(w.numlumps, 0));
+  for (const DiskEntry& e : w.entries) EXPECT_TRUE(LumpInside(b, e)) << e.name;
   return w;
+}
+
+// The bytes of the index-th lump of a WAD that the maker wrote, read as
+// ParseWadBytes reads it.
+inline Bytes ParseLumpBytes(const Bytes& b, size_t index) {
+  DiskWad w = ParseWadBytes(b);
+  EXPECT_LT(index, w.entries.size());
+  return index < w.entries.size() ? LumpBytes(b, w.entries[index]) : Bytes();
 }
 
 // Runs a command on path (0: the dialog is cancelled) and checks that its

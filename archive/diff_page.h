@@ -1,0 +1,22 @@
+// diff_page.h: what one WAD changes against another as one self-contained
+// HTML page in the gallery's style (page_parts.h): a card for each entry
+// added, removed, changed or moved, nothing for the rest; a changed
+// picture before and after side by side at the page's one zoom.
+#ifndef ZARN_ARCHIVE_DIFF_PAGE_H
+#define ZARN_ARCHIVE_DIFF_PAGE_H
+
+#include <string>
+
+#include "archive/wad_diff.h"
+
+// The page of comparison into *page, in palette (768 bytes). Gives 1, or 0
+// with *error set.
+int MakeDiffPage(const WadComparison& comparison, const unsigned char* palette, std::string* page,
+                 std::string* error);
+
+// The page written to htmlpath, whole or not at all. Gives 1, or 0 with
+// *error set.
+int WriteDiffPage(const WadComparison& comparison, const char* htmlpath,
+                  const unsigned char* palette, std::string* error);
+
+#endif

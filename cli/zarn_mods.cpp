@@ -1,0 +1,192 @@
+// zarn_mods.cpp: zarn diff, merge, get, put and rm, the commands for mods
+// as modders ship them, over archive/: the arguments in, the lines of what
+// was done or one line of failure out.
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "app/commands.h"
+#include "app/fileio.h"
+#include "app/palette.h"
+#include "archive/diff_page.h"
+#include "archive/lump_edit.h"
+#include "archive/wad_diff.h"
+#include "archive/wad_merge.h"
+#include "cli/zarn.h"
+#include "picture/palette_file.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+// The exit status of a comparison's result, as cmp and diff give it: 0
+// the same, 1 different, 2 trouble.
+static int ComparisonStatus(CommandResult result) {
+  return result == COMMAND_SAME ? 0 : result == COMMAND_DIFFERENT ? 1 : 2;
+}
+
+// A comparison that cannot be made: said, and its status.
+static int Trouble(const std::string& message) {
+  PrintLine(stderr, "zarn: diff: %s", message.c_str());
+  return ComparisonStatus(COMMAND_TROUBLE);
+}
+
+static int Failed(const char* command, const std::string& message, int status) {
+  PrintLine(stderr, "zarn: %s: %s", command, message.c_str());
+  return status;
+}
+
+// The palette --palette or --palette-lump (a lump of wadpath) chose, or
+// the built-in one.
+static int ChosenPalette(const CliOptions* options, const char* wadpath, const char* command,
+                         unsigned char palette[768]) {
+  if (!GamePalette()) {
+    PrintLine(stderr, "zarn: the game palette is missing");
+    return 0;
+  }
+  memcpy(palette, GamePalette(), 768);
+  return LoadChosenPalette(options, wadpath, command, palette) >= 0;
+}
+
+// 1 when path ends in suffix, letter case ignored.
+static int EndsWith(const char* path, const char* suffix) {
+  size_t n = strlen(path), k = strlen(suffix);
+  if (n < k) return 0;
+  for (size_t i = 0; i < k; i++) {
+    char c = path[n - k + i];
+    if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
+    if (c != suffix[i]) return 0;
+  }
+  return 1;
+}
+
+static int IsPicturePath(const char* path) { return EndsWith(path, ".png") || EndsWith(path, ".pcx"); }
+
+// An output of diff that would replace one of the WADs compared.
+static int IsInput(const char* out, const CliOptions* options) {
+  return out && (SameFile(out, options->files[0]) || SameFile(out, options->files[1]));
+}
+
+int RunDiff(const CliOptions* options) {
+  const char* a = options->files[0];
+  const char* b = options->files[1];
+  const char* outs[2] = {options->html, options->patch};
+  for (int i = 0; i < 2; i++) {
+    if (!outs[i]) continue;
+    if (IsInput(outs[i], options)) {
+      return Trouble(std::string(outs[i]) + " is one of the WADs compared; it is not replaced");
+    }
+    if (IsDirectory(outs[i])) return Trouble(std::string(outs[i]) + " is a folder");
+  }
+  if (options->html && options->patch && strcmp(options->html, options->patch) == 0) {
+    return Trouble("the page and the patch cannot both be written to one path");
+  }
+  unsigned char palette[768];
+  if (!ChosenPalette(options, b, "diff", palette)) return ComparisonStatus(COMMAND_TROUBLE);
+  WadComparison comparison;
+  std::string error;
+  int ok = CompareWads(a, b, &comparison, &error);
+  if (ok && options->html) {
+    ok = WriteDiffPage(comparison, options->html, palette, &error);
+  }
+  if (ok && options->patch) {
+    long written = 0;
+    ok = WritePatch(comparison, options->patch, &written, &error);
+    for (size_t i = 0; ok && i < comparison.differences.size(); i++) {
+      const WadDifference& d = comparison.differences[i];
+      if (d.kind == DIFF_REMOVED) {
+        PrintLine(stderr, "zarn: diff: the patch cannot say that %s removes %s", b,
+                  EntryAddress(comparison.a.entries, comparison.alayout, d.before).c_str());
+      }
+    }
+  }
+  if (!ok) {
+    CloseComparison(&comparison);
+    return Trouble(error);
+  }
+  if (!options->quiet) {
+    for (size_t i = 0; i < comparison.differences.size(); i++) {
+      PrintLine(stdout, "%s", DifferenceLine(comparison, comparison.differences[i]).c_str());
+    }
+    PrintLine(stdout, "%s", ComparisonSummary(comparison).c_str());
+  }
+  CommandResult result = ComparisonResult(comparison);
+  CloseComparison(&comparison);
+  if (fflush(stdout) != 0) return Trouble("cannot write to standard output");
+  return ComparisonStatus(result);
+}
+
+int RunMerge(const CliOptions* options) {
+  int count = options->filecount;
+  std::vector<std::string> patches;
+  for (int i = 1; i < count - 1; i++) patches.push_back(options->files[i]);
+  const char* out = options->files[count - 1];
+  MergeCounts counts;
+  std::string error;
+  if (!MergeWads(options->files[0], patches, out, &counts, &error)) {
+    return Failed("merge", error, EXIT_FAILED);
+  }
+  std::string sections;
+  if (counts.sections) {
+    sections = " (" + std::to_string(counts.sections) +
+               (counts.sections == 1 ? " section" : " sections") + " added)";
+  }
+  PrintLine(stdout, "%s merged from %s and %d patch%s: %ld replaced, %ld added%s, %ld entries", out,
+            options->files[0], (int)patches.size(), patches.size() == 1 ? "" : "es",
+            counts.replaced, counts.added, sections.c_str(), counts.entries);
+  return EXIT_OK;
+}
+
+int RunGet(const CliOptions* options) {
+  const char* out = options->files[2];
+  int tostdout = strcmp(out, "-") == 0;
+  unsigned char palette[768];
+  if (!ChosenPalette(options, options->files[0], "get", palette)) return EXIT_FAILED;
+  int picture = !tostdout && IsPicturePath(out);
+  PictureFormat format = EndsWith(out, ".pcx") ? PICTURE_PCX : PICTURE_PNG;
+  LumpEditReport report;
+  std::string error;
+  if (tostdout) {
+    fflush(stdout);
+#ifdef _WIN32
+    _setmode(1, _O_BINARY);
+#endif
+  }
+  if (!GetLump(options->files[0], options->files[1], out, tostdout ? 1 : -1, picture, format,
+               palette, &report, &error)) {
+    return Failed("get", error, EXIT_FAILED);
+  }
+  // The bytes own standard output when they go there; what was done goes
+  // to standard error then.
+  PrintLine(tostdout ? stderr : stdout, "%s", report.done.c_str());
+  return EXIT_OK;
+}
+
+int RunPut(const CliOptions* options) {
+  unsigned char palette[768];
+  if (!ChosenPalette(options, options->files[0], "put", palette)) return EXIT_FAILED;
+  const char* file = options->files[2];
+  LumpEditReport report;
+  std::string error;
+  if (!PutLump(options->files[0], options->files[1], file, IsPicturePath(file),
+               options->wall ? NEW_WALL : NEW_SPRITE, palette, &report, &error)) {
+    return Failed("put", error, EXIT_FAILED);
+  }
+  PrintLine(stdout, "%s", report.done.c_str());
+  return EXIT_OK;
+}
+
+int RunRm(const CliOptions* options) {
+  std::vector<std::string> lumps;
+  for (int i = 1; i < options->filecount; i++) lumps.push_back(options->files[i]);
+  LumpEditReport report;
+  std::string error;
+  if (!RemoveLumps(options->files[0], lumps, options->section, &report, &error)) {
+    return Failed("rm", error, EXIT_FAILED);
+  }
+  PrintLine(stdout, "%s", report.done.c_str());
+  return EXIT_OK;
+}

@@ -173,7 +173,9 @@ TEST_F(WadE2e, ADamagedWadAndABadNameAreRefused) {
   Lines all = first;
   all.insert(all.end(), second.begin(), second.end());
   EXPECT_EQ(LogAfter(second), WithPrompt(all));
-  EXPECT_EQ(e2e::ReadFileBytes(dir + "\\WadRes\\dev.lst"), Text("OK.ZLF\r\ncon.ZLF\r\n"));
+  // The list of a break that failed is not left, nor its temporary file.
+  EXPECT_FALSE(e2e::FileExists(dir + "\\WadRes\\dev.lst"));
+  EXPECT_FALSE(e2e::FileExists(dir + "\\WadRes\\dev.lst.zarn-part"));
   EXPECT_EQ(e2e::ReadFileBytes(dir + "\\WadRes\\OK.ZLF"), Pattern(2, 1));
 }
 

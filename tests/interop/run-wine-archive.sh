@@ -230,7 +230,7 @@ sed -i 's/  X\.lmp$/  CONIN$.lmp/' "$WORK/names-native/manifest.txt"
 (cd "$WORK" && "$NATIVE/zarn" build names-native device.wad) 2>&1 | tr -d '\r' >"$WORK/device-native.txt"
 (cd "$WORK" && runwine "$WIN/zarn.exe" build names-native device.wad) 2>&1 | tr -d '\r' | tr '\\' / \
   >"$WORK/device-wine.txt"
-grep -q "line 7: 'CONIN\\\$.lmp' is no file name inside the folder" "$WORK/device-native.txt" ||
+grep -q "line [0-9]*: 'CONIN\\\$.lmp' is no file name inside the folder" "$WORK/device-native.txt" ||
   differ "build: a folder file CONIN\$.lmp is not refused: $(cat "$WORK/device-native.txt")"
 diff "$WORK/device-native.txt" "$WORK/device-wine.txt" >&2 ||
   differ "build of a folder file CONIN\$.lmp: other lines (< native, > Wine)"

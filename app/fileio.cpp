@@ -7,16 +7,22 @@
 #include <errno.h>
 #include <string.h>
 
+#include <atomic>
+
 #include "app/fileio_platform.h"
 
-static long long g_writebudget = -1;
+// Atomic: extract writes pictures from several threads.
+static std::atomic<long long> g_writebudget(-1);
 
 void FileIoFailWritesAfter(long long bytes) { g_writebudget = bytes; }
 
 size_t TakeWriteBudget(size_t count) {
-  if (g_writebudget < 0) return count;
-  size_t allowed = (long long)count <= g_writebudget ? count : (size_t)g_writebudget;
-  g_writebudget -= (long long)allowed;
+  long long budget = g_writebudget.load();
+  size_t allowed;
+  do {
+    if (budget < 0) return count;
+    allowed = (long long)count <= budget ? count : (size_t)budget;
+  } while (!g_writebudget.compare_exchange_weak(budget, budget - (long long)allowed));
   if (allowed < count) errno = ENOSPC;
   return allowed;
 }

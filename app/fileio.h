@@ -62,6 +62,11 @@ int StreamStat(FILE* stream, long long* size, long long* modified);
 long long StreamSize(FILE* stream);
 // 1 when the stream is a terminal (a console on Windows), else 0.
 int StreamIsTerminal(FILE* stream);
+// 1 when the stream is a character device that is no terminal and that the
+// C runtime would still write a call at a time: on Windows it takes every
+// character device (the NUL device too) for a terminal. Natively the C
+// library already buffers what is not a terminal: always 0.
+int StreamWantsBlocks(FILE* stream);
 
 int PathExists(const char* path);   // anything at all under the path
 // What stands at path itself, a link not followed.

@@ -155,6 +155,8 @@ FILE* LowStream(int fd) {
 
 int StreamIsTerminal(FILE* stream) { return isatty(fileno(stream)) ? 1 : 0; }
 
+int StreamWantsBlocks(FILE*) { return 0; }
+
 long long StreamSize(FILE* stream) {
   struct stat st;
   if (!stream || fstat(fileno(stream), &st) != 0) return -1;

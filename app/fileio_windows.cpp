@@ -175,6 +175,13 @@ FILE* LowStream(int fd) {
 
 int StreamIsTerminal(FILE* stream) { return _isatty(_fileno(stream)) ? 1 : 0; }
 
+int StreamWantsBlocks(FILE* stream) {
+  HANDLE handle = (HANDLE)_get_osfhandle(_fileno(stream));
+  DWORD mode = 0;
+  return handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_CHAR &&
+         !GetConsoleMode(handle, &mode);
+}
+
 long long StreamSize(FILE* stream) {
   struct _stati64 st;
   if (!stream || _fstati64(_fileno(stream), &st) != 0) return -1;

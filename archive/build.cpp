@@ -1,7 +1,12 @@
 // build.cpp: a WAD from an extracted folder (see archive.h).
 #include <errno.h>
 #include <stdint.h>
+#include <stdlib.h>
 #include <string.h>
+
+#include <new>
+#include <unordered_map>
+#include <utility>
 
 #include "app/fileio.h"
 #include "app/output_file.h"
@@ -23,6 +28,10 @@ typedef struct BuildRun {
   long long written;              // bytes of lump data so far, behind the header
   std::vector<unsigned char> directory;
   const unsigned char* palette;
+  // From the folder's originals/pictures.sum when it was made with this
+  // palette: each picture file's digest and its original's, as extract
+  // wrote them.
+  std::unordered_map<std::string, std::pair<uint64_t, uint64_t> > digests;
   unsigned char identification[4];
   ArchiveReport* report;
 } BuildRun;
@@ -112,6 +121,61 @@ static int ReadOriginal(BuildRun* run, const std::string& file, std::vector<unsi
          ReadWholeFile(run->dir + "/" + original, MAX_PICTURE_FILE, lump, &ignored);
 }
 
+// The digests extract kept, when they were taken with the run's palette;
+// a missing, unreadable or oversized file only means every picture is
+// decoded.
+enum { MAX_DIGESTS_FILE = 64 << 20 };
+
+static void LoadDigests(BuildRun* run) {
+  std::vector<unsigned char> text;
+  std::string ignored;
+  if (!FolderFileProblem(run, DIGESTS_FILE).empty() ||
+      !ReadWholeFile(run->dir + "/" + DIGESTS_FILE, MAX_DIGESTS_FILE, &text, &ignored)) {
+    return;
+  }
+  std::string all(text.begin(), text.end());
+  int samepalette = 0;
+  for (size_t at = 0; at < all.size();) {
+    size_t end = all.find('\n', at);
+    if (end == std::string::npos) end = all.size();
+    std::string line = all.substr(at, end - at);
+    at = end + 1;
+    char* rest = 0;
+    if (line.compare(0, 8, "palette ") == 0) {
+      samepalette = strtoull(line.c_str() + 8, &rest, 16) == ContentDigest(run->palette, 768);
+    } else if (samepalette && line.size() > 34 && line[16] == ' ' && line[33] == ' ') {
+      uint64_t picture = strtoull(line.substr(0, 16).c_str(), 0, 16);
+      uint64_t original = strtoull(line.substr(17, 16).c_str(), 0, 16);
+      run->digests[line.substr(34)] = std::make_pair(picture, original);
+    }
+  }
+  if (!samepalette) run->digests.clear();
+}
+
+// 1 when the picture file and its original are byte for byte what extract
+// wrote with this palette, and the manifest line still gives the original's
+// kind and header values: decoding the picture would find that it still
+// shows the original, so the original is given back as it is, in *original.
+static int UnchangedPicture(BuildRun* run, const ManifestEntry& entry, std::vector<unsigned char>* original) {
+  std::unordered_map<std::string, std::pair<uint64_t, uint64_t> >::const_iterator known =
+      run->digests.find(entry.file);
+  if (known == run->digests.end()) return 0;
+  std::vector<unsigned char> picture;
+  std::string ignored;
+  if (!ReadWholeFile(run->dir + "/" + entry.file, MAX_PICTURE_FILE, &picture, &ignored) ||
+      ContentDigest(picture.data(), picture.size()) != known->second.first ||
+      !ReadOriginal(run, entry.file, original) ||
+      ContentDigest(original->data(), original->size()) != known->second.second ||
+      ClassifyLump(original->data(), original->size()) != entry.kind) {
+    return 0;
+  }
+  if (entry.kind != LUMP_SPRITE) return 1;
+  SpriteHeaderValues was;
+  ReadSpriteHeaderValues(original->data(), &was);
+  return was.origsize == entry.origsize && was.leftoffset == entry.leftoffset &&
+         was.topoffset == entry.topoffset;
+}
+
 static std::string Pair(long x, long y) {
   return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
 }
@@ -172,41 +236,48 @@ static int AddPicture(BuildRun* run, const ManifestEntry& entry, size_t entries)
   std::string path = run->dir + "/" + entry.file;
   IndexedPicture picture;
   PictureMapping mapping;
+  memset(&mapping, 0, sizeof(mapping));
   std::string error = FolderFileProblem(run, entry.file);
   PictureFormat format = PICTURE_PNG;
   if (!error.empty()) return Fail(run, entry.line, entry.file + ": " + error);
-  if (!ReadPictureFile(path.c_str(), entry.kind, run->palette, &picture, &format, &mapping,
-                       &error)) {
-    return Fail(run, entry.line, entry.file + ": " + error);
-  }
   std::vector<unsigned char> original, lump;
-  int hasoriginal = ReadOriginal(run, entry.file, &original);
-  SpriteHeaderValues header = {entry.origsize, entry.leftoffset, entry.topoffset};
-  if (entry.kind == LUMP_SPRITE &&
-      !ResolveOffsets(run, entry, picture, hasoriginal, original, &header)) {
-    return 0;
-  }
-  if (entry.kind == LUMP_SPRITE && hasoriginal && HasNoTransparentPixel(picture) &&
-      HadTransparentPixels(original)) {
-    run->report->warnings.push_back(
-        "line " + std::to_string(entry.line) + ": " + entry.file +
-        ": the sprite had transparent pixels and comes back with none (a picture saved without "
-        "alpha, as RGB, is opaque throughout)");
-  }
-  int kept = 0;
-  if (!PictureLump(picture, entry.kind, format, header, run->palette,
-                   hasoriginal ? original.data() : 0, original.size(), &lump, &kept, &error)) {
+  int kept = UnchangedPicture(run, entry, &original);
+  if (kept) {
+    lump.swap(original);
+  } else if (!ReadPictureFile(path.c_str(), entry.kind, run->palette, &picture, &format, &mapping,
+                              &error)) {
     return Fail(run, entry.line, entry.file + ": " + error);
+  }
+  SpriteHeaderValues header = {entry.origsize, entry.leftoffset, entry.topoffset};
+  if (!kept) {
+    int hasoriginal = ReadOriginal(run, entry.file, &original);
+    if (entry.kind == LUMP_SPRITE &&
+        !ResolveOffsets(run, entry, picture, hasoriginal, original, &header)) {
+      return 0;
+    }
+    if (entry.kind == LUMP_SPRITE && hasoriginal && HasNoTransparentPixel(picture) &&
+        HadTransparentPixels(original)) {
+      run->report->warnings.push_back(
+          "line " + std::to_string(entry.line) + ": " + entry.file +
+          ": the sprite had transparent pixels and comes back with none (a picture saved without "
+          "alpha, as RGB, is opaque throughout)");
+    }
+    if (!PictureLump(picture, entry.kind, format, header, run->palette,
+                     hasoriginal ? original.data() : 0, original.size(), &lump, &kept, &error)) {
+      return Fail(run, entry.line, entry.file + ": " + error);
+    }
   }
   if (!Fits(run, entries, (long long)lump.size())) {
     return Fail(run, entry.line, entry.file + ": the WAD would pass 2 GiB with this lump");
   }
   if (!OutputWrite(&run->out, lump.data(), lump.size())) return FailOutput(run, entry.line, "cannot write the WAD");
-  if (entry.kind == LUMP_SPRITE &&
-      (picture.width > VIEW_MAX_WIDTH || picture.height > VIEW_MAX_HEIGHT)) {
+  // The size of the sprite as packed, whether it was decoded or given back.
+  int width = entry.kind == LUMP_SPRITE ? SpriteWidth(lump.data(), lump.size()) : 0;
+  int height = entry.kind == LUMP_SPRITE ? SpriteHeight(lump.data(), lump.size()) : 0;
+  if (entry.kind == LUMP_SPRITE && (width > VIEW_MAX_WIDTH || height > VIEW_MAX_HEIGHT)) {
     run->report->warnings.push_back(
         "line " + std::to_string(entry.line) + ": " + entry.file + ": a sprite of " +
-        std::to_string(picture.width) + " x " + std::to_string(picture.height) +
+        std::to_string(width) + " x " + std::to_string(height) +
         " is larger than the GUI viewer draws (" + std::to_string((int)VIEW_MAX_WIDTH) + " x " +
         std::to_string((int)VIEW_MAX_HEIGHT) + "); it shows nothing there");
   }
@@ -360,19 +431,8 @@ static int WriteHeaderAndDirectory(BuildRun* run) {
          OutputSeek(&run->out, 0) && OutputWrite(&run->out, header, WAD_HEADER_SIZE);
 }
 
-int BuildWad(const char* dirpath, const char* outpath, const unsigned char* palette, int pwad,
-             ArchiveReport* report, const char* palettepath) {
-  BuildRun run;
-  run.dir = dirpath;
-  while (run.dir.size() > 1 && (run.dir.back() == '/' || run.dir.back() == '\\')) run.dir.pop_back();
-  run.written = 0;
-  run.report = report;
-  memset(&report->counts, 0, sizeof(report->counts));
-  report->warnings.clear();
-  report->notes.clear();
-  report->error.line = 0;
-  report->error.message.clear();
-
+static int BuildInto(BuildRun& run, const char* outpath, const unsigned char* palette, int pwad,
+                     ArchiveReport* report, const char* palettepath) {
   ManifestSettings settings;
   std::vector<ManifestEntry> entries;
   std::string error;
@@ -390,6 +450,7 @@ int BuildWad(const char* dirpath, const char* outpath, const unsigned char* pale
                                                 : (const unsigned char*)"IWAD", 4);
   if (pwad) memcpy(run.identification, "PWAD", 4);
   if (!ChoosePalette(&run, palette, settings, entries, chosen)) return 0;
+  LoadDigests(&run);
   if (!OutputIsFree(&run, outpath, palettepath, settings, entries)) return 0;
   std::string temppath = run.out.temppath;
   if (!OutputCreate(&run.out)) return FailOutput(&run, 0, "cannot create " + temppath);
@@ -408,4 +469,28 @@ int BuildWad(const char* dirpath, const char* outpath, const unsigned char* pale
     return FailOutput(&run, 0, "cannot write " + temppath);
   }
   return 1;
+}
+
+int BuildWad(const char* dirpath, const char* outpath, const unsigned char* palette, int pwad,
+             ArchiveReport* report, const char* palettepath) {
+  BuildRun run;
+  run.dir = dirpath;
+  while (run.dir.size() > 1 && (run.dir.back() == '/' || run.dir.back() == '\\')) run.dir.pop_back();
+  run.written = 0;
+  run.report = report;
+  run.out.fd = -1;
+  run.out.stream = 0;
+  run.out.created = 0;
+  memset(&report->counts, 0, sizeof(report->counts));
+  report->warnings.clear();
+  report->notes.clear();
+  report->error.line = 0;
+  report->error.message.clear();
+  // Out of memory, the build leaves nothing behind and says so in one line.
+  try {
+    return BuildInto(run, outpath, palette, pwad, report, palettepath);
+  } catch (const std::bad_alloc&) {
+    OutputAbandon(&run.out);
+    return Fail(&run, 0, "there is not enough memory for the build");
+  }
 }

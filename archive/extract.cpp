@@ -1,14 +1,31 @@
 // extract.cpp: a WAD out into a folder (see archive.h).
+//
+// A first walk over the directory checks that every entry lies inside the
+// file, before anything is made; a second walk writes. The walking thread
+// reads each lump, creates its files (taking the next ~N where a name is
+// found in use), copies raw lumps and writes the manifest line by line;
+// walls and sprites go through a bounded queue to workers that encode them
+// on the other cores and write the picture and its original into the files
+// made for them. Per entry the run keeps its stem among the names taken
+// and the names of the files it made (to take the extract back whole on a
+// failure), nothing more.
 #include <errno.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <string.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <new>
+#include <thread>
 
 #include "app/fileio.h"
 #include "app/paths.h"
 #include "archive/archive.h"
 #include "archive/file_bytes.h"
 #include "archive/lump_name_text.h"
-#include "archive/wad_entries.h"
 #include "picture/sprite.h"
 #include "wad/lump_names.h"
 #include "wad/wad_directory.h"
@@ -84,68 +101,121 @@ enum {
   MAX_STEM_TRIES = 64
 };
 
+// A wall or sprite on its way to a worker, with the files made for it, and
+// what the worker made of it.
+typedef struct PictureJob {
+  int32_t index;
+  LumpKind kind;
+  LumpName name;
+  std::string file;      // the picture's file name in the folder (the lump's, for a raw lump)
+  std::string original;  // its original's, under originals/ ("" for a raw lump)
+  int filefd;            // both made new, closed by whoever writes them
+  int originalfd;
+  std::vector<unsigned char> lump;
+} PictureJob;
+
+typedef struct PictureDone {
+  int32_t index;
+  std::string file;
+  uint64_t picturedigest;
+  uint64_t originaldigest;
+  long index1pixels;  // PCX: pixels of colour index 1
+} PictureDone;
+
+// The picture lumps waiting, at most QUEUE_JOBS of them and QUEUE_BYTES of
+// lump bytes (one larger lump is let in alone), so that the walk never
+// runs far ahead of the encoding.
+enum { QUEUE_JOBS = 64, QUEUE_BYTES = 8 << 20, MAX_WORKERS = 8, MANIFEST_PIECE = 1 << 18 };
+
 // The state of one extract: what it has written, to take back on failure.
 typedef struct ExtractRun {
   std::string dir;
   int madedir;
   int madeoriginals;
-  std::vector<std::string> written;
-  unsigned char identification[4];  // the WAD's own, for build to write again
-  long index1pictures;              // PCX: sprites that paint colour index 1
-  long index1pixels;
-  std::vector<std::string> index1files;  // the first few of them
-  int inuse;  // the last file could not be made because its name is in use
+  PictureFormat format;
+  const unsigned char* palette;
   ArchiveReport* report;
+  int inuse;                      // the last file could not be made because its name is in use
+  std::mutex lock;                // guards what follows
+  std::string written;            // file names made in dir, each closed by a NUL
+  int32_t failedat;               // the entry of the first failure, INT32_MAX while none
+  std::string failure;            // its message
+  std::vector<PictureDone> done;  // the pictures written
+  std::deque<PictureJob> jobs;
+  size_t jobbytes;
+  int closed;                     // no more jobs will come
+  std::condition_variable hasjob;
+  std::condition_variable hasroom;
 } ExtractRun;
 
-static int Fail(ExtractRun* run, const std::string& message) {
-  run->report->error.line = 0;
-  run->report->error.message = message;
+// Keeps the failure of the earliest entry, whichever thread met it first,
+// so the message is the one a walk in order would give. index -1: before
+// any entry.
+static int FailAt(ExtractRun* run, int32_t index, const std::string& message) {
+  std::lock_guard<std::mutex> hold(run->lock);
+  if (index < run->failedat) {
+    run->failedat = index;
+    run->failure = message;
+  }
   return 0;
 }
 
+static int Fail(ExtractRun* run, const std::string& message) { return FailAt(run, -1, message); }
+
 // The message and, in brackets, why the file system refused.
-static int FailWithCause(ExtractRun* run, const std::string& message, const char* cause) {
-  return Fail(run, message + " (" + cause + ")");
+static int FailWithCause(ExtractRun* run, int32_t index, const std::string& message,
+                         const char* cause) {
+  return FailAt(run, index, message + " (" + cause + ")");
 }
 
+static int FailedBefore(ExtractRun* run, int32_t index) {
+  std::lock_guard<std::mutex> hold(run->lock);
+  return run->failedat < index;
+}
 
 // Files are made new, never opened over one that is there, so nothing of
 // the user's is replaced even if the folder fills while extract runs; with
 // the usual mode of a new file (0666 less the umask). A failure takes back
 // the whole folder, so no file of it is ever taken for whole. A name found
-// in use is marked, so that the lump can take the next ~N.
-static int CreateNewFile(ExtractRun* run, const std::string& path) {
-  int fd = LowCreateNewMode(path.c_str(), -1);
-  if (fd < 0) {
+// in use, when another may be tried (mayretry), is only marked, so that the
+// lump can take the next ~N.
+static int CreateNewFile(ExtractRun* run, int32_t index, const std::string& file, int* fd,
+                         int mayretry = 0) {
+  std::string path = run->dir + "/" + file;
+  *fd = LowCreateNewMode(path.c_str(), -1);
+  if (*fd < 0) {
     int err = errno;
     run->inuse = err == EEXIST;
-    FailWithCause(run, "cannot create " + path, CreateErrorText(path.c_str(), err));
+    if (run->inuse && mayretry) return 0;
+    return FailWithCause(run, index, "cannot create " + path, CreateErrorText(path.c_str(), err));
   }
-  return fd;
+  std::lock_guard<std::mutex> hold(run->lock);
+  run->written += file;
+  run->written += '\0';
+  return 1;
 }
 
-static int WriteNewFile(ExtractRun* run, const std::string& file, const unsigned char* data,
-                        size_t size) {
-  std::string path = run->dir + "/" + file;
-  int fd = CreateNewFile(run, path);
-  if (fd < 0) return 0;
-  run->written.push_back(path);
+// Writes the whole of data into a file made new and closes it.
+static int FillNewFile(ExtractRun* run, int32_t index, const std::string& file, int fd,
+                       const unsigned char* data, size_t size) {
   int ok = WriteWhole(fd, data, size);
   int err = errno;
   if (LowClose(fd) != 0 && ok) {
     ok = 0;
     err = errno;
   }
-  return ok ? 1 : FailWithCause(run, "cannot write " + path, FileErrorText(err));
+  return ok ? 1 : FailWithCause(run, index, "cannot write " + run->dir + "/" + file, FileErrorText(err));
+}
+
+static int WriteNewFile(ExtractRun* run, int32_t index, const std::string& file,
+                        const unsigned char* data, size_t size) {
+  int fd;
+  return CreateNewFile(run, index, file, &fd) && FillNewFile(run, index, file, fd, data, size);
 }
 
 // A raw lump goes across in blocks, so its size costs no memory.
-static int CopyRawLump(ExtractRun* run, int wad, const WadEntry& entry, const std::string& file) {
-  std::string path = run->dir + "/" + file;
-  int fd = CreateNewFile(run, path);
-  if (fd < 0) return 0;
-  run->written.push_back(path);
+static int CopyRawLump(ExtractRun* run, int wad, const WadEntry& entry, int32_t index,
+                       const std::string& file, int fd) {
   std::vector<unsigned char> block(COPY_BLOCK);
   const char* cause = "the WAD cannot be read";
   int ok = LowSeek(wad, entry.filepos) == entry.filepos;
@@ -163,7 +233,9 @@ static int CopyRawLump(ExtractRun* run, int wad, const WadEntry& entry, const st
     cause = FileErrorText(errno);
   }
   return ok ? 1
-            : FailWithCause(run, "cannot copy lump " + FormatLumpName(entry.name.bytes) + " to " + path,
+            : FailWithCause(run, index,
+                            "cannot copy lump " + FormatLumpName(entry.name.bytes) + " to " +
+                                run->dir + "/" + file,
                             cause);
 }
 
@@ -173,98 +245,230 @@ static int ReadLump(int wad, const WadEntry& entry, std::vector<unsigned char>* 
          LowRead(wad, lump->data(), (unsigned)entry.size) == entry.size;
 }
 
-// One directory entry into the folder and its manifest line.
-static int ExtractEntry(ExtractRun* run, int wad, const WadEntry& entry, int index, PictureFormat format,
-                        const unsigned char* palette, StemsTaken* taken,
-                        ManifestEntry* line) {
+static std::string NoMemoryFor(int32_t index, const LumpName& name) {
+  return "there is not enough memory for lump " + std::to_string(index) + " (" +
+         FormatLumpName(name.bytes) + ")";
+}
+
+// A job that will not be written: its files are closed, and taken back
+// with the rest of the extract.
+static void DropJob(PictureJob* job) {
+  if (job->filefd >= 0) LowClose(job->filefd);
+  if (job->originalfd >= 0) LowClose(job->originalfd);
+  job->filefd = job->originalfd = -1;
+}
+
+// A worker's part: the picture and the original into their files.
+static void WritePicture(ExtractRun* run, PictureJob* job) {
+  if (job->kind == LUMP_RAW) {
+    int fd = job->filefd;
+    job->filefd = -1;
+    FillNewFile(run, job->index, job->file, fd, job->lump.data(), job->lump.size());
+    return;
+  }
+  std::vector<unsigned char> picture;
+  std::string error;
+  PictureDone done;
+  done.index = job->index;
+  done.index1pixels = 0;
+  if (!LumpPictureFile(job->lump.data(), job->lump.size(), job->kind, run->format, run->palette,
+                       &picture, &done.index1pixels, &error)) {
+    FailAt(run, job->index, "lump " + std::to_string(job->index) + " (" + FormatLumpName(job->name.bytes) +
+                                "): " + error);
+    DropJob(job);
+    return;
+  }
+  int filefd = job->filefd, originalfd = job->originalfd;
+  job->filefd = job->originalfd = -1;
+  int ok = FillNewFile(run, job->index, job->file, filefd, picture.data(), picture.size());
+  if (!ok) LowClose(originalfd);
+  if (!ok || !FillNewFile(run, job->index, job->original, originalfd, job->lump.data(), job->lump.size())) {
+    return;
+  }
+  done.file = job->file;
+  done.picturedigest = ContentDigest(picture.data(), picture.size());
+  done.originaldigest = ContentDigest(job->lump.data(), job->lump.size());
+  std::lock_guard<std::mutex> hold(run->lock);
+  run->done.push_back(done);
+}
+
+// Writes the job, or closes its files when memory runs out on the way.
+static void RunJob(ExtractRun* run, PictureJob* job) {
+  try {
+    WritePicture(run, job);
+  } catch (const std::bad_alloc&) {
+    DropJob(job);
+    FailAt(run, job->index, NoMemoryFor(job->index, job->name));
+  }
+}
+
+// Takes jobs until the walk has closed the queue and it is empty. A job
+// behind a failure of an earlier entry is dropped: it could not change the
+// outcome.
+static void Worker(ExtractRun* run) {
+  for (;;) {
+    PictureJob job;
+    {
+      std::unique_lock<std::mutex> hold(run->lock);
+      run->hasjob.wait(hold, [run] { return !run->jobs.empty() || run->closed; });
+      if (run->jobs.empty()) return;
+      job = std::move(run->jobs.front());
+      run->jobs.pop_front();
+      run->jobbytes -= job.lump.size();
+    }
+    run->hasroom.notify_one();
+    if (FailedBefore(run, job.index)) {
+      DropJob(&job);
+      continue;
+    }
+    RunJob(run, &job);
+  }
+}
+
+// Hands a picture to the workers, waiting for room; without workers it is
+// written here.
+static void QueuePicture(ExtractRun* run, size_t workers, PictureJob* job) {
+  if (workers == 0) {
+    RunJob(run, job);
+    return;
+  }
+  {
+    std::unique_lock<std::mutex> hold(run->lock);
+    size_t size = job->lump.size();
+    run->hasroom.wait(hold, [run, size] {
+      return run->jobs.empty() || (run->jobs.size() < QUEUE_JOBS && run->jobbytes + size <= QUEUE_BYTES);
+    });
+    run->jobbytes += size;
+    run->jobs.push_back(std::move(*job));
+  }
+  run->hasjob.notify_one();
+}
+
+// The manifest, written new and line by line as the entries are walked.
+typedef struct ManifestOut {
+  int fd;
+  std::string pending;
+} ManifestOut;
+
+static int FlushManifest(ExtractRun* run, ManifestOut* manifest, int whole) {
+  if (!whole && manifest->pending.size() < MANIFEST_PIECE) return 1;
+  int ok = WriteWhole(manifest->fd, (const unsigned char*)manifest->pending.data(), manifest->pending.size());
+  manifest->pending.clear();
+  return ok ? 1
+            : FailWithCause(run, -1, "cannot write " + run->dir + "/" + MANIFEST_FILE,
+                            FileErrorText(errno));
+}
+
+// Takes back the files made since mark (the length of run->written then).
+static void TakeBackSince(ExtractRun* run, size_t mark) {
+  std::lock_guard<std::mutex> hold(run->lock);
+  while (run->written.size() > mark) {
+    size_t start = run->written.rfind('\0', run->written.size() - 2);
+    start = start == std::string::npos ? 0 : start + 1;
+    if (start < mark) start = mark;
+    DeletePath((run->dir + "/" + run->written.substr(start, run->written.size() - 1 - start)).c_str());
+    run->written.resize(start);
+  }
+}
+
+// Makes the files of a lump under stem: the lump's own, and for a picture
+// its original. The folder was empty, yet under Windows a file made earlier
+// can hold, as its short 8.3 name, the very name this lump's file is to
+// have: creating it then fails as in use, and the lump takes the next ~N.
+static int MakeLumpFiles(ExtractRun* run, int32_t index, const ManifestEntry& line,
+                         StemsTaken* taken, PictureJob* job, std::string* stem) {
+  const char* extension = line.kind == LUMP_RAW ? ".lmp" : run->format == PICTURE_PNG ? ".png" : ".pcx";
+  *stem = LumpFileStem(line.name.bytes, taken);
+  for (int tries = 1;; tries++) {
+    size_t mark = run->written.size();
+    run->inuse = 0;
+    job->file = *stem + extension;
+    job->original = line.kind == LUMP_RAW ? "" : std::string(ORIGINALS_FOLDER) + "/" + *stem + ".lmp";
+    int mayretry = tries < MAX_STEM_TRIES;
+    if (CreateNewFile(run, index, job->file, &job->filefd, mayretry)) {
+      if (line.kind == LUMP_RAW ||
+          CreateNewFile(run, index, job->original, &job->originalfd, mayretry)) {
+        return 1;
+      }
+      LowClose(job->filefd);
+      job->filefd = -1;
+    }
+    if (!run->inuse || !mayretry) return 0;
+    TakeBackSince(run, mark);
+    *stem = NextLumpFileStem(line.name.bytes, taken);
+  }
+}
+
+// One directory entry into the folder and its manifest line: a raw lump
+// copied here, a picture handed to the workers.
+static int ExtractEntry(ExtractRun* run, int wad, const WadEntry& entry, int32_t index, size_t workers,
+                        StemsTaken* taken, ManifestEntry* line) {
   ArchiveCounts* counts = &run->report->counts;
   line->name = entry.name;  // all 8 bytes, those after a NUL too
   line->line = 0;
   line->origsize = line->leftoffset = line->topoffset = 0;
+  line->file.clear();
   counts->lumps++;
   if (entry.size == 0) {
     line->kind = LUMP_EMPTY;
     counts->empties++;
     return 1;
   }
-  std::vector<unsigned char> lump;
+  PictureJob job;
+  job.filefd = job.originalfd = -1;
   LumpKind kind = LUMP_RAW;
   if (entry.size <= MAX_PICTURE_FILE) {
-    if (!ReadLump(wad, entry, &lump)) return Fail(run, "cannot read lump " + std::to_string(index));
-    kind = ClassifyLump(lump.data(), lump.size());
+    if (!ReadLump(wad, entry, &job.lump)) return FailAt(run, index, "cannot read lump " + std::to_string(index));
+    kind = ClassifyLump(job.lump.data(), job.lump.size());
   }
   line->kind = kind;
-  std::vector<unsigned char> picture;
-  long index1pixels = 0;
+  std::string stem;
+  if (!MakeLumpFiles(run, index, *line, taken, &job, &stem)) return 0;
+  line->file = job.file;
   if (kind == LUMP_RAW) {
     counts->raws++;
-  } else {
-    std::string error;
-    if (!LumpPictureFile(lump.data(), lump.size(), kind, format, palette, &picture, &index1pixels,
-                         &error)) {
-      return Fail(run, "lump " + std::to_string(index) + " (" + FormatLumpName(line->name.bytes) +
-                           "): " + error);
-    }
-    if (kind == LUMP_SPRITE) {
-      SpriteHeaderValues header;
-      ReadSpriteHeaderValues(lump.data(), &header);
-      line->origsize = header.origsize;
-      line->leftoffset = header.leftoffset;
-      line->topoffset = header.topoffset;
-      counts->sprites++;
-    } else {
-      counts->walls++;
-    }
+    if (job.lump.empty()) return CopyRawLump(run, wad, entry, index, job.file, job.filefd);
+  } else if (kind == LUMP_SPRITE) {
+    SpriteHeaderValues header;
+    ReadSpriteHeaderValues(job.lump.data(), &header);
+    line->origsize = header.origsize;
+    line->leftoffset = header.leftoffset;
+    line->topoffset = header.topoffset;
+    counts->sprites++;
+  } else if (kind == LUMP_WALL) {
+    counts->walls++;
   }
-  // The folder was empty, yet under Windows a file made earlier can hold,
-  // as its short 8.3 name, the very name this lump's file is to have:
-  // creating it then fails as in use, and the lump takes the next ~N.
-  std::string stem = LumpFileStem(line->name.bytes, taken);
-  for (int tries = 1;; tries++) {
-    size_t mark = run->written.size();
-    run->inuse = 0;
-    int ok;
-    if (kind == LUMP_RAW) {
-      line->file = stem + ".lmp";
-      ok = !lump.empty() ? WriteNewFile(run, line->file, lump.data(), lump.size())
-                         : CopyRawLump(run, wad, entry, line->file);
-    } else {
-      line->file = stem + (format == PICTURE_PNG ? ".png" : ".pcx");
-      ok = WriteNewFile(run, line->file, picture.data(), picture.size()) &&
-           WriteNewFile(run, std::string(ORIGINALS_FOLDER) + "/" + stem + ".lmp", lump.data(),
-                        lump.size());
-    }
-    if (ok) break;
-    if (!run->inuse || tries == MAX_STEM_TRIES) return 0;
-    while (run->written.size() > mark) {
-      DeletePath(run->written.back().c_str());
-      run->written.pop_back();
-    }
-    stem = NextLumpFileStem(line->name.bytes, taken);
-  }
-  if (index1pixels > 0) {
-    if (run->index1files.size() < 3) run->index1files.push_back(line->file);
-    run->index1pictures++;
-    run->index1pixels += index1pixels;
-  }
+  job.index = index;
+  job.kind = kind;
+  job.name = line->name;
+  QueuePicture(run, workers, &job);
   return 1;
 }
 
-// The typed directory, every entry inside the file; a damaged WAD gets the
-// cause every reader gives, after its path.
-static int ReadDirectory(ExtractRun* run, const char* wadpath, int wad,
-                         std::vector<WadEntry>* entries) {
-  WadContents contents;
-  std::string cause;
-  if (!ReadEntries(wad, &contents, &cause)) {
-    if (contents.head.problem == WAD_SOUND) return Fail(run, cause);
-    char shown[1040];
-    DisplayPath(wadpath, shown, sizeof(shown));
-    return Fail(run, std::string(shown) + ": " + cause);
+// The typed directory walked once before anything is made: every entry
+// inside the file. A damaged WAD gets the cause every reader gives, after
+// its path.
+static int CheckDirectory(ExtractRun* run, const char* wadpath, int wad, WadDirectory* dir) {
+  WadSource source = WadSourceFromHandle(wad);
+  WadEntryWalk walk;
+  WadEntry entry;
+  int got = -1;
+  if (ReadWadHeader(&source, dir) == WAD_SOUND) {
+    BeginWadEntries(&walk, &source, dir);
+    while ((got = NextWadEntry(&walk, &entry)) > 0) {
+      if (!WadEntryFits(&entry, dir->filesize)) {
+        return Fail(run, "the WAD is damaged: lump " + std::to_string(WadEntryIndex(&walk)) + " (" +
+                             FormatLumpName(entry.name.bytes) + ") does not lie inside the file");
+      }
+    }
+    if (got < 0) dir->problem = WAD_DIRECTORY_UNREADABLE;
   }
-  memcpy(run->identification, contents.head.header.identification, 4);
-  entries->swap(contents.entries);
-  return 1;
+  if (got == 0) return 1;
+  char shown[1040];
+  char cause[256];
+  DisplayPath(wadpath, shown, sizeof(shown));
+  WadProblemText(dir, cause, sizeof(cause));
+  return Fail(run, std::string(shown) + ": " + cause);
 }
 
 static int PrepareFolder(ExtractRun* run) {
@@ -272,26 +476,120 @@ static int PrepareFolder(ExtractRun* run) {
   if (PathExists(dir)) {
     if (!IsDirectory(dir)) return Fail(run, run->dir + " is a file, not a folder; it is not replaced");
     if (!FolderIsEmpty(dir)) {
-      if (errno != ENOTEMPTY) return FailWithCause(run, "cannot read the folder " + run->dir, FileErrorText(errno));
+      if (errno != ENOTEMPTY) return FailWithCause(run, -1, "cannot read the folder " + run->dir, FileErrorText(errno));
       return Fail(run, run->dir + " exists and is not an empty folder; nothing in it is replaced");
     }
   } else if (!MakeFolder(dir)) {
-    return FailWithCause(run, "cannot make the folder " + run->dir, CreateErrorText(dir, errno));
+    return FailWithCause(run, -1, "cannot make the folder " + run->dir, CreateErrorText(dir, errno));
   } else {
     run->madedir = 1;
   }
   std::string originals = run->dir + "/" + ORIGINALS_FOLDER;
   if (!MakeFolder(originals.c_str())) {
-    return FailWithCause(run, "cannot make the folder " + originals, CreateErrorText(originals.c_str(), errno));
+    return FailWithCause(run, -1, "cannot make the folder " + originals, CreateErrorText(originals.c_str(), errno));
   }
   run->madeoriginals = 1;
   return 1;
 }
 
 static void TakeBack(ExtractRun* run) {
-  for (size_t i = run->written.size(); i-- > 0;) DeletePath(run->written[i].c_str());
+  // Newest first, as they were made.
+  std::vector<std::string> names;
+  for (size_t at = 0; at < run->written.size();) {
+    size_t end = run->written.find('\0', at);
+    names.push_back(run->written.substr(at, end - at));
+    at = end + 1;
+  }
+  for (size_t i = names.size(); i-- > 0;) DeletePath((run->dir + "/" + names[i]).c_str());
   if (run->madeoriginals) RemoveFolder((run->dir + "/" + ORIGINALS_FOLDER).c_str());
   if (run->madedir) RemoveFolder(run->dir.c_str());
+}
+
+static std::string Hex64(uint64_t value) {
+  char text[20];
+  snprintf(text, sizeof(text), "%016llx", (unsigned long long)value);
+  return text;
+}
+
+// The digests of the pictures written, in the order of their entries, and
+// the one line for the sprites that paint colour index 1 (a WAD may have
+// hundreds), naming the first few.
+static int WriteDigests(ExtractRun* run) {
+  std::sort(run->done.begin(), run->done.end(),
+            [](const PictureDone& a, const PictureDone& b) { return a.index < b.index; });
+  std::string text = "# zarn digests 1: the picture files and originals as extract wrote them\n";
+  text += "palette " + Hex64(ContentDigest(run->palette, 768)) + "\n";
+  long index1pictures = 0, index1pixels = 0;
+  std::string files;
+  for (const PictureDone& done : run->done) {
+    text += Hex64(done.picturedigest) + " " + Hex64(done.originaldigest) + " " + done.file + "\n";
+    if (done.index1pixels > 0) {
+      if (index1pictures < 3) files += (index1pictures ? ", " : "") + done.file;
+      index1pictures++;
+      index1pixels += done.index1pixels;
+    }
+  }
+  if (index1pictures > 0) {
+    if (index1pictures > 3) files += " and " + std::to_string(index1pictures - 3) + " more";
+    run->report->warnings.push_back(
+        std::to_string(index1pixels) + (index1pixels == 1 ? " pixel" : " pixels") + " of " +
+        std::to_string(index1pictures) + (index1pictures == 1 ? " sprite" : " sprites") + " (" +
+        files + ") " + (index1pixels == 1 ? "has" : "have") +
+        " colour index 1, which a PCX picture shows as transparent; each stays exact unless its "
+        "picture is edited");
+  }
+  return WriteNewFile(run, -1, DIGESTS_FILE, (const unsigned char*)text.data(), text.size());
+}
+
+// The second walk, with the workers running beside it.
+static int WriteEntries(ExtractRun* run, int wad, const WadDirectory* dir, ManifestOut* manifest) {
+  std::vector<std::thread> workers;
+  unsigned cores = std::thread::hardware_concurrency();
+  size_t wanted = cores > 1 ? std::min<size_t>(cores - 1, MAX_WORKERS) : 0;
+  // The PCX writer works in one shared buffer (and is quick): one at a time.
+  if (run->format != PICTURE_PNG) wanted = 0;
+  for (size_t i = 0; i < wanted; i++) {
+    try {
+      workers.emplace_back(Worker, run);
+    } catch (...) {
+      break;  // fewer workers, or none: the walk writes what they cannot
+    }
+  }
+  StemsTaken taken;
+  taken.stems.insert(ORIGINALS_FOLDER);
+  WadSource source = WadSourceFromHandle(wad);
+  WadEntryWalk walk;
+  BeginWadEntries(&walk, &source, dir);
+  WadEntry entry;
+  ManifestEntry line;
+  int got;
+  // Out of memory here, the workers still finish before the run is taken back.
+  try {
+    while ((got = NextWadEntry(&walk, &entry)) > 0) {
+      int32_t index = WadEntryIndex(&walk);
+      try {
+        if (!ExtractEntry(run, wad, entry, index, workers.size(), &taken, &line) ||
+            FailedBefore(run, index + 1)) {
+          break;
+        }
+      } catch (const std::bad_alloc&) {
+        FailAt(run, index, NoMemoryFor(index, entry.name));
+        break;
+      }
+      manifest->pending += FormatManifestLine(line);
+      if (!FlushManifest(run, manifest, 0)) break;
+    }
+    if (got < 0) Fail(run, "cannot read the directory again");
+  } catch (const std::bad_alloc&) {
+    Fail(run, "there is not enough memory for the manifest");
+  }
+  {
+    std::lock_guard<std::mutex> hold(run->lock);
+    run->closed = 1;
+  }
+  run->hasjob.notify_all();
+  for (std::thread& worker : workers) worker.join();
+  return !FailedBefore(run, INT32_MAX);
 }
 
 int ExtractWad(const char* wadpath, const char* dirpath, PictureFormat format,
@@ -300,58 +598,54 @@ int ExtractWad(const char* wadpath, const char* dirpath, PictureFormat format,
   run.dir = dirpath;
   while (run.dir.size() > 1 && (run.dir.back() == '/' || run.dir.back() == '\\')) run.dir.pop_back();
   run.madedir = run.madeoriginals = run.inuse = 0;
-  run.index1pictures = run.index1pixels = 0;
+  run.format = format;
+  run.palette = palette;
   run.report = report;
+  run.failedat = INT32_MAX;
+  run.jobbytes = 0;
+  run.closed = 0;
   memset(&report->counts, 0, sizeof(report->counts));
   report->warnings.clear();
   report->error.line = 0;
   report->error.message.clear();
 
-  std::vector<WadEntry> entries;
-  std::vector<ManifestEntry> lines;
-  StemsTaken taken;
-  taken.stems.insert(ORIGINALS_FOLDER);
-  int ok = 0;
   if (IsDirectory(wadpath)) {
-    Fail(&run, std::string(wadpath) + " is a folder, not a WAD");
+    report->error.message = std::string(wadpath) + " is a folder, not a WAD";
     return 0;
   }
   int wad = LowOpenRead(wadpath);
   if (wad < 0) {
-    Fail(&run, std::string("cannot open the WAD ") + wadpath + ": " + FileErrorText(errno));
+    report->error.message = std::string("cannot open the WAD ") + wadpath + ": " + FileErrorText(errno);
     return 0;
   }
-  int extracted = ReadDirectory(&run, wadpath, wad, &entries) && PrepareFolder(&run) &&
-                  WriteNewFile(&run, PALETTE_FILE, palette, 768);
-  if (extracted) lines.resize(entries.size());
-  for (size_t i = 0; extracted && i < entries.size(); i++) {
-    extracted = ExtractEntry(&run, wad, entries[i], (int)i, format, palette, &taken, &lines[i]);
-  }
-  if (extracted) {
-    ManifestSettings settings;
-    ClearManifestSettings(&settings);
-    settings.signature = 1;
-    memcpy(settings.identification, run.identification, 4);
-    settings.palette = 1;
-    settings.palettefile = PALETTE_FILE;
-    std::string manifest = FormatManifest(settings, lines);
-    ok = WriteNewFile(&run, MANIFEST_FILE, (const unsigned char*)manifest.data(), manifest.size());
-  }
-  if (ok && run.index1pictures > 0) {
-    // One line for them all: a WAD may have hundreds.
-    std::string files;
-    for (size_t i = 0; i < run.index1files.size(); i++) files += (i ? ", " : "") + run.index1files[i];
-    if (run.index1pictures > (long)run.index1files.size()) {
-      files += " and " + std::to_string(run.index1pictures - (long)run.index1files.size()) + " more";
+  WadDirectory dir;
+  ManifestOut manifest;
+  manifest.fd = -1;
+  int ok = 0;
+  try {
+    ok = CheckDirectory(&run, wadpath, wad, &dir) && PrepareFolder(&run) &&
+         WriteNewFile(&run, -1, PALETTE_FILE, palette, 768) &&
+         CreateNewFile(&run, -1, MANIFEST_FILE, &manifest.fd);
+    if (ok) {
+      ManifestSettings settings;
+      ClearManifestSettings(&settings);
+      settings.signature = 1;
+      memcpy(settings.identification, dir.header.identification, 4);
+      settings.palette = 1;
+      settings.palettefile = PALETTE_FILE;
+      manifest.pending = FormatManifestHead(settings);
+      ok = WriteEntries(&run, wad, &dir, &manifest) && FlushManifest(&run, &manifest, 1) && WriteDigests(&run);
     }
-    report->warnings.push_back(
-        std::to_string(run.index1pixels) + (run.index1pixels == 1 ? " pixel" : " pixels") + " of " +
-        std::to_string(run.index1pictures) + (run.index1pictures == 1 ? " sprite" : " sprites") +
-        " (" + files + ") " + (run.index1pixels == 1 ? "has" : "have") +
-        " colour index 1, which a PCX picture shows as transparent; each stays exact unless its "
-        "picture is edited");
+  } catch (const std::bad_alloc&) {
+    ok = Fail(&run, "there is not enough memory for the extract");
+  }
+  if (manifest.fd >= 0 && LowClose(manifest.fd) != 0 && ok) {
+    ok = FailWithCause(&run, -1, "cannot write " + run.dir + "/" + MANIFEST_FILE, FileErrorText(errno));
   }
   LowClose(wad);
-  if (!ok) TakeBack(&run);
+  if (!ok) {
+    TakeBack(&run);
+    report->error.message = run.failure;
+  }
   return ok;
 }

@@ -47,3 +47,12 @@ int ReadWholeFile(const std::string& path, long long limit, std::vector<unsigned
   LowClose(fd);
   return ok;
 }
+
+uint64_t ContentDigest(const unsigned char* data, size_t size) {
+  uint64_t digest = 14695981039346656037ULL;
+  for (size_t i = 0; i < size; i++) {
+    digest ^= data[i];
+    digest *= 1099511628211ULL;
+  }
+  return digest;
+}

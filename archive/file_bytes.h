@@ -4,6 +4,7 @@
 #define ZARN_ARCHIVE_FILE_BYTES_H
 
 #include <stddef.h>
+#include <stdint.h>
 
 #include <string>
 #include <vector>
@@ -19,5 +20,15 @@ int WriteWhole(int fd, const unsigned char* data, size_t size);
 // denied)", "too large").
 int ReadWholeFile(const std::string& path, long long limit, std::vector<unsigned char>* data,
                   std::string* error);
+
+// A 64-bit digest of bytes (FNV-1a), for telling a file unchanged since
+// extract wrote it: not for anything an attacker could gain by matching.
+uint64_t ContentDigest(const unsigned char* data, size_t size);
+
+// What extract keeps beside the original lumps: for each picture the digests
+// of its file and of its original as written, and the digest of the palette
+// they were made with, so that build can give back an unchanged picture's
+// original without decoding it.
+#define DIGESTS_FILE "originals/pictures.sum"
 
 #endif

@@ -1,7 +1,8 @@
 // gallery.cpp: the page of a whole WAD (see gallery.h).
 //
-// The page is built as text in memory and given back whole, so a WAD that
-// cannot be read leaves nothing half-written. Each wall and sprite becomes a
+// The page is written as it is made, card by card, to a file that is moved
+// into place only when whole; the entries are walked twice (counted for the
+// header, then written), so neither the page nor the directory is held. Each wall and sprite becomes a
 // PNG in a data: address; the CSS draws it at the chosen zoom with square
 // pixels over a checkerboard, and the short script only filters and zooms:
 // the page reads fully without it.
@@ -10,10 +11,12 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <new>
 #include <vector>
 
 #include "app/bytes.h"
 #include "app/fileio.h"
+#include "app/output_file.h"
 #include "app/shell.h"
 #include "app/text.h"
 #include "archive/lump_name_text.h"
@@ -26,8 +29,6 @@
 #include "picture/sprite.h"
 #include "viewer/lump_view.h"
 #include "wad/wad_directory.h"
-
-// The page's script and its digest, made when the project is configured.
 
 enum {
   ITEM_SIZE = 64
@@ -98,7 +99,8 @@ static void DecideCardKind(CardLump* card, long long size) {
 // its PNG. Gives 1, or 0 with *error set; card->lump is the caller's to
 // free either way.
 static int LoadCardLump(int wadhandle, const WadEntry* entry, int index,
-                        const unsigned char* palette, CardLump* card, std::string* error) {
+                        const unsigned char* palette, int withpng, CardLump* card,
+                        std::string* error) {
   long long size = entry->size, filepos = entry->filepos;
   ViewPicture view;
   memset(&card->lump, 0, sizeof(card->lump));
@@ -110,11 +112,17 @@ static int LoadCardLump(int wadhandle, const WadEntry* entry, int index,
   FreeViewPicture(&view);
   card->viewresult = view.result;
   // The bytes again, for the picture with its transparency and the header
-  // values; a lump that is no picture shows its reason without them.
-  if (size >= 0 && filepos >= 0 && !LoadLumpForView(wadhandle, filepos, size, &card->lump) &&
-      (card->viewresult == VIEW_WALL || card->viewresult == VIEW_SPRITE)) {
-    *error = "there is not enough memory for lump " + Number(index);
-    return 0;
+  // values; a lump that is no picture shows its reason without them. A
+  // lump larger than any picture extract reads is told by its head alone.
+  if (size >= 0 && filepos >= 0) {
+    int needed = card->viewresult == VIEW_WALL || card->viewresult == VIEW_SPRITE;
+    int loaded = needed || size <= MAX_PICTURE_FILE
+                     ? LoadLumpForView(wadhandle, filepos, size, &card->lump)
+                     : LoadListedLumpHead(wadhandle, entry, &card->lump);
+    if (!loaded && needed) {
+      *error = "there is not enough memory for lump " + Number(index);
+      return 0;
+    }
   }
   DecideCardKind(card, size);
   if (card->result == VIEW_WALL) {
@@ -124,7 +132,7 @@ static int LoadCardLump(int wadhandle, const WadEntry* entry, int index,
     card->result = VIEW_NOTHING;
   }
   std::string pngerror;
-  if (Drawn(card) && !EncodePngShortTable(card->picture, palette, &card->png, &pngerror)) {
+  if (withpng && Drawn(card) && !EncodePngShortTable(card->picture, palette, &card->png, &pngerror)) {
     *error = "lump " + Number(index) + " cannot be made a picture: " + pngerror;
     return 0;
   }
@@ -184,14 +192,15 @@ static void AppendCard(std::string* out, const CardLump* card, int index, const 
   *out += "</article>\n";
 }
 
-// The card of non-empty entry index, counted by its kind.
+// The card of non-empty entry index, counted by its kind; appended to out
+// when it is not 0, else only counted (no PNG is made).
 static int AppendLumpCard(std::string* out, int wadhandle, const WadEntry* entry, int index,
                           const unsigned char* palette, GalleryCounts* counts,
                           std::string* error) {
   CardLump card;
-  int ok = LoadCardLump(wadhandle, entry, index, palette, &card, error);
+  int ok = LoadCardLump(wadhandle, entry, index, palette, out != 0, &card, error);
   if (ok) {
-    AppendCard(out, &card, index, ShownName(entry), entry);
+    if (out) AppendCard(out, &card, index, ShownName(entry), entry);
     long* count = !Drawn(&card) ? &counts->others
                   : card.result == VIEW_WALL ? &counts->walls : &counts->sprites;
     (*count)++;
@@ -215,54 +224,138 @@ static std::string PageHeader(const std::string& wadname, long long wadsize,
   return text;
 }
 
-int MakeGalleryPage(int wadhandle, const char* wadpath, const std::string& wadname,
-                    const unsigned char* palette, std::string* page, std::string* error) {
-  int ok = 0;
-  GalleryCounts counts;
-  memset(&counts, 0, sizeof(counts));
-  std::string body = "<main>\n";
-  int ingrid = 0;
+// Where the page goes: whole into a string, or piece by piece into an
+// output file, so that its size costs no memory.
+typedef struct PageSink {
+  std::string* text;    // the page, when it is made in memory
+  OutputFile* file;     // else the file it is written to
+  std::string pending;  // what has not reached the file yet
+} PageSink;
+
+enum { PAGE_PIECE = 1 << 18 };
+
+static int Flush(PageSink* sink, int whole) {
+  if (!sink->file || (!whole && sink->pending.size() < PAGE_PIECE)) return 1;
+  int ok = OutputWrite(sink->file, sink->pending.data(), sink->pending.size());
+  sink->pending.clear();
+  return ok;
+}
+
+static void SetDirectoryError(const char* wadpath, const WadDirectory* dir, std::string* error) {
+  char shown[1040];
+  char cause[256];
+  DisplayPath(wadpath, shown, sizeof(shown));
+  WadProblemText(dir, cause, sizeof(cause));
+  *error = std::string(shown) + ": " + cause;
+}
+
+// One walk over the directory, an entry at a time: with body 0 it only
+// counts (and finds every reason the page cannot be made); with a sink it
+// writes the page's body there. Gives 1, or 0 with *error set (empty when
+// the sink's file could not be written).
+static int WalkEntries(int wadhandle, const char* wadpath, const unsigned char* palette,
+                       PageSink* body, GalleryCounts* counts, std::string* error) {
+  memset(counts, 0, sizeof(*counts));
   long long wadsize = LowSize(wadhandle);
-  std::vector<WadEntry> entries;
   WadDirectory dir;
-  page->clear();
+  WadEntryWalk walk;
   // No header at all: a page of "0 lumps" would only hide that.
   if (wadsize >= 0 && wadsize < WAD_HEADER_SIZE) {
     dir.problem = WAD_TOO_SHORT;
     dir.filesize = wadsize;
-  } else {
-    ReadViewDirectory(wadhandle, &dir, &entries);  // sets dir.problem
+    SetDirectoryError(wadpath, &dir, error);
+    return 0;
   }
-  if (dir.problem != WAD_SOUND) {
-    char shown[1040];
-    char cause[256];
-    DisplayPath(wadpath, shown, sizeof(shown));
-    WadProblemText(&dir, cause, sizeof(cause));
-    *error = std::string(shown) + ": " + cause;
-    goto done;
+  if (!BeginViewDirectory(wadhandle, &dir, &walk)) {
+    SetDirectoryError(wadpath, &dir, error);
+    return 0;
   }
-  counts.lumps = (long)entries.size();
-  for (int i = 0; i < counts.lumps; i++) {
-    const WadEntry* entry = &entries[(size_t)i];
-    if (entry->size == 0) {
+  std::string* out = body ? (body->text ? body->text : &body->pending) : 0;
+  std::string ignored;
+  std::string* text = out ? out : &ignored;
+  *text += "<main>\n";
+  int ingrid = 0, got;
+  WadEntry entry;
+  while ((got = NextViewEntry(&walk, &dir, &entry)) > 0) {
+    int i = (int)WadEntryIndex(&walk);
+    counts->lumps++;
+    if (entry.size == 0) {
       // A marker opens a section of its own: S_START ... S_END read as groups.
-      if (ingrid) body += "</div>\n";
+      counts->empties++;
+      if (!out) continue;
+      if (ingrid) *out += "</div>\n";
       ingrid = 0;
-      body += "<h2 class=\"entry\" id=\"lump" + Number(i) + "\"><span class=\"idx\">" + Number(i) +
-              "</span> <span class=\"name\">" + ShownName(entry) + "</span></h2>\n";
-      counts.empties++;
-      continue;
+      *out += "<h2 class=\"entry\" id=\"lump" + Number(i) + "\"><span class=\"idx\">" + Number(i) +
+              "</span> <span class=\"name\">" + ShownName(&entry) + "</span></h2>\n";
+    } else {
+      if (out && !ingrid) *out += "<div class=\"grid\">\n";
+      ingrid = 1;
+      if (!AppendLumpCard(out, wadhandle, &entry, i, palette, counts, error)) return 0;
     }
-    if (!ingrid) body += "<div class=\"grid\">\n";
-    ingrid = 1;
-    if (!AppendLumpCard(&body, wadhandle, entry, i, palette, &counts, error)) {
-      goto done;
+    if (body && !Flush(body, 0)) {
+      error->clear();
+      return 0;
     }
   }
-  if (ingrid) body += "</div>\n";
-  body += "</main>\n";
-  *page = PageHeader(wadname, wadsize, counts) + body + PageEnd();
-  ok = 1;
-done:
-  return ok;
+  if (got < 0) {
+    SetDirectoryError(wadpath, &dir, error);
+    return 0;
+  }
+  if (ingrid) *text += "</div>\n";
+  *text += "</main>\n";
+  return 1;
+}
+
+// The page into sink: the entries are walked twice, first to count them
+// for the page's header (and to find what would stop the page before
+// anything of it is written), then to write the cards behind that header.
+// The sink's file is created between the two walks.
+static int MakePage(int wadhandle, const char* wadpath, const std::string& wadname,
+                    const unsigned char* palette, PageSink* sink, std::string* error) {
+  GalleryCounts counts;
+  if (!WalkEntries(wadhandle, wadpath, palette, 0, &counts, error)) return 0;
+  if (sink->file && !OutputCreate(sink->file)) {
+    error->clear();
+    return 0;
+  }
+  std::string* text = sink->text ? sink->text : &sink->pending;
+  *text += PageHeader(wadname, LowSize(wadhandle), counts);
+  GalleryCounts again;
+  if (!WalkEntries(wadhandle, wadpath, palette, sink, &again, error)) return 0;
+  *text += PageEnd();
+  if (!Flush(sink, 1)) {
+    error->clear();
+    return 0;
+  }
+  return 1;
+}
+
+int MakeGalleryPage(int wadhandle, const char* wadpath, const std::string& wadname,
+                    const unsigned char* palette, std::string* page, std::string* error) {
+  PageSink sink;
+  sink.text = page;
+  sink.file = 0;
+  page->clear();
+  try {
+    if (MakePage(wadhandle, wadpath, wadname, palette, &sink, error)) return 1;
+  } catch (const std::bad_alloc&) {
+    *error = "there is not enough memory for the page";
+  }
+  page->clear();
+  return 0;
+}
+
+int WriteGalleryPage(int wadhandle, const char* wadpath, const std::string& wadname,
+                     const unsigned char* palette, OutputFile* out, std::string* error) {
+  PageSink sink;
+  sink.text = 0;
+  sink.file = out;
+  error->clear();
+  try {
+    if (MakePage(wadhandle, wadpath, wadname, palette, &sink, error) && OutputCommit(out)) return 1;
+  } catch (const std::bad_alloc&) {
+    *error = "there is not enough memory for the page";
+  }
+  OutputAbandon(out);
+  return 0;
 }

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "app/output_file.h"
 #include "archive/page_parts.h"  // HtmlText
 
 // Reads the directory of the WAD open for reading at wadhandle the way the
@@ -27,5 +28,16 @@
 int MakeGalleryPage(int wadhandle, const char* wadpath, const std::string& wadname,
                     const unsigned char* palette, std::string* page, std::string* error);
 
+// The same page written as it is made into out, which the caller has
+// prepared (OutputPrepare, OutputCheckInput) but not created: the WAD is
+// read through once before the file is created, so a WAD that cannot be
+// read creates nothing; the page is moved into place only when whole. Holds
+// one card at a time and a piece of the page, whatever the WAD's size.
+// Gives 1, or 0 with nothing left at the temporary name and what stood at
+// the final path unchanged: with *error set for a WAD that cannot be made
+// a page, or *error empty and out->problem set when the file could not be
+// written.
+int WriteGalleryPage(int wadhandle, const char* wadpath, const std::string& wadname,
+                     const unsigned char* palette, OutputFile* out, std::string* error);
 
 #endif

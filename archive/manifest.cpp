@@ -40,32 +40,37 @@ static void PadTo(std::string* line, size_t column) {
   } while (line->size() < column);
 }
 
-std::string FormatManifest(const ManifestSettings& settings,
-                           const std::vector<ManifestEntry>& entries) {
+std::string FormatManifestHead(const ManifestSettings& settings) {
   std::string text = kFormatLine + std::to_string((int)MANIFEST_FORMAT) + kFormatWords;
   if (settings.signature) {
     text += std::string(kSettingMark) + " signature " + IdentificationText(settings.identification) +
             "\n";
   }
   if (settings.palette) text += std::string(kSettingMark) + " palette " + settings.palettefile + "\n";
-  text += kColumnsLine;
-  for (size_t i = 0; i < entries.size(); i++) {
-    const ManifestEntry& entry = entries[i];
-    std::string line = FormatLumpName(entry.name.bytes);
-    PadTo(&line, 12);
-    line += kKindNames[entry.kind];
-    PadTo(&line, 20);
-    line += entry.kind == LUMP_EMPTY ? std::string("-") : entry.file;
-    if (entry.kind == LUMP_SPRITE) {
-      char values[80];
-      snprintf(values, sizeof(values), "origsize=%d leftoffset=%d topoffset=%d", entry.origsize,
-               entry.leftoffset, entry.topoffset);
-      PadTo(&line, 34);
-      line += values;
-    }
-    text += line;
-    text += '\n';
+  return text + kColumnsLine;
+}
+
+std::string FormatManifestLine(const ManifestEntry& entry) {
+  std::string line = FormatLumpName(entry.name.bytes);
+  PadTo(&line, 12);
+  line += kKindNames[entry.kind];
+  PadTo(&line, 20);
+  line += entry.kind == LUMP_EMPTY ? std::string("-") : entry.file;
+  if (entry.kind == LUMP_SPRITE) {
+    char values[80];
+    snprintf(values, sizeof(values), "origsize=%d leftoffset=%d topoffset=%d", entry.origsize,
+             entry.leftoffset, entry.topoffset);
+    PadTo(&line, 34);
+    line += values;
   }
+  line += '\n';
+  return line;
+}
+
+std::string FormatManifest(const ManifestSettings& settings,
+                           const std::vector<ManifestEntry>& entries) {
+  std::string text = FormatManifestHead(settings);
+  for (size_t i = 0; i < entries.size(); i++) text += FormatManifestLine(entries[i]);
   return text;
 }
 

@@ -85,6 +85,10 @@ typedef struct ArchiveError {
 // settings given, the column heading, the lump lines; LF line ends.
 std::string FormatManifest(const ManifestSettings& settings,
                            const std::vector<ManifestEntry>& entries);
+// The same text in pieces, for a manifest written as it is made: the lines
+// above the lump lines, then each entry's line with its LF.
+std::string FormatManifestHead(const ManifestSettings& settings);
+std::string FormatManifestLine(const ManifestEntry& entry);
 
 // Parses a manifest's text into settings and entries (comments and blank
 // lines skipped, LF or CR LF line ends). Gives 1, or 0 with error set to

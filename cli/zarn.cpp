@@ -18,6 +18,9 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <exception>
+#include <new>
+
 #include "app/commands.h"
 #include "app/fileio.h"
 #include "app/shell.h"
@@ -548,7 +551,7 @@ static int PrintHelp(const CliCommand* command) {
   return EXIT_OK;
 }
 
-int main(int argc, char** argv) {
+static int RunCommandLine(int argc, char** argv) {
   if (argc < 2) {
     PrintUsage(stderr);
     return EXIT_USAGE;
@@ -602,4 +605,23 @@ int main(int argc, char** argv) {
       if (!CheckInputFile(files[0])) return EXIT_FAILED;
       return RenderLump(files[0], files[1], files[2]) ? EXIT_OK : EXIT_FAILED;
   }
+}
+
+int main(int argc, char** argv) {
+  // Lines to a device that is no terminal go in blocks (a line at a time,
+  // 20,000 lines of list to the NUL device took 16 s under Wine).
+  if (StreamWantsBlocks(stdout)) setvbuf(stdout, 0, _IOFBF, 1 << 16);
+  // Where memory runs out and no nearer place answers for it (extract,
+  // build and gallery take back what they wrote), the run still ends with
+  // one line and status 1: no exception leaves main.
+  try {
+    return RunCommandLine(argc, argv);
+  } catch (const std::bad_alloc&) {
+    fflush(stdout);
+    fputs("zarn: there is not enough memory for this run\n", stderr);
+  } catch (const std::exception& e) {
+    fflush(stdout);
+    PrintLine(stderr, "zarn: the run stopped: %s", e.what());
+  }
+  return EXIT_FAILED;
 }

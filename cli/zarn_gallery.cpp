@@ -1,7 +1,7 @@
 // zarn_gallery.cpp: zarn gallery, one HTML page that shows a whole WAD
 // (archive/gallery.h makes it). The page is written through the output
-// helper: what stood at OUT.html stays until the page is whole, so a WAD
-// that cannot be read or a disk that fills writes nothing.
+// helper as it is made: what stood at OUT.html stays until the page is
+// whole, so a WAD that cannot be read or a disk that fills writes nothing.
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
@@ -9,8 +9,8 @@
 #include <string>
 
 #include "app/fileio.h"
-#include "app/output_file.h"
 #include "app/headless.h"
+#include "app/output_file.h"
 #include "app/palette.h"
 #include "app/shell.h"
 #include "archive/gallery.h"
@@ -57,15 +57,12 @@ int MakeGallery(const char* wadpath, const char* htmlpath) {
     PrintLine(stderr, "zarn: cannot open '%s': %s", wadpath, FileErrorText(errno));
     return 0;
   }
-  std::string page;
-  int ok = MakeGalleryPage(handle, wadpath, BaseName(wadpath), palette, &page, &error);
+  int ok = WriteGalleryPage(handle, wadpath, BaseName(wadpath), palette, &out, &error);
   LowClose(handle);
-  if (!ok) {
+  if (!ok && !error.empty()) {
     PrintLine(stderr, "zarn: no gallery of '%s': %s", wadpath, error.c_str());
     return 0;
   }
-  if (!OutputCreate(&out)) return CannotWrite(htmlpath, &out);
-  if (!OutputWrite(&out, page.data(), page.size())) OutputAbandon(&out);
-  if (!OutputCommit(&out)) return CannotWrite(htmlpath, &out);
+  if (!ok) return CannotWrite(htmlpath, &out);
   return 1;
 }

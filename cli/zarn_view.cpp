@@ -35,6 +35,22 @@ static void CloseWadView(WadView* view) {
   view->handle = -1;
 }
 
+// A damaged WAD's cause, in the words every reader of a directory gives.
+static void PrintDirectoryProblem(const char* wadpath, const WadDirectory* dir) {
+  char shown[1040];
+  char cause[256];
+  DisplayPath(wadpath, shown, sizeof(shown));
+  WadProblemText(dir, cause, sizeof(cause));
+  PrintLine(stderr, "zarn: %s: %s", shown, cause);
+}
+
+// A file too short for a header is damaged here, as for every zarn
+// command that reads a directory (the dialog lists it as empty).
+static int TooShortForHeader(int handle, WadDirectory* dir) {
+  WadSource source = WadSourceFromHandle(handle);
+  return ReadWadHeader(&source, dir) == WAD_TOO_SHORT;
+}
+
 // Opens the WAD for reading only (zarn never writes it, so a read-only WAD
 // is listed too) and reads its directory. The viewer's log lines, such as
 // "ZARN WAD file is damaged!", go to standard error, and a damaged WAD's
@@ -49,38 +65,45 @@ static int OpenWadView(const char* wadpath, WadView* view) {
     PrintLine(stderr, "zarn: cannot open '%s': %s", wadpath, FileErrorText(errno));
     return 0;
   }
-  // A file too short for a header is damaged here, as for every zarn
-  // command that reads a directory (the dialog lists it as empty).
-  WadSource source = WadSourceFromHandle(view->handle);
   WadDirectory dir;
-  if (ReadWadHeader(&source, &dir) == WAD_TOO_SHORT ||
-      !ReadViewDirectory(view->handle, &dir, &view->entries)) {
-    char shown[1040];
-    char cause[256];
-    DisplayPath(wadpath, shown, sizeof(shown));
-    WadProblemText(&dir, cause, sizeof(cause));
-    PrintLine(stderr, "zarn: %s: %s", shown, cause);
+  if (TooShortForHeader(view->handle, &dir) || !ReadViewDirectory(view->handle, &dir, &view->entries)) {
+    PrintDirectoryProblem(wadpath, &dir);
     CloseWadView(view);
     return 0;
   }
   return 1;
 }
 
+// The directory is walked, each line printed as its entry is read, so a
+// WAD of any number of entries costs one block of them.
 int ListWad(const char* wadpath, int withheading) {
-  WadView view;
-  if (!OpenWadView(wadpath, &view)) return 0;
-  if (withheading) PrintLine(stdout, "WAD: %s", wadpath);
-  for (size_t i = 0; i < view.entries.size(); i++) {
-    const WadEntry* entry = &view.entries[i];
+  HeadlessReset(0);
+  HeadlessEchoLog(stderr);
+  int handle = LowOpenRead(wadpath);
+  if (handle < 0) {
+    PrintLine(stderr, "zarn: cannot open '%s': %s", wadpath, FileErrorText(errno));
+    return 0;
+  }
+  WadDirectory dir;
+  WadEntryWalk walk;
+  int got = !TooShortForHeader(handle, &dir) && BeginViewDirectory(handle, &dir, &walk) ? 1 : -1;
+  if (got > 0 && withheading) PrintLine(stdout, "WAD: %s", wadpath);
+  WadEntry entry;
+  while (got > 0 && (got = NextViewEntry(&walk, &dir, &entry)) > 0) {
     char name[ITEM_SIZE], shown[4 * ITEM_SIZE];
-    LumpNameText(&entry->name, name);
+    LumpNameText(&entry.name, name);
     // The name's control bytes show as \xNN, as in every line zarn prints;
     // shown before the field is padded, so that the columns stay in line.
     ShowControlBytes(name, shown, (int)sizeof(shown));
-    PrintLine(stdout, "%5d  %-8s  %10d  %10d", (int)i, shown, (int)entry->size, (int)entry->filepos);
+    PrintLine(stdout, "%5d  %-8s  %10d  %10d", (int)WadEntryIndex(&walk), shown, (int)entry.size,
+              (int)entry.filepos);
   }
   fflush(stdout);
-  CloseWadView(&view);
+  LowClose(handle);
+  if (got < 0) {
+    PrintDirectoryProblem(wadpath, &dir);
+    return 0;
+  }
   return 1;
 }
 
@@ -117,7 +140,8 @@ static void SayNotDrawn(const WadView* view, int index, int result) {
   int width = 0, height = 0;
   ViewLump lump;
   memset(&lump, 0, sizeof(lump));
-  if (LoadLumpForView(view->handle, entry->filepos, entry->size, &lump)) {
+  // The header is all the reason needs, however large the lump.
+  if (LoadListedLumpHead(view->handle, entry, &lump)) {
     width = SpriteWidth(lump.bytes, lump.length);
     height = SpriteHeight(lump.bytes, lump.length);
   }

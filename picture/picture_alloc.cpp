@@ -3,13 +3,19 @@
 
 #include <stdlib.h>
 
-static int g_allocbudget = -1;
+#include <atomic>
+
+// Atomic: extract encodes pictures on several threads.
+static std::atomic<int> g_allocbudget(-1);
 
 void PictureFailAllocsAfter(int count) { g_allocbudget = count; }
 
 unsigned char* PictureAlloc(size_t size) {
-  if (g_allocbudget == 0) return 0;
-  if (g_allocbudget > 0) g_allocbudget--;
+  int budget = g_allocbudget.load();
+  do {
+    if (budget == 0) return 0;
+    if (budget < 0) break;
+  } while (!g_allocbudget.compare_exchange_weak(budget, budget - 1));
   return (unsigned char*)calloc(size ? size : 1, 1);
 }
 

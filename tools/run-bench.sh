@@ -15,6 +15,11 @@
 #             names of their own
 #   gallery:  the page of a 3,000-lump WAD: its weight beside the WAD's
 #             picture lumps, Chromium's load time beside the goal of 2 s
+#   bounds:   peak memory and time of list, gallery, extract and build on a
+#             million entries, a lump of 1.5 GiB (extract and build on 64
+#             and 256 MiB) and 20,000 lumps of one name, natively and under
+#             Wine, beside the goal of 64 MiB; extract to PNG of the 3,000
+#             lumps beside cp -r of its folder, build beside cat of its files
 # Needs build/native and build/win32 (make build); the Wine figures are left
 # out when build/win32 has no benchmark programs.
 set -u
@@ -45,6 +50,7 @@ if [ "${1:-}" != "--report" ]; then
   run archive build/native/bench/archive_bench build/native/zarn "$archivework"
   rm -rf "$archivework"
   run gallery tools/bench-gallery.sh
+  run bounds tools/bench-bounds.sh
 fi
 
 rows=$out/rows.txt
@@ -162,6 +168,27 @@ awk '
     if (load != "") printf "gallery load in Chromium\t%s ms\tgoal 2000 ms\t%.2fx\n", load, load / 2000
   }
 ' "$out/gallery.txt" >>"$rows"
+
+# Bounds: "run: WHAT | WHERE | S s | M MiB | status N", "copy: WHAT | native | S s".
+awk -F' [|] ' '
+  /^copy: cp -r/ { cp = $3 + 0 } /^copy: cat/ { cat = $3 + 0 }
+  /^run: / {
+    what = $1; sub(/^run: /, "", what); n++
+    w[n] = what; where[n] = $2; secs[n] = $3 + 0; mib[n] = $4 + 0; status[n] = $5
+  }
+  END {
+    for (i = 1; i <= n; i++) {
+      label = "zarn " w[i] ", " where[i]
+      if (status[i] != "status 0") { printf "%s\tfailed (%s)\t-\t-\n", label, status[i]; continue }
+      if (w[i] ~ /^extract png, 3,000/ && cp > 0)
+        printf "%s\t%.3f s\tcp -r of its folder %.3f s\t%.2fx\n", label, secs[i], cp, secs[i] / cp
+      else if (w[i] ~ /^build, 3,000/ && cat > 0)
+        printf "%s\t%.3f s\tcat of its files %.3f s\t%.2fx\n", label, secs[i], cat, secs[i] / cat
+      else
+        printf "%s\t%.1f MiB, %.2f s\tgoal 64 MiB\t%.2fx\n", label, mib[i], secs[i], mib[i] / 64
+    }
+  }
+' "$out/bounds.txt" >>"$rows"
 
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)
 echo

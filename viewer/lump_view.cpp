@@ -55,6 +55,15 @@ static int MakeSprite(const ViewLump* lump, ViewPicture* out) {
   return 1;
 }
 
+int JudgeLumpView(const ViewLump* lump) {
+  if (lump->size < 0) return VIEW_BAD_ENTRY;
+  if (lump->size == 0 || !lump->bytes) return VIEW_EMPTY_LUMP;
+  if (lump->size == WALL_LUMP_SIZE) return VIEW_WALL;
+  int width = SpriteWidth(lump->bytes, lump->length);
+  int height = SpriteHeight(lump->bytes, lump->length);
+  return CheckSprite(lump->bytes, lump->length, width, height);
+}
+
 int DecideLumpView(const ViewLump* lump, ViewPicture* out) {
   memset(out, 0, sizeof(*out));
   if (lump->size < 0) {

@@ -37,7 +37,10 @@ enum {
   VIEW_MAX_HEIGHT = 200,
   // Zero bytes kept behind the bytes a file holds of a lump that runs past
   // its end (see LoadLumpForView).
-  VIEW_ZERO_TAIL = 4096
+  VIEW_ZERO_TAIL = 4096,
+  // The bytes of a lump that decide whether it is drawn: the sprite header
+  // and the widest offset table the checks let pass (see JudgeLumpView).
+  VIEW_HEAD_BYTES = 10 + 2 * VIEW_MAX_WIDTH
 };
 
 // What DrawLump makes of a lump: the first two are drawn, the others say
@@ -88,6 +91,15 @@ typedef struct ViewPicture {
 // sets dir->problem for the cause and gives 0.
 int ReadViewDirectory(int wadhandle, WadDirectory* dir, std::vector<WadEntry>* entries);
 
+// The same reading, one entry at a time, for readers that keep no entry
+// past the next: BeginViewDirectory reads and checks the header as
+// ReadViewDirectory does (a damaged WAD logs the same line and gives 0) and
+// starts walk (when not 0) at the first entry; NextViewEntry gives 1 with
+// the next entry, 0 after the last, or -1 when the directory's bytes cannot
+// be read, having logged the line and set dir->problem.
+int BeginViewDirectory(int wadhandle, WadDirectory* dir, WadEntryWalk* walk);
+int NextViewEntry(WadEntryWalk* walk, WadDirectory* dir, WadEntry* entry);
+
 // ReadViewDirectory, then for each entry in directory order its name (the
 // name field up to its first NUL) appended to namelist and its size and
 // filepos as signed decimal text to sizelist and offsetlist: the working
@@ -103,6 +115,17 @@ int ReadWadDirectory(int wadhandle, StringList* sizelist, StringList* offsetlist
 // told, or no memory; lump is then empty.
 int LoadLumpForView(int wadhandle, long long filepos, long long size, ViewLump* lump);
 void FreeViewLump(ViewLump* lump);  // accepts an empty lump
+// The first VIEW_HEAD_BYTES of the entry's lump (all of it when shorter),
+// as LoadLumpForView loads them, with head->size the entry's size: what
+// JudgeLumpView needs. Gives what LoadLumpForView gives.
+int LoadListedLumpHead(int wadhandle, const WadEntry* entry, ViewLump* head);
+
+// What DecideLumpView would give as out->result, without making the
+// picture. It reads no byte past the first VIEW_HEAD_BYTES, so lump may hold
+// only those of a longer lump (length VIEW_HEAD_BYTES, size the whole
+// lump's): a lump judged VIEW_WALL or VIEW_SPRITE needs all of its bytes to
+// be drawn, any other is decided by its head alone.
+int JudgeLumpView(const ViewLump* lump);
 
 // Decides what DrawLump draws of lump: a 4096-byte lump is a wall whatever
 // its bytes; any other is a sprite when it passes the checks in their order.
@@ -112,7 +135,9 @@ int DecideLumpView(const ViewLump* lump, ViewPicture* out);
 
 // The whole decision of DrawLump for one directory entry: loads the lump
 // its size and filepos give and decides it. Gives 1 when there is a
-// picture to draw, else 0 with out->result set.
+// picture to draw, else 0 with out->result set. Only the head of the lump
+// is read when the head decides that nothing is drawn, so a huge lump that
+// is no picture costs VIEW_HEAD_BYTES of memory.
 int DecideListedLump(int wadhandle, const WadEntry* entry, ViewPicture* out);
 
 void FreeViewPicture(ViewPicture* picture);  // accepts an empty picture

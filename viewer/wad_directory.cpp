@@ -25,16 +25,36 @@ static void AddNumber(StringList* list, int32_t value) {
   StringListAdd(list, text);
 }
 
-int ReadViewDirectory(int wadhandle, WadDirectory* dir, std::vector<WadEntry>* entries) {
+int BeginViewDirectory(int wadhandle, WadDirectory* dir, WadEntryWalk* walk) {
   WadSource source = WadSourceFromHandle(wadhandle);
-  entries->clear();
   // Kept: header bytes a short file does not hold count as 0, so such a
   // file is listed as the empty WAD those zeros make.
   if (ReadWadHeader(&source, dir) == WAD_TOO_SHORT) {
     dir->problem = CheckWadHeader(&dir->header, dir->filesize);
   }
   // Checked before the first entry is read, so a huge numlumps costs nothing.
-  if (dir->problem != WAD_SOUND || LoadWadEntries(&source, dir, entries) != WAD_SOUND) {
+  if (dir->problem != WAD_SOUND) {
+    LogMessage("ZARN WAD file is damaged!");
+    return 0;
+  }
+  if (walk) BeginWadEntries(walk, &source, dir);
+  return 1;
+}
+
+int NextViewEntry(WadEntryWalk* walk, WadDirectory* dir, WadEntry* entry) {
+  int got = NextWadEntry(walk, entry);
+  if (got < 0) {
+    dir->problem = WAD_DIRECTORY_UNREADABLE;
+    LogMessage("ZARN WAD file is damaged!");
+  }
+  return got;
+}
+
+int ReadViewDirectory(int wadhandle, WadDirectory* dir, std::vector<WadEntry>* entries) {
+  WadSource source = WadSourceFromHandle(wadhandle);
+  entries->clear();
+  if (!BeginViewDirectory(wadhandle, dir, 0)) return 0;
+  if (LoadWadEntries(&source, dir, entries) != WAD_SOUND) {
     LogMessage("ZARN WAD file is damaged!");
     return 0;
   }
@@ -81,6 +101,13 @@ void FreeViewLump(ViewLump* lump) {
   lump->length = 0;
 }
 
+int LoadListedLumpHead(int wadhandle, const WadEntry* entry, ViewLump* head) {
+  long long size = entry->size;
+  int ok = LoadLumpForView(wadhandle, entry->filepos, size > VIEW_HEAD_BYTES ? (long long)VIEW_HEAD_BYTES : size, head);
+  head->size = size;
+  return ok;
+}
+
 int DecideListedLump(int wadhandle, const WadEntry* entry, ViewPicture* out) {
   memset(out, 0, sizeof(*out));
   if (entry->size == 0) {
@@ -92,9 +119,23 @@ int DecideListedLump(int wadhandle, const WadEntry* entry, ViewPicture* out) {
     return 0;
   }
   ViewLump lump;
-  if (!LoadLumpForView(wadhandle, entry->filepos, entry->size, &lump)) {
+  if (!LoadListedLumpHead(wadhandle, entry, &lump)) {
     out->result = VIEW_NO_MEMORY;
     return 0;
+  }
+  // The head decides most lumps; only a picture's bytes are read whole.
+  int judged = JudgeLumpView(&lump);
+  if (judged != VIEW_WALL && judged != VIEW_SPRITE) {
+    FreeViewLump(&lump);
+    out->result = judged;
+    return 0;
+  }
+  if (lump.length < (unsigned long long)entry->size) {
+    FreeViewLump(&lump);
+    if (!LoadLumpForView(wadhandle, entry->filepos, entry->size, &lump)) {
+      out->result = VIEW_NO_MEMORY;
+      return 0;
+    }
   }
   int drawn = DecideLumpView(&lump, out);
   FreeViewLump(&lump);

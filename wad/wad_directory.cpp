@@ -156,6 +156,8 @@ int NextWadEntry(WadEntryWalk* walk, WadEntry* entry) {
   return 1;
 }
 
+int32_t WadEntryIndex(const WadEntryWalk* walk) { return walk->next - 1; }
+
 enum WadProblem LoadWadEntries(const WadSource* source, WadDirectory* dir,
                                std::vector<WadEntry>* entries) {
   entries->clear();

@@ -115,6 +115,8 @@ void BeginWadEntries(WadEntryWalk* walk, const WadSource* source, const WadDirec
 // Gives 1 with the next entry in *entry, 0 after the last, -1 when the
 // directory's bytes cannot be read (WAD_DIRECTORY_UNREADABLE).
 int NextWadEntry(WadEntryWalk* walk, WadEntry* entry);
+// Index of the entry the last NextWadEntry gave.
+int32_t WadEntryIndex(const WadEntryWalk* walk);
 
 // Every entry of a sound directory into entries (emptied first). Gives
 // WAD_SOUND, or WAD_DIRECTORY_UNREADABLE when its bytes cannot be read or

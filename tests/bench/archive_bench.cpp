@@ -16,68 +16,15 @@
 #include <string>
 #include <vector>
 
-#include "picture/sprite_encode.h"
-#include "tests/common/wad_builder.h"
-
-static unsigned g_seed = 12345;
-static unsigned Next() {
-  g_seed = g_seed * 1103515245u + 12345u;
-  return g_seed >> 16;
-}
-
-// A sprite as a game's would be: smooth shading, a transparent border
-// around a blob, 32 to 128 rows, 24 to 120 columns.
-static Bytes MakeSprite() {
-  int width = 24 + (int)(Next() % 97), height = 32 + (int)(Next() % 97);
-  Bytes pixels((size_t)width * height);
-  Bytes opaque(pixels.size());
-  unsigned base = Next() % 200;
-  for (int y = 0; y < height; y++) {
-    for (int x = 0; x < width; x++) {
-      int dx = 2 * x - width, dy = 2 * y - height;
-      size_t i = (size_t)y * width + x;
-      opaque[i] = dx * dx * height * height + dy * dy * width * width <= width * width * height * height;
-      pixels[i] = (unsigned char)(base + (x + y) / 8 + (Next() % 3));
-    }
-  }
-  size_t last = 0;
-  size_t size = EncodeMaskedSpriteColumns(pixels.data(), opaque.data(), width, height, 0, 0, &last);
-  Bytes lump(size);
-  Bytes header = SpriteHeader(128, width, height, width / 2, height);
-  memcpy(lump.data(), header.data(), header.size());
-  EncodeMaskedSpriteColumns(pixels.data(), opaque.data(), width, height, lump.data(), size, &last);
-  return lump;
-}
+#include "tests/bench/bench_wads.h"
 
 static int WriteWad(const std::string& path) {
   WadWriter wad(path);
-  int sprites = 0, walls = 0, raws = 0, markers = 0;
-  const int total = 3000;
-  for (int i = 0; i < total; i++) {
-    Bytes lump;
-    char name[16];
-    if (i % 100 == 0) {
-      snprintf(name, sizeof(name), "M_%d", i / 100);
-      markers++;
-    } else if (walls < 230 && i % 13 == 5) {
-      lump.resize(4096);
-      for (size_t k = 0; k < lump.size(); k++) lump[k] = (unsigned char)(k / 64 + Next() % 8);
-      snprintf(name, sizeof(name), "WALL%03d", walls++);
-    } else if (sprites < 850 && (i % 7 < 2 || i % 11 == 3)) {
-      lump = MakeSprite();
-      snprintf(name, sizeof(name), "SPR%04d", sprites++);
-    } else {
-      // Sounds, levels, text: a size with a long tail, about 12 KB on average.
-      size_t size = 1000 + Next() % 10500 + (Next() % 10 == 0 ? 40000 + Next() % 30000 : 0);
-      lump.resize(size);
-      for (size_t k = 0; k < size; k++) lump[k] = (unsigned char)(128 + (int)(Next() % 64) - 32);
-      snprintf(name, sizeof(name), "RAW%04d", raws++);
-    }
-    wad.Lump(name, lump);
-  }
+  int counts[4];
+  MixedBenchLumps(&wad, counts);
   if (!wad.Finish()) return 0;
-  printf("WAD: %d lumps, %.1f MB: %d sprites, %d walls, %d raw, %d markers\n", total,
-         wad.Size() / 1e6, sprites, walls, raws, markers);
+  printf("WAD: %d lumps, %.1f MB: %d sprites, %d walls, %d raw, %d markers\n", 3000,
+         wad.Size() / 1e6, counts[0], counts[1], counts[2], counts[3]);
   return 1;
 }
 

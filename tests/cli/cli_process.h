@@ -34,6 +34,9 @@ struct ZarnRun {
   // as on a full disk, or with killedbylimit kills zarn (SIGXFSZ) there.
   long long filesizelimit = -1;
   bool killedbylimit = false;
+  // An address-space limit in bytes (RLIMIT_AS), -1 for none: memory past
+  // it cannot be had.
+  long long addressspacelimit = -1;
 };
 
 struct ZarnResult {
@@ -101,6 +104,10 @@ inline ZarnResult RunZarn(const ZarnRun& run) {
       signal(SIGXFSZ, run.killedbylimit ? SIG_DFL : SIG_IGN);
       struct rlimit limit = {(rlim_t)run.filesizelimit, (rlim_t)run.filesizelimit};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(124);
+    }
+    if (run.addressspacelimit >= 0) {
+      struct rlimit limit = {(rlim_t)run.addressspacelimit, (rlim_t)run.addressspacelimit};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(124);
     }
     // Root opens read-only files for update; an ordinary user does not.
     if (run.unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);

@@ -114,7 +114,7 @@ inline Bytes BuildRawWad(int64_t numlumps, int64_t infotableofs, const std::vect
 }
 
 // Writes a WAD in the maker's layout, lump by lump, to a byte vector or to
-// a file: a lump's bytes may come in several pieces (Data), then EndLump
+// a file: a lump's bytes may come in several pieces (Data, Zeros), then EndLump
 // names it. Finish writes the directory and the header's fields and gives 1
 // when every byte reached its place. Written to a file, only the directory
 // is held in memory, so a WAD of any size costs what its entries do.
@@ -138,6 +138,20 @@ class WadWriter {
     at_ += size;
   }
   void Data(const Bytes& bytes) { Data(bytes.data(), bytes.size()); }
+  // size zero bytes of the open lump; in a file they are a hole, never
+  // written, so a lump of gigabytes costs neither time nor disk.
+  void Zeros(int64_t size) {
+    if (out_) {
+      out_->insert(out_->end(), (size_t)size, 0);
+    } else if (file_ && size) {
+#ifdef _WIN32
+      ok_ = _fseeki64(file_, size, SEEK_CUR) == 0 && ok_;
+#else
+      ok_ = fseeko(file_, (off_t)size, SEEK_CUR) == 0 && ok_;
+#endif
+    }
+    at_ += size;
+  }
   void EndLump(const std::string& name) {
     int64_t size = at_ - start_;
     entries_.push_back({size ? start_ : 0, size, name});

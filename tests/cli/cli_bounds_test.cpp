@@ -1,0 +1,176 @@
+// cli_bounds_test.cpp: zarn in bounded memory. Under an address-space limit
+// well below what holding the input would take (a directory of a million
+// entries, a lump larger than the limit), list, gallery, extract and build
+// finish and write what they always wrote; where memory does run out, the
+// run ends with one line and status 1 and leaves nothing behind.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "app/palette.h"
+#include "archive_fixture.h"
+#include "cli_process.h"
+#include "tests/common/wad_builder.h"
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+const bool kSanitized = true;  // the sanitizer's shadow memory needs the address space
+#else
+const bool kSanitized = false;
+#endif
+
+const long long kLimit = 40LL << 20;
+
+long long FileSize(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? (long long)st.st_size : -1;
+}
+
+// The bytes of two files are the same, read in pieces.
+bool SameBytes(const std::string& a, const std::string& b) {
+  FILE* fa = fopen(a.c_str(), "rb");
+  FILE* fb = fopen(b.c_str(), "rb");
+  bool same = fa && fb;
+  std::vector<char> x(1 << 16), y(1 << 16);
+  while (same) {
+    size_t n = fread(x.data(), 1, x.size(), fa), m = fread(y.data(), 1, y.size(), fb);
+    same = n == m && memcmp(x.data(), y.data(), n) == 0;
+    if (n == 0) break;
+  }
+  if (fa) fclose(fa);
+  if (fb) fclose(fb);
+  return same;
+}
+
+ZarnResult Limited(const std::vector<std::string>& args) {
+  ZarnRun run;
+  run.args = args;
+  run.addressspacelimit = kLimit;
+  return RunZarn(run);
+}
+
+std::string WriteWad(const TempDir& dir, const std::string& name, long long entries, long long lumpmib) {
+  std::string path = dir / name;
+  WadWriter wad(path);
+  for (long long i = 0; i < entries; i++) wad.EndLump("E" + std::to_string(i % 10000000));
+  if (lumpmib > 0) {
+    wad.Zeros(lumpmib << 20);
+    wad.EndLump("BIGLUMP");
+  }
+  EXPECT_TRUE(wad.Finish());
+  return path;
+}
+
+TEST(ZarnBounds, AMillionEntriesAndALumpLargerThanTheMemoryAllowed) {
+  if (kSanitized) GTEST_SKIP() << "an address-space limit cannot be run under the sanitizer";
+  TempDir dir;
+  std::string entries = WriteWad(dir, "entries.wad", 1000000, 0);
+  std::string big = WriteWad(dir, "big.wad", 0, 48);
+
+  ZarnResult r = Limited({"list", entries});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 1000000u);
+  EXPECT_EQ(lines.back(), "999999  E999999            0           0");
+
+  r = Limited({"gallery", entries, dir / "entries.html"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string page = SlurpFile(dir / "entries.html");
+  EXPECT_NE(page.find("1,000,000 lumps &middot; 0 walls"), std::string::npos);
+  EXPECT_NE(page.find("<span class=\"idx\">999999</span> <span class=\"name\">E999999</span></h2>"),
+            std::string::npos);
+  EXPECT_EQ(page.substr(page.size() - 8), "</html>\n");
+
+  r = Limited({"extract", entries, dir / "entries"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  // The lines above the lump lines start with '#'; one line per entry.
+  size_t lumplines = 0;
+  for (const std::string& line : Lines(SlurpFile(dir / "entries/manifest.txt"))) {
+    lumplines += !line.empty() && line[0] != '#';
+  }
+  EXPECT_EQ(lumplines, 1000000u);
+
+  r = Limited({"list", big});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "    0  BIGLUMP     50331648          12\n");
+  r = Limited({"gallery", big, dir / "big.html"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(SlurpFile(dir / "big.html").find("50,331,648 bytes &middot; other</p><p class=\"why\">not drawn"),
+            std::string::npos);
+  r = Limited({"extract", big, dir / "big"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(FileSize(dir / "big/BIGLUMP.lmp"), 48LL << 20);
+  r = Limited({"build", dir / "big", dir / "back.wad"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(SameBytes(big, dir / "back.wad"));
+}
+
+TEST(ZarnBounds, MemoryThatRunsOutIsOneLineAndNothingLeft) {
+  if (kSanitized) GTEST_SKIP() << "an address-space limit cannot be run under the sanitizer";
+  TempDir dir;
+  // Lumps up to 32 MiB are read whole to be told pictures from raw lumps.
+  std::string wad = WriteWad(dir, "raw.wad", 0, 30);
+  ZarnResult r = Limited({"extract", wad, dir / "out"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "zarn: extract: there is not enough memory for lump 0 (BIGLUMP)\n");
+  EXPECT_EQ(FileSize(dir / "out"), -1);
+  // With the memory it needs, the same extract is whole.
+  r = Zarn({"extract", wad, dir / "out"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(FileSize(dir / "out/BIGLUMP.lmp"), 30LL << 20);
+}
+
+// build gives back an unchanged picture's original without decoding it,
+// by the digests extract kept in originals/pictures.sum. Whatever the folder
+// holds, the WAD is the one build makes when it decodes every picture (the
+// digests removed): unchanged, a manifest line edited, another palette, a
+// picture or an original changed, both picture formats.
+TEST(ZarnBounds, BuildByTheDigestsIsTheBuildThatDecodes) {
+  TempDir dir;
+  std::string wad = dir / "every.wad";
+  ASSERT_TRUE(WriteWadFile(wad, BuildWad(EveryKindOfLump())));
+  Bytes reversed(768);
+  for (size_t i = 0; i < 768; i++) reversed[i] = kGamePaletteData[767 - i];
+  ASSERT_TRUE(WriteWadFile(dir / "reversed.pal", reversed));
+  struct Edit {
+    const char* what;
+    std::string command;  // run in the folder, %d the picture format's extension
+  };
+  const Edit edits[] = {
+      {"nothing", ""},
+      {"a sprite's origsize", "sed -i 's/^BALLA0 .*origsize=128/&0/' manifest.txt"},
+      {"a picture replaced by another", "cp BRICK1.%s Door.%s"},
+      {"an original", "printf x | dd of=originals/BRICK1.lmp bs=1 seek=9 conv=notrunc 2>/dev/null"},
+      {"the palette", ""},
+  };
+  for (const char* format : {"png", "pcx"}) {
+    for (const Edit& edit : edits) {
+      std::string label = std::string(format) + ", " + edit.what;
+      std::string out = dir / "out";
+      ASSERT_EQ(system(("rm -rf '" + out + "'").c_str()), 0);
+      ZarnResult r = Zarn({"extract", "--format", format, wad, out});
+      ASSERT_EQ(r.status, 0) << label << ": " << r.err;
+      std::string command = edit.command;
+      for (size_t at; (at = command.find("%s")) != std::string::npos;) command.replace(at, 2, format);
+      if (!command.empty()) {
+        ASSERT_EQ(system(("cd '" + out + "' && " + command).c_str()), 0) << label;
+      }
+      std::vector<std::string> args = {"build"};
+      if (std::string(edit.what) == "the palette") args = {"build", "--palette", dir / "reversed.pal"};
+      args.insert(args.end(), {out, dir / "built.wad"});
+      ZarnResult fast = Zarn(args);
+      Bytes fastwad = ReadFileBytes(dir / "built.wad");
+      ASSERT_EQ(system(("rm -f '" + out + "/originals/pictures.sum' '" + dir / "built.wad'").c_str()), 0);
+      ZarnResult slow = Zarn(args);
+      EXPECT_EQ(fast.status, slow.status) << label;
+      EXPECT_EQ(fast.out, slow.out) << label;
+      EXPECT_EQ(fast.err, slow.err) << label;
+      EXPECT_EQ(fastwad, ReadFileBytes(dir / "built.wad")) << label;
+      if (std::string(edit.what) == "nothing") {
+        EXPECT_EQ(fastwad, ReadFileBytes(wad)) << label;
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+#!/bin/bash
+# bench-bounds.sh: what the archive commands cost on the inputs that could
+# make them grow, natively and for zarn.exe under Wine: time and peak
+# memory (the largest resident size of the run, from /usr/bin/time) of
+#   list, gallery, extract and build of a WAD of a million zero-size entries
+#     (16 MiB of directory);
+#   list and gallery of a WAD of one raw lump of 1.5 GiB, a hole in the file,
+#     and extract and build of one of 64 MiB and one of 256 MiB (the same
+#     memory for both: extract and build copy a raw lump in blocks);
+#   extract and build of 20,000 lumps that are all named A;
+# and, on the WAD of 3,000 lumps that archive_bench times, extract to PNG
+# beside cp -r of the folder it writes, and build beside cat of that folder's
+# files into one file (the best of RUNS, default 3).
+#   tools/bench-bounds.sh [RUNS]     (ZARN, ZARNEXE: other programs to time)
+# Each result is one line:
+#   run: WHAT | WHERE | S s | M MiB | status N
+#   copy: WHAT | native | S s             (cp -r and cat, the references)
+# Needs build/native (zarn, bench/make_bench_wads); the Wine lines are left
+# out when build/win32/zarn.exe is missing. Under Wine the peak memory is
+# that of the Windows process with Wine's own share (the line "wine
+# --version" gives what Wine alone costs).
+set -u
+cd "$(dirname "$0")/.."
+runs=${1:-3}
+zarn=${ZARN:-build/native/zarn}
+zarnexe=${ZARNEXE:-build/win32/zarn.exe}
+gen=build/native/bench/make_bench_wads
+for need in "$zarn" "$gen" /usr/bin/time; do
+  [ -x "$need" ] || { echo "bench-bounds: $need is missing (make native)" >&2; exit 1; }
+done
+work=$(mktemp -d /tmp/zarn-bounds-bench-XXXXXX)
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+ownprefix=
+if [ -z "${WINEPREFIX:-}" ]; then
+  ownprefix=$work/prefix
+  export WINEPREFIX=$ownprefix
+fi
+cleanup() {
+  [ -n "$ownprefix" ] && [ -d "$ownprefix" ] && wineserver -k 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
+
+# once WHERE OUT CMD...: runs CMD once (a zarn.exe command under Wine when
+# WHERE is Wine, its paths given in Windows form by the caller), its output
+# to OUT; sets secs, mib and status.
+once() {
+  local where=$1 out=$2
+  shift 2
+  local prefix=()
+  [ "$where" = Wine ] && prefix=(wine)
+  /usr/bin/time -f '%e %M' -o "$work/time" "${prefix[@]}" "$@" >"$out" 2>"$work/stderr"
+  status=$?
+  read -r secs kib <"$work/time" 2>/dev/null || { secs=0; kib=0; }
+  # /usr/bin/time writes "Command exited with non-zero status N" first.
+  if ! [[ $secs =~ ^[0-9.]+$ ]]; then read -r secs kib < <(tail -n1 "$work/time"); fi
+  mib=$(echo "scale=1; $kib / 1024" | bc)
+}
+
+# measure WHAT WHERE CLEAN CMD...: the best time of $n runs (RUNS for the
+# figures of speed, 1 for the large inputs) and the largest peak; CLEAN (a
+# path, or "") is removed before each run.
+n=1
+measure() {
+  local what=$1 where=$2 clean=$3
+  shift 3
+  local best= peak=0 last=0
+  for _ in $(seq "$n"); do
+    [ -n "$clean" ] && rm -rf "$clean"
+    # A file, not /dev/null: Wine writes the NUL device a line at a time.
+    once "$where" "$work/stdout" "$@"
+    last=$status
+    if [ -z "$best" ] || [ "$(echo "$secs < $best" | bc)" = 1 ]; then best=$secs; fi
+    if [ "$(echo "$mib > $peak" | bc)" = 1 ]; then peak=$mib; fi
+  done
+  echo "run: $what | $where | $best s | $peak MiB | status $last"
+  if [ "$last" != 0 ]; then sed 's/^/  says: /' "$work/stderr" | head -n 3; fi
+}
+
+# best CMD...: the best wall-clock seconds of RUNS of a shell command.
+best_of() {
+  local best=
+  for _ in $(seq "$runs"); do
+    eval "$2"
+    local s e
+    s=$(date +%s.%N)
+    eval "$1"
+    e=$(date +%s.%N)
+    local t
+    t=$(echo "$e - $s" | bc)
+    if [ -z "$best" ] || [ "$(echo "$t < $best" | bc)" = 1 ]; then best=$t; fi
+  done
+  printf '%.3f' "$best"
+}
+
+echo "bench-bounds: making the WADs ..." >&2
+"$gen" entries "$work/million.wad" 1000000 >/dev/null
+"$gen" sparse "$work/huge.wad" 1536 >/dev/null
+"$gen" sparse "$work/lump64.wad" 64 >/dev/null
+"$gen" sparse "$work/lump256.wad" 256 >/dev/null
+"$gen" samename "$work/same.wad" 20000 >/dev/null
+"$gen" mixed "$work/mixed.wad" >/dev/null
+
+wheres=(native)
+if [ -f "$zarnexe" ] && command -v wine >/dev/null; then
+  [ -n "$ownprefix" ] && wineboot -i >/dev/null 2>&1
+  # One wineserver for every run, so that none pays for starting it.
+  wineserver -p 2>/dev/null
+  wheres+=(Wine)
+fi
+
+for where in "${wheres[@]}"; do
+  if [ "$where" = Wine ]; then
+    z=$zarnexe
+    p() { winpath "$1"; }
+    measure "zarn.exe --version (Wine alone)" Wine "" "$z" --version
+  else
+    z=$zarn
+    p() { printf '%s' "$1"; }
+  fi
+  w=$work/$where
+  mkdir -p "$w"
+  echo "bench-bounds: $where ..." >&2
+  measure "list, 1,000,000 entries" "$where" "" "$z" list "$(p "$work/million.wad")"
+  measure "gallery, 1,000,000 entries" "$where" "$w/million.html" "$z" gallery "$(p "$work/million.wad")" "$(p "$w/million.html")"
+  measure "extract, 1,000,000 entries" "$where" "$w/million" "$z" extract "$(p "$work/million.wad")" "$(p "$w/million")"
+  measure "build, 1,000,000 entries" "$where" "$w/million-back.wad" "$z" build "$(p "$w/million")" "$(p "$w/million-back.wad")"
+  rm -rf "$w/million" "$w/million.html" "$w/million-back.wad"
+  measure "list, one lump of 1.5 GiB" "$where" "" "$z" list "$(p "$work/huge.wad")"
+  measure "gallery, one lump of 1.5 GiB" "$where" "$w/huge.html" "$z" gallery "$(p "$work/huge.wad")" "$(p "$w/huge.html")"
+  for size in 64 256; do
+    measure "extract, one lump of $size MiB" "$where" "$w/lump$size" "$z" extract "$(p "$work/lump$size.wad")" "$(p "$w/lump$size")"
+    measure "build, one lump of $size MiB" "$where" "$w/lump$size-back.wad" "$z" build "$(p "$w/lump$size")" "$(p "$w/lump$size-back.wad")"
+    rm -rf "$w/lump$size" "$w/lump$size-back.wad"
+  done
+  measure "extract, 20,000 lumps named A" "$where" "$w/same" "$z" extract "$(p "$work/same.wad")" "$(p "$w/same")"
+  measure "build, 20,000 lumps named A" "$where" "$w/same-back.wad" "$z" build "$(p "$w/same")" "$(p "$w/same-back.wad")"
+  rm -rf "$w/same" "$w/same-back.wad"
+
+  # The 3,000 lumps: extract to PNG beside cp -r of the folder it writes,
+  # build beside cat of that folder's files, each the best of RUNS.
+  n=$runs
+  measure "extract png, 3,000 lumps" "$where" "$w/mixed" "$z" extract --format png "$(p "$work/mixed.wad")" "$(p "$w/mixed")"
+  measure "build, 3,000 lumps" "$where" "$w/mixed-back.wad" "$z" build "$(p "$w/mixed")" "$(p "$w/mixed-back.wad")"
+  if ! cmp -s "$work/mixed.wad" "$w/mixed-back.wad" 2>/dev/null; then
+    [ -f "$w/mixed-back.wad" ] && echo "bench-bounds: the built WAD differs from the WAD extracted" >&2
+  fi
+  n=1
+  if [ "$where" = native ]; then
+    cp_s=$(best_of "cp -r '$w/mixed' '$w/copy'" "rm -rf '$w/copy'")
+    cat_s=$(best_of "find '$w/mixed' -type f -print0 | sort -z | xargs -0 cat >'$w/cat.out'" "rm -f '$w/cat.out'")
+    echo "copy: cp -r of the folder extract wrote | native | $cp_s s"
+    echo "copy: cat of that folder's files | native | $cat_s s"
+  fi
+  rm -rf "$w"
+done

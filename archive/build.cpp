@@ -33,6 +33,7 @@ typedef struct BuildRun {
   // wrote them.
   std::unordered_map<std::string, std::pair<uint64_t, uint64_t> > digests;
   unsigned char identification[4];
+  int mirrored;                   // originals/ mirrors the subfolders (the manifest's format)
   ArchiveReport* report;
 } BuildRun;
 
@@ -105,17 +106,22 @@ static int AddRaw(BuildRun* run, const ManifestEntry& entry, size_t entries) {
   return ok;
 }
 
-// Where in the folder extract kept the original bytes for a picture file
-// directly in it; "" for a file in a subfolder, which has none.
-static std::string OriginalFile(const std::string& file) {
-  if (file.find('/') != std::string::npos) return "";
+// Where in the folder extract kept the original bytes of a picture file:
+// originals/ holds them in the picture's subfolders (S/BALLA0.png,
+// originals/S/BALLA0.lmp). A manifest of a format before the mirror has
+// none for a file in a subfolder: "".
+static std::string OriginalFile(const BuildRun* run, const std::string& file) {
+  size_t slash = file.rfind('/');
+  if (slash != std::string::npos && !run->mirrored) return "";
   size_t dot = file.rfind('.');
-  std::string stem = dot == std::string::npos ? file : file.substr(0, dot);
+  std::string stem = dot == std::string::npos || (slash != std::string::npos && dot < slash)
+                         ? file
+                         : file.substr(0, dot);
   return std::string(ORIGINALS_FOLDER) + "/" + stem + ".lmp";
 }
 
 static int ReadOriginal(BuildRun* run, const std::string& file, std::vector<unsigned char>* lump) {
-  std::string original = OriginalFile(file);
+  std::string original = OriginalFile(run, file);
   std::string ignored;
   return !original.empty() && FolderFileProblem(run, original).empty() &&
          ReadWholeFile(run->dir + "/" + original, MAX_PICTURE_FILE, lump, &ignored);
@@ -410,7 +416,7 @@ static int OutputIsFree(BuildRun* run, const char* outpath, const char* palettep
   for (size_t i = 0; i < entries.size(); i++) {
     const ManifestEntry& entry = entries[i];
     if (entry.kind == LUMP_EMPTY) continue;
-    std::string original = OriginalFile(entry.file);
+    std::string original = OriginalFile(run, entry.file);
     if (!LeavesInput(run, entry.line, run->dir + "/" + entry.file, "", entry.file) ||
         (!original.empty() && !LeavesInput(run, entry.line, run->dir + "/" + original, "", entry.file))) {
       return 0;
@@ -446,6 +452,7 @@ static int BuildInto(BuildRun& run, const char* outpath, const unsigned char* pa
   error = FolderFileProblem(&run, MANIFEST_FILE);
   if (!error.empty()) return Fail(&run, 0, manifestpath + ": " + error);
   if (!ReadManifestFile(manifestpath.c_str(), &settings, &entries, &report->error)) return 0;
+  run.mirrored = settings.format >= FIRST_MIRRORED_FORMAT;
   memcpy(run.identification, settings.signature ? settings.identification
                                                 : (const unsigned char*)"IWAD", 4);
   if (pwad) memcpy(run.identification, "PWAD", 4);
@@ -477,6 +484,7 @@ int BuildWad(const char* dirpath, const char* outpath, const unsigned char* pale
   run.dir = dirpath;
   while (run.dir.size() > 1 && (run.dir.back() == '/' || run.dir.back() == '\\')) run.dir.pop_back();
   run.written = 0;
+  run.mirrored = 0;
   run.report = report;
   run.out.fd = -1;
   run.out.stream = 0;

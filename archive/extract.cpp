@@ -6,9 +6,14 @@
 // found in use), copies raw lumps and writes the manifest line by line;
 // walls and sprites go through a bounded queue to workers that encode them
 // on the other cores and write the picture and its original into the files
-// made for them. Per entry the run keeps its stem among the names taken
-// and the names of the files it made (to take the extract back whole on a
-// failure), nothing more.
+// made for them. The entries of a section go into a folder named after it
+// (S/ for S_START ... S_END), nested sections into nested folders, and
+// their originals into the same folders under originals/; sections are
+// found as diff and merge find them (wad_entries.h), one entry at a time.
+// Per entry the run keeps its stem among the names taken in its folder and
+// the paths of the files it made (to take the extract back whole on a
+// failure), nothing more; per section open, a few numbers; per folder, its
+// path and its names.
 #include <errno.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -17,6 +22,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -26,6 +32,7 @@
 #include "archive/archive.h"
 #include "archive/file_bytes.h"
 #include "archive/lump_name_text.h"
+#include "archive/wad_entries.h"
 #include "picture/sprite.h"
 #include "wad/lump_names.h"
 #include "wad/wad_directory.h"
@@ -49,10 +56,9 @@ static std::string Folded(const std::string& text) {
   return folded;
 }
 
-// The lump's name as a file name, before any ~N.
-static std::string BaseStem(const unsigned char name[8]) {
-  size_t length = 0;
-  while (length < 8 && name[length] != 0) length++;
+// Bytes of a name as a file or folder name: each byte a plain file name
+// cannot hold as %HH.
+static std::string EscapedName(const unsigned char* name, size_t length) {
   std::string stem;
   for (size_t i = 0; i < length; i++) {
     unsigned char c = name[i];
@@ -73,6 +79,13 @@ static std::string BaseStem(const unsigned char name[8]) {
     stem += rest;
   }
   return stem;
+}
+
+// The lump's name as a file name, before any ~N.
+static std::string BaseStem(const unsigned char name[8]) {
+  size_t length = 0;
+  while (length < 8 && name[length] != 0) length++;
+  return EscapedName(name, length);
 }
 
 // base~N for the first N from the stem's own counter on that is not taken;
@@ -98,8 +111,34 @@ std::string NextLumpFileStem(const unsigned char name[8], StemsTaken* taken) {
 
 enum {
   // Names found in use, one after another, before a lump's file is given up.
-  MAX_STEM_TRIES = 64
+  MAX_STEM_TRIES = 64,
+  // The longest path of a section's folder in DIR, its slashes counted: a
+  // section nested deeper keeps its entries in the folder around it, so
+  // that every path stays well inside what a manifest's FILE and both
+  // platforms take.
+  MAX_FOLDER_PATH = 64
 };
+
+// A folder the entries go into: DIR itself (the first), or a section's.
+// X has at most two bytes (X_START fills a name's eight), so a folder's
+// name never holds a dot, and no file's name (which has its extension)
+// nor originals can be one.
+typedef struct EntryFolder {
+  int32_t parent;                     // -1 for DIR
+  std::string path;                   // relative to DIR, closed by '/'; "" for DIR
+  int mirrored;                       // originals/ + path is made
+  std::unique_ptr<StemsTaken> taken;  // the stems of its files, from the first one
+} EntryFolder;
+
+// The folders of the walk and the sections open. A section met again in
+// the same folder, letter case ignored (S_START, later s_start), goes on
+// in the folder made for the first, as diff and merge pair its entries.
+typedef struct FolderTree {
+  SectionWalk sections;
+  std::vector<EntryFolder> folders;
+  std::map<std::string, int32_t> byname;  // the parent's number, '/', X folded: the folder
+  std::deque<int32_t> open;               // for each section open, the folder of its entries
+} FolderTree;
 
 // A wall or sprite on its way to a worker, with the files made for it, and
 // what the worker made of it.
@@ -137,7 +176,7 @@ typedef struct ExtractRun {
   ArchiveReport* report;
   int inuse;                      // the last file could not be made because its name is in use
   std::mutex lock;                // guards what follows
-  std::string written;            // file names made in dir, each closed by a NUL
+  std::string written;            // paths made in dir, each closed by a NUL (a folder's by '/' too)
   int32_t failedat;               // the entry of the first failure, INT32_MAX while none
   std::string failure;            // its message
   std::vector<PictureDone> done;  // the pictures written
@@ -325,10 +364,32 @@ static void Worker(ExtractRun* run) {
   }
 }
 
+// The workers, started with the first lump that has bytes for them: a WAD
+// of markers and empty entries alone starts none, and keeps for its walk
+// the memory their stacks would take.
+typedef struct WorkerPool {
+  size_t wanted;
+  int started;
+  std::vector<std::thread> threads;
+} WorkerPool;
+
+static void StartWorkers(ExtractRun* run, WorkerPool* pool) {
+  if (pool->started) return;
+  pool->started = 1;
+  for (size_t i = 0; i < pool->wanted; i++) {
+    try {
+      pool->threads.emplace_back(Worker, run);
+    } catch (...) {
+      break;  // fewer workers, or none: the walk writes what they cannot
+    }
+  }
+}
+
 // Hands a picture to the workers, waiting for room; without workers it is
 // written here.
-static void QueuePicture(ExtractRun* run, size_t workers, PictureJob* job) {
-  if (workers == 0) {
+static void QueuePicture(ExtractRun* run, WorkerPool* workers, PictureJob* job) {
+  StartWorkers(run, workers);
+  if (workers->threads.empty()) {
     RunJob(run, job);
     return;
   }
@@ -359,31 +420,101 @@ static int FlushManifest(ExtractRun* run, ManifestOut* manifest, int whole) {
                             FileErrorText(errno));
 }
 
-// Takes back the files made since mark (the length of run->written then).
+// Removes what the path made in dir was: a file, or a folder (its path
+// closed by '/'), which is empty by then.
+static void TakeBackPath(ExtractRun* run, const std::string& path) {
+  if (!path.empty() && path.back() == '/') {
+    RemoveFolder((run->dir + "/" + path.substr(0, path.size() - 1)).c_str());
+  } else {
+    DeletePath((run->dir + "/" + path).c_str());
+  }
+}
+
+// Takes back what was made since mark (the length of run->written then),
+// newest first.
 static void TakeBackSince(ExtractRun* run, size_t mark) {
   std::lock_guard<std::mutex> hold(run->lock);
   while (run->written.size() > mark) {
     size_t start = run->written.rfind('\0', run->written.size() - 2);
     start = start == std::string::npos ? 0 : start + 1;
     if (start < mark) start = mark;
-    DeletePath((run->dir + "/" + run->written.substr(start, run->written.size() - 1 - start)).c_str());
+    TakeBackPath(run, run->written.substr(start, run->written.size() - 1 - start));
     run->written.resize(start);
   }
 }
 
-// Makes the files of a lump under stem: the lump's own, and for a picture
-// its original. The folder was empty, yet under Windows a file made earlier
-// can hold, as its short 8.3 name, the very name this lump's file is to
-// have: creating it then fails as in use, and the lump takes the next ~N.
+// Makes the folder path (relative to dir, closed by '/'), new, to be taken
+// back with the rest.
+static int MakeNewFolder(ExtractRun* run, int32_t index, const std::string& path) {
+  std::string full = run->dir + "/" + path.substr(0, path.size() - 1);
+  if (!MakeFolder(full.c_str())) {
+    return FailWithCause(run, index, "cannot make the folder " + full, CreateErrorText(full.c_str(), errno));
+  }
+  std::lock_guard<std::mutex> hold(run->lock);
+  run->written += path;
+  run->written += '\0';
+  return 1;
+}
+
+// originals/ + the folder's path, made where it is not yet, its parents
+// first: the originals of its pictures go there.
+static int MirrorFolder(ExtractRun* run, FolderTree* tree, int32_t folder, int32_t index) {
+  EntryFolder& made = tree->folders[(size_t)folder];
+  if (made.mirrored) return 1;
+  if (!MirrorFolder(run, tree, made.parent, index)) return 0;
+  std::string path = std::string(ORIGINALS_FOLDER) + "/" + tree->folders[(size_t)folder].path;
+  if (!MakeNewFolder(run, index, path)) return 0;
+  tree->folders[(size_t)folder].mirrored = 1;
+  return 1;
+}
+
+// The folder of the section that START marker index opens, in the folder
+// parent: the one a section of the same name had there before, else a new
+// one; parent itself when the folder's path would be too long.
+static int OpenSectionFolder(ExtractRun* run, FolderTree* tree, int32_t index, int32_t parent,
+                             const SectionStep& step) {
+  std::string key = std::to_string(parent) + "/" + step.folded;
+  std::map<std::string, int32_t>::const_iterator known = tree->byname.find(key);
+  if (known != tree->byname.end()) {
+    tree->open.push_back(known->second);
+    return 1;
+  }
+  std::string path = tree->folders[(size_t)parent].path +
+                     EscapedName((const unsigned char*)step.name.data(), step.name.size()) + "/";
+  if (path.size() > MAX_FOLDER_PATH) {
+    tree->open.push_back(parent);
+    return 1;
+  }
+  if (!MakeNewFolder(run, index, path)) return 0;
+  EntryFolder folder;
+  folder.parent = parent;
+  folder.path = path;
+  folder.mirrored = 0;
+  tree->folders.push_back(std::move(folder));
+  int32_t made = (int32_t)tree->folders.size() - 1;
+  tree->byname[key] = made;
+  tree->open.push_back(made);
+  return 1;
+}
+
+// Makes the files of a lump under stem in its folder: the lump's own, and
+// for a picture its original, in the folder's mirror under originals/. The
+// folder was empty, yet under Windows a file made earlier can hold, as its
+// short 8.3 name, the very name this lump's file is to have: creating it
+// then fails as in use, and the lump takes the next ~N.
 static int MakeLumpFiles(ExtractRun* run, int32_t index, const ManifestEntry& line,
-                         StemsTaken* taken, PictureJob* job, std::string* stem) {
+                         FolderTree* tree, int32_t folder, PictureJob* job, std::string* stem) {
   const char* extension = line.kind == LUMP_RAW ? ".lmp" : run->format == PICTURE_PNG ? ".png" : ".pcx";
+  if (line.kind != LUMP_RAW && !MirrorFolder(run, tree, folder, index)) return 0;
+  EntryFolder& in = tree->folders[(size_t)folder];
+  if (!in.taken) in.taken.reset(new StemsTaken);
+  StemsTaken* taken = in.taken.get();
   *stem = LumpFileStem(line.name.bytes, taken);
   for (int tries = 1;; tries++) {
     size_t mark = run->written.size();
     run->inuse = 0;
-    job->file = *stem + extension;
-    job->original = line.kind == LUMP_RAW ? "" : std::string(ORIGINALS_FOLDER) + "/" + *stem + ".lmp";
+    job->file = in.path + *stem + extension;
+    job->original = line.kind == LUMP_RAW ? "" : std::string(ORIGINALS_FOLDER) + "/" + in.path + *stem + ".lmp";
     int mayretry = tries < MAX_STEM_TRIES;
     if (CreateNewFile(run, index, job->file, &job->filefd, mayretry)) {
       if (line.kind == LUMP_RAW ||
@@ -399,10 +530,10 @@ static int MakeLumpFiles(ExtractRun* run, int32_t index, const ManifestEntry& li
   }
 }
 
-// One directory entry into the folder and its manifest line: a raw lump
+// One directory entry into its folder and its manifest line: a raw lump
 // copied here, a picture handed to the workers.
-static int ExtractEntry(ExtractRun* run, int wad, const WadEntry& entry, int32_t index, size_t workers,
-                        StemsTaken* taken, ManifestEntry* line) {
+static int ExtractEntry(ExtractRun* run, int wad, const WadEntry& entry, int32_t index, WorkerPool* workers,
+                        FolderTree* tree, int32_t folder, ManifestEntry* line) {
   ArchiveCounts* counts = &run->report->counts;
   line->name = entry.name;  // all 8 bytes, those after a NUL too
   line->line = 0;
@@ -423,7 +554,7 @@ static int ExtractEntry(ExtractRun* run, int wad, const WadEntry& entry, int32_t
   }
   line->kind = kind;
   std::string stem;
-  if (!MakeLumpFiles(run, index, *line, taken, &job, &stem)) return 0;
+  if (!MakeLumpFiles(run, index, *line, tree, folder, &job, &stem)) return 0;
   line->file = job.file;
   if (kind == LUMP_RAW) {
     counts->raws++;
@@ -493,14 +624,8 @@ static int PrepareFolder(ExtractRun* run) {
 }
 
 static void TakeBack(ExtractRun* run) {
-  // Newest first, as they were made.
-  std::vector<std::string> names;
-  for (size_t at = 0; at < run->written.size();) {
-    size_t end = run->written.find('\0', at);
-    names.push_back(run->written.substr(at, end - at));
-    at = end + 1;
-  }
-  for (size_t i = names.size(); i-- > 0;) DeletePath((run->dir + "/" + names[i]).c_str());
+  // Newest first, as they were made: a folder's files before the folder.
+  TakeBackSince(run, 0);
   if (run->madeoriginals) RemoveFolder((run->dir + "/" + ORIGINALS_FOLDER).c_str());
   if (run->madedir) RemoveFolder(run->dir.c_str());
 }
@@ -543,20 +668,20 @@ static int WriteDigests(ExtractRun* run) {
 
 // The second walk, with the workers running beside it.
 static int WriteEntries(ExtractRun* run, int wad, const WadDirectory* dir, ManifestOut* manifest) {
-  std::vector<std::thread> workers;
+  WorkerPool workers;
   unsigned cores = std::thread::hardware_concurrency();
-  size_t wanted = cores > 1 ? std::min<size_t>(cores - 1, MAX_WORKERS) : 0;
+  workers.wanted = cores > 1 ? std::min<size_t>(cores - 1, MAX_WORKERS) : 0;
+  workers.started = 0;
   // The PCX writer works in one shared buffer (and is quick): one at a time.
-  if (run->format != PICTURE_PNG) wanted = 0;
-  for (size_t i = 0; i < wanted; i++) {
-    try {
-      workers.emplace_back(Worker, run);
-    } catch (...) {
-      break;  // fewer workers, or none: the walk writes what they cannot
-    }
-  }
-  StemsTaken taken;
-  taken.stems.insert(ORIGINALS_FOLDER);
+  if (run->format != PICTURE_PNG) workers.wanted = 0;
+  FolderTree tree;
+  BeginSectionWalk(&tree.sections);
+  tree.folders.resize(1);
+  tree.folders[0].parent = -1;
+  tree.folders[0].mirrored = 1;  // originals/ itself, made with DIR
+  tree.folders[0].taken.reset(new StemsTaken);
+  tree.folders[0].taken->stems.insert(ORIGINALS_FOLDER);
+  SectionStep step;
   WadSource source = WadSourceFromHandle(wad);
   WadEntryWalk walk;
   BeginWadEntries(&walk, &source, dir);
@@ -568,7 +693,12 @@ static int WriteEntries(ExtractRun* run, int wad, const WadDirectory* dir, Manif
     while ((got = NextWadEntry(&walk, &entry)) > 0) {
       int32_t index = WadEntryIndex(&walk);
       try {
-        if (!ExtractEntry(run, wad, entry, index, workers.size(), &taken, &line) ||
+        // A marker stands in the folder around its section.
+        StepSectionWalk(&tree.sections, entry.name, &step);
+        if (step.marker == MARKER_END) tree.open.resize(tree.sections.open.size());
+        int32_t folder = tree.open.empty() ? 0 : tree.open.back();
+        if (!ExtractEntry(run, wad, entry, index, &workers, &tree, folder, &line) ||
+            (step.marker == MARKER_START && !OpenSectionFolder(run, &tree, index, folder, step)) ||
             FailedBefore(run, index + 1)) {
           break;
         }
@@ -588,7 +718,7 @@ static int WriteEntries(ExtractRun* run, int wad, const WadDirectory* dir, Manif
     run->closed = 1;
   }
   run->hasjob.notify_all();
-  for (std::thread& worker : workers) worker.join();
+  for (std::thread& worker : workers.threads) worker.join();
   return !FailedBefore(run, INT32_MAX);
 }
 

@@ -19,6 +19,7 @@ static const char kColumnsLine[] = "# NAME      KIND    FILE          header val
 static const char kSettingMark[] = "#=";
 
 void ClearManifestSettings(ManifestSettings* settings) {
+  settings->format = 0;
   settings->palette = 0;
   settings->palettefile.clear();
   settings->paletteline = 0;
@@ -299,16 +300,21 @@ static void BeginParse(ManifestParse* parse, ManifestSettings* settings,
   error->message.clear();
 }
 
-// The first line's "# zarn manifest N": a format newer than this release's
-// is said to be one, before any of its lines is taken for a mistake.
-static int CheckFormatLine(const std::string& line, int number, ArchiveError* error) {
+// The first line's "# zarn manifest N", kept in settings: a format newer
+// than this release's is said to be one, before any of its lines is taken
+// for a mistake.
+static int CheckFormatLine(const std::string& line, int number, ManifestSettings* settings,
+                           ArchiveError* error) {
   size_t n = strlen(kFormatLine);
   if (line.compare(0, n, kFormatLine) != 0) return 1;
   size_t end = n;
   while (end < line.size() && end < n + 9 && line[end] >= '0' && line[end] <= '9') end++;
   if (end == n) return 1;
   long format = strtol(line.substr(n, end - n).c_str(), 0, 10);
-  if (format <= MANIFEST_FORMAT) return 1;
+  if (format <= MANIFEST_FORMAT) {
+    settings->format = (int)format;
+    return 1;
+  }
   return Fail(error, number,
               "the manifest is of format " + std::to_string(format) +
                   ", written by a newer release of zarn; this release reads formats 1 to " +
@@ -366,7 +372,7 @@ static int ParseOneLine(ManifestParse* parse, const char* text, size_t length) {
   if (line.find('\0') != std::string::npos || line.find('\r') != std::string::npos) {
     return Fail(parse->error, number, "the line holds a NUL byte or a lone carriage return");
   }
-  if (number == 1 && !CheckFormatLine(line, number, parse->error)) return 0;
+  if (number == 1 && !CheckFormatLine(line, number, parse->settings, parse->error)) return 0;
   size_t first = 0;
   while (first < line.size() && IsBlank(line[first])) first++;
   if (line.compare(first, strlen(kSettingMark), kSettingMark) == 0) {

@@ -1,13 +1,16 @@
 // manifest.h: the manifest of an extracted WAD, manifest.txt, one line per
 // directory entry in WAD order, behind the settings of the WAD as a whole:
 //
-//   # zarn manifest 2: one line per lump, in WAD order
+//   # zarn manifest 3: one line per lump, in WAD order
 //   #= signature PWAD
 //   #= palette palette.pal
 //   # NAME      KIND    FILE          header values (sprites)
 //   W_START     empty   -
-//   BRICK1      wall    BRICK1.png
-//   BALLA0      sprite  BALLA0.png    origsize=128 leftoffset=16 topoffset=32
+//   BRICK1      wall    W/BRICK1.png
+//   W_END       empty   -
+//   S_START     empty   -
+//   BALLA0      sprite  S/BALLA0.png  origsize=128 leftoffset=16 topoffset=32
+//   S_END       empty   -
 //   INFO        raw     INFO.lmp
 //
 // A line that starts with "#=" is a setting, which no lump line can be
@@ -38,9 +41,11 @@ enum { DEFAULT_ORIGSIZE = 128, DEFAULT_OFFSET = 0 };
 // platforms take.
 enum { MAX_FILE_FIELD = 200 };
 
-// The format this release writes and the newest it reads (1 has no
-// settings).
-enum { MANIFEST_FORMAT = 2 };
+// The format this release writes and the newest it reads. 1 has no
+// settings; up to 2 a picture file in a subfolder has no original; from 3
+// on originals/ mirrors the subfolders (the original of S/BALLA0.png is
+// originals/S/BALLA0.lmp), which an older release would not find.
+enum { MANIFEST_FORMAT = 3, FIRST_MIRRORED_FORMAT = 3 };
 
 // The longest line read from a manifest file: a lump line is far shorter.
 enum { MAX_MANIFEST_LINE = 1 << 20 };
@@ -64,6 +69,7 @@ typedef struct ManifestEntry {
 // The settings of the WAD as a whole: the palette file that the folder's
 // pictures are in, and the four identification bytes of the WAD.
 typedef struct ManifestSettings {
+  int format;                    // the format its first line gives, 0 when it gives none
   int palette;                   // 1 when a palette file is named
   std::string palettefile;       // relative to the folder, as a FILE field
   int paletteline;               // its line, 0 when not parsed

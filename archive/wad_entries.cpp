@@ -76,51 +76,79 @@ static int MarkerOf(const std::string& folded, std::string* x) {
   return MARKER_NONE;
 }
 
+void BeginSectionWalk(SectionWalk* walk) {
+  walk->open.clear();
+  walk->slots.clear();
+  walk->innermost.clear();
+  walk->opened = 0;
+}
+
+void StepSectionWalk(SectionWalk* walk, const LumpName& name, SectionStep* step) {
+  std::string folded = FoldedName(name), x;
+  int marker = MarkerOf(folded, &x);
+  step->marker = MARKER_NONE;
+  step->opens = -1;
+  step->name.clear();
+  step->folded.clear();
+  std::map<std::string, int32_t>::iterator slot = marker == MARKER_NONE ? walk->slots.end()
+                                                                        : walk->slots.find(x);
+  if (marker == MARKER_END && slot != walk->slots.end() && walk->innermost[slot->second] >= 0) {
+    // The innermost open section of that name closes, with any opened
+    // inside it and left open.
+    size_t depth = (size_t)walk->innermost[slot->second];
+    step->marker = MARKER_END;
+    step->opens = walk->open[depth].section;
+    while (walk->open.size() > depth) {
+      const OpenSection& closed = walk->open.back();
+      walk->innermost[closed.slot] = closed.sameunder;
+      walk->open.pop_back();
+    }
+  }
+  step->section = walk->open.empty() ? -1 : walk->open.back().section;
+  if (marker == MARKER_START) {
+    if (slot == walk->slots.end()) {
+      slot = walk->slots.insert(std::make_pair(x, (int32_t)walk->innermost.size())).first;
+      walk->innermost.push_back(-1);
+    }
+    OpenSection opened;
+    opened.section = walk->opened++;
+    opened.slot = slot->second;
+    opened.sameunder = walk->innermost[slot->second];
+    walk->innermost[slot->second] = (int32_t)walk->open.size();
+    walk->open.push_back(opened);
+    step->marker = MARKER_START;
+    step->opens = opened.section;
+    std::string raw = Name(name);
+    step->name = raw.substr(0, raw.size() - 6);
+    step->folded = x;
+  }
+}
+
 void LayOutSections(const std::vector<WadEntry>& entries, WadLayout* layout) {
   layout->sections.clear();
   layout->places.assign(entries.size(), EntryPlace());
-  std::vector<int> open;  // the sections open, innermost last
+  SectionWalk walk;
+  BeginSectionWalk(&walk);
+  SectionStep step;
   std::map<std::string, int> counts;  // section key + '\n' + folded name: entries so far
   for (size_t i = 0; i < entries.size(); i++) {
     EntryPlace& place = layout->places[i];
-    std::string folded = FoldedName(entries[i].name), x;
-    int marker = MarkerOf(folded, &x);
-    place.marker = MARKER_NONE;
-    place.opens = -1;
-    if (marker == MARKER_END) {
-      // The innermost open section of that name closes, with any opened
-      // inside it and left open.
-      int found = -1;
-      for (size_t k = open.size(); k-- > 0;) {
-        if (layout->sections[open[k]].folded == x) {
-          found = (int)k;
-          break;
-        }
-      }
-      if (found >= 0) {
-        int closed = open[found];
-        layout->sections[closed].end = (int)i;
-        open.resize((size_t)found);
-        place.marker = MARKER_END;
-        place.opens = closed;
-      }
-    }
-    place.section = open.empty() ? -1 : open.back();
+    StepSectionWalk(&walk, entries[i].name, &step);
+    place.marker = step.marker;
+    place.opens = step.opens;
+    place.section = step.section;
+    if (step.marker == MARKER_END) layout->sections[step.opens].end = (int)i;
     std::string scope = place.section < 0 ? "" : layout->sections[place.section].key;
-    place.occurrence = ++counts[scope + "\n" + folded];
-    if (marker == MARKER_START) {
+    place.occurrence = ++counts[scope + "\n" + FoldedName(entries[i].name)];
+    if (step.marker == MARKER_START) {
       WadSection section;
       section.parent = place.section;
       section.start = (int)i;
       section.end = -1;
-      std::string raw = Name(entries[i].name);
-      section.name = raw.substr(0, raw.size() - 6);
-      section.folded = x;
-      section.key = scope.empty() ? x : scope + "/" + x;
+      section.name = step.name;
+      section.folded = step.folded;
+      section.key = scope.empty() ? step.folded : scope + "/" + step.folded;
       layout->sections.push_back(section);
-      place.marker = MARKER_START;
-      place.opens = (int)layout->sections.size() - 1;
-      open.push_back(place.opens);
     }
   }
 }

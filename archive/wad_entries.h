@@ -13,6 +13,8 @@
 
 #include <stdint.h>
 
+#include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,37 @@ typedef struct WadLayout {
 
 // The sections and each entry's place in them.
 void LayOutSections(const std::vector<WadEntry>& entries, WadLayout* layout);
+
+// The same rule one entry at a time, for a walk that does not hold the
+// directory (extract): what it keeps grows with the sections open only, and
+// an X_END finds the section it closes at once, however many are open.
+// Sections are numbered in the order of their START markers, as
+// WadLayout::sections holds them.
+typedef struct OpenSection {
+  int32_t section;   // its number
+  int32_t slot;      // its X's slot in SectionWalk::innermost
+  int32_t sameunder; // the depth of the next section of that X open under it, -1 for none
+} OpenSection;
+
+typedef struct SectionWalk {
+  std::deque<OpenSection> open;           // the sections open, innermost last
+  std::map<std::string, int32_t> slots;   // X folded: its slot
+  std::vector<int32_t> innermost;         // by slot: the depth of the innermost open of that X, -1
+  int32_t opened;                         // sections opened so far
+} SectionWalk;
+
+typedef struct SectionStep {
+  int marker;         // a MarkerKind
+  int32_t section;    // the innermost section the entry stands in, -1 for none
+  int32_t opens;      // a START: the section it opens; an END: the one it closes; else -1
+  std::string name;   // a START: X as it stands in the marker
+  std::string folded; // a START: X folded
+} SectionStep;
+
+void BeginSectionWalk(SectionWalk* walk);
+// The place of the next entry, named name; walk->open then holds the
+// sections open after it.
+void StepSectionWalk(SectionWalk* walk, const LumpName& name, SectionStep* step);
 
 // The key that pairs entry index with its partner in another WAD.
 std::string PairKey(const std::vector<WadEntry>& entries, const WadLayout& layout, int index);

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <sstream>
+
 #include "app/palette.h"
 #include "archive/archive.h"
 #include "archive_fixture.h"
@@ -139,26 +141,29 @@ TEST_F(Archive, EveryKindOfLumpComesBackByteForByteInBothFormats) {
     for (size_t i = 0; i < vile.pixels.size(); i++) ones += vile.opaque[i] && vile.pixels[i] == 1;
     EXPECT_EQ(extracted.err,
               format == "pcx" ? "zarn: warning: " + std::to_string(ones) +
-                                    " pixels of 1 sprite (VILE%5C1.pcx) have colour index 1, which a "
+                                    " pixels of 1 sprite (S/VILE%5C1.pcx) have colour index 1, which a "
                                     "PCX picture shows as transparent; each stays exact unless its "
                                     "picture is edited\n"
                               : "");
 
     std::string ext = "." + format;
     Names tree = Tree(out);
-    for (const std::string& name : Names{"manifest.txt", "palette.pal", "originals/", "BRICK1" + ext, "Door" + ext,
-          "DOOR~2" + ext, "VILE%5C1" + ext, "a%22b" + ext, "A%20B" + ext, "%01CTL" + ext,
-          "%C9%E9t%E9" + ext, "%43ON.lmp", "WIDE" + ext, "CUT.lmp", "TEXTWALL" + ext,
-          "(unnamed).lmp", "DUP" + ext, "DUP~2" + ext, "DUP~3.lmp", "DUP~9.lmp",
-          "originals/VILE%5C1.lmp"}) {
+    // The entries of W_START ... W_END in W/, of S_START ... S_END in S/,
+    // their originals in the same folders under originals/.
+    for (const std::string& name : Names{"manifest.txt", "palette.pal", "originals/", "W/", "S/",
+          "W/BRICK1" + ext, "W/Door" + ext, "W/DOOR~2" + ext, "S/VILE%5C1" + ext, "S/a%22b" + ext,
+          "S/A%20B" + ext, "S/%01CTL" + ext, "S/%C9%E9t%E9" + ext, "%43ON.lmp", "WIDE" + ext,
+          "CUT.lmp", "TEXTWALL" + ext, "(unnamed).lmp", "DUP" + ext, "DUP~2" + ext, "DUP~3.lmp",
+          "DUP~9.lmp", "originals/W/", "originals/S/", "originals/S/VILE%5C1.lmp",
+          "originals/W/Door.lmp", "originals/WIDE.lmp"}) {
       EXPECT_NE(std::find(tree.begin(), tree.end(), name), tree.end()) << name;
     }
     EXPECT_EQ(ManifestLine(out, "\"VILE\\\\1\""),
-              "\"VILE\\\\1\"   sprite  VILE%5C1" + ext + "  origsize=41 leftoffset=-20 topoffset=60");
+              "\"VILE\\\\1\"   sprite  S/VILE%5C1" + ext + " origsize=41 leftoffset=-20 topoffset=60");
     EXPECT_EQ(ManifestLine(out, "CON "), "CON         raw     %43ON.lmp");
     EXPECT_EQ(ManifestLine(out, "\"\" "), "\"\"          raw     (unnamed).lmp");
     EXPECT_EQ(ManifestLine(out, "\"\\xC9"),
-              "\"\\xC9\\xE9t\\xE9\" sprite %C9%E9t%E9" + ext + " origsize=128 leftoffset=0 topoffset=0");
+              "\"\\xC9\\xE9t\\xE9\" sprite S/%C9%E9t%E9" + ext + " origsize=128 leftoffset=0 topoffset=0");
 
     // The folder is all that build needs: moved, and the WAD gone.
     std::string moved = dir / ("moved-" + format);
@@ -193,20 +198,20 @@ TEST_F(Archive, PillowEditsAndManifestEditsComeThroughExactly) {
     ball.opaque[5 * 32 + x] = 0;
   }
   ClearTransparent(&ball);
-  SaveWithPillow(ball, "p-reversed", out + "/BALLA0.png", dir);
+  SaveWithPillow(ball, "p-reversed", out + "/S/BALLA0.png", dir);
   IndexedPicture vile = LumpPicture(before["VILE\\1"]);
   vile.pixels[0] = 1;
   vile.opaque[0] = 1;
   vile.opaque[vile.pixels.size() - 1] = 0;
   ClearTransparent(&vile);
-  SaveWithPillow(vile, "rgba", out + "/VILE%5C1.png", dir);
+  SaveWithPillow(vile, "rgba", out + "/S/VILE%5C1.png", dir);
   // Walls saved interlaced and with 16 bits a sample: read to exactly their colours.
   IndexedPicture brick = LumpPicture(before["BRICK1"]);
   for (size_t i = 0; i < brick.pixels.size(); i++) brick.pixels[i] = (unsigned char)(i % 7 == 0 ? 5 : 4);
-  SaveWithPillow(brick, "rgb-interlaced", out + "/BRICK1.png", dir);
+  SaveWithPillow(brick, "rgb-interlaced", out + "/W/BRICK1.png", dir);
   IndexedPicture door = LumpPicture(before["DOOR"]);
   door.pixels[64 * 63 + 63] = 77;
-  SaveWithPillow(door, "rgb16", out + "/DOOR~2.png", dir);
+  SaveWithPillow(door, "rgb16", out + "/W/DOOR~2.png", dir);
 
   // Offsets changed, BRICK1 moved last, CUT dropped, two lines added.
   ReplaceInFile(out + "/manifest.txt", "origsize=7 leftoffset=1 topoffset=2",
@@ -218,7 +223,7 @@ TEST_F(Archive, PillowEditsAndManifestEditsComeThroughExactly) {
   text += "NEWBALL\tsprite\tnew/ball.png\n" + brickline + "NEWRAW raw new/raw.bin\n";
   WriteFileText(out + "/manifest.txt", text);
   ASSERT_EQ(mkdir((out + "/new").c_str(), 0700), 0);
-  ASSERT_EQ(system(("cp '" + out + "/BALLA0.png' '" + out + "/new/ball.png'").c_str()), 0);
+  ASSERT_EQ(system(("cp '" + out + "/S/BALLA0.png' '" + out + "/new/ball.png'").c_str()), 0);
   WriteFileText(out + "/new/raw.bin", "added");
 
   ZarnResult built = Zarn({"build", out, dir / "edited.wad"});
@@ -274,7 +279,7 @@ TEST_F(Archive, AColourOutsideThePaletteTakesTheNearestAndIsCounted) {
   IndexedPicture wall = PatternPicture(64, 64, 1, false);
   std::fill(wall.pixels.begin(), wall.pixels.end(), 4);
   wall.pixels[0] = 250;
-  SaveWithPillow(wall, "rgb", out + "/BRICK1.png", dir, palette);
+  SaveWithPillow(wall, "rgb", out + "/W/BRICK1.png", dir, palette);
   ZarnResult built = Zarn({"build", out, dir / "new.wad"});
   ASSERT_EQ(built.status, 0) << built.err;
   EXPECT_NE(built.out.find("\n1 pixel had no exact colour in the palette and took the nearest\n"),
@@ -287,7 +292,7 @@ TEST_F(Archive, AColourOutsideThePaletteTakesTheNearestAndIsCounted) {
   // picture is kept, and its mapped pixel is said all the same.
   std::string again = dir / "y";
   ASSERT_EQ(Zarn({"extract", dir / "new.wad", again}).status, 0);
-  SaveWithPillow(wall, "rgb", again + "/BRICK1.png", dir, palette);
+  SaveWithPillow(wall, "rgb", again + "/W/BRICK1.png", dir, palette);
   built = Zarn({"build", again, dir / "again.wad"});
   ASSERT_EQ(built.status, 0) << built.err;
   EXPECT_NE(built.out.find(" pictures as extracted, 0 encoded anew\n1 pixel had no exact colour"),
@@ -305,7 +310,7 @@ TEST_F(Archive, AnEditedPcxSpriteTakesIndexOneAsTransparent) {
   }
   std::vector<unsigned char> pcx;
   ASSERT_TRUE(BuildPcxFile(ball.pixels.data(), 32, 32, kGamePaletteData, &pcx));
-  WriteFileBytes(out + "/BALLA0.pcx", Bytes(pcx.begin(), pcx.end()));
+  WriteFileBytes(out + "/S/BALLA0.pcx", Bytes(pcx.begin(), pcx.end()));
   ZarnResult built = Zarn({"build", out, dir / "edited.wad"});
   ASSERT_EQ(built.status, 0) << built.err;
   IndexedPicture back = LumpPicture(LumpsByName(ReadFileBytes(dir / "edited.wad"))["BALLA0"]);
@@ -347,6 +352,16 @@ TEST_F(Archive, EachBuildFailureIsOneLineWithTheManifestLineAndWritesNothing) {
       {"a link out of the folder", "BALLA0 raw L.lmp",
        [](const std::string& d) { ASSERT_EQ(symlink((d + "/../every.wad").c_str(), (d + "/L.lmp").c_str()), 0); },
        " line 11: L.lmp: not a plain file of the folder"},
+      {"a link out of the folder in a subfolder", "BALLA0 raw S/L.lmp",
+       [](const std::string& d) { ASSERT_EQ(symlink((d + "/../every.wad").c_str(), (d + "/S/L.lmp").c_str()), 0); },
+       " line 11: S/L.lmp: not a plain file of the folder"},
+      {"a subfolder that is a link out of the folder", "BALLA0 raw O/every.wad",
+       [](const std::string& d) { ASSERT_EQ(symlink((d + "/..").c_str(), (d + "/O").c_str()), 0); },
+       " line 11: O/every.wad: not a plain file of the folder"},
+      {"a way out through a subfolder", "BALLA0 raw S/../../every.wad", nullptr,
+       " line 11: 'S/../../every.wad' is no file name inside the folder"},
+      {"a device name in a subfolder", "BALLA0 raw S/con.lmp", nullptr,
+       " line 11: 'S/con.lmp' is no file name inside the folder"},
       {"a pipe, which would never end", "BALLA0 raw P.lmp",
        [](const std::string& d) { ASSERT_EQ(mkfifo((d + "/P.lmp").c_str(), 0600), 0); },
        " line 11: P.lmp: not a plain file of the folder"},
@@ -363,15 +378,15 @@ TEST_F(Archive, EachBuildFailureIsOneLineWithTheManifestLineAndWritesNothing) {
        },
        " line 11: B.pcx: the PCX file is cut short"},
       {"a file outside the folder", "BALLA0 raw ../every.wad", nullptr, " line 11: '../every.wad' is no file name inside the folder"},
-      {"no picture", "", [](const std::string& d) { WriteFileText(d + "/BALLA0.png", "hello"); },
-       " line 11: BALLA0.png: neither a PNG nor a PCX picture"},
+      {"no picture", "", [](const std::string& d) { WriteFileText(d + "/S/BALLA0.png", "hello"); },
+       " line 11: S/BALLA0.png: neither a PNG nor a PCX picture"},
       {"a truncated PNG", "",
        [](const std::string& d) {
-         Bytes png = ReadFileBytes(d + "/BALLA0.png");
+         Bytes png = ReadFileBytes(d + "/S/BALLA0.png");
          png.resize(png.size() / 2);
-         WriteFileBytes(d + "/BALLA0.png", png);
+         WriteFileBytes(d + "/S/BALLA0.png", png);
        },
-       " line 11: BALLA0.png: "},
+       " line 11: S/BALLA0.png: "},
       {"a wall of 10 x 10", "BALLA0 wall B.pcx", [](const std::string& d) { WritePcxPicture(d + "/B.pcx", 10, 10, 7); },
        " line 11: B.pcx: a wall must be 64 x 64 pixels, this picture is 10 x 10"},
       {"a wall with a transparent pixel", "BALLA0 wall B.png",
@@ -443,9 +458,9 @@ TEST_F(Archive, BuildReplacesNoFileOfTheFolderNorAGuardedOne) {
   } cases[] = {
       {png + "/manifest.txt", png + "/manifest.txt", "is the folder's manifest.txt"},
       {png + "/palette.pal", png + "/palette.pal", "is the folder's palette.pal"},
-      {png + "/BALLA0.png", png + "/BALLA0.png", png + "/manifest.txt line 11: BALLA0.png is "},
-      {png + "/originals/BALLA0.lmp", png + "/originals/BALLA0.lmp",
-       png + "/manifest.txt line 11: BALLA0.png is "},
+      {png + "/S/BALLA0.png", png + "/S/BALLA0.png", png + "/manifest.txt line 11: S/BALLA0.png is "},
+      {png + "/originals/S/BALLA0.lmp", png + "/originals/S/BALLA0.lmp",
+       png + "/manifest.txt line 11: S/BALLA0.png is "},
       {dir / "readonly.wad", dir / "readonly.wad", "is read-only; it is not replaced"},
       {dir / "pipe.wad", dir / "pipe.wad", "is a device or a pipe, not a file; it is not replaced"},
   };
@@ -489,7 +504,7 @@ TEST_F(Archive, BuildReplacesNoFileItReadsNorClearsOneUnderItsTemporaryName) {
   Bytes palette = ReadFileBytes(png + "/palette.pal");
   WriteFileBytes(dir / "game.pal", palette);
   WriteFileBytes(dir / "p.wad.zarn-part", palette);
-  ASSERT_EQ(link((png + "/BALLA0.png").c_str(), (dir / "e.wad.zarn-part").c_str()), 0);
+  ASSERT_EQ(link((png + "/S/BALLA0.png").c_str(), (dir / "e.wad.zarn-part").c_str()), 0);
   struct Case {
     std::vector<std::string> args;
     std::string guarded;  // the file that must stay as it was
@@ -500,7 +515,7 @@ TEST_F(Archive, BuildReplacesNoFileItReadsNorClearsOneUnderItsTemporaryName) {
       {{"build", "--palette=" + dir / "p.wad.zarn-part", png, dir / "p.wad"}, dir / "p.wad.zarn-part",
        dir / "p.wad.zarn-part, the temporary name of the WAD, is the --palette file; it is not removed"},
       {{"build", png, dir / "e.wad"}, dir / "e.wad.zarn-part",
-       png + "/manifest.txt line 11: BALLA0.png is " + dir / "e.wad.zarn-part" +
+       png + "/manifest.txt line 11: S/BALLA0.png is " + dir / "e.wad.zarn-part" +
            ", the temporary name of the WAD; it is not removed"},
   };
   for (const Case& c : cases) {
@@ -528,14 +543,14 @@ TEST_F(Archive, HostilePngsAreRefusedInOneLine) {
   }
   crc ^= 0xFFFFFFFFu;
   for (int shift = 24; shift >= 0; shift -= 8) huge.push_back((unsigned char)(crc >> shift));
-  Bytes truncated = ReadFileBytes(png + "/BRICK1.png");
+  Bytes truncated = ReadFileBytes(png + "/W/BRICK1.png");
   truncated.resize(40);
   for (const Bytes& bad : {huge, truncated}) {
-    WriteFileBytes(png + "/BALLA0.png", bad);
+    WriteFileBytes(png + "/S/BALLA0.png", bad);
     ZarnResult built = Zarn({"build", png, dir / "out.wad"});
     EXPECT_EQ(built.status, 1);
     EXPECT_EQ(Lines(built.err).size(), 1u) << built.err;
-    EXPECT_NE(built.err.find("manifest.txt line 11: BALLA0.png: "), std::string::npos) << built.err;
+    EXPECT_NE(built.err.find("manifest.txt line 11: S/BALLA0.png: "), std::string::npos) << built.err;
     EXPECT_FALSE(FileExists(dir / "out.wad"));
   }
 }
@@ -576,6 +591,200 @@ TEST_F(Archive, ExtractFailuresLeaveNothingBehind) {
   if (geteuid() != 0) {
     EXPECT_EQ(Zarn({"extract", wadpath, dir / "ro"}).status, 1);
     EXPECT_TRUE(Tree(dir / "ro").empty());
+  }
+}
+
+// A WAD of marker sections as modders have them: nested (P1 in P), a
+// section closed with the one left open inside it (F_END closes F1 too),
+// case twins (S_START ... S_END, later s_start ... s_end), an X_END that
+// closes nothing (Q_END inside S, CON_END outside), a section whose name
+// must be escaped (A._START), sections nested deeper than a folder path
+// may grow, and one that never closes (Q_START at the end).
+std::vector<TestLump> SectionLumps() {
+  std::vector<TestLump> lumps = {
+      {"TITLE", Text("outside every section")},
+      {"S", Text("a lump named as a folder")},
+      {"P_START", {}},
+      {"P1_START", {}},
+      {"WALLA", Pattern(4096, 1)},
+      {"P1_END", {}},
+      {"WALLB", Pattern(4096, 2)},
+      {"P_END", {}},
+      {"F_START", {}},
+      {"F1_START", {}},
+      {"FLAT1", Pattern(4096, 3)},
+      {"F_END", {}},
+      {"AFTERF", Text("after F_END, outside again")},
+      {"S_START", {}},
+      {"TROOA1", SpriteOf(PatternPicture(12, 20, 4, true), 128, 6, 20)},
+      {"CON", Text("a device's name in a section")},
+      {"Q_END", Text("an end of no open section")},
+      {"S_END", {}},
+      {"s_start", {}},
+      {"troOA1", SpriteOf(PatternPicture(9, 14, 5, true), 64, -3, 14)},
+      {"s_end", {}},
+      {"CON_END", {}},
+      {"A._START", {}},
+      {"DOT", Text("in a section whose name ends in a dot")},
+      {"A._END", {}},
+  };
+  for (int i = 0; i < 10; i++) lumps.push_back({".._START", {}});
+  lumps.push_back({"DEEP", SpriteOf(PatternPicture(5, 7, 6, true), 128, 2, 7)});
+  for (int i = 0; i < 10; i++) lumps.push_back({".._END", {}});
+  lumps.push_back({"Q_START", {}});
+  lumps.push_back({"QLUMP", Text(std::string(64 << 10, 'q'))});
+  lumps.push_back({"QWALL", Pattern(4096, 7)});
+  return lumps;
+}
+
+// FILE of the first manifest line of the lump name (as the manifest writes
+// it), "" when none.
+std::string FileOf(const std::string& dir, const std::string& name) {
+  for (const std::string& line : Lines(ReadFileText(dir + "/manifest.txt"))) {
+    std::istringstream fields(line);
+    std::string field, kind, file;
+    if (fields >> field >> kind >> file && field == name) return file;
+  }
+  return "";
+}
+
+// The folder as a release before the section folders wrote it: every file
+// straight in DIR (its path's '/' made '-'), originals/ flat, the digests
+// naming the flat files, a manifest of format 2.
+void Flatten(const std::string& dir) {
+  std::string text;
+  for (std::string line : Lines(ReadFileText(dir + "/manifest.txt"))) {
+    std::istringstream fields(line);
+    std::string name, kind, file;
+    if (line.compare(0, 17, "# zarn manifest 3") == 0) line.replace(16, 1, "2");
+    if (line[0] != '#' && fields >> name >> kind >> file && file.find('/') != std::string::npos) {
+      std::string flat = file;
+      std::replace(flat.begin(), flat.end(), '/', '-');
+      ASSERT_EQ(rename((dir + "/" + file).c_str(), (dir + "/" + flat).c_str()), 0) << file;
+      if (kind == "wall" || kind == "sprite") {
+        std::string original = "/originals/" + file.substr(0, file.rfind('.')) + ".lmp";
+        std::string flatoriginal = "/originals/" + flat.substr(0, flat.rfind('.')) + ".lmp";
+        ASSERT_EQ(rename((dir + original).c_str(), (dir + flatoriginal).c_str()), 0) << original;
+      }
+      line.replace(line.find(file, name.size()), file.size(), flat);
+    }
+    text += line + "\n";
+  }
+  WriteFileText(dir + "/manifest.txt", text);
+  std::string sums = ReadFileText(dir + "/originals/pictures.sum");
+  std::replace(sums.begin() + (long)sums.find("\n", sums.find("palette ")), sums.end(), '/', '-');
+  WriteFileText(dir + "/originals/pictures.sum", sums);
+  ASSERT_EQ(system(("find '" + dir + "' -mindepth 1 -depth -type d -empty -delete").c_str()), 0);
+}
+
+TEST(ArchiveSections, EachSectionIsAFolderAndTheWadComesBackByteForByte) {
+  TempDir dir;
+  Bytes wad = BuildWad(SectionLumps());
+  WriteFileBytes(dir / "sections.wad", wad);
+  std::string out = dir / "x";
+  ZarnResult extracted = Zarn({"extract", dir / "sections.wad", out});
+  ASSERT_EQ(extracted.status, 0) << extracted.err;
+
+  // Folders named after their sections, escaped as file names are; a
+  // section met again, letter case ignored, goes on in the same folder and
+  // its names stay unique there; past 64 bytes of folder path a section
+  // keeps its entries in the folder around it. Originals mirror the
+  // folders that hold pictures.
+  std::string deep;
+  Names expected = {"manifest.txt", "palette.pal", "originals/", "originals/pictures.sum",
+                    "TITLE.lmp", "S.lmp", "AFTERF.lmp",
+                    "P/", "P/P1/", "P/P1/WALLA.png", "P/WALLB.png",
+                    "F/", "F/F1/", "F/F1/FLAT1.png",
+                    "S/", "S/TROOA1.png", "S/%43ON.lmp", "S/Q_END.lmp", "S/troOA1~2.png",
+                    "A%2E/", "A%2E/DOT.lmp", "Q/", "Q/QLUMP.lmp", "Q/QWALL.png",
+                    "originals/P/", "originals/P/P1/", "originals/P/P1/WALLA.lmp",
+                    "originals/P/WALLB.lmp", "originals/F/", "originals/F/F1/",
+                    "originals/F/F1/FLAT1.lmp", "originals/S/", "originals/S/TROOA1.lmp",
+                    "originals/S/troOA1~2.lmp", "originals/Q/", "originals/Q/QWALL.lmp"};
+  for (int i = 0; i < 9; i++) {
+    deep += "%2E%2E/";
+    expected.push_back(deep);
+    expected.push_back("originals/" + deep);
+  }
+  ASSERT_EQ(deep.size(), 63u);
+  expected.push_back(deep + "DEEP.png");
+  expected.push_back("originals/" + deep + "DEEP.lmp");
+  Names tree = Tree(out);
+  std::sort(tree.begin(), tree.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(tree, expected);
+
+  // The manifest names each file by its path; markers stay empty lines.
+  const struct {
+    const char* name;
+    std::string file;
+  } lines[] = {
+      {"TITLE", "TITLE.lmp"},   {"WALLA", "P/P1/WALLA.png"}, {"WALLB", "P/WALLB.png"},
+      {"FLAT1", "F/F1/FLAT1.png"}, {"AFTERF", "AFTERF.lmp"}, {"TROOA1", "S/TROOA1.png"},
+      {"CON", "S/%43ON.lmp"},   {"Q_END", "S/Q_END.lmp"},  {"troOA1", "S/troOA1~2.png"},
+      {"CON_END", "-"},         {"DOT", "A%2E/DOT.lmp"},   {"DEEP", deep + "DEEP.png"},
+      {"QLUMP", "Q/QLUMP.lmp"}, {"QWALL", "Q/QWALL.png"},  {"S_START", "-"},
+      {"s_start", "-"},         {"A._START", "-"},         {".._END", "-"},
+  };
+  for (const auto& line : lines) EXPECT_EQ(FileOf(out, line.name), line.file) << line.name;
+  EXPECT_NE(ReadFileText(out + "/originals/pictures.sum").find(" S/troOA1~2.png\n"), std::string::npos);
+
+  // Back byte for byte, every picture given back by its digest; links
+  // within the folder are followed in subfolders too (a file, a folder).
+  ASSERT_EQ(mkdir((out + "/kept").c_str(), 0700), 0);
+  ASSERT_EQ(rename((out + "/S/Q_END.lmp").c_str(), (out + "/kept/Q_END.lmp").c_str()), 0);
+  ASSERT_EQ(symlink("../kept/Q_END.lmp", (out + "/S/Q_END.lmp").c_str()), 0);
+  ASSERT_EQ(rename((out + "/Q").c_str(), (out + "/Qreal").c_str()), 0);
+  ASSERT_EQ(symlink("Qreal", (out + "/Q").c_str()), 0);
+  ZarnResult built = Zarn({"build", out, dir / "back.wad"});
+  ASSERT_EQ(built.status, 0) << built.err;
+  EXPECT_EQ(built.out, dir / "back.wad" + " built with 49 lumps: 4 walls, 3 sprites, 7 raw, 35 empty\n"
+                                          "7 pictures as extracted, 0 encoded anew\n");
+  EXPECT_TRUE(ReadFileBytes(dir / "back.wad") == wad);
+  ASSERT_EQ(unlink((out + "/Q").c_str()), 0);
+  ASSERT_EQ(rename((out + "/Qreal").c_str(), (out + "/Q").c_str()), 0);
+  ASSERT_EQ(unlink((out + "/S/Q_END.lmp").c_str()), 0);
+  ASSERT_EQ(rename((out + "/kept/Q_END.lmp").c_str(), (out + "/S/Q_END.lmp").c_str()), 0);
+
+  // A manifest of the format before the mirror is read as it always was:
+  // a picture in a subfolder has no original there, and is encoded anew.
+  std::string older = dir / "older";
+  ASSERT_EQ(system(("cp -r '" + out + "' '" + older + "'").c_str()), 0);
+  ReplaceInFile(older + "/manifest.txt", "# zarn manifest 3", "# zarn manifest 2");
+  built = Zarn({"build", older, dir / "older.wad"});
+  ASSERT_EQ(built.status, 0) << built.err;
+  EXPECT_NE(built.out.find("\n0 pictures as extracted, 7 encoded anew\n"), std::string::npos) << built.out;
+
+  // The folder of the flat layout, as an earlier release extracted it,
+  // builds the same WAD by its flat originals and digests.
+  Flatten(out);
+  Names flat = Tree(out);
+  EXPECT_EQ(std::count_if(flat.begin(), flat.end(), [](const std::string& n) { return n.back() == '/'; }),
+            1) << "originals/ alone";
+  built = Zarn({"build", out, dir / "flat.wad"});
+  ASSERT_EQ(built.status, 0) << built.err;
+  EXPECT_NE(built.out.find("\n7 pictures as extracted, 0 encoded anew\n"), std::string::npos) << built.out;
+  EXPECT_TRUE(ReadFileBytes(dir / "flat.wad") == wad);
+}
+
+// A failure after the folders were made takes back the whole extract, its
+// folders too (newest first: a folder's files, then the folder): a file
+// size limit below QLUMP, which stands in the last section.
+TEST(ArchiveSections, AFailureTakesBackTheFoldersToo) {
+  TempDir dir;
+  WriteFileBytes(dir / "sections.wad", BuildWad(SectionLumps()));
+  ASSERT_EQ(mkdir((dir / "given").c_str(), 0700), 0);
+  for (const char* into : {"made", "given"}) {
+    SCOPED_TRACE(into);
+    ZarnRun run;
+    run.args = {"extract", dir / "sections.wad", dir / into};
+    run.filesizelimit = 32 << 10;
+    ZarnResult r = RunZarn(run);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "zarn: extract: cannot write " + dir / into +
+                         "/Q/QLUMP.lmp (the file would pass the largest size allowed)\n");
+    EXPECT_EQ(FileExists(dir / into), std::string(into) == "given");
+    if (FileExists(dir / into)) EXPECT_TRUE(Tree(dir / into).empty());
   }
 }
 

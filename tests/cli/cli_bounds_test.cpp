@@ -42,10 +42,10 @@ bool SameBytes(const std::string& a, const std::string& b) {
   return same;
 }
 
-ZarnResult Limited(const std::vector<std::string>& args) {
+ZarnResult Limited(const std::vector<std::string>& args, long long limit = kLimit) {
   ZarnRun run;
   run.args = args;
-  run.addressspacelimit = kLimit;
+  run.addressspacelimit = limit;
   return RunZarn(run);
 }
 
@@ -90,6 +90,30 @@ TEST(ZarnBounds, AMillionEntriesAndALumpLargerThanTheMemoryAllowed) {
   }
   EXPECT_EQ(lumplines, 1000000u);
 
+  // A million markers: half of them sections each inside the one before,
+  // then their ends, each closing the innermost. The folders nest as deep
+  // as a folder path may grow (64 bytes: 32 of S/), the sections below
+  // them keep their entries there, and what is kept per section open is a
+  // few numbers.
+  std::string nested = dir / "nested.wad";
+  {
+    WadWriter wad(nested);
+    for (int i = 0; i < 500000; i++) wad.EndLump("S_START");
+    for (int i = 0; i < 500000; i++) wad.EndLump("S_END");
+    ASSERT_TRUE(wad.Finish());
+  }
+  r = Limited({"extract", nested, dir / "nested"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string deepest = dir / "nested";
+  for (int i = 0; i < 32; i++) deepest += "/S";
+  EXPECT_GE(FileSize(deepest), 0);
+  EXPECT_EQ(FileSize(deepest + "/S"), -1);
+  lumplines = 0;
+  for (const std::string& line : Lines(SlurpFile(dir / "nested/manifest.txt"))) {
+    lumplines += !line.empty() && line[0] != '#';
+  }
+  EXPECT_EQ(lumplines, 1000000u);
+
   r = Limited({"list", big});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "    0  BIGLUMP     50331648          12\n");
@@ -108,9 +132,10 @@ TEST(ZarnBounds, AMillionEntriesAndALumpLargerThanTheMemoryAllowed) {
 TEST(ZarnBounds, MemoryThatRunsOutIsOneLineAndNothingLeft) {
   if (kSanitized) GTEST_SKIP() << "an address-space limit cannot be run under the sanitizer";
   TempDir dir;
-  // Lumps up to 32 MiB are read whole to be told pictures from raw lumps.
+  // Lumps up to 32 MiB are read whole to be told pictures from raw lumps:
+  // one of 30 MiB under a limit of 24.
   std::string wad = WriteWad(dir, "raw.wad", 0, 30);
-  ZarnResult r = Limited({"extract", wad, dir / "out"});
+  ZarnResult r = Limited({"extract", wad, dir / "out"}, 24LL << 20);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "zarn: extract: there is not enough memory for lump 0 (BIGLUMP)\n");
   EXPECT_EQ(FileSize(dir / "out"), -1);
@@ -139,8 +164,8 @@ TEST(ZarnBounds, BuildByTheDigestsIsTheBuildThatDecodes) {
   const Edit edits[] = {
       {"nothing", ""},
       {"a sprite's origsize", "sed -i 's/^BALLA0 .*origsize=128/&0/' manifest.txt"},
-      {"a picture replaced by another", "cp BRICK1.%s Door.%s"},
-      {"an original", "printf x | dd of=originals/BRICK1.lmp bs=1 seek=9 conv=notrunc 2>/dev/null"},
+      {"a picture replaced by another", "cp W/BRICK1.%s W/Door.%s"},
+      {"an original", "printf x | dd of=originals/W/BRICK1.lmp bs=1 seek=9 conv=notrunc 2>/dev/null"},
       {"the palette", ""},
   };
   for (const char* format : {"png", "pcx"}) {

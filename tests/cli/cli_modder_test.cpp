@@ -446,7 +446,7 @@ TEST(Modder, WordsForWhatTheyDo) {
   MakeFolder(dir / "newer", "# zarn manifest 9: one line per lump\n#= tiles 8\n", {});
   ZarnResult newer = Zarn({"build", dir / "newer", dir / "x.wad"});
   EXPECT_EQ(newer.err, "zarn: build: " + dir / "newer/manifest.txt" + " line 1: the manifest is of "
-                       "format 9, written by a newer release of zarn; this release reads formats 1 to 2\n");
+                       "format 9, written by a newer release of zarn; this release reads formats 1 to 3\n");
   ZarnResult folder = Zarn({"extract", dir / "h.wad", dir / "none/deeper"});
   EXPECT_EQ(folder.err, "zarn: extract: cannot make the folder " + dir / "none/deeper" +
                             " (no such file or folder)\n");

@@ -44,7 +44,7 @@ TEST(Manifest, PrintedEntriesParseBackWithTheirLineNumbers) {
   settings.palettefile = "pal/game.pal";
   std::string text = FormatManifest(settings, entries);
   EXPECT_EQ(text.substr(0, text.find("# NAME")),
-            "# zarn manifest 2: one line per lump, in WAD order\n"
+            "# zarn manifest 3: one line per lump, in WAD order\n"
             "#= signature \"P\\x00\\x01D\"\n"
             "#= palette pal/game.pal\n");
   EXPECT_NE(text.find("\"VILE\\\\1\"   sprite  VILE%5C1.png  origsize=41 leftoffset=-20 topoffset=60\n"),
@@ -54,6 +54,7 @@ TEST(Manifest, PrintedEntriesParseBackWithTheirLineNumbers) {
   ManifestSettings read;
   ArchiveError error;
   ASSERT_TRUE(ParseManifest(text.data(), text.size(), &read, &back, &error)) << error.message;
+  EXPECT_EQ(read.format, 3);
   EXPECT_EQ(read.signature, 1);
   EXPECT_EQ(memcmp(read.identification, "P\0\x01" "D", 4), 0);
   EXPECT_EQ(read.palette, 1);
@@ -174,16 +175,23 @@ TEST(Manifest, EachWrongLineIsNamedWithItsCause) {
   EXPECT_NE(error.message.find("NUL"), std::string::npos);
   // A manifest of a newer format says so on its first line, before any of
   // its lines can be taken for a mistake; this release's own and older
-  // ones read.
-  std::string newer = "# zarn manifest 3: one line per lump, in WAD order\n#= colours 16\n";
+  // ones read, and the format is kept (0 for none given).
+  std::string newer = "# zarn manifest 4: one line per lump, in WAD order\n#= colours 16\n";
   EXPECT_FALSE(ParseManifest(newer.data(), newer.size(), &settings, &entries, &error));
   EXPECT_EQ(error.line, 1);
   EXPECT_EQ(error.message,
-            "the manifest is of format 3, written by a newer release of zarn; this release reads "
-            "formats 1 to 2");
-  for (const char* head : {"# zarn manifest 1: one line per lump\nA raw A.lmp\n",
-                           "# zarn manifest 2\nA raw A.lmp\n"}) {
-    EXPECT_TRUE(ParseManifest(head, strlen(head), &settings, &entries, &error)) << head;
+            "the manifest is of format 4, written by a newer release of zarn; this release reads "
+            "formats 1 to 3");
+  const struct {
+    const char* text;
+    int format;
+  } heads[] = {{"# zarn manifest 1: one line per lump\nA raw A.lmp\n", 1},
+               {"# zarn manifest 2\nA raw A.lmp\n", 2},
+               {"# zarn manifest 3\nA raw S/A.lmp\n", 3},
+               {"A raw A.lmp\n", 0}};
+  for (const auto& head : heads) {
+    EXPECT_TRUE(ParseManifest(head.text, strlen(head.text), &settings, &entries, &error)) << head.text;
+    EXPECT_EQ(settings.format, head.format) << head.text;
   }
 }
 

@@ -38,8 +38,12 @@ typedef struct ArchiveReport {
 // puts in it manifest.txt, the palette used (palette.pal), each wall and
 // sprite as a picture in format, each other non-empty lump as NAME.lmp, and
 // the original bytes of every picture's lump in originals/, which lets
-// build give them back exactly. palette: 768 bytes. Gives 1, or 0 with
-// report->error set, having removed whatever it wrote.
+// build give them back exactly. The files of a marker section's entries go
+// into a folder named after the section (S/ for S_START ... S_END, nested
+// sections in nested folders, sections found as wad_entries.h finds them),
+// their originals into the same folders under originals/. palette: 768
+// bytes. Gives 1, or 0 with report->error set, having removed whatever it
+// wrote, its folders too.
 int ExtractWad(const char* wadpath, const char* dirpath, PictureFormat format,
                const unsigned char* palette, ArchiveReport* report);
 
@@ -67,7 +71,7 @@ typedef struct StemsTaken {
   std::map<std::string, int> next;  // by the folded stem before its ~N
 } StemsTaken;
 
-// The file name that extract gives the stem of, in the folder: the lump's
+// The file name that extract gives the stem of, in its folder: the lump's
 // name where it is a plain file name, else the name with every other byte
 // as %HH (a device name's first letter too); a stem already taken gets ~2,
 // ~3, ... (the first of them not taken).

@@ -27,7 +27,8 @@ differ() {
 "$NATIVE/make_sample_wad" "$WORK/sample.wad" >/dev/null || exit 2
 WAD="$WORK/sample.wad"
 
-# 1. Extract, both formats: the same tree, the same bytes, the same pixels.
+# 1. Extract, both formats: the same tree (the sections' folders, their
+# mirror under originals/), the same bytes, the same pixels.
 for format in png pcx; do
   "$NATIVE/zarn" extract --format "$format" "$WAD" "$WORK/native-$format" >/dev/null 2>&1 ||
     differ "native extract --format $format failed"
@@ -37,6 +38,9 @@ for format in png pcx; do
   (cd "$WORK/wine-$format" 2>/dev/null && find . -type f | sort) >"$WORK/wine-$format.list"
   diff "$WORK/native-$format.list" "$WORK/wine-$format.list" >&2 ||
     differ "extract --format $format: other files (< native, > Wine)"
+  for file in "S/BALLA0.$format" "W/brick1~2.$format" originals/S/BALLA0.lmp originals/W/BRICK1.lmp; do
+    grep -qxF "./$file" "$WORK/wine-$format.list" || differ "zarn.exe extract --format $format: no $file"
+  done
   while read -r file; do
     a="$WORK/native-$format/$file" b="$WORK/wine-$format/$file"
     [ -f "$b" ] || continue
@@ -63,7 +67,7 @@ im = Image.open(sys.argv[1]).convert("RGBA")
 for x in range(im.size[0]):
     im.putpixel((x, 3), (200, 30, 30, 255))
     im.putpixel((x, 9), (0, 0, 0, 0))
-im.save(sys.argv[1])' "$DIR/BALLA0.png" || exit 2
+im.save(sys.argv[1])' "$DIR/S/BALLA0.png" || exit 2
 sed -i 's/leftoffset=8 topoffset=48/leftoffset=-3 topoffset=50/' "$DIR/manifest.txt"
 "$NATIVE/zarn" build "$DIR" "$WORK/native.wad" >"$WORK/native-build.txt" 2>&1 ||
   differ "native build failed: $(cat "$WORK/native-build.txt")"
@@ -136,6 +140,38 @@ winerun "$WORK/linked-out.txt" build "$(winpath "$LINKED")" "$(winpath "$WORK/li
   differ "zarn.exe build: a link inside DIR is refused: $(cat "$WORK/linked-out.txt")"
 [ -L "$WORK/linked-out.wad" ] && differ "zarn.exe build: OUT, a link, was not replaced"
 [ "$(cat "$WORK/kept.txt")" = mine ] || differ "zarn.exe build: wrote through the link at OUT"
+# The same in subfolders: a file of S/ that is a link out of DIR, and a
+# subfolder that is a link out of DIR, refused; a subfolder that is a link
+# inside DIR followed; a path through .. refused before anything is read.
+SUB="$WORK/sub"
+cp -r "$WORK/native-pcx" "$SUB"
+rm "$SUB/S/RINGA0.pcx"
+ln -s "$WORK/outside.lmp" "$SUB/S/RINGA0.pcx"
+winerun "$WORK/sub-file.txt" build "$(winpath "$SUB")" "$(winpath "$WORK/sub-file.wad")"
+[ $? = 1 ] || differ "zarn.exe build: a link out of DIR in a subfolder: not status 1"
+grep -q ': S/RINGA0.pcx: not a plain file of the folder (a link out of it, a pipe or a device)$' \
+  "$WORK/sub-file.txt" || differ "zarn.exe build: a link out of DIR in a subfolder: $(cat "$WORK/sub-file.txt")"
+rm "$SUB/S/RINGA0.pcx"
+cp "$WORK/native-pcx/S/RINGA0.pcx" "$SUB/S/RINGA0.pcx"
+mkdir "$WORK/elsewhere"
+mv "$SUB/S" "$WORK/elsewhere/S"
+ln -s "$WORK/elsewhere/S" "$SUB/S"
+winerun "$WORK/sub-folder.txt" build "$(winpath "$SUB")" "$(winpath "$WORK/sub-folder.wad")"
+[ $? = 1 ] || differ "zarn.exe build: a subfolder that is a link out of DIR: not status 1"
+grep -q ': S/BALLA0.pcx: not a plain file of the folder (a link out of it, a pipe or a device)$' \
+  "$WORK/sub-folder.txt" || differ "zarn.exe build: a subfolder link out of DIR: $(cat "$WORK/sub-folder.txt")"
+[ -e "$WORK/sub-folder.wad" ] && differ "zarn.exe build: a WAD was written through a subfolder link out of DIR"
+rm "$SUB/S"
+mv "$WORK/elsewhere/S" "$SUB/S.real"
+ln -s S.real "$SUB/S"
+winerun "$WORK/sub-inside.txt" build "$(winpath "$SUB")" "$(winpath "$WORK/sub-inside.wad")" ||
+  differ "zarn.exe build: a subfolder link inside DIR is refused: $(cat "$WORK/sub-inside.txt")"
+cmp -s "$WORK/sub-inside.wad" "$WAD" || differ "zarn.exe build through a subfolder link inside DIR: not the WAD"
+sed -i 's|  S/BALLA0.pcx | S/../../outside.lmp |' "$SUB/manifest.txt"
+winerun "$WORK/sub-dots.txt" build "$(winpath "$SUB")" "$(winpath "$WORK/sub-dots.wad")"
+[ $? = 1 ] || differ "zarn.exe build: a path through ..: not status 1"
+grep -q "'S/../../outside.lmp' is no file name inside the folder" "$WORK/sub-dots.txt" ||
+  differ "zarn.exe build: a path through .. is not refused: $(cat "$WORK/sub-dots.txt")"
 mkfifo "$WORK/pipe.wad"
 winerun "$WORK/pipe.txt" list "$(winpath "$WORK/pipe.wad")" && differ "zarn.exe list of a pipe: status 0"
 [ "$(wc -l <"$WORK/pipe.txt")" = 1 ] || differ "zarn.exe list of a pipe: not one line: $(cat "$WORK/pipe.txt")"
@@ -236,6 +272,6 @@ diff "$WORK/device-native.txt" "$WORK/device-wine.txt" >&2 ||
   differ "build of a folder file CONIN\$.lmp: other lines (< native, > Wine)"
 [ -e "$WORK/device.wad" ] && differ "build of a folder file CONIN\$.lmp wrote a WAD"
 
-echo "run-wine-archive.sh: extract (PNG, PCX), build, break and make, links, device names, Windows names, diff, merge, get, put and rm under Wine and natively:" \
+echo "run-wine-archive.sh: extract (PNG, PCX) into section folders, build, break and make, links (in subfolders too), device names, Windows names, diff, merge, get, put and rm under Wine and natively:" \
   "$([ $failed = 0 ] && echo the same || echo DIFFERENT)"
 exit $failed

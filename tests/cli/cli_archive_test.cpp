@@ -594,7 +594,8 @@ TEST_F(Archive, ExtractFailuresLeaveNothingBehind) {
   }
 }
 
-// A WAD of marker sections as modders have them: nested (P1 in P), a
+// A WAD of marker sections as modders have them: nested (P1 in P, whose
+// end marker holds bytes), a
 // section closed with the one left open inside it (F_END closes F1 too),
 // case twins (S_START ... S_END, later s_start ... s_end), an X_END that
 // closes nothing (Q_END inside S, CON_END outside), a section whose name
@@ -607,7 +608,7 @@ std::vector<TestLump> SectionLumps() {
       {"P_START", {}},
       {"P1_START", {}},
       {"WALLA", Pattern(4096, 1)},
-      {"P1_END", {}},
+      {"P1_END", Text("a marker with bytes, in the folder around its section")},
       {"WALLB", Pattern(4096, 2)},
       {"P_END", {}},
       {"F_START", {}},
@@ -693,7 +694,7 @@ TEST(ArchiveSections, EachSectionIsAFolderAndTheWadComesBackByteForByte) {
   std::string deep;
   Names expected = {"manifest.txt", "palette.pal", "originals/", "originals/pictures.sum",
                     "TITLE.lmp", "S.lmp", "AFTERF.lmp",
-                    "P/", "P/P1/", "P/P1/WALLA.png", "P/WALLB.png",
+                    "P/", "P/P1/", "P/P1/WALLA.png", "P/P1_END.lmp", "P/WALLB.png",
                     "F/", "F/F1/", "F/F1/FLAT1.png",
                     "S/", "S/TROOA1.png", "S/%43ON.lmp", "S/Q_END.lmp", "S/troOA1~2.png",
                     "A%2E/", "A%2E/DOT.lmp", "Q/", "Q/QLUMP.lmp", "Q/QWALL.png",
@@ -719,7 +720,8 @@ TEST(ArchiveSections, EachSectionIsAFolderAndTheWadComesBackByteForByte) {
     const char* name;
     std::string file;
   } lines[] = {
-      {"TITLE", "TITLE.lmp"},   {"WALLA", "P/P1/WALLA.png"}, {"WALLB", "P/WALLB.png"},
+      {"TITLE", "TITLE.lmp"},   {"WALLA", "P/P1/WALLA.png"}, {"P1_END", "P/P1_END.lmp"},
+      {"WALLB", "P/WALLB.png"},
       {"FLAT1", "F/F1/FLAT1.png"}, {"AFTERF", "AFTERF.lmp"}, {"TROOA1", "S/TROOA1.png"},
       {"CON", "S/%43ON.lmp"},   {"Q_END", "S/Q_END.lmp"},  {"troOA1", "S/troOA1~2.png"},
       {"CON_END", "-"},         {"DOT", "A%2E/DOT.lmp"},   {"DEEP", deep + "DEEP.png"},
@@ -738,7 +740,7 @@ TEST(ArchiveSections, EachSectionIsAFolderAndTheWadComesBackByteForByte) {
   ASSERT_EQ(symlink("Qreal", (out + "/Q").c_str()), 0);
   ZarnResult built = Zarn({"build", out, dir / "back.wad"});
   ASSERT_EQ(built.status, 0) << built.err;
-  EXPECT_EQ(built.out, dir / "back.wad" + " built with 49 lumps: 4 walls, 3 sprites, 7 raw, 35 empty\n"
+  EXPECT_EQ(built.out, dir / "back.wad" + " built with 49 lumps: 4 walls, 3 sprites, 8 raw, 34 empty\n"
                                           "7 pictures as extracted, 0 encoded anew\n");
   EXPECT_TRUE(ReadFileBytes(dir / "back.wad") == wad);
   ASSERT_EQ(unlink((out + "/Q").c_str()), 0);

@@ -67,6 +67,9 @@ int StreamIsTerminal(FILE* stream);
 // character device (the NUL device too) for a terminal. Natively the C
 // library already buffers what is not a terminal: always 0.
 int StreamWantsBlocks(FILE* stream);
+// Bytes written to the stream go out as they are: on Windows a text stream
+// would write each LF as CR LF; natively every stream is so already.
+void StreamToBinary(FILE* stream);
 
 int PathExists(const char* path);   // anything at all under the path
 // What stands at path itself, a link not followed.

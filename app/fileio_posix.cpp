@@ -157,6 +157,8 @@ int StreamIsTerminal(FILE* stream) { return isatty(fileno(stream)) ? 1 : 0; }
 
 int StreamWantsBlocks(FILE*) { return 0; }
 
+void StreamToBinary(FILE*) {}
+
 long long StreamSize(FILE* stream) {
   struct stat st;
   if (!stream || fstat(fileno(stream), &st) != 0) return -1;

@@ -175,6 +175,8 @@ FILE* LowStream(int fd) {
 
 int StreamIsTerminal(FILE* stream) { return _isatty(_fileno(stream)) ? 1 : 0; }
 
+void StreamToBinary(FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }
+
 int StreamWantsBlocks(FILE* stream) {
   HANDLE handle = (HANDLE)_get_osfhandle(_fileno(stream));
   DWORD mode = 0;

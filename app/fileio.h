@@ -22,7 +22,8 @@
 // itself and the file made new. Natively a regular file there is emptied;
 // on Windows, where a link to a file is not seen, what stands there is
 // always replaced by a new file. A folder stays and the open fails. "rb"
-// never waits on a pipe.
+// never waits on a pipe; "r+b" refuses at once what is not a regular file
+// (errno ENODEV, EISDIR for a folder).
 FILE* OpenStream(const char* path, const char* mode);
 
 // Low-level handles, binary, no newline translation.

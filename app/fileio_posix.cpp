@@ -103,6 +103,15 @@ FILE* OpenStream(const char* path, const char* mode) {
     if (!stream) close(fd);
     return stream;
   }
+  if (strcmp(mode, "r+b") == 0) {
+    // A pipe opened for update opens at once and then waits in its first
+    // read: what is not a regular file is refused here, as on Windows.
+    int fd = OpenRegularForReading(p.text, O_RDWR);
+    if (fd < 0) return NULL;
+    FILE* stream = fdopen(fd, "r+b");
+    if (!stream) close(fd);
+    return stream;
+  }
   return fopen(p.text, mode);
 }
 

@@ -52,6 +52,15 @@ FILE* LowStream(int fd);
 // offset), or -1 with errno set.
 long long LowCopyRange(int from, long long offset, int to, long long count);
 
+// Moves up to count bytes from the position of stream from to the position
+// of stream to inside the kernel, where the platform and the two files
+// allow it, so that no byte passes through the program; both streams then
+// stand after what was moved. Gives the bytes moved: 0 when it is left to
+// the caller's own copy (Windows, a file system that cannot, the
+// write-failure hook set), fewer than count when the kernel stopped early
+// (the end of from, or an error the caller's copy of the rest meets again).
+long long StreamMoveInKernel(FILE* from, FILE* to, long long count);
+
 size_t StreamWrite(const void* data, size_t size, FILE* stream);
 int StreamPutc(int c, FILE* stream);
 // Length on disk and time of the last change (seconds since 1970) of the

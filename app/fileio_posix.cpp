@@ -115,6 +115,24 @@ FILE* OpenStream(const char* path, const char* mode) {
   return fopen(p.text, mode);
 }
 
+long long StreamMoveInKernel(FILE* from, FILE* to, long long count) {
+  // Under the write-failure hook every byte goes through StreamWrite.
+  if (count <= 0 || WriteBudgetSet()) return 0;
+  off_t at = ftello(from), toat = ftello(to);
+  if (at < 0 || toat < 0 || fflush(to) != 0 || lseek(fileno(to), toat, SEEK_SET) != toat) return 0;
+  long long moved = 0;
+  while (moved < count) {
+    long long want = count - moved > (1 << 30) ? (1 << 30) : count - moved;
+    long long got = KernelCopyRange(fileno(from), (long long)at + moved, fileno(to), want);
+    if (got <= 0) break;
+    moved += got;
+  }
+  if (fseeko(from, at + (off_t)moved, SEEK_SET) != 0 || fseeko(to, toat + (off_t)moved, SEEK_SET) != 0) {
+    return moved > 0 ? -1 : 0;
+  }
+  return moved;
+}
+
 long long KernelCopyRange(int from, long long offset, int to, long long count) {
 #ifdef __linux__
   off_t at = (off_t)offset;

@@ -1,4 +1,5 @@
-// explain.cpp: formatting the causes that ExplainFailure is told.
+// explain.cpp: formatting the causes that ExplainFailure is told, and the
+// notices that TellNotice is.
 #include "app/explain.h"
 
 #include <stdarg.h>
@@ -10,26 +11,44 @@
 
 enum { CAUSE_SIZE = 1024, SHOWN_CAUSE_SIZE = 4 * CAUSE_SIZE, SHOWN_PATH_SIZE = 1040 };
 
-void Explain(const char* format, ...) {
-  char text[CAUSE_SIZE];
+// "PATH: " and the formatted rest, its control bytes written \xNN (a path
+// or list line from a hostile file may hold bytes that a terminal would
+// obey), to tell.
+static void TellPath(void (*tell)(const char*), const char* path, const char* format,
+                     va_list args) {
+  char rest[CAUSE_SIZE];
+  vsnprintf(rest, sizeof(rest), format, args);
+  char text[SHOWN_PATH_SIZE + 2 + CAUSE_SIZE];
+  if (path) {
+    char where[SHOWN_PATH_SIZE];
+    DisplayPath(path, where, sizeof(where));
+    snprintf(text, sizeof(text), "%s: %s", where, rest);
+  } else {
+    snprintf(text, sizeof(text), "%s", rest);
+  }
+  text[CAUSE_SIZE - 1] = '\0';  // a line of at most CAUSE_SIZE - 1 characters
   char shown[SHOWN_CAUSE_SIZE];
+  ShowControlBytes(text, shown, sizeof(shown));
+  tell(shown);
+}
+
+void Explain(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  vsnprintf(text, sizeof(text), format, args);
+  TellPath(ExplainFailure, 0, format, args);
   va_end(args);
-  // A path or list line from a hostile file may hold bytes that a terminal
-  // would obey.
-  ShowControlBytes(text, shown, sizeof(shown));
-  ExplainFailure(shown);
 }
 
 void ExplainPath(const char* path, const char* format, ...) {
-  char shown[SHOWN_PATH_SIZE];
-  char rest[CAUSE_SIZE];
-  DisplayPath(path, shown, sizeof(shown));
   va_list args;
   va_start(args, format);
-  vsnprintf(rest, sizeof(rest), format, args);
+  TellPath(ExplainFailure, path, format, args);
   va_end(args);
-  Explain("%s: %s", shown, rest);
+}
+
+void NoticePath(const char* path, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  TellPath(TellNotice, path, format, args);
+  va_end(args);
 }

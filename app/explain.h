@@ -18,4 +18,11 @@ void ExplainPath(const char* path, const char* format, ...)
 #endif
     ;
 
+// The same line as a notice (TellNotice): what a run that goes on found.
+void NoticePath(const char* path, const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;
+
 #endif

@@ -16,6 +16,8 @@ static std::atomic<long long> g_writebudget(-1);
 
 void FileIoFailWritesAfter(long long bytes) { g_writebudget = bytes; }
 
+int WriteBudgetSet(void) { return g_writebudget >= 0; }
+
 size_t TakeWriteBudget(size_t count) {
   long long budget = g_writebudget.load();
   size_t allowed;

@@ -22,7 +22,8 @@
 // itself and the file made new. Natively a regular file there is emptied;
 // on Windows, where a link to a file is not seen, what stands there is
 // always replaced by a new file. A folder stays and the open fails. "rb"
-// never waits on a pipe.
+// never waits on a pipe; "r+b" refuses at once what is not a regular file
+// (errno ENODEV, EISDIR for a folder).
 FILE* OpenStream(const char* path, const char* mode);
 
 // Low-level handles, binary, no newline translation.
@@ -51,6 +52,15 @@ FILE* LowStream(int fd);
 // offset), or -1 with errno set.
 long long LowCopyRange(int from, long long offset, int to, long long count);
 
+// Moves up to count bytes from the position of stream from to the position
+// of stream to inside the kernel, where the platform and the two files
+// allow it, so that no byte passes through the program; both streams then
+// stand after what was moved. Gives the bytes moved: 0 when it is left to
+// the caller's own copy (Windows, a file system that cannot, the
+// write-failure hook set), fewer than count when the kernel stopped early
+// (the end of from, or an error the caller's copy of the rest meets again).
+long long StreamMoveInKernel(FILE* from, FILE* to, long long count);
+
 size_t StreamWrite(const void* data, size_t size, FILE* stream);
 int StreamPutc(int c, FILE* stream);
 // Length on disk and time of the last change (seconds since 1970) of the
@@ -67,6 +77,9 @@ int StreamIsTerminal(FILE* stream);
 // character device (the NUL device too) for a terminal. Natively the C
 // library already buffers what is not a terminal: always 0.
 int StreamWantsBlocks(FILE* stream);
+// Bytes written to the stream go out as they are: on Windows a text stream
+// would write each LF as CR LF; natively every stream is so already.
+void StreamToBinary(FILE* stream);
 
 int PathExists(const char* path);   // anything at all under the path
 // What stands at path itself, a link not followed.

@@ -21,6 +21,8 @@ void DropClosingSeparators(NativePath* p);
 // Takes count bytes from the write-failure hook's budget; gives how many
 // may still be written (errno ENOSPC when fewer than count).
 size_t TakeWriteBudget(size_t count);
+// 1 when the write-failure hook counts the bytes written.
+int WriteBudgetSet(void);
 
 // Copies up to count bytes from offset of from to the position of to
 // inside the kernel: the bytes copied, -1 with errno set, or -2 when the

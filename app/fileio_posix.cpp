@@ -103,7 +103,34 @@ FILE* OpenStream(const char* path, const char* mode) {
     if (!stream) close(fd);
     return stream;
   }
+  if (strcmp(mode, "r+b") == 0) {
+    // A pipe opened for update opens at once and then waits in its first
+    // read: what is not a regular file is refused here, as on Windows.
+    int fd = OpenRegularForReading(p.text, O_RDWR);
+    if (fd < 0) return NULL;
+    FILE* stream = fdopen(fd, "r+b");
+    if (!stream) close(fd);
+    return stream;
+  }
   return fopen(p.text, mode);
+}
+
+long long StreamMoveInKernel(FILE* from, FILE* to, long long count) {
+  // Under the write-failure hook every byte goes through StreamWrite.
+  if (count <= 0 || WriteBudgetSet()) return 0;
+  off_t at = ftello(from), toat = ftello(to);
+  if (at < 0 || toat < 0 || fflush(to) != 0 || lseek(fileno(to), toat, SEEK_SET) != toat) return 0;
+  long long moved = 0;
+  while (moved < count) {
+    long long want = count - moved > (1 << 30) ? (1 << 30) : count - moved;
+    long long got = KernelCopyRange(fileno(from), (long long)at + moved, fileno(to), want);
+    if (got <= 0) break;
+    moved += got;
+  }
+  if (fseeko(from, at + (off_t)moved, SEEK_SET) != 0 || fseeko(to, toat + (off_t)moved, SEEK_SET) != 0) {
+    return moved > 0 ? -1 : 0;
+  }
+  return moved;
 }
 
 long long KernelCopyRange(int from, long long offset, int to, long long count) {
@@ -156,6 +183,8 @@ FILE* LowStream(int fd) {
 int StreamIsTerminal(FILE* stream) { return isatty(fileno(stream)) ? 1 : 0; }
 
 int StreamWantsBlocks(FILE*) { return 0; }
+
+void StreamToBinary(FILE*) {}
 
 long long StreamSize(FILE* stream) {
   struct stat st;

@@ -150,7 +150,13 @@ int LowRead(int fd, void* buf, unsigned count) {
 }
 
 // Windows copies between two handles only as whole files: the bytes go
-// through a block.
+// through the caller's block.
+long long StreamMoveInKernel(FILE* from, FILE* to, long long count) {
+  (void)from, (void)to, (void)count;
+  return 0;
+}
+
+// The same for low-level handles.
 long long KernelCopyRange(int from, long long offset, int to, long long count) {
   (void)from, (void)offset, (void)to, (void)count;
   return -2;
@@ -174,6 +180,8 @@ FILE* LowStream(int fd) {
 }
 
 int StreamIsTerminal(FILE* stream) { return _isatty(_fileno(stream)) ? 1 : 0; }
+
+void StreamToBinary(FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }
 
 int StreamWantsBlocks(FILE* stream) {
   HANDLE handle = (HANDLE)_get_osfhandle(_fileno(stream));

@@ -28,8 +28,10 @@ void HeadlessOnLog(void (*fn)(const char* text));
 
 // What ExplainFailure was told since the last reset, in order.
 const std::vector<std::string>& HeadlessCauses(void);
-// Every cause is also printed to out as "zarn: TEXT" when it is told, after
-// the log hook has run (0: printing off).
+// What TellNotice was told since the last reset, in order.
+const std::vector<std::string>& HeadlessNotices(void);
+// Every cause and notice is also printed to out as "zarn: TEXT" when it is
+// told, after the log hook has run (0: printing off).
 void HeadlessEchoCauses(FILE* out);
 
 // Status texts in the order they were set.

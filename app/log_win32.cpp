@@ -21,6 +21,7 @@ void LogAppendRaw(const char* text) { SendMessageA(LogList, LB_ADDSTRING, 0, (LP
 
 void SetStatusText(const char* text) {
   if (!StatusBar) return;
-  // Part 0, default drawing; the bar keeps its own copy of the text.
+  // The bar's first and only pane, drawn by the bar; it keeps its own copy
+  // of the text.
   SendMessageA(StatusBar, SB_SETTEXTA, 0, (LPARAM)text);
 }

@@ -72,4 +72,10 @@ void FoldNameCase(const char* text, char* out, int outsize);
 // standard error.
 void ExplainFailure(const char* text);
 
+// Says in plain words what a run that goes on took or found: not a failure,
+// and nothing the log shows. The Win32 shell shows nothing of it; the
+// headless shell keeps it apart from the causes, and zarn prints it on
+// standard error as it prints them.
+void TellNotice(const char* text);
+
 #endif

@@ -21,6 +21,7 @@ struct HeadlessState {
   std::vector<std::string> status;
   std::vector<std::string> questions;
   std::vector<std::string> causes;
+  std::vector<std::string> notices;
   std::deque<std::string> files;  // "\x01" stands for a cancel
   std::deque<int> overwrites;
   std::deque<HeaderAnswer> headers;
@@ -53,6 +54,7 @@ void HeadlessReset(int withgreeting) {
   s.status.clear();
   s.questions.clear();
   s.causes.clear();
+  s.notices.clear();
   s.files.clear();
   s.overwrites.clear();
   s.headers.clear();
@@ -74,6 +76,7 @@ void HeadlessEchoLog(FILE* out) { State().echo = out; }
 void HeadlessOnLog(void (*fn)(const char*)) { State().onlog = fn; }
 
 const std::vector<std::string>& HeadlessCauses(void) { return State().causes; }
+const std::vector<std::string>& HeadlessNotices(void) { return State().notices; }
 void HeadlessEchoCauses(FILE* out) { State().causeecho = out; }
 
 const std::vector<std::string>& HeadlessStatusTexts(void) { return State().status; }
@@ -249,11 +252,22 @@ void FoldNameCase(const char* text, char* out, int outsize) {
   out[i] = '\0';
 }
 
-void ExplainFailure(const char* text) {
-  HeadlessState& s = State();
-  s.causes.push_back(text);
+// A cause or a notice, printed where the causes go.
+static void EchoExplained(HeadlessState& s, const char* text) {
   if (!s.causeecho) return;
   if (s.onlog) s.onlog(text);
   fprintf(s.causeecho, "zarn: %s\n", text);
   fflush(s.causeecho);
+}
+
+void ExplainFailure(const char* text) {
+  HeadlessState& s = State();
+  s.causes.push_back(text);
+  EchoExplained(s, text);
+}
+
+void TellNotice(const char* text) {
+  HeadlessState& s = State();
+  s.notices.push_back(text);
+  EchoExplained(s, text);
 }

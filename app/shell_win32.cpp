@@ -180,3 +180,4 @@ void FoldNameCase(const char* text, char* out, int outsize) {
 // The log shows the command's own lines; the window has nowhere else to say
 // more.
 void ExplainFailure(const char* text) { (void)text; }
+void TellNotice(const char* text) { (void)text; }

@@ -66,6 +66,10 @@ void AppendHexByte(std::string* text, unsigned char c) {
   *text += kHex[c & 15];
 }
 
+std::string CountWords(long long count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 int IsBareNameByte(unsigned char c) {
   return c > 0x20 && c < 0x7F && c != '"' && c != '#' && c != '\\';
 }

@@ -44,4 +44,7 @@ int IsBareNameByte(unsigned char c);
 // of a manifest line quoted in a message as well.
 void AppendHexByte(std::string* text, unsigned char c);
 
+// The count and its noun, the noun agreeing with it: "1 byte", "5 bytes".
+std::string CountWords(long long count, const char* one, const char* many);
+
 #endif

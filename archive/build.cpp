@@ -320,20 +320,13 @@ static int AddEntry(BuildRun* run, const ManifestEntry& entry, size_t entries) {
   }
 }
 
-static int HasPictures(const std::vector<ManifestEntry>& entries) {
-  for (size_t i = 0; i < entries.size(); i++) {
-    if (entries[i].kind == LUMP_WALL || entries[i].kind == LUMP_SPRITE) return 1;
-  }
-  return 0;
-}
-
 // The palette of the run: the one given, else the one the manifest names,
 // else the folder's palette.pal, else the built-in one, which is said. A
 // named palette that is missing stops the build: its pictures would come
 // out in other colours. A manifest without pictures needs no palette.
 static int ChoosePalette(BuildRun* run, const unsigned char* given,
-                         const ManifestSettings& settings,
-                         const std::vector<ManifestEntry>& entries, unsigned char chosen[768]) {
+                         const ManifestSettings& settings, int haspictures,
+                         unsigned char chosen[768]) {
   std::string file = settings.palette ? settings.palettefile : std::string(PALETTE_FILE);
   std::string path = run->dir + "/" + file;
   int line = settings.palette ? settings.paletteline : 0;
@@ -344,7 +337,7 @@ static int ChoosePalette(BuildRun* run, const unsigned char* given,
     memcpy(chosen, given, 768);
     return 1;
   }
-  if (!HasPictures(entries)) return 1;
+  if (!haspictures) return 1;
   if (!PathExists(path.c_str()) && !settings.palette) {
     if (!GamePalette()) return Fail(run, 0, "the game palette is missing");
     memcpy(chosen, GamePalette(), 768);
@@ -391,10 +384,9 @@ static int LeavesInput(BuildRun* run, int line, const std::string& inputpath,
 // permissions guard: the rename would get round both. Nor may the leftover
 // of an earlier build that is cleared be one of them. What stands at OUT
 // and at its temporary name is looked at once; each input then costs one
-// look at its own path.
+// look at its own path, the manifest read through once more for them.
 static int OutputIsFree(BuildRun* run, const char* outpath, const char* palettepath,
-                        const ManifestSettings& settings,
-                        const std::vector<ManifestEntry>& entries) {
+                        const std::string& manifestpath, const ManifestSettings& settings) {
   std::string out = outpath;
   OutputFile* file = &run->out;
   if (!OutputPrepare(file, outpath)) {
@@ -413,15 +405,14 @@ static int OutputIsFree(BuildRun* run, const char* outpath, const char* palettep
     if (!LeavesInput(run, 0, run->dir + "/" + own[i], "the folder's " + own[i], "")) return 0;
   }
   if (palettepath && !LeavesInput(run, 0, palettepath, "the --palette file", "")) return 0;
-  for (size_t i = 0; i < entries.size(); i++) {
-    const ManifestEntry& entry = entries[i];
-    if (entry.kind == LUMP_EMPTY) continue;
+  ManifestSettings again;
+  ManifestEach check = [run](const ManifestEntry& entry) -> int {
+    if (entry.kind == LUMP_EMPTY) return 1;
     std::string original = OriginalFile(run, entry.file);
-    if (!LeavesInput(run, entry.line, run->dir + "/" + entry.file, "", entry.file) ||
-        (!original.empty() && !LeavesInput(run, entry.line, run->dir + "/" + original, "", entry.file))) {
-      return 0;
-    }
-  }
+    return LeavesInput(run, entry.line, run->dir + "/" + entry.file, "", entry.file) &&
+           (original.empty() || LeavesInput(run, entry.line, run->dir + "/" + original, "", entry.file));
+  };
+  if (!ReadManifestFileEach(manifestpath.c_str(), &again, check, &run->report->error)) return 0;
   if (file->problem == OUTPUT_READ_ONLY) return Fail(run, 0, out + " is read-only; it is not replaced");
   return 1;
 }
@@ -440,7 +431,6 @@ static int WriteHeaderAndDirectory(BuildRun* run) {
 static int BuildInto(BuildRun& run, const char* outpath, const unsigned char* palette, int pwad,
                      ArchiveReport* report, const char* palettepath) {
   ManifestSettings settings;
-  std::vector<ManifestEntry> entries;
   std::string error;
   unsigned char chosen[768];
   unsigned char zeros[WAD_HEADER_SIZE];
@@ -451,19 +441,33 @@ static int BuildInto(BuildRun& run, const char* outpath, const unsigned char* pa
   }
   error = FolderFileProblem(&run, MANIFEST_FILE);
   if (!error.empty()) return Fail(&run, 0, manifestpath + ": " + error);
-  if (!ReadManifestFile(manifestpath.c_str(), &settings, &entries, &report->error)) return 0;
+  // The manifest is read through three times, never held: checked and
+  // counted, its files checked against OUT, then built line by line.
+  size_t entries = 0;
+  int haspictures = 0;
+  ManifestEach count = [&entries, &haspictures](const ManifestEntry& entry) {
+    entries++;
+    haspictures |= entry.kind == LUMP_WALL || entry.kind == LUMP_SPRITE;
+    return 1;
+  };
+  if (!ReadManifestFileEach(manifestpath.c_str(), &settings, count, &report->error)) return 0;
   run.mirrored = settings.format >= FIRST_MIRRORED_FORMAT;
   memcpy(run.identification, settings.signature ? settings.identification
                                                 : (const unsigned char*)"IWAD", 4);
   if (pwad) memcpy(run.identification, "PWAD", 4);
-  if (!ChoosePalette(&run, palette, settings, entries, chosen)) return 0;
+  if (!ChoosePalette(&run, palette, settings, haspictures, chosen)) return 0;
   LoadDigests(&run);
-  if (!OutputIsFree(&run, outpath, palettepath, settings, entries)) return 0;
+  if (!OutputIsFree(&run, outpath, palettepath, manifestpath, settings)) return 0;
   std::string temppath = run.out.temppath;
   if (!OutputCreate(&run.out)) return FailOutput(&run, 0, "cannot create " + temppath);
   int ok = OutputWrite(&run.out, zeros, WAD_HEADER_SIZE);
   if (!ok) FailOutput(&run, 0, "cannot write " + temppath);
-  for (size_t i = 0; ok && i < entries.size(); i++) ok = AddEntry(&run, entries[i], entries.size());
+  if (ok) {
+    BuildRun* at = &run;
+    ManifestEach add = [at, entries](const ManifestEntry& entry) { return AddEntry(at, entry, entries); };
+    ManifestSettings again;
+    ok = ReadManifestFileEach(manifestpath.c_str(), &again, add, &report->error);
+  }
   if (ok && !WriteHeaderAndDirectory(&run)) ok = FailOutput(&run, 0, "cannot write " + temppath);
   if (!ok) {
     OutputAbandon(&run.out);

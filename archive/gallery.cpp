@@ -160,7 +160,7 @@ static void AppendCard(std::string* out, const CardLump* card, int index, const 
   *out += std::string("<article class=\"entry card ") + kind + "\" id=\"lump" + Number(index) + "\">";
   if (Drawn(card)) AppendCardPicture(out, card, name);
   *out += "<p><span class=\"idx\">" + Number(index) + "</span> <span class=\"name\">" + name +
-          "</span></p><p>" + Grouped(sizevalue) + " bytes &middot; " + kind + "</p>";
+          "</span></p><p>" + Counted((long)sizevalue, "byte", "bytes") + " &middot; " + kind + "</p>";
   if (card->missing > 0) {
     *out += "<p class=\"why\">" + Counted((long)card->missing, "byte", "bytes") +
             (card->missing == 1 ? " of it lies past the end of the file and counts as 0</p>"

@@ -6,6 +6,7 @@
 
 #include "app/fileio.h"
 #include "app/output_file.h"
+#include "app/text.h"
 #include "archive/file_bytes.h"
 #include "archive/lump_name_text.h"
 #include "archive/manifest.h"
@@ -103,7 +104,7 @@ static int WriteGot(const AddressedWad& wad, const WadEntry& entry, const GotSin
       if (!SinkWrite(sink, block.data(), piece)) return 0;
       done += (int32_t)piece;
     }
-    *what = std::to_string(entry.size) + " bytes";
+    *what = CountWords(entry.size, "byte", "bytes");
     return 1;
   }
   std::vector<unsigned char> lump, file;
@@ -297,7 +298,7 @@ int PutLump(const char* wadpath, const char* lump, const char* filepath, int pic
     entry.source = 1;
     entry.filepos = 0;
     entry.size = (int32_t)size;
-    what = std::to_string(size) + " bytes";
+    what = CountWords(size, "byte", "bytes");
   }
   std::string address;
   if (ok) {

@@ -283,19 +283,18 @@ static int ParseLine(const std::string& line, int number, ManifestEntry* entry,
 // What the parse has met so far, line by line.
 typedef struct ManifestParse {
   ManifestSettings* settings;
-  std::vector<ManifestEntry>* entries;
+  const ManifestEach* each;  // takes each entry as it is parsed
   ArchiveError* error;
   int number;  // the line being parsed, 1 for the first
 } ManifestParse;
 
-static void BeginParse(ManifestParse* parse, ManifestSettings* settings,
-                       std::vector<ManifestEntry>* entries, ArchiveError* error) {
+static void BeginParse(ManifestParse* parse, ManifestSettings* settings, const ManifestEach* each,
+                       ArchiveError* error) {
   parse->settings = settings;
-  parse->entries = entries;
+  parse->each = each;
   parse->error = error;
   parse->number = 0;
   ClearManifestSettings(settings);
-  entries->clear();
   error->line = 0;
   error->message.clear();
 }
@@ -381,14 +380,18 @@ static int ParseOneLine(ManifestParse* parse, const char* text, size_t length) {
   if (first == line.size() || line[first] == '#') return 1;
   ManifestEntry entry;
   if (!ParseLine(line, number, &entry, parse->error)) return 0;
-  parse->entries->push_back(entry);
-  return 1;
+  return (*parse->each)(entry);
 }
 
 int ParseManifest(const char* text, size_t size, ManifestSettings* settings,
                   std::vector<ManifestEntry>* entries, ArchiveError* error) {
+  entries->clear();
+  ManifestEach keep = [entries](const ManifestEntry& entry) {
+    entries->push_back(entry);
+    return 1;
+  };
   ManifestParse parse;
-  BeginParse(&parse, settings, entries, error);
+  BeginParse(&parse, settings, &keep, error);
   size_t start = 0;
   while (start < size) {
     const char* newline = (const char*)memchr(text + start, '\n', size - start);
@@ -401,8 +404,18 @@ int ParseManifest(const char* text, size_t size, ManifestSettings* settings,
 
 int ReadManifestFile(const char* path, ManifestSettings* settings,
                      std::vector<ManifestEntry>* entries, ArchiveError* error) {
+  entries->clear();
+  ManifestEach keep = [entries](const ManifestEntry& entry) {
+    entries->push_back(entry);
+    return 1;
+  };
+  return ReadManifestFileEach(path, settings, keep, error);
+}
+
+int ReadManifestFileEach(const char* path, ManifestSettings* settings, const ManifestEach& each,
+                         ArchiveError* error) {
   ManifestParse parse;
-  BeginParse(&parse, settings, entries, error);
+  BeginParse(&parse, settings, &each, error);
   int fd = LowOpenRead(path);
   if (fd < 0) return Fail(error, 0, std::string(path) + ": cannot be read");
   std::vector<char> block(COPY_BLOCK);

@@ -26,6 +26,7 @@
 
 #include <stddef.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,13 @@ int ParseManifest(const char* text, size_t size, ManifestSettings* settings,
 // the cause in plain words behind the path).
 int ReadManifestFile(const char* path, ManifestSettings* settings,
                      std::vector<ManifestEntry>* entries, ArchiveError* error);
+
+// The same, each entry handed to each as it is parsed and then forgotten,
+// so that a manifest of any length costs a line of memory. each gives 1 to
+// go on, or 0 to stop the read, which then gives 0 (error as each left it).
+typedef std::function<int(const ManifestEntry&)> ManifestEach;
+int ReadManifestFileEach(const char* path, ManifestSettings* settings, const ManifestEach& each,
+                         ArchiveError* error);
 
 // 1 when file is a FILE field that stays inside the folder: parts joined by
 // '/', each a plain file name (see IsPlainFileName), no empty part.

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "app/fileio.h"
+#include "app/text.h"
 #include "archive/file_bytes.h"
 #include "archive/lump_name_text.h"
 #include "archive/manifest.h"
@@ -214,7 +215,7 @@ CommandResult ComparisonResult(const WadComparison& comparison) {
 }
 
 static std::string LookText(const LumpLook& look, int32_t size) {
-  std::string text = std::to_string(size) + " bytes";
+  std::string text = CountWords(size, "byte", "bytes");
   if (look.kind == LUMP_WALL) text += ", wall 64 x 64";
   if (look.kind == LUMP_SPRITE) {
     text += ", sprite " + std::to_string(look.width) + " x " + std::to_string(look.height) +
@@ -231,15 +232,12 @@ static std::string Signature(const unsigned char bytes[4]) {
   int full = bytes[0] && bytes[1] && bytes[2] && bytes[3];
   if (full) return FormatLumpName(name);
   std::string text = "\"";
-  static const char kHex[] = "0123456789ABCDEF";
   for (int i = 0; i < 4; i++) {
     unsigned char c = bytes[i];
     if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
       text += (char)c;
     } else {
-      text += "\\x";
-      text += kHex[c >> 4];
-      text += kHex[c & 15];
+      AppendHexByte(&text, c);
     }
   }
   return text + "\"";

@@ -1,20 +1,25 @@
 // zarn.cpp: the command-line companion of ZARN Multi Tool. Every command of
-// the GUI program without a window, for batch work and scripts:
+// the GUI program without a window, for batch work and scripts, and the
+// whole-WAD work beside them:
 //
 //   zarn break WAD...            zarn sprite2pcx LUMPFILE...
 //   zarn make LIST...            zarn pcx2sprite PCX...
 //   zarn list WAD...             zarn render WAD LUMP OUT.bmp|OUT.png
 //   zarn extract WAD DIR         zarn build DIR OUT.wad
-//   zarn gallery WAD OUT.html    zarn --version
+//   zarn gallery WAD OUT.html    zarn diff A.wad B.wad
+//   zarn merge BASE PATCH... OUT zarn get WAD LUMP OUT
+//   zarn put WAD LUMP FILE       zarn rm WAD LUMP...
+//   zarn --version
 //
 // The first four run the GUI's own command functions through the headless
 // shell, once for each file argument in order; list and render use the
 // viewer's portable directory reading and drawing, gallery the page of
-// archive/gallery.h. The tables below are the one place where a command,
-// its synopsis, its help and the options it takes are written: one parser
-// reads every command's arguments from them, and --help, the manual page
-// (--man, which the build installs as zarn.1) and the README's table of
-// commands (held to the synopses by a test) all give the same words.
+// archive/gallery.h, the rest archive/'s whole-WAD work. The tables below
+// are the one place where a command, its synopsis, its help and the options
+// it takes are written: one parser reads every command's arguments from
+// them, and --help, the manual page (--man, which the build installs as
+// zarn.1) and the README's table of commands (held to the synopses by a
+// test) all give the same words.
 #include <stdio.h>
 #include <string.h>
 

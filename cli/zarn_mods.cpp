@@ -17,11 +17,6 @@
 #include "cli/zarn.h"
 #include "picture/palette_file.h"
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
-
 // The exit status of a comparison's result, as cmp and diff give it: 0
 // the same, 1 different, 2 trouble.
 static int ComparisonStatus(CommandResult result) {
@@ -151,9 +146,7 @@ int RunGet(const CliOptions* options) {
   std::string error;
   if (tostdout) {
     fflush(stdout);
-#ifdef _WIN32
-    _setmode(1, _O_BINARY);
-#endif
+    StreamToBinary(stdout);
   }
   if (!GetLump(options->files[0], options->files[1], out, tostdout ? 1 : -1, picture, format,
                palette, &report, &error)) {

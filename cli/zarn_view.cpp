@@ -147,8 +147,8 @@ static void SayNotDrawn(const WadView* view, int index, int result) {
   }
   FreeViewLump(&lump);
   std::string why = NotDrawnReason(result, width, height, size, filepos);
-  PrintLine(stderr, "zarn: lump %d (%s, %s bytes) is not drawn: %s", index, name, size,
-          why.c_str());
+  PrintLine(stderr, "zarn: lump %d (%s, %s %s) is not drawn: %s", index, name, size,
+            entry->size == 1 ? "byte" : "bytes", why.c_str());
 }
 
 // A 24-bit BMP: rows from the bottom, blue-green-red, each row padded to a

@@ -165,10 +165,10 @@ static CommandResult WritePcxOfSprite(const char* path, long bytesread) {
   LogText("PCX saved as '%s'", outpath);
   LogMessage("Conversion done");
   LogMessage(" ");
-  // Not a failure, and the GUI's log stays as it is: told the way a cause
-  // is, so that zarn says it on standard error.
+  // Not a failure, and the GUI's log stays as it is: a notice, which zarn
+  // says on standard error.
   if (index1 > 0) {
-    ExplainPath(path, "%ld pixel%s colour index 1, which the PCX picture shows as "
+    NoticePath(path, "%ld pixel%s colour index 1, which the PCX picture shows as "
                 "transparent (pcx2sprite leaves %s out of the sprite)",
                 index1, index1 == 1 ? " has" : "s have", index1 == 1 ? "it" : "them");
   }

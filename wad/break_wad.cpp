@@ -299,7 +299,7 @@ static CommandResult WriteLumpFile(BreakRun* run, int i) {
   run->lump = OpenStream(lumpfilename, "w+b");
   if (!run->lump) return FailOnCreate(run, kLumpFailed, lumpfilename);
   run->written.lumpfiles.push_back(lumpfile);
-  int copied = CopyLumpBytes(run->wad, run->lump, entry->size, run->block, LUMP_BLOCK_SIZE);
+  int copied = CopyLumpBytes(run->wad, run->lump, entry->size, run->block, LUMP_BLOCK_SIZE, 1);
   if (copied == COPY_SHORT_READ) {
     LogMessage(kDamaged);
     ExplainPath(run->wadpath, "lump %d cannot be read whole; the break stopped there, %d files written",

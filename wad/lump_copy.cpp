@@ -3,7 +3,13 @@
 
 #include "app/fileio.h"
 
-int CopyLumpBytes(FILE* from, FILE* to, long long count, unsigned char* block, int blocksize) {
+int CopyLumpBytes(FILE* from, FILE* to, long long count, unsigned char* block, int blocksize,
+                  int inkernel) {
+  // Inside the kernel where it can be; the block copies what is left and
+  // meets for itself whatever stopped the kernel.
+  long long moved = inkernel ? StreamMoveInKernel(from, to, count) : 0;
+  if (moved < 0) return COPY_WRITE_FAILED;
+  count -= moved;
   while (count > 0) {
     size_t want = count < (long long)blocksize ? (size_t)count : (size_t)blocksize;
     size_t got = fread(block, 1, want, from);

@@ -14,7 +14,9 @@ enum {
 };
 
 // Copies count bytes from the current position of from to to through block
-// (blocksize bytes of the caller's). Gives one of the COPY_ results.
-int CopyLumpBytes(FILE* from, FILE* to, long long count, unsigned char* block, int blocksize);
+// (blocksize bytes of the caller's), with inkernel first inside the kernel
+// where it can be (StreamMoveInKernel). Gives one of the COPY_ results.
+int CopyLumpBytes(FILE* from, FILE* to, long long count, unsigned char* block, int blocksize,
+                  int inkernel);
 
 #endif

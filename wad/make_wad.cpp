@@ -370,7 +370,7 @@ static int PackListLine(MakeRun* run, CommandResult* failure) {
     return -1;
   }
   if (size != 0) {
-    int copied = CopyLumpBytes(run->lump, run->wad, size, run->block, LUMP_BLOCK_SIZE);
+    int copied = CopyLumpBytes(run->lump, run->wad, size, run->block, LUMP_BLOCK_SIZE, 0);
     if (copied == COPY_SHORT_READ) {
       *failure = FailOnFile(run, kWadFailed, lumppath, "could not be read whole");
       return -1;

@@ -89,6 +89,9 @@ TEST(ZarnBounds, AMillionEntriesAndALumpLargerThanTheMemoryAllowed) {
     lumplines += !line.empty() && line[0] != '#';
   }
   EXPECT_EQ(lumplines, 1000000u);
+  r = Limited({"build", dir / "entries", dir / "entries-back.wad"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(SameBytes(entries, dir / "entries-back.wad"));
 
   // A million markers: half of them sections each inside the one before,
   // then their ends, each closing the innermost. The folders nest as deep

@@ -468,6 +468,12 @@ TEST(ZarnCauses, APipeIsRefusedAtOnce) {
       {{"extract", "--palette", "pipe", "game.wad", "out"}, "zarn: extract: cannot read the palette file pipe: not a plain file (a device or a pipe)"},
       {{"build", "--palette", "pipe", "folder", "new.wad"}, "zarn: build: cannot read the palette file pipe: not a plain file (a device or a pipe)"},
       {{"render", "--palette", "pipe", "game.wad", "W", "w.bmp"}, "zarn: cannot read the palette file pipe: not a plain file (a device or a pipe)"},
+      {{"gallery", "--palette", "pipe", "game.wad", "page.html"}, "zarn: cannot read the palette file pipe: not a plain file (a device or a pipe)"},
+      // The menu commands open their input for update, which a pipe would
+      // let open and then wait in its first read.
+      {{"make", "pipe"}, "zarn: pipe: cannot be opened for reading and writing (not a plain file (a device or a pipe))"},
+      {{"break", "pipe"}, "zarn: pipe: cannot be opened for reading and writing (not a plain file (a device or a pipe))"},
+      {{"pcx2sprite", "pipe"}, "zarn: pipe: cannot be opened for reading and writing (not a plain file (a device or a pipe))"},
   };
   TempDir d;
   WriteFileBytes(d / "game.wad", SmallWad({{"W", 4096}}));

@@ -94,6 +94,7 @@ TEST(ZarnDiff, EachKindOfChangeIsOneLineWithItsWordAndTheStatusTellsWhetherTheyD
       {"added", BuildWad(With(base, 4, {"NEW", Text("new lump")})),
        {"added S/NEW: 8 bytes"}, 1},
       {"removed", BuildWad(Without(base, "TEXT2")), {"removed TEXT2: 4 bytes"}, 1},
+      {"a lump of one byte", BuildWad(With(base, 4, {"ONE", Text("1")})), {"added S/ONE: 1 byte"}, 1},
       {"changed", BuildWad(Replaced(base, 2, {"SPR1", SpriteOf(PatternPicture(36, 32, 3, true), 128, 5, 12)})),
        {"changed S/SPR1: " + std::to_string(base[2].data.size()) +
         " bytes, sprite 32 x 30, offsets 4, 10 -> " +

@@ -191,7 +191,7 @@ TEST(ZarnRender, WhatIsNotDrawnIsSaid) {
   Bytes wide;
   for (unsigned v : {0u, 321u, 1u, 0u, 0u}) Put16(wide, v);
   WriteFileBytes(dir / "w.wad", BuildWad({{"EMPTY", Bytes()}, {"TINY", tiny}, {"WIDE", wide},
-                                         {"A\x1B[2JB", Bytes()}}));
+                                         {"A\x1B[2JB", Bytes()}, {"ONE", {7}}}));
   std::string wad = dir / "w.wad";
   struct Case {
     const char* lump;
@@ -200,7 +200,8 @@ TEST(ZarnRender, WhatIsNotDrawnIsSaid) {
       {"EMPTY", "zarn: lump 0 (EMPTY, 0 bytes) is not drawn: the lump is empty (size 0)"},
       {"TINY", "zarn: lump 1 (TINY, 22 bytes) is not drawn: as a sprite of 4 x 4 a column offset is not below width x height"},
       {"2", "zarn: lump 2 (WIDE, 10 bytes) is not drawn: as a sprite its width 321 is greater than 320"},
-      {"4", "zarn: '" + wad + "' has 4 lumps (0 to 3); there is no lump 4"},
+      {"5", "zarn: '" + wad + "' has 5 lumps (0 to 4); there is no lump 5"},
+      {"ONE", "zarn: lump 4 (ONE, 1 byte) is not drawn: as a sprite its width 0 is less than 1"},
       {"NONE", "has no lump named NONE"},
       // The terminal is shown the name's escape, never given it.
       {"A\x1B[2JB", "zarn: lump 3 (A\\x1B[2JB, 0 bytes) is not drawn: the lump is empty (size 0)"},

@@ -69,6 +69,21 @@ TEST_F(SpriteToPcx, ConvertsASpriteWithTransparentIndexOne) {
   EXPECT_EQ(ZarnPCXptr, nullptr);
 }
 
+// A sprite that paints colour index 1 converts as it always has; that the
+// PCX shows those pixels as transparent is a notice, not a cause: the run
+// did not fail.
+TEST_F(SpriteToPcx, PixelsOfIndexOneAreANoticeNotAFailure) {
+  Bytes lump = SpriteLump(7, 2, 2, 0, 0, {{0, 2, 0x01, 0x05, 0xFF}, {0, 1, 0x01, 0xFF}});
+  Name("one.zlf");
+  Lines lines = SpriteLines((long)lump.size(), 2, 2);
+  lines.push_back("Converting.....");
+  EXPECT_EQ(Run(lump, "one.zlf"), Saved(lines));
+  EXPECT_EQ(HeadlessCauses(), Lines{});
+  EXPECT_EQ(HeadlessNotices(),
+            Lines{input + ": 2 pixels have colour index 1, which the PCX picture shows as "
+                          "transparent (pcx2sprite leaves them out of the sprite)"});
+}
+
 TEST_F(SpriteToPcx, HeaderEditsDoNotReachThePicture) {
   Bytes lump = SmallSprite();
   Run(lump, "a.zlf");

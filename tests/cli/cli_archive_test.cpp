@@ -786,7 +786,9 @@ TEST(ArchiveSections, AFailureTakesBackTheFoldersToo) {
     EXPECT_EQ(r.err, "zarn: extract: cannot write " + dir / into +
                          "/Q/QLUMP.lmp (the file would pass the largest size allowed)\n");
     EXPECT_EQ(FileExists(dir / into), std::string(into) == "given");
-    if (FileExists(dir / into)) EXPECT_TRUE(Tree(dir / into).empty());
+    if (FileExists(dir / into)) {
+      EXPECT_TRUE(Tree(dir / into).empty());
+    }
   }
 }
 

@@ -141,6 +141,24 @@ def add_pngs():
         write("fuzz_png_decode", name, data)
 
 
+def add_palettes():
+    """--palette files: one palette, a lump of 14, a PCX with its palette at
+    the end, the PNG seeds' indexed picture, and near misses of each."""
+    palette = bytes((i * 3 + k * 85) % 256 for i in range(256) for k in range(3))
+    picture = pcx(3, 2, [5, 1, 7, 1, 1, 9])
+    seeds = {
+        "one.pal": palette,
+        "fourteen.pal": palette * 14,
+        "short.pal": palette[:767],
+        "picture.pcx": picture,
+        "nopalette.pcx": picture[:-769],
+        "indexed.png": png_bytes(2, 2, 3, 8, [b"\x00\x01", b"\x02\xff"], before=chunk(b"PLTE", palette)),
+        "fewcolours.png": png_bytes(1, 1, 3, 8, [b"\x00"], before=chunk(b"PLTE", palette[:48])),
+    }
+    for name, data in seeds.items():
+        write("fuzz_palette_file", name, data)
+
+
 def write(target, name, data):
     folder = os.path.join(ROOT, target)
     os.makedirs(folder, exist_ok=True)
@@ -216,6 +234,7 @@ def main():
                                       (9, b"C:" + b"d\\" * 120 + b"f.lst")]):
         write("fuzz_paths", "path%d" % i, bytes([mode]) + path)
     add_pngs()
+    add_palettes()
     add_archive_seeds(small)
     if len(sys.argv) > 1:
         add_sample(sys.argv[1])

@@ -71,25 +71,20 @@ make_times=$(for _ in $(seq "$runs"); do
 done | best)
 pagebytes=$(stat -c %s "$work/big.html")
 
-# The load event's time since navigation, written into the page by a probe.
-cp "$work/big.html" "$work/probe.html"
-cat >>"$work/probe.html" <<'EOF'
-<script>window.addEventListener('load', function () { setTimeout(function () {
-  var n = performance.getEntriesByType('navigation')[0], p = document.createElement('pre');
-  p.id = 'bench'; p.textContent = Math.round(n.loadEventEnd) + ' ' + document.images.length +
-    ' ' + Array.prototype.every.call(document.images, function (i) { return i.complete && i.naturalWidth > 0; });
-  document.body.appendChild(p); }, 0); });</script>
+# The load event's time since navigation, read by a probe from outside the
+# page once its load event has come (tests/cli/page_probe.py): the page's
+# own Content-Security-Policy lets no script of ours into it.
+cat >"$work/probe.js" <<'EOF'
+(function () {
+  var n = performance.getEntriesByType('navigation')[0];
+  return Math.round(n.loadEventEnd || n.loadEventStart) + ' ' + document.images.length + ' ' +
+    Array.prototype.every.call(document.images, function (i) { return i.complete && i.naturalWidth > 0; });
+})()
 EOF
-sandbox=
-[ "$(id -u)" -eq 0 ] && sandbox=--no-sandbox
 load_ms=$(for _ in $(seq "$runs"); do
-  profile=$(mktemp -d "$work/profile.XXXXXX")
-  timeout 120 chromium --headless --disable-gpu --disable-quic --no-first-run \
-    --disable-background-networking --disable-component-update --disable-sync $sandbox \
-    --disable-dev-shm-usage \
-    --user-data-dir="$profile" --window-size=1200,900 --virtual-time-budget=60000 --dump-dom \
-    "file://$work/probe.html" 2>/dev/null | sed -n 's/.*<pre id="bench">\([^<]*\)<\/pre>.*/\1/p'
-done | sort -n | head -n1)
+  timeout 120 python3 tests/cli/page_probe.py "$work/big.html" "$work/probe.js" 2>/dev/null
+  echo
+done | grep . | sort -n | head -n1)
 
 echo "gallery of a WAD of 3000 lumps, $wadbytes bytes ($picturebytes bytes in walls and sprites)"
 printf 'make the page, native:        %.3f s\n' "$make_times"

@@ -134,6 +134,8 @@ static void MarkInPlace(WadComparison* c) {
   const std::vector<int32_t>& partner = c->partner;
   std::vector<int32_t> tails;  // tails[k]: the B entry that ends a run of k + 1
   std::vector<int32_t> previous(partner.size(), -1);
+  // Reserved whole: a vector that grows leaves the memory it grew out of.
+  tails.reserve(partner.size() - (size_t)std::count(partner.begin(), partner.end(), -1));
   for (size_t j = 0; j < partner.size(); j++) {
     int32_t value = partner[j];
     if (value < 0) continue;
@@ -229,15 +231,41 @@ void BeginDifferences(WadComparison* c, DifferenceWalk* walk, int looks) {
   }
 }
 
+// 1 when entry index of a side has a line of its own.
+static int Told(const WadComparison& c, int side, int32_t index) {
+  if (side == 0) return !(c.aflags[(size_t)index] & ENTRY_PAIRED);
+  unsigned char flags = c.bflags[(size_t)index];
+  return c.partner[(size_t)index] < 0 || (flags & ENTRY_CHANGED) || !(flags & ENTRY_IN_PLACE);
+}
+
+// The occurrences that a side's addresses tell. Where few of its entries
+// are told, only the entries of their names are counted.
+static int CountOccurrences(WadComparison* c, int side) {
+  EntryList* list = side ? &c->b : &c->a;
+  std::vector<int32_t>& occurrences = side ? c->boccurrence : c->aoccurrence;
+  size_t told = 0;
+  for (int32_t i = 0; i < list->count; i++) told += Told(*c, side, i);
+  if (told * 4 > (size_t)list->count) return AddressOccurrences(list, &c->paths, 0, &occurrences);
+  std::vector<uint64_t> names;
+  names.reserve(told);
+  WadEntry entry;
+  for (int32_t i = 0; i < list->count; i++) {
+    if (!Told(*c, side, i)) continue;
+    if (!ListWadEntry(list, i, &entry)) return 0;
+    names.push_back(FoldedNameKey(entry.name));
+  }
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return AddressOccurrences(list, &c->paths, &names, &occurrences);
+}
+
 // The address of entry index of one side; the indexes asked for on a side
 // never go back, so one walk of each side gives them all.
 static int AddressAt(WadComparison* c, DifferenceWalk* walk, int side, int32_t index,
                      WadEntry* entry, std::string* address) {
   EntryList* list = side ? &c->b : &c->a;
   std::vector<int32_t>& occurrences = side ? c->boccurrence : c->aoccurrence;
-  if (occurrences.size() != (size_t)list->count && !AddressOccurrences(list, &c->paths, &occurrences)) {
-    return 0;
-  }
+  if (occurrences.size() != (size_t)list->count && !CountOccurrences(c, side)) return 0;
   for (; walk->stepped[side] <= index; walk->stepped[side]++) {
     if (!ListWadEntry(list, walk->stepped[side], entry)) return 0;
     StepPlaces(&walk->places[side], entry->name, &walk->steps[side]);

@@ -228,16 +228,26 @@ NameRecord RecordOf(const LumpName& name, int32_t path, int32_t index) {
 
 static bool RecordLess(const NameRecord& a, const NameRecord& b) { return NameRecordBefore(a, b) != 0; }
 
-int SortedNameRecords(EntryList* list, SectionPaths* paths, std::vector<NameRecord>* records) {
+int SortedNameRecords(EntryList* list, SectionPaths* paths, std::vector<NameRecord>* records,
+                      const std::vector<uint64_t>* names) {
   records->clear();
-  records->reserve((size_t)list->count);
+  // Exactly as many as will be kept: a vector that grows leaves the memory
+  // it grew out of behind.
   PlaceWalk walk;
   BeginPlaces(&walk, paths);
   PlaceStep step;
   WadEntry entry;
+  size_t kept = (size_t)list->count;
+  for (int32_t i = 0; names && i < list->count; i++) {
+    if (!ListWadEntry(list, i, &entry)) return 0;
+    if (i == 0) kept = 0;
+    kept += std::binary_search(names->begin(), names->end(), FoldedNameKey(entry.name));
+  }
+  records->reserve(kept);
   for (int32_t i = 0; i < list->count; i++) {
     if (!ListWadEntry(list, i, &entry)) return 0;
     StepPlaces(&walk, entry.name, &step);
+    if (names && !std::binary_search(names->begin(), names->end(), FoldedNameKey(entry.name))) continue;
     records->push_back(RecordOf(entry.name, step.path, i));
   }
   std::sort(records->begin(), records->end(), RecordLess);
@@ -249,9 +259,10 @@ static bool NameThenIndexLess(const NameRecord& a, const NameRecord& b) {
   return a.index < b.index;
 }
 
-int AddressOccurrences(EntryList* list, SectionPaths* paths, std::vector<int32_t>* occurrences) {
+int AddressOccurrences(EntryList* list, SectionPaths* paths, const std::vector<uint64_t>* names,
+                       std::vector<int32_t>* occurrences) {
   std::vector<NameRecord> records;
-  if (!SortedNameRecords(list, paths, &records)) return 0;
+  if (!SortedNameRecords(list, paths, &records, names)) return 0;
   occurrences->assign((size_t)list->count, 0);
   // Inside sections: the rank among the entries of the name in the path.
   int32_t rank = 0;

@@ -131,14 +131,19 @@ int SameNameRecordKey(const NameRecord& a, const NameRecord& b);
 // The record of an entry, to find its group.
 NameRecord RecordOf(const LumpName& name, int32_t path, int32_t index);
 
-// A record for every entry of list (markers too), sorted. Gives 1, or 0
-// when the directory cannot be read.
-int SortedNameRecords(EntryList* list, SectionPaths* paths, std::vector<NameRecord>* records);
+// A record for every entry of list (markers too), sorted; with names
+// (sorted keys), only for the entries of those names. Gives 1, or 0 when
+// the directory cannot be read.
+int SortedNameRecords(EntryList* list, SectionPaths* paths, std::vector<NameRecord>* records,
+                      const std::vector<uint64_t>* names = 0);
 
 // For every entry of list, the occurrence its address tells (EntryAddress):
 // counted in its section path, or over the whole WAD for an entry outside
-// sections. Gives 1, or 0 when the directory cannot be read.
-int AddressOccurrences(EntryList* list, SectionPaths* paths, std::vector<int32_t>* occurrences);
+// sections. With names (folded name keys, sorted, each once), only the
+// entries of those names are counted, the others left 0. Gives 1, or 0
+// when the directory cannot be read.
+int AddressOccurrences(EntryList* list, SectionPaths* paths, const std::vector<uint64_t>* names,
+                       std::vector<int32_t>* occurrences);
 
 // An address from its parts: the sections the entry stands in (the first
 // depth of walk.open), its name, and the occurrence of the name in its

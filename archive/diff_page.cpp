@@ -1,6 +1,8 @@
 // diff_page.cpp: the page of a comparison (see diff_page.h).
 #include "archive/diff_page.h"
 
+#include <new>
+
 #include "app/output_file.h"
 
 #include "archive/lump_picture.h"
@@ -27,7 +29,8 @@ static const char* KindWord(int kind) {
 
 // One side of a card: the picture of a wall or sprite, or what the lump is.
 static int AppendSide(std::string* out, const WadComparison& c, int side, int index,
-                      const LumpLook& look, const unsigned char* palette, std::string* error) {
+                      const WadEntry& entry, const LumpLook& look, const unsigned char* palette,
+                      std::string* error) {
   const char* caption = side == 0 ? "before" : "after";
   *out += std::string("<figure class=\"") + caption + "\">";
   if (index < 0) {
@@ -38,7 +41,7 @@ static int AppendSide(std::string* out, const WadComparison& c, int side, int in
     std::vector<unsigned char> lump, png;
     IndexedPicture picture;
     std::string why;
-    if (!ReadComparedLump(c, side, index, &lump)) {
+    if (!ReadComparedLump(c, side, entry, &lump)) {
       *error = "a lump cannot be read";
       return 0;
     }
@@ -55,7 +58,6 @@ static int AppendSide(std::string* out, const WadComparison& c, int side, int in
     AppendPagePicture(out, picture, png, caption, look.kind == LUMP_SPRITE, look.leftoffset,
                       look.topoffset);
   } else {
-    const WadEntry& entry = (side == 0 ? c.a : c.b).entries[(size_t)index];
     *out += "<p>" + Counted(entry.size, "byte", "bytes") +
             (look.kind == LUMP_EMPTY ? ", empty" : ", no picture") + "</p>";
   }
@@ -65,10 +67,8 @@ static int AppendSide(std::string* out, const WadComparison& c, int side, int in
 
 static int AppendDifferenceCard(std::string* out, const WadComparison& c, const WadDifference& d,
                                 const unsigned char* palette, std::string* error) {
-  int side = d.after >= 0 ? 1 : 0;
-  int index = side ? d.after : d.before;
-  const std::vector<WadEntry>& entries = side ? c.b.entries : c.a.entries;
-  std::string address = EntryAddress(entries, side ? c.blayout : c.alayout, index);
+  int index = d.after >= 0 ? d.after : d.before;
+  const std::string& address = d.address;
   std::string line = DifferenceLine(c, d);
   // The line less its first word and the address, which the card shows.
   std::string prefix = std::string(KindWord(d.kind)) + " " + address + ":";
@@ -78,8 +78,8 @@ static int AppendDifferenceCard(std::string* out, const WadComparison& c, const 
           HtmlText(address) + "</span></p><p>" + KindWord(d.kind) + ":" + HtmlText(detail) + "</p>";
   if (d.kind != DIFF_MOVED) {
     *out += "<div class=\"sides\">";
-    if (!AppendSide(out, c, 0, d.before, d.beforelook, palette, error) ||
-        !AppendSide(out, c, 1, d.after, d.afterlook, palette, error)) {
+    if (!AppendSide(out, c, 0, d.before, d.beforeentry, d.beforelook, palette, error) ||
+        !AppendSide(out, c, 1, d.after, d.afterentry, d.afterlook, palette, error)) {
       return 0;
     }
     *out += "</div>";
@@ -94,38 +94,57 @@ static std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-int MakeDiffPage(const WadComparison& c, const unsigned char* palette, std::string* page,
-                 std::string* error) {
-  std::string title = HtmlText(BaseName(c.apath)) + " &rarr; " + HtmlText(BaseName(c.bpath));
+// The page written a card at a time: what it holds beside the cards is
+// known from the comparison's counts before the first.
+static int WritePage(WadComparison* c, OutputFile* out, const unsigned char* palette,
+                     std::string* error) {
+  std::string title = HtmlText(BaseName(c->apath)) + " &rarr; " + HtmlText(BaseName(c->bpath));
   std::string text = PageStart(title + " &ndash; zarn diff", "zarn diff", kDiffStyle);
-  text += "<header>\n<h1>" + title + "</h1>\n<p id=\"counts\">" + HtmlText(ComparisonSummary(c)) +
+  text += "<header>\n<h1>" + title + "</h1>\n<p id=\"counts\">" + HtmlText(ComparisonSummary(*c)) +
           "</p>\n" + PageTools() + "</header>\n<main>\n";
-  std::string cards;
-  for (size_t i = 0; i < c.differences.size(); i++) {
-    const WadDifference& d = c.differences[i];
+  DifferenceWalk walk;
+  BeginDifferences(c, &walk, 1);
+  WadDifference d;
+  int got, cards = 0;
+  while ((got = NextDifference(c, &walk, &d)) > 0) {
     if (d.kind == DIFF_SIGNATURE) {
-      text += "<p class=\"signature\">" + HtmlText(DifferenceLine(c, d)) + "</p>\n";
+      text += "<p class=\"signature\">" + HtmlText(DifferenceLine(*c, d)) + "</p>\n";
       continue;
     }
-    if (!AppendDifferenceCard(&cards, c, d, palette, error)) return 0;
+    if (!cards++) {
+      text += "<div class=\"grid\">\n";
+    }
+    if (!AppendDifferenceCard(&text, *c, d, palette, error)) return 0;
+    if (!OutputWrite(out, text.data(), text.size())) return 0;
+    text.clear();
   }
-  if (c.differences.empty()) text += "<p>The two WADs hold the same entries in the same order.</p>\n";
-  if (!cards.empty()) text += "<div class=\"grid\">\n" + cards + "</div>\n";
-  *page = text + "</main>\n" + PageEnd();
-  return 1;
+  if (got < 0) {
+    *error = DIRECTORY_UNREADABLE;
+    return 0;
+  }
+  if (SameWads(*c)) text += "<p>The two WADs hold the same entries in the same order.</p>\n";
+  if (cards) text += "</div>\n";
+  text += "</main>\n" + PageEnd();
+  return OutputWrite(out, text.data(), text.size());
 }
 
-int WriteDiffPage(const WadComparison& comparison, const char* htmlpath,
-                  const unsigned char* palette, std::string* error) {
-  std::string page;
-  if (!MakeDiffPage(comparison, palette, &page, error)) return 0;
+int WriteDiffPage(WadComparison* comparison, const char* htmlpath, const unsigned char* palette,
+                  std::string* error) {
   OutputFile out;
-  const char* inputs[2] = {comparison.apath.c_str(), comparison.bpath.c_str()};
-  if (OutputOpen(&out, htmlpath, inputs, 2) && OutputWrite(&out, page.data(), page.size()) &&
-      OutputCommit(&out)) {
-    return 1;
+  const char* inputs[2] = {comparison->apath.c_str(), comparison->bpath.c_str()};
+  error->clear();
+  if (OutputOpen(&out, htmlpath, inputs, 2)) {
+    int written = 0;
+    try {
+      written = WritePage(comparison, &out, palette, error);
+    } catch (const std::bad_alloc&) {
+      *error = "there is not enough memory for the page";
+    }
+    if (written && OutputCommit(&out)) return 1;
   }
   OutputAbandon(&out);
-  *error = std::string(htmlpath) + ": " + OutputProblemText(&out);
+  if (error->empty() || out.problem != OUTPUT_OK) {
+    *error = std::string(htmlpath) + ": " + OutputProblemText(&out);
+  }
   return 0;
 }

@@ -9,14 +9,9 @@
 
 #include "archive/wad_diff.h"
 
-// The page of comparison into *page, in palette (768 bytes). Gives 1, or 0
-// with *error set.
-int MakeDiffPage(const WadComparison& comparison, const unsigned char* palette, std::string* page,
-                 std::string* error);
-
-// The page written to htmlpath, whole or not at all. Gives 1, or 0 with
-// *error set.
-int WriteDiffPage(const WadComparison& comparison, const char* htmlpath,
-                  const unsigned char* palette, std::string* error);
+// The page of comparison in palette (768 bytes), written to htmlpath a
+// card at a time, whole or not at all. Gives 1, or 0 with *error set.
+int WriteDiffPage(WadComparison* comparison, const char* htmlpath, const unsigned char* palette,
+                  std::string* error);
 
 #endif

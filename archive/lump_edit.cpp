@@ -4,6 +4,8 @@
 #include <errno.h>
 #include <string.h>
 
+#include <algorithm>
+
 #include "app/fileio.h"
 #include "app/output_file.h"
 #include "app/text.h"
@@ -16,33 +18,38 @@
 #include "archive/wad_rewrite.h"
 #include "picture/sprite.h"
 
-// A WAD open for reading with its directory, its sections and the entry
-// that LUMP names (-1 when it has none).
+// A WAD open for reading, its directory read an entry at a time, and the
+// entry that LUMP names (index -1 when it has none).
 typedef struct AddressedWad {
   int handle;
-  WadContents contents;
-  WadLayout layout;
+  EntryList list;
+  SectionPaths paths;
   LumpAddress address;
-  int index;
+  LocatedEntry found;
 } AddressedWad;
 
 static int OpenAddressed(const char* wadpath, const char* lump, AddressedWad* wad,
                          std::string* error) {
   wad->handle = -1;
-  wad->index = -1;
+  wad->found.index = -1;
   std::string why;
   if (!ParseLumpAddress(lump, &wad->address, &why)) {
     *error = why;
     return 0;
   }
-  if (!OpenEntries(wadpath, &wad->handle, &wad->contents, error)) return 0;
-  LayOutSections(wad->contents.entries, &wad->layout);
-  wad->index = FindAddressed(wad->contents.entries, wad->layout, wad->address);
+  if (!OpenEntryList(wadpath, 0, &wad->list, &wad->handle, error)) return 0;
+  BeginSectionPaths(&wad->paths);
+  if (!LocateEntry(&wad->list, &wad->paths, wad->address, 0, &wad->found)) {
+    *error = std::string(wadpath) + ": " + DIRECTORY_UNREADABLE;
+    LowClose(wad->handle);
+    wad->handle = -1;
+    return 0;
+  }
   return 1;
 }
 
 static std::string NoSuchLump(const char* wadpath, const char* lump, const LumpAddress& address,
-                              size_t count) {
+                              int32_t count) {
   if (address.isindex) {
     return std::string(wadpath) + " has " + std::to_string(count) + " lumps" +
            (count ? " (0 to " + std::to_string(count - 1) + ")" : "") + "; there is no lump " +
@@ -144,13 +151,13 @@ int GetLump(const char* wadpath, const char* lump, const char* outpath, int toha
     return 0;
   }
   if (!OpenAddressed(wadpath, lump, &wad, error)) return 0;
-  if (wad.index < 0) {
-    *error = NoSuchLump(wadpath, lump, wad.address, wad.contents.entries.size());
+  if (wad.found.index < 0) {
+    *error = NoSuchLump(wadpath, lump, wad.address, wad.list.count);
     LowClose(wad.handle);
     return 0;
   }
-  const WadEntry& entry = wad.contents.entries[(size_t)wad.index];
-  std::string address = EntryAddress(wad.contents.entries, wad.layout, wad.index), what;
+  const WadEntry& entry = wad.found.entry;
+  std::string address = wad.found.address, what;
   int ok;
   if (tohandle >= 0) {
     GotSink sink = {0, tohandle};
@@ -183,8 +190,8 @@ static int PictureOf(const AddressedWad& wad, const char* filepath, int newkind,
   std::vector<unsigned char> original;
   LumpKind kind = newkind == NEW_WALL ? LUMP_WALL : LUMP_SPRITE;
   SpriteHeaderValues header = {DEFAULT_ORIGSIZE, DEFAULT_OFFSET, DEFAULT_OFFSET};
-  if (wad.index >= 0) {
-    const WadEntry& entry = wad.contents.entries[(size_t)wad.index];
+  if (wad.found.index >= 0) {
+    const WadEntry& entry = wad.found.entry;
     kind = LUMP_RAW;
     if (entry.size <= MAX_PICTURE_FILE) {
       if (!ReadLumpBytes(wad.handle, entry, &original)) {
@@ -260,10 +267,11 @@ int PutLump(const char* wadpath, const char* lump, const char* filepath, int pic
   if (!OpenAddressed(wadpath, lump, &wad, error)) return 0;
   NewWad out;
   out.sources.push_back(wad.handle);
-  memcpy(out.signature, wad.contents.head.header.identification, 4);
+  memcpy(out.signature, wad.list.head.header.identification, 4);
   int ok = 1;
-  if (wad.index < 0 && (wad.address.isindex || wad.address.hasoccurrence)) {
-    *error = NoSuchLump(wadpath, lump, wad.address, wad.contents.entries.size());
+  int32_t index = wad.found.index;
+  if (index < 0 && (wad.address.isindex || wad.address.hasoccurrence)) {
+    *error = NoSuchLump(wadpath, lump, wad.address, wad.list.count);
     ok = 0;
   }
   for (size_t i = 0; i < wad.address.sections.size(); i++) {
@@ -273,7 +281,7 @@ int PutLump(const char* wadpath, const char* lump, const char* filepath, int pic
     }
   }
   NewEntry entry;
-  entry.name = wad.index >= 0 ? wad.contents.entries[(size_t)wad.index].name : wad.address.name;
+  entry.name = index >= 0 ? wad.found.entry.name : wad.address.name;
   std::string what;
   if (ok && picture) {
     std::vector<unsigned char> bytes;
@@ -300,86 +308,105 @@ int PutLump(const char* wadpath, const char* lump, const char* filepath, int pic
     entry.size = (int32_t)size;
     what = CountWords(size, "byte", "bytes");
   }
-  std::string address;
-  if (ok) {
-    for (size_t i = 0; i < wad.contents.entries.size(); i++) {
-      out.entries.push_back(EntryFrom(0, wad.contents.entries[i]));
-    }
-    if (wad.index >= 0) {
-      address = EntryAddress(wad.contents.entries, wad.layout, wad.index);
-      out.entries[(size_t)wad.index] = entry;
-      report->done = "replaced " + address + ": " +
-                     std::to_string(wad.contents.entries[(size_t)wad.index].size) + " -> " + what;
-    } else {
-      MergeCounts counts;
-      memset(&counts, 0, sizeof(counts));
-      ok = ApplyPatchEntries(&out.entries, AddingPatch(wad.address, entry), &counts, error);
-      address = lump;
-      report->done = "added " + address + ": " + what +
-                     (counts.sections ? ", in a new section" : "");
-    }
+  // The WAD's own entries, the new one in the place of the old or added as
+  // merge adds it.
+  std::vector<NewEntry> made;
+  EntryList madelist;
+  BeginSequence(&out.entries);
+  out.entries.lists.push_back(&wad.list);
+  out.entries.lists.push_back(&madelist);
+  if (ok && index >= 0) {
+    made.push_back(entry);
+    ListOfNewEntries(&madelist, &made);
+    AppendRun(&out.entries, 0, 0, index);
+    AppendRun(&out.entries, 1, 0, 1);
+    AppendRun(&out.entries, 0, index + 1, wad.list.count - index - 1);
+    report->done = "replaced " + wad.found.address + ": " + std::to_string(wad.found.entry.size) +
+                   " -> " + what;
+  } else if (ok) {
+    made = AddingPatch(wad.address, entry);
+    ListOfNewEntries(&madelist, &made);
+    AppendRun(&out.entries, 0, 0, wad.list.count);
+    MergeCounts counts;
+    memset(&counts, 0, sizeof(counts));
+    ok = ApplyPatch(&out.entries, 1, &wad.paths, &counts, error);
+    report->done = std::string("added ") + lump + ": " + what +
+                   (counts.sections ? ", in a new section" : "");
   }
   if (ok) ok = RewriteWad(&out, wadpath, error);
   CloseSources(&out);
   return ok;
 }
 
+// The entries from..to, a range that rm takes away.
+typedef struct GoneRange {
+  int32_t from, to;
+} GoneRange;
+
 int RemoveLumps(const char* wadpath, const std::vector<std::string>& lumps, int sections,
                 LumpEditReport* report, std::string* error) {
-  WadContents contents;
-  WadLayout layout;
+  EntryList list;
+  SectionPaths paths;
   int handle = -1;
   std::vector<LumpAddress> addresses(lumps.size());
   for (size_t k = 0; k < lumps.size(); k++) {
     if (!ParseLumpAddress(lumps[k], &addresses[k], error)) return 0;
   }
-  if (!OpenEntries(wadpath, &handle, &contents, error)) return 0;
-  LayOutSections(contents.entries, &layout);
-  std::vector<char> gone(contents.entries.size(), 0);
-  long removed = 0;
+  if (!OpenEntryList(wadpath, 0, &list, &handle, error)) return 0;
+  BeginSectionPaths(&paths);
+  std::vector<GoneRange> gone;
   int ok = 1;
   for (size_t k = 0; ok && k < lumps.size(); k++) {
-    int index = FindAddressed(contents.entries, layout, addresses[k]);
-    if (index < 0) {
-      *error = NoSuchLump(wadpath, lumps[k].c_str(), addresses[k], contents.entries.size());
+    LocatedEntry found;
+    if (!LocateEntry(&list, &paths, addresses[k], sections, &found)) {
+      *error = std::string(wadpath) + ": " + DIRECTORY_UNREADABLE;
       ok = 0;
       break;
     }
-    const EntryPlace& place = layout.places[(size_t)index];
-    int from = index, to = index;
-    if (place.marker != MARKER_NONE) {
-      const WadSection& section = layout.sections[(size_t)place.opens];
-      std::string marker = EntryAddress(contents.entries, layout, index);
-      if (!sections) {
-        *error = marker + " is a section marker: rm --section removes it with its whole section";
-        ok = 0;
-        break;
-      }
-      if (section.end < 0) {
-        *error = marker + ": its section does not close, so where it ends is not known";
-        ok = 0;
-        break;
-      }
-      from = section.start;
-      to = section.end;
+    if (found.index < 0) {
+      *error = NoSuchLump(wadpath, lumps[k].c_str(), addresses[k], list.count);
+      ok = 0;
+      break;
     }
-    for (int i = from; i <= to; i++) gone[(size_t)i] = 1;
+    GoneRange range = {found.index, found.index};
+    if (found.marker != MARKER_NONE) {
+      if (!sections) {
+        *error = found.address + " is a section marker: rm --section removes it with its whole section";
+        ok = 0;
+        break;
+      }
+      if (found.end < 0) {
+        *error = found.address + ": its section does not close, so where it ends is not known";
+        ok = 0;
+        break;
+      }
+      range.from = found.start;
+      range.to = found.end;
+    }
+    gone.push_back(range);
   }
   NewWad out;
   out.sources.push_back(handle);
-  memcpy(out.signature, contents.head.header.identification, 4);
-  for (size_t i = 0; ok && i < contents.entries.size(); i++) {
-    if (gone[i]) {
-      removed++;
-    } else {
-      out.entries.push_back(EntryFrom(0, contents.entries[i]));
-    }
+  memcpy(out.signature, list.head.header.identification, 4);
+  BeginSequence(&out.entries);
+  out.entries.lists.push_back(&list);
+  // What is left: the runs between the ranges taken away, which may overlap.
+  std::sort(gone.begin(), gone.end(), [](const GoneRange& a, const GoneRange& b) { return a.from < b.from; });
+  long long removed = 0;
+  int32_t next = 0;  // the first entry not yet kept or taken away
+  for (size_t k = 0; ok && k < gone.size(); k++) {
+    if (gone[k].to < next) continue;
+    int32_t from = gone[k].from > next ? gone[k].from : next;
+    AppendRun(&out.entries, 0, next, from - next);
+    removed += gone[k].to - from + 1;
+    next = gone[k].to + 1;
   }
+  if (ok) AppendRun(&out.entries, 0, next, list.count - next);
   if (ok) ok = RewriteWad(&out, wadpath, error);
   CloseSources(&out);
   if (ok) {
     report->done = "removed " + std::to_string(removed) + (removed == 1 ? " entry" : " entries") +
-                   " from " + wadpath + ", " + std::to_string(out.entries.size()) + " left";
+                   " from " + wadpath + ", " + std::to_string(out.entries.count) + " left";
   }
   return ok;
 }

@@ -4,12 +4,18 @@
 // added, with the patch's markers, at the end of its parent section or of
 // the WAD; an entry outside sections is added at the end. Section markers
 // are never replaced. The new WAD keeps the base's signature.
+//
+// The base and what the patches made of it are a sequence of runs
+// (entry_list.h): a patch costs a small record for each of its entries and
+// each section it names, and the base nothing for each of its own but the
+// walk over it.
 #ifndef ZARN_ARCHIVE_WAD_MERGE_H
 #define ZARN_ARCHIVE_WAD_MERGE_H
 
 #include <string>
 #include <vector>
 
+#include "archive/wad_entries.h"
 #include "archive/wad_rewrite.h"
 
 typedef struct MergeCounts {
@@ -19,9 +25,15 @@ typedef struct MergeCounts {
   long entries;   // entries of the new WAD
 } MergeCounts;
 
-// Applies patch onto current, both entries of the same NewWad. Gives 1, or
-// 0 with *error set when a section of the patch does not close (current is
-// then as it was).
+// Applies the patch, the entries of current->lists[patchlist], onto the
+// entries of current, which then holds the result. paths numbers the
+// section paths of both. Gives 1, or 0 with *error set when a section of
+// the patch does not close or a directory cannot be read (current is then
+// as it was).
+int ApplyPatch(EntrySequence* current, int32_t patchlist, SectionPaths* paths, MergeCounts* counts,
+               std::string* error);
+
+// The same for entries held in memory, both of the same NewWad.
 int ApplyPatchEntries(std::vector<NewEntry>* current, const std::vector<NewEntry>& patch,
                       MergeCounts* counts, std::string* error);
 

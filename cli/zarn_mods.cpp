@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -65,8 +66,57 @@ static int IsInput(const char* out, const CliOptions* options) {
   return out && (SameFile(out, options->files[0]) || SameFile(out, options->files[1]));
 }
 
+// Each difference, in order, to said. Gives 1, or 0 with *error set.
+static int TellDifferences(WadComparison* comparison, int looks, void (*said)(WadComparison*, const WadDifference&, const char*),
+                           const char* b, std::string* error) {
+  DifferenceWalk walk;
+  WadDifference d;
+  BeginDifferences(comparison, &walk, looks);
+  int got;
+  while ((got = NextDifference(comparison, &walk, &d)) > 0) said(comparison, d, b);
+  if (got < 0) *error = DIRECTORY_UNREADABLE;
+  return got == 0;
+}
+
+static void SayRemoval(WadComparison* comparison, const WadDifference& d, const char* b) {
+  (void)comparison;
+  if (d.kind == DIFF_REMOVED) {
+    PrintLine(stderr, "zarn: diff: the patch cannot say that %s removes %s", b, d.address.c_str());
+  }
+}
+
+static void SayDifference(WadComparison* comparison, const WadDifference& d, const char* b) {
+  (void)b;
+  PrintLine(stdout, "%s", DifferenceLine(*comparison, d).c_str());
+}
+
+// The comparison made, and told as the options ask: the page, the patch
+// with the removals it cannot say, the lines.
+static int Compare(const CliOptions* options, const unsigned char* palette, WadComparison* comparison) {
+  const char* b = options->files[1];
+  std::string error;
+  int ok = CompareWads(options->files[0], b, comparison, &error);
+  if (ok && options->html) ok = WriteDiffPage(comparison, options->html, palette, &error);
+  if (ok && options->patch) {
+    long written = 0;
+    ok = WritePatch(comparison, options->patch, &written, &error);
+    if (ok && comparison->removed > 0) ok = TellDifferences(comparison, 0, SayRemoval, b, &error);
+  }
+  if (ok && !options->quiet) {
+    ok = TellDifferences(comparison, 1, SayDifference, b, &error);
+    if (ok) PrintLine(stdout, "%s", ComparisonSummary(*comparison).c_str());
+  }
+  if (!ok) {
+    CloseComparison(comparison);
+    return Trouble(error);
+  }
+  CommandResult result = ComparisonResult(*comparison);
+  CloseComparison(comparison);
+  if (fflush(stdout) != 0) return Trouble("cannot write to standard output");
+  return ComparisonStatus(result);
+}
+
 int RunDiff(const CliOptions* options) {
-  const char* a = options->files[0];
   const char* b = options->files[1];
   const char* outs[2] = {options->html, options->patch};
   for (int i = 0; i < 2; i++) {
@@ -82,36 +132,14 @@ int RunDiff(const CliOptions* options) {
   unsigned char palette[768];
   if (!ChosenPalette(options, b, "diff", palette)) return ComparisonStatus(COMMAND_TROUBLE);
   WadComparison comparison;
-  std::string error;
-  int ok = CompareWads(a, b, &comparison, &error);
-  if (ok && options->html) {
-    ok = WriteDiffPage(comparison, options->html, palette, &error);
-  }
-  if (ok && options->patch) {
-    long written = 0;
-    ok = WritePatch(comparison, options->patch, &written, &error);
-    for (size_t i = 0; ok && i < comparison.differences.size(); i++) {
-      const WadDifference& d = comparison.differences[i];
-      if (d.kind == DIFF_REMOVED) {
-        PrintLine(stderr, "zarn: diff: the patch cannot say that %s removes %s", b,
-                  EntryAddress(comparison.a.entries, comparison.alayout, d.before).c_str());
-      }
-    }
-  }
-  if (!ok) {
+  comparison.ahandle = comparison.bhandle = -1;
+  try {
+    return Compare(options, palette, &comparison);
+  } catch (const std::bad_alloc&) {
     CloseComparison(&comparison);
-    return Trouble(error);
+    fflush(stdout);
+    return Trouble("there is not enough memory for the comparison");
   }
-  if (!options->quiet) {
-    for (size_t i = 0; i < comparison.differences.size(); i++) {
-      PrintLine(stdout, "%s", DifferenceLine(comparison, comparison.differences[i]).c_str());
-    }
-    PrintLine(stdout, "%s", ComparisonSummary(comparison).c_str());
-  }
-  CommandResult result = ComparisonResult(comparison);
-  CloseComparison(&comparison);
-  if (fflush(stdout) != 0) return Trouble("cannot write to standard output");
-  return ComparisonStatus(result);
 }
 
 int RunMerge(const CliOptions* options) {

@@ -3,7 +3,9 @@
 # make them grow, natively and for zarn.exe under Wine: time and peak
 # memory (the largest resident size of the run, from /usr/bin/time) of
 #   list, gallery, extract and build of a WAD of a million zero-size entries
-#     (16 MiB of directory);
+#     (16 MiB of directory), and diff, diff --patch, merge, get, put and rm
+#     on it (diff against a copy, and against a copy with one entry
+#     changed, one removed and a section added: 5 differences);
 #   list and gallery of a WAD of one raw lump of 1.5 GiB, a hole in the file,
 #     and extract and build of one of 64 MiB and one of 256 MiB (the same
 #     memory for both: extract and build copy a raw lump in blocks);
@@ -13,7 +15,9 @@
 # files into one file (the best of RUNS, default 3).
 #   tools/bench-bounds.sh [RUNS]     (ZARN, ZARNEXE: other programs to time)
 # Each result is one line:
-#   run: WHAT | WHERE | S s | M MiB | status N
+#   run: WHAT | WHERE | S s | M MiB | status N   (", as expected" behind a
+#                                                 status other than 0 that
+#                                                 is the right one: diff's 1)
 #   copy: WHAT | native | S s             (cp -r and cat, the references)
 # Needs build/native (zarn, bench/make_bench_wads); the Wine lines are left
 # out when build/win32/zarn.exe is missing. Under Wine the peak memory is
@@ -61,7 +65,8 @@ once() {
 
 # measure WHAT WHERE CLEAN CMD...: the best time of $n runs (RUNS for the
 # figures of speed, 1 for the large inputs) and the largest peak; CLEAN (a
-# path, or "") is removed before each run.
+# path, or "") is removed before each run. want=N before it: the status
+# that is the right result (0 when not given).
 n=1
 measure() {
   local what=$1 where=$2 clean=$3
@@ -75,8 +80,10 @@ measure() {
     if [ -z "$best" ] || [ "$(echo "$secs < $best" | bc)" = 1 ]; then best=$secs; fi
     if [ "$(echo "$mib > $peak" | bc)" = 1 ]; then peak=$mib; fi
   done
-  echo "run: $what | $where | $best s | $peak MiB | status $last"
-  if [ "$last" != 0 ]; then sed 's/^/  says: /' "$work/stderr" | head -n 3; fi
+  local expected=
+  [ "$last" != 0 ] && [ "$last" = "${want:-0}" ] && expected=", as expected"
+  echo "run: $what | $where | $best s | $peak MiB | status $last$expected"
+  if [ "$last" != "${want:-0}" ]; then sed 's/^/  says: /' "$work/stderr" | head -n 3; fi
 }
 
 # best CMD...: the best wall-clock seconds of RUNS of a shell command.
@@ -97,6 +104,15 @@ best_of() {
 
 echo "bench-bounds: making the WADs ..." >&2
 "$gen" entries "$work/million.wad" 1000000 >/dev/null
+# The million entries again, and edited: one lump given bytes, one
+# removed, one put into a new section.
+cp "$work/million.wad" "$work/million-copy.wad"
+cp "$work/million.wad" "$work/million-edited.wad"
+printf 'new' >"$work/new.lmp"
+{ "$zarn" put "$work/million-edited.wad" E0500000 "$work/new.lmp" &&
+  "$zarn" rm "$work/million-edited.wad" E0000001 &&
+  "$zarn" put "$work/million-edited.wad" S/NEW "$work/new.lmp"; } >/dev/null ||
+  echo "bench-bounds: the edited WAD of a million entries cannot be made" >&2
 "$gen" sparse "$work/huge.wad" 1536 >/dev/null
 "$gen" sparse "$work/lump64.wad" 64 >/dev/null
 "$gen" sparse "$work/lump256.wad" 256 >/dev/null
@@ -128,6 +144,16 @@ for where in "${wheres[@]}"; do
   measure "extract, 1,000,000 entries" "$where" "$w/million" "$z" extract "$(p "$work/million.wad")" "$(p "$w/million")"
   measure "build, 1,000,000 entries" "$where" "$w/million-back.wad" "$z" build "$(p "$w/million")" "$(p "$w/million-back.wad")"
   rm -rf "$w/million" "$w/million.html" "$w/million-back.wad"
+  m=$work/million.wad
+  measure "diff -q, 1,000,000 entries against a copy" "$where" "" "$z" diff -q "$(p "$m")" "$(p "$work/million-copy.wad")"
+  want=1 measure "diff, 1,000,000 entries, 5 differences" "$where" "" "$z" diff "$(p "$m")" "$(p "$work/million-edited.wad")"
+  want=1 measure "diff --patch, 1,000,000 entries, 5 differences" "$where" "$w/patch.wad" "$z" diff --patch "$(p "$w/patch.wad")" "$(p "$m")" "$(p "$work/million-edited.wad")"
+  measure "merge, 1,000,000 entries and that patch" "$where" "$w/merged.wad" "$z" merge "$(p "$m")" "$(p "$w/patch.wad")" "$(p "$w/merged.wad")"
+  measure "get, the last of 1,000,000 entries" "$where" "$w/got.lmp" "$z" get "$(p "$m")" E0999999 "$(p "$w/got.lmp")"
+  cp "$m" "$w/edited.wad"
+  measure "put, one of 1,000,000 entries" "$where" "" "$z" put "$(p "$w/edited.wad")" E0999999 "$(p "$work/new.lmp")"
+  measure "rm, one of 1,000,000 entries" "$where" "" "$z" rm "$(p "$w/edited.wad")" E0999998
+  rm -f "$w/patch.wad" "$w/merged.wad" "$w/got.lmp" "$w/edited.wad"
   measure "list, one lump of 1.5 GiB" "$where" "" "$z" list "$(p "$work/huge.wad")"
   measure "gallery, one lump of 1.5 GiB" "$where" "$w/huge.html" "$z" gallery "$(p "$work/huge.wad")" "$(p "$w/huge.html")"
   for size in 64 256; do

@@ -16,7 +16,8 @@
 #   gallery:  the page of a 3,000-lump WAD: its weight beside the WAD's
 #             picture lumps, Chromium's load time beside the goal of 2 s
 #   bounds:   peak memory and time of list, gallery, extract and build on a
-#             million entries, a lump of 1.5 GiB (extract and build on 64
+#             million entries (and of diff, diff --patch, merge, get, put
+#             and rm on them), a lump of 1.5 GiB (extract and build on 64
 #             and 256 MiB) and 20,000 lumps of one name, natively and under
 #             Wine, beside the goal of 64 MiB; extract to PNG of the 3,000
 #             lumps beside cp -r of its folder, build beside cat of its files
@@ -179,7 +180,7 @@ awk -F' [|] ' '
   END {
     for (i = 1; i <= n; i++) {
       label = "zarn " w[i] ", " where[i]
-      if (status[i] != "status 0") { printf "%s\tfailed (%s)\t-\t-\n", label, status[i]; continue }
+      if (status[i] != "status 0" && status[i] !~ /, as expected$/) { printf "%s\tfailed (%s)\t-\t-\n", label, status[i]; continue }
       if (w[i] ~ /^extract png, 3,000/ && cp > 0)
         printf "%s\t%.3f s\tcp -r of its folder %.3f s\t%.2fx\n", label, secs[i], cp, secs[i] / cp
       else if (w[i] ~ /^build, 3,000/ && cat > 0)

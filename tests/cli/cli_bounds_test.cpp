@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <set>
+
 #include "app/palette.h"
 #include "archive_fixture.h"
 #include "cli_process.h"
@@ -130,6 +132,88 @@ TEST(ZarnBounds, AMillionEntriesAndALumpLargerThanTheMemoryAllowed) {
   r = Limited({"build", dir / "big", dir / "back.wad"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(SameBytes(big, dir / "back.wad"));
+}
+
+// The WAD of a million entries E0 ... E999999 less the entries removed, one
+// given bytes, and entries put behind them.
+std::string WriteEdited(const TempDir& dir, const std::string& name, const std::set<long long>& removed,
+                        long long changed, const Bytes& bytes, const std::vector<TestLump>& behind) {
+  std::string path = dir / name;
+  WadWriter wad(path);
+  for (long long i = 0; i < 1000000; i++) {
+    if (removed.count(i)) continue;
+    if (i == changed) wad.Data(bytes);
+    wad.EndLump("E" + std::to_string(i));
+  }
+  for (const TestLump& lump : behind) wad.Lump(lump.name, lump.data);
+  EXPECT_TRUE(wad.Finish());
+  return path;
+}
+
+// diff, merge, get, put and rm on a million entries, under the same limit:
+// none holds the directory. get, put, rm and merge walk it an entry at a
+// time and keep a few numbers for each edit; diff keeps the most, a few
+// bytes for each entry of both WADs, and while it pairs them or counts the
+// occurrences its addresses tell, a record of 16 bytes for each entry of
+// one of them (about 36 MiB of address space at its peak here).
+TEST(ZarnBounds, TheModsCommandsOnAMillionEntries) {
+  if (kSanitized) GTEST_SKIP() << "an address-space limit cannot be run under the sanitizer";
+  TempDir dir;
+  std::string a = WriteWad(dir, "a.wad", 1000000, 0), b = dir / "b.wad";
+  ASSERT_EQ(system(("cp '" + a + "' '" + b + "'").c_str()), 0);
+  WriteFileText(dir / "n.txt", "new");
+  ZarnResult r = Limited({"diff", "-q", a, b});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out + r.err, "");
+
+  // One lump changed, one removed, one put into a new section.
+  r = Limited({"put", b, "E500000", dir / "n.txt"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "replaced E500000: 0 -> 3 bytes\n");
+  r = Limited({"rm", b, "E1"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "removed 1 entry from " + b + ", 999999 left\n");
+  r = Limited({"put", b, "S/NEW", dir / "n.txt"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "added S/NEW: 3 bytes, in a new section\n");
+  const Bytes bytes = {'n', 'e', 'w'};
+  const std::vector<TestLump> section = {{"S_START", {}}, {"NEW", bytes}, {"S_END", {}}};
+  EXPECT_TRUE(SameBytes(b, WriteEdited(dir, "b-expected.wad", {1}, 500000, bytes, section)));
+
+  r = Limited({"diff", a, b});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out, "removed E1: 0 bytes\nchanged E500000: 0 bytes -> 3 bytes\nadded S_START: 0 bytes\n"
+                   "added S/NEW: 3 bytes\nadded S_END: 0 bytes\n"
+                   "3 added, 1 removed, 1 changed, 0 moved; 1000000 entries in " + a + ", 1000002 in " + b + "\n");
+  EXPECT_EQ(r.err, "");
+  std::string patch = dir / "p.wad", merged = dir / "m.wad";
+  r = Limited({"diff", "-q", "--patch", patch, a, b});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.err, "zarn: diff: the patch cannot say that " + b + " removes E1\n");
+  r = Zarn({"list", patch});
+  EXPECT_EQ(Lines(r.out).size(), 4u) << r.out;
+  r = Limited({"merge", a, patch, merged});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, merged + " merged from " + a + " and 1 patch: 1 replaced, 1 added (1 section added), "
+                   "1000003 entries\n");
+  EXPECT_TRUE(SameBytes(merged, WriteEdited(dir, "m-expected.wad", {}, 500000, bytes, section)));
+  r = Limited({"diff", merged, b});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(Lines(r.out).front(), "removed E1: 0 bytes");
+  EXPECT_EQ(Lines(r.out).size(), 2u);
+
+  r = Limited({"get", b, "E500000", dir / "got.lmp"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "got E500000: 3 bytes\n");
+  EXPECT_EQ(SlurpFile(dir / "got.lmp"), "new");
+  r = Limited({"get", b, "S/NEW", "-"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "new");
+  EXPECT_EQ(r.err, "got S/NEW: 3 bytes\n");
+  r = Limited({"rm", "--section", b, "S_START", "999998"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "removed 4 entries from " + b + ", 999998 left\n");
+  EXPECT_TRUE(SameBytes(b, WriteEdited(dir, "rm-expected.wad", {1, 999999}, 500000, bytes, {})));
 }
 
 TEST(ZarnBounds, MemoryThatRunsOutIsOneLineAndNothingLeft) {

@@ -62,6 +62,10 @@ CommandResult RunShellCommand(CommandResult (*work)(const char* path), const cha
 
 // zarn list WAD: gives 1 on success, 0 when the WAD cannot be read.
 int ListWad(const char* wadpath, int withheading);
+// Opens the WAD for reading only, the viewer's own log lines ("ZARN WAD
+// file is damaged!") then going to standard error. Gives the handle, or -1
+// after the line that says why it cannot be opened.
+int OpenWadToRead(const char* wadpath);
 // zarn render WAD LUMP OUT: gives 1 when the picture was written, a PNG
 // when OUT ends in ".png" (any letter case), else a BMP.
 int RenderLump(const char* wadpath, const char* lump, const char* outpath);

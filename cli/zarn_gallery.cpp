@@ -49,14 +49,8 @@ int MakeGallery(const char* wadpath, const char* htmlpath) {
     out.problem = OUTPUT_TEMP_IS_INPUT;
     return CannotWrite(htmlpath, &out);
   }
-  // The viewer's own log lines ("ZARN WAD file is damaged!") go to standard error.
-  HeadlessReset(0);
-  HeadlessEchoLog(stderr);
-  int handle = LowOpenRead(wadpath);
-  if (handle < 0) {
-    PrintLine(stderr, "zarn: cannot open '%s': %s", wadpath, FileErrorText(errno));
-    return 0;
-  }
+  int handle = OpenWadToRead(wadpath);
+  if (handle < 0) return 0;
   int ok = WriteGalleryPage(handle, wadpath, BaseName(wadpath), palette, &out, &error);
   LowClose(handle);
   if (!ok && !error.empty()) {

@@ -51,20 +51,22 @@ static int TooShortForHeader(int handle, WadDirectory* dir) {
   return ReadWadHeader(&source, dir) == WAD_TOO_SHORT;
 }
 
+int OpenWadToRead(const char* wadpath) {
+  HeadlessReset(0);
+  HeadlessEchoLog(stderr);
+  int handle = LowOpenRead(wadpath);
+  if (handle < 0) PrintLine(stderr, "zarn: cannot open '%s': %s", wadpath, FileErrorText(errno));
+  return handle;
+}
+
 // Opens the WAD for reading only (zarn never writes it, so a read-only WAD
 // is listed too) and reads its directory. The viewer's log lines, such as
 // "ZARN WAD file is damaged!", go to standard error, and a damaged WAD's
 // cause follows in the words every reader of a directory gives. Gives 1,
 // or 0 after a message with nothing left open.
 static int OpenWadView(const char* wadpath, WadView* view) {
-  view->handle = -1;
-  HeadlessReset(0);
-  HeadlessEchoLog(stderr);
-  view->handle = LowOpenRead(wadpath);
-  if (view->handle < 0) {
-    PrintLine(stderr, "zarn: cannot open '%s': %s", wadpath, FileErrorText(errno));
-    return 0;
-  }
+  view->handle = OpenWadToRead(wadpath);
+  if (view->handle < 0) return 0;
   WadDirectory dir;
   if (TooShortForHeader(view->handle, &dir) || !ReadViewDirectory(view->handle, &dir, &view->entries)) {
     PrintDirectoryProblem(wadpath, &dir);
@@ -77,13 +79,8 @@ static int OpenWadView(const char* wadpath, WadView* view) {
 // The directory is walked, each line printed as its entry is read, so a
 // WAD of any number of entries costs one block of them.
 int ListWad(const char* wadpath, int withheading) {
-  HeadlessReset(0);
-  HeadlessEchoLog(stderr);
-  int handle = LowOpenRead(wadpath);
-  if (handle < 0) {
-    PrintLine(stderr, "zarn: cannot open '%s': %s", wadpath, FileErrorText(errno));
-    return 0;
-  }
+  int handle = OpenWadToRead(wadpath);
+  if (handle < 0) return 0;
   WadDirectory dir;
   WadEntryWalk walk;
   int got = !TooShortForHeader(handle, &dir) && BeginViewDirectory(handle, &dir, &walk) ? 1 : -1;

@@ -7,6 +7,7 @@
 #define ZARN_TESTS_CLI_CHROMIUM_H
 
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <stdlib.h>
 
 #include <string>
@@ -16,6 +17,18 @@
 const int kWindowWidth = 1200;  // tests/cli/browser.py's window
 
 inline std::string Quoted(const std::string& s) { return "'" + s + "'"; }
+
+// Text as the probes give it, each character as four hex digits: the bytes
+// of ascii as UTF-16.
+inline std::string Utf16Hex(const std::string& ascii) {
+  std::string hex;
+  char four[8];
+  for (unsigned char c : ascii) {
+    snprintf(four, sizeof(four), "%04x", c);
+    hex += four;
+  }
+  return hex;
+}
 
 // Opens page in headless Chromium and gives what the JavaScript expression
 // probe yields there once the page has loaded; with screenshot, what the

@@ -165,15 +165,6 @@ bool ProbePage(const std::string& html, const std::vector<std::string>& queries,
   return true;
 }
 
-std::string Utf16Hex(const std::string& ascii) {
-  std::string hex;
-  char four[8];
-  for (unsigned char c : ascii) {
-    snprintf(four, sizeof(four), "%04x", c);
-    hex += four;
-  }
-  return hex;
-}
 
 std::string ShownName(const std::string& name) {
   unsigned char field[8] = {0};

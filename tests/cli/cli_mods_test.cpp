@@ -446,15 +446,6 @@ const char kDiffProbe[] = R"((function () {
 })()
 )";
 
-std::string Hex16(const std::string& ascii) {
-  std::string hex;
-  char four[8];
-  for (unsigned char c : ascii) {
-    snprintf(four, sizeof(four), "%04x", c);
-    hex += four;
-  }
-  return hex;
-}
 
 TEST(ZarnDiffPage, ChromiumShowsOnlyTheChangedCardsWithBothPicturesAtTheirSizes) {
   TempDir dir;
@@ -472,12 +463,12 @@ TEST(ZarnDiffPage, ChromiumShowsOnlyTheChangedCardsWithBothPicturesAtTheirSizes)
   ASSERT_TRUE(RunProbe(dir / "d.html", kDiffProbe, &text));
   Texts cards = Lines(text);
   // At the page's zoom of 2 both sides are twice their size.
-  EXPECT_EQ(cards, Texts({"card changed " + Hex16("S/SPR1") +
+  EXPECT_EQ(cards, Texts({"card changed " + Utf16Hex("S/SPR1") +
                               " before:true:32:30:64,after:true:40:34:80",
-                          "card changed " + Hex16("S/DOOR") +
+                          "card changed " + Utf16Hex("S/DOOR") +
                               " before:true:64:64:128,after:true:64:64:128",
-                          "card added " + Hex16("S/NEWSPR") + " after:true:24:26:48",
-                          "card removed " + Hex16("TEXT2") + " "}));
+                          "card added " + Utf16Hex("S/NEWSPR") + " after:true:24:26:48",
+                          "card removed " + Utf16Hex("TEXT2") + " "}));
 }
 
 }  // namespace

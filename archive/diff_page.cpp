@@ -119,7 +119,7 @@ static int WritePage(WadComparison* c, OutputFile* out, const unsigned char* pal
     text.clear();
   }
   if (got < 0) {
-    *error = DIRECTORY_UNREADABLE;
+    *error = WAD_UNREADABLE_WORDS;
     return 0;
   }
   if (SameWads(*c)) text += "<p>The two WADs hold the same entries in the same order.</p>\n";

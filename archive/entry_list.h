@@ -61,8 +61,7 @@ int OpenEntryList(const char* path, int source, EntryList* list, int* handle, st
 int ListEntry(EntryList* list, int32_t index, NewEntry* entry);
 int ListWadEntry(EntryList* list, int32_t index, WadEntry* entry);
 
-// What a failed ListEntry means, for a cause line.
-#define DIRECTORY_UNREADABLE "the directory cannot be read whole"
+// A failed ListEntry is said as WAD_UNREADABLE_WORDS (wad_directory.h).
 
 // A run of entries of one list: list->lists[list], from, count of them.
 typedef struct EntryRun {

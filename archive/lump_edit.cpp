@@ -40,7 +40,7 @@ static int OpenAddressed(const char* wadpath, const char* lump, AddressedWad* wa
   if (!OpenEntryList(wadpath, 0, &wad->list, &wad->handle, error)) return 0;
   BeginSectionPaths(&wad->paths);
   if (!LocateEntry(&wad->list, &wad->paths, wad->address, 0, &wad->found)) {
-    *error = std::string(wadpath) + ": " + DIRECTORY_UNREADABLE;
+    *error = std::string(wadpath) + ": " + WAD_UNREADABLE_WORDS;
     LowClose(wad->handle);
     wad->handle = -1;
     return 0;
@@ -359,7 +359,7 @@ int RemoveLumps(const char* wadpath, const std::vector<std::string>& lumps, int 
   for (size_t k = 0; ok && k < lumps.size(); k++) {
     LocatedEntry found;
     if (!LocateEntry(&list, &paths, addresses[k], sections, &found)) {
-      *error = std::string(wadpath) + ": " + DIRECTORY_UNREADABLE;
+      *error = std::string(wadpath) + ": " + WAD_UNREADABLE_WORDS;
       ok = 0;
       break;
     }

@@ -177,7 +177,7 @@ int CompareWads(const char* apath, const char* bpath, WadComparison* comparison,
     return 0;
   }
   if (!FindPartners(&c)) {
-    *error = DIRECTORY_UNREADABLE;
+    *error = WAD_UNREADABLE_WORDS;
     return 0;
   }
   MarkInPlace(&c);
@@ -195,7 +195,7 @@ int CompareWads(const char* apath, const char* bpath, WadComparison* comparison,
     }
     if (!(c.bflags[(size_t)j] & ENTRY_IN_PLACE)) c.moved++;
     if (!ListWadEntry(&c.a, before, &a) || !ListWadEntry(&c.b, j, &b)) {
-      *error = DIRECTORY_UNREADABLE;
+      *error = WAD_UNREADABLE_WORDS;
       return 0;
     }
     int same = SameBytes(&c, a, b, &blocka, &blockb);
@@ -425,7 +425,7 @@ static int TakeEntries(WadComparison* c) {
 
 int WritePatch(WadComparison* c, const char* outpath, long* patchentries, std::string* error) {
   if (!TakeEntries(c)) {
-    *error = DIRECTORY_UNREADABLE;
+    *error = WAD_UNREADABLE_WORDS;
     return 0;
   }
   const std::vector<unsigned char>& flags = c->bflags;
@@ -438,7 +438,7 @@ int WritePatch(WadComparison* c, const char* outpath, long* patchentries, std::s
   WadEntry entry;
   for (int32_t j = 0; j < c->b.count; j++) {
     if (!ListWadEntry(&c->b, j, &entry)) {
-      *error = DIRECTORY_UNREADABLE;
+      *error = WAD_UNREADABLE_WORDS;
       return 0;
     }
     StepPlaces(&walk, entry.name, &step);
@@ -462,7 +462,7 @@ int WritePatch(WadComparison* c, const char* outpath, long* patchentries, std::s
   BeginPlaces(&walk, &c->paths);
   for (int32_t j = 0; j < c->b.count; j++) {
     if (!ListWadEntry(&c->b, j, &entry)) {
-      *error = DIRECTORY_UNREADABLE;
+      *error = WAD_UNREADABLE_WORDS;
       return 0;
     }
     StepPlaces(&walk, entry.name, &step);

@@ -188,7 +188,7 @@ int ApplyPatch(EntrySequence* current, int32_t patchlist, SectionPaths* paths, M
   WadEntry entry;
   for (int32_t j = 0; j < patch->count; j++) {
     if (!ListWadEntry(patch, j, &entry)) {
-      *error = DIRECTORY_UNREADABLE;
+      *error = WAD_UNREADABLE_WORDS;
       return 0;
     }
     StepPlaces(&walk, entry.name, &step);
@@ -204,7 +204,7 @@ int ApplyPatch(EntrySequence* current, int32_t patchlist, SectionPaths* paths, M
     const PatchSection& section = run.sections[s];
     if (section.end >= 0) continue;
     if (!ListWadEntry(patch, section.start, &entry)) {
-      *error = DIRECTORY_UNREADABLE;
+      *error = WAD_UNREADABLE_WORDS;
       return 0;
     }
     *error = "its section " + FormatLumpName(entry.name.bytes) + " (entry " +
@@ -267,7 +267,7 @@ int ApplyPatch(EntrySequence* current, int32_t patchlist, SectionPaths* paths, M
     }
   }
   if (got < 0) {
-    *error = DIRECTORY_UNREADABLE;
+    *error = WAD_UNREADABLE_WORDS;
     return 0;
   }
   long long total = position;
@@ -279,7 +279,7 @@ int ApplyPatch(EntrySequence* current, int32_t patchlist, SectionPaths* paths, M
   BeginPlaces(&walk, paths);
   for (int32_t j = 0; j < patch->count; j++) {
     if (!ListWadEntry(patch, j, &entry)) {
-      *error = DIRECTORY_UNREADABLE;
+      *error = WAD_UNREADABLE_WORDS;
       return 0;
     }
     StepPlaces(&walk, entry.name, &step);

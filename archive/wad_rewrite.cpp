@@ -85,7 +85,7 @@ static int CopyLump(RewriteRun* run, const NewWad& wad, const NewEntry& entry) {
 }
 
 static int DirectoryUnreadable(RewriteRun* run) {
-  *run->error = std::string("a WAD's directory cannot be read: ") + DIRECTORY_UNREADABLE;
+  *run->error = std::string("a WAD's directory cannot be read: ") + WAD_UNREADABLE_WORDS;
   return -1;
 }
 

@@ -74,7 +74,7 @@ static int TellDifferences(WadComparison* comparison, int looks, void (*said)(Wa
   BeginDifferences(comparison, &walk, looks);
   int got;
   while ((got = NextDifference(comparison, &walk, &d)) > 0) said(comparison, d, b);
-  if (got < 0) *error = DIRECTORY_UNREADABLE;
+  if (got < 0) *error = WAD_UNREADABLE_WORDS;
   return got == 0;
 }
 

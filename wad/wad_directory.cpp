@@ -101,7 +101,7 @@ void WadProblemText(const WadDirectory* dir, char* out, size_t outsize) {
                (int)dir->header.numlumps, (int)dir->header.infotableofs, dir->filesize);
       break;
     default:
-      snprintf(out, outsize, "the directory cannot be read whole");
+      snprintf(out, outsize, "%s", WAD_UNREADABLE_WORDS);
       break;
   }
 }

@@ -95,6 +95,9 @@ enum WadProblem ReadWadHeader(const WadSource* source, WadDirectory* dir);
 // bytes.
 enum WadProblem CheckWadHeader(const WadHeader* header, long long filesize);
 
+// The words of WAD_DIRECTORY_UNREADABLE, for every reader that meets it.
+#define WAD_UNREADABLE_WORDS "the directory cannot be read whole"
+
 // The problem in plain words, for a cause line after the WAD's path:
 // "6 bytes, too short for a WAD header", "the header's directory of 9
 // entries at offset 12 lies outside the file of 40 bytes", "the directory

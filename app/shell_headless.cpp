@@ -27,6 +27,7 @@ struct HeadlessState {
   std::deque<HeaderAnswer> headers;
   std::deque<std::vector<std::string> > headerstrings;  // keeps answer texts alive
   std::vector<std::vector<std::string> > shownheaders;
+  std::vector<std::vector<std::string> > takenheaders;
   FILE* echo = 0;
   FILE* causeecho = 0;
   void (*onstatus)(const char*) = 0;
@@ -60,6 +61,7 @@ void HeadlessReset(int withgreeting) {
   s.headers.clear();
   s.headerstrings.clear();
   s.shownheaders.clear();
+  s.takenheaders.clear();
   SelectedFile[0] = '\0';
   if (withgreeting) LogMessage("Please select a task");
 }
@@ -112,6 +114,10 @@ int HeadlessTakeHeaderAnswer(HeaderAnswer* answer) {
 
 std::vector<std::vector<std::string> >& HeadlessShownHeaders(void) {
   return State().shownheaders;
+}
+
+std::vector<std::vector<std::string> >& HeadlessTakenHeaders(void) {
+  return State().takenheaders;
 }
 
 void HeadlessSetLeadBytes(int (*fn)(unsigned char)) { State().leadbyte = fn; }

@@ -268,6 +268,13 @@ static int AddPicture(BuildRun* run, const ManifestEntry& entry, size_t entries)
           ": the sprite had transparent pixels and comes back with none (a picture saved without "
           "alpha, as RGB, is opaque throughout)");
     }
+    std::string resized = entry.kind == LUMP_SPRITE && hasoriginal
+                              ? SpriteResizedWords(picture, header, original.data(), original.size())
+                              : "";
+    if (!resized.empty()) {
+      run->report->warnings.push_back("line " + std::to_string(entry.line) + ": " + entry.file +
+                                      ": " + resized);
+    }
     if (!PictureLump(picture, entry.kind, format, header, run->palette,
                      hasoriginal ? original.data() : 0, original.size(), &lump, &kept, &error)) {
       return Fail(run, entry.line, entry.file + ": " + error);

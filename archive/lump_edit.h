@@ -15,13 +15,14 @@
 // What a get, put or rm did, for the front end to say.
 typedef struct LumpEditReport {
   std::string done;  // one line: "replaced S/BALLA0: 1056 -> 1290 bytes, sprite ..."
+  std::vector<std::string> warnings;  // one line each; the edit is done all the same
 } LumpEditReport;
 
 // Writes lump LUMP of the WAD to outpath, or to the open handle tohandle
-// when it is not -1 (standard output). When picture is 1 (OUT ends in .png
-// or .pcx; format PICTURE_PNG or PICTURE_PCX) a wall or sprite is written
-// as its picture in palette (768 bytes), a sprite's offsets in the PNG's
-// grAb chunk; any other lump is refused. Gives 1, or 0 with *error set and
+// when it is not -1 (standard output). When picture is 1 (OUT ends in .png,
+// .pcx or .bmp; format PICTURE_PNG, PICTURE_PCX or PICTURE_BMP) a wall or
+// sprite is written as its picture in palette (768 bytes), a sprite's
+// offsets in the PNG's grAb chunk; any other lump is refused. Gives 1, or 0 with *error set and
 // nothing written.
 int GetLump(const char* wadpath, const char* lump, const char* outpath, int tohandle,
             int picture, PictureFormat format, const unsigned char* palette,

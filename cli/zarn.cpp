@@ -109,7 +109,8 @@ static const char kConversionOptions[] =
     "  --yes             answer Yes: replace it\n"
     "  --no              answer No: keep it (\"Conversion aborted\")\n"
     "  neither           ask on the terminal; No when standard input is not one\n"
-    "The six header values are printed to standard error as the dialog shows\n"
+    "The six header values are printed to standard error: by pcx2sprite as it\n"
+    "writes them, the options applied; by sprite2pcx as the dialog shows\n"
     "them. The options apply to every file of the call.\n";
 
 static const char kPaletteOption[] =
@@ -234,9 +235,12 @@ static const CliCommand kCommands[] = {
      "get [--palette FILE|--palette-lump NAME] WAD LUMP OUT",
      "Writes one lump's bytes to OUT, or to standard output when OUT is -.\n"
      "When OUT ends in .png or .pcx, a wall or sprite is written as its\n"
-     "picture, as extract writes it. LUMP is a name (the first of it, letter\n"
-     "case ignored), SECTION/NAME (the first in that section), NAME#2 (a\n"
-     "later one), or an index; diff names entries the same way.\n"},
+     "picture, as extract writes it; when it ends in .bmp, as a 24-bit BMP\n"
+     "as render writes one, at its own size, the pixels no post covers in\n"
+     "the colour of index 0; any other name gets the bytes. LUMP is a name\n"
+     "(the first of it, letter case ignored), SECTION/NAME (the first in\n"
+     "that section), NAME#2 (a later one), or an index; diff names entries\n"
+     "the same way.\n"},
     {"put", KIND_PUT, 0, TAKES_PALETTE | TAKES_PALETTE_LUMP | TAKES_WALL,
      {3, 3, "put takes a WAD, a lump and a file", 0},
      "put [--wall] [--palette FILE|--palette-lump NAME] WAD LUMP FILE",
@@ -533,7 +537,8 @@ static int RunShellFiles(const CliCommand* command, char** files, int count,
   InstallShellHooks(options->overwrite);
   for (int i = 0; i < count; i++) {
     if (!CheckInputFile(files[i]) ||
-        RunShellCommand(command->run, files[i], options) != COMMAND_DONE) {
+        RunShellCommand(command->run, files[i], options,
+                        command->run == ConvertPcxToSpriteFile) != COMMAND_DONE) {
       failed = 1;
     }
   }

@@ -56,9 +56,11 @@ int StderrIsTerminal(void);
 void InstallShellHooks(OverwriteMode overwritemode);
 
 // Runs the work of one menu command on one file as the GUI does after its
-// open-file dialog, and gives the command's result.
+// open-file dialog, and gives the command's result. The header values are
+// printed as the dialog showed them, or with headerswritten 1 as the
+// command writes them, the header options applied.
 CommandResult RunShellCommand(CommandResult (*work)(const char* path), const char* file,
-                              const CliOptions* options);
+                              const CliOptions* options, int headerswritten);
 
 // zarn list WAD: gives 1 on success, 0 when the WAD cannot be read.
 int ListWad(const char* wadpath, int withheading);

@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "archive/manifest.h"
@@ -27,8 +28,17 @@ typedef struct ArchiveCounts {
   long nearestpixels;    // build: PNG pixels mapped to the nearest palette colour
 } ArchiveCounts;
 
+// The pictures that build mapped to the nearest colours, the first few
+// named with their pixel counts.
+enum { NEAREST_NAMED = 5 };
+typedef struct NearestPictures {
+  std::vector<std::pair<std::string, long> > named;  // file, pixels: the first NEAREST_NAMED
+  long pictures = 0;                                  // how many in all
+} NearestPictures;
+
 typedef struct ArchiveReport {
   ArchiveCounts counts;
+  NearestPictures nearest;            // build
   std::vector<std::string> warnings;  // one line each, the run still succeeds
   std::vector<std::string> notes;     // what the run took, such as its palette, one line each
   ArchiveError error;                 // set when the run gives 0

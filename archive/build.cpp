@@ -34,6 +34,7 @@ typedef struct BuildRun {
   std::unordered_map<std::string, std::pair<uint64_t, uint64_t> > digests;
   unsigned char identification[4];
   int mirrored;                   // originals/ mirrors the subfolders (the manifest's format)
+  std::string otherpalette;       // the folder's palette file when a given one differs from it
   ArchiveReport* report;
 } BuildRun;
 
@@ -298,6 +299,13 @@ static int AddPicture(BuildRun* run, const ManifestEntry& entry, size_t entries)
   // A picture mapped to the nearest colours may still look as extracted
   // and be kept; the mapping is said all the same.
   counts->nearestpixels += mapping.nearestpixels;
+  if (mapping.nearestpixels > 0) {
+    NearestPictures* nearest = &run->report->nearest;
+    if (nearest->named.size() < NEAREST_NAMED) {
+      nearest->named.push_back(std::make_pair(entry.file, mapping.nearestpixels));
+    }
+    nearest->pictures++;
+  }
   if (kept) {
     counts->keptpictures++;
   } else {
@@ -342,6 +350,13 @@ static int ChoosePalette(BuildRun* run, const unsigned char* given,
   memcpy(chosen, kGamePaletteData, 768);
   if (given) {
     memcpy(chosen, given, 768);
+    // The pictures are in the folder's palette: in another one each is
+    // read anew, which the build says when it is done.
+    unsigned char own[768];
+    if (haspictures && FolderFileProblem(run, file).empty() &&
+        LoadPaletteFile(path.c_str(), own, &error) && memcmp(own, given, 768) != 0) {
+      run->otherpalette = file;
+    }
     return 1;
   }
   if (!haspictures) return 1;
@@ -486,6 +501,12 @@ static int BuildInto(BuildRun& run, const char* outpath, const unsigned char* pa
     }
     return FailOutput(&run, 0, "cannot write " + temppath);
   }
+  if (!run.otherpalette.empty()) {
+    long anew = report->counts.encodedpictures;
+    report->notes.push_back("palette: --palette is not " + run.otherpalette +
+                            ", the palette the folder's pictures are in: " + std::to_string(anew) +
+                            (anew == 1 ? " picture" : " pictures") + " encoded anew in it");
+  }
   return 1;
 }
 
@@ -503,6 +524,7 @@ int BuildWad(const char* dirpath, const char* outpath, const unsigned char* pale
   memset(&report->counts, 0, sizeof(report->counts));
   report->warnings.clear();
   report->notes.clear();
+  report->nearest = NearestPictures();
   report->error.line = 0;
   report->error.message.clear();
   // Out of memory, the build leaves nothing behind and says so in one line.

@@ -70,6 +70,19 @@ int RunExtract(const CliOptions* options) {
   return EXIT_OK;
 }
 
+// "S/A.png (12), W/B.png (1) and 3 more pictures": the first pictures
+// mapped to the nearest colours with their pixel counts, then how many more.
+static std::string NearestNamed(const NearestPictures& nearest) {
+  std::string text = nearest.pictures == 1 ? "" : Count(nearest.pictures, "picture", "pictures") + ": ";
+  for (size_t i = 0; i < nearest.named.size(); i++) {
+    if (i > 0) text += ", ";
+    text += nearest.named[i].first + " (" + std::to_string(nearest.named[i].second) + ")";
+  }
+  long more = nearest.pictures - (long)nearest.named.size();
+  if (more > 0) text += " and " + Count(more, "more picture", "more pictures");
+  return text;
+}
+
 int RunBuild(const CliOptions* options) {
   char** paths = options->files;
   unsigned char palette[768];
@@ -92,8 +105,8 @@ int RunBuild(const CliOptions* options) {
   PrintLine(stdout, "%s as extracted, %ld encoded anew",
             Count(c.keptpictures, "picture", "pictures").c_str(), c.encodedpictures);
   if (c.nearestpixels > 0) {
-    PrintLine(stdout, "%ld pixel%s had no exact colour in the palette and took the nearest", c.nearestpixels,
-           c.nearestpixels == 1 ? "" : "s");
+    PrintLine(stdout, "%s had no exact colour in the palette and took the nearest, in %s",
+              Count(c.nearestpixels, "pixel", "pixels").c_str(), NearestNamed(report.nearest).c_str());
   }
   return EXIT_OK;
 }

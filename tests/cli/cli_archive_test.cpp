@@ -282,7 +282,8 @@ TEST_F(Archive, AColourOutsideThePaletteTakesTheNearestAndIsCounted) {
   SaveWithPillow(wall, "rgb", out + "/W/BRICK1.png", dir, palette);
   ZarnResult built = Zarn({"build", out, dir / "new.wad"});
   ASSERT_EQ(built.status, 0) << built.err;
-  EXPECT_NE(built.out.find("\n1 pixel had no exact colour in the palette and took the nearest\n"),
+  EXPECT_NE(built.out.find("\n1 pixel had no exact colour in the palette and took the nearest, in "
+                           "W/BRICK1.png (1)\n"),
             std::string::npos) << built.out;
   Bytes brick = LumpsByName(ReadFileBytes(dir / "new.wad"))["BRICK1"];
   ASSERT_EQ(brick.size(), 4096u);
@@ -295,7 +296,8 @@ TEST_F(Archive, AColourOutsideThePaletteTakesTheNearestAndIsCounted) {
   SaveWithPillow(wall, "rgb", again + "/W/BRICK1.png", dir, palette);
   built = Zarn({"build", again, dir / "again.wad"});
   ASSERT_EQ(built.status, 0) << built.err;
-  EXPECT_NE(built.out.find(" pictures as extracted, 0 encoded anew\n1 pixel had no exact colour"),
+  EXPECT_NE(built.out.find(" pictures as extracted, 0 encoded anew\n1 pixel had no exact colour "
+                           "in the palette and took the nearest, in W/BRICK1.png (1)\n"),
             std::string::npos) << built.out;
   EXPECT_EQ(ReadFileBytes(dir / "again.wad"), ReadFileBytes(dir / "new.wad"));
 }
@@ -809,6 +811,50 @@ TEST_F(Archive, AnotherPaletteColoursThePicturesAndTravelsWithTheFolder) {
   std::map<std::string, Bytes> after = LumpsByName(ReadFileBytes(dir / "back.wad"));
   EXPECT_TRUE(after["BRICK1"] == before["BRICK1"]);
   EXPECT_TRUE(after["BALLA0"] == before["BALLA0"]);
+}
+
+TEST(ArchivePalette, TheNearestColourLineNamesItsPicturesAndAnotherPaletteSaysWhatItEncodesAnew) {
+  TempDir dir;
+  std::vector<TestLump> lumps = {{"W_START", {}}};
+  for (int k = 1; k <= 7; k++) lumps.push_back({"W" + std::to_string(k), Pattern(4096, (unsigned)k)});
+  lumps.push_back({"W_END", {}});
+  WriteFileBytes(dir / "walls.wad", BuildWad(lumps));
+  std::string out = dir / "x";
+  ASSERT_EQ(Zarn({"extract", dir / "walls.wad", out}).status, 0);
+  // Wall k: index 4 but for k pixels of a colour the palette lacks.
+  Bytes off(kGamePaletteData, kGamePaletteData + 768);
+  unsigned char colour[3] = {(unsigned char)(off[15] + 1), off[16], off[17]};
+  memcpy(&off[3 * 250], colour, 3);
+  for (int k = 1; k <= 7; k++) {
+    IndexedPicture wall = PatternPicture(64, 64, 1, false);
+    std::fill(wall.pixels.begin(), wall.pixels.end(), 4);
+    for (int i = 0; i < k; i++) wall.pixels[(size_t)i] = 250;
+    Bytes png;
+    std::string error;
+    ASSERT_TRUE(EncodePng(wall, off.data(), &png, &error)) << error;
+    WriteFileBytes(out + "/W/W" + std::to_string(k) + ".png", png);
+  }
+  ZarnResult built = Zarn({"build", out, dir / "new.wad"});
+  ASSERT_EQ(built.status, 0) << built.err;
+  EXPECT_EQ(Lines(built.out).back(),
+            "28 pixels had no exact colour in the palette and took the nearest, in 7 pictures: "
+            "W/W1.png (1), W/W2.png (2), W/W3.png (3), W/W4.png (4), W/W5.png (5) and 2 more pictures");
+  // A palette other than the folder's reads every picture anew, and says so.
+  std::string fresh = dir / "y";
+  ASSERT_EQ(Zarn({"extract", dir / "walls.wad", fresh}).status, 0);
+  Bytes mine(768);
+  for (size_t i = 0; i < 768; i++) mine[i] = (unsigned char)(255 - i / 3);
+  WriteFileBytes(dir / "mine.pal", mine);
+  ZarnResult other = Zarn({"build", "--palette", dir / "mine.pal", fresh, dir / "other.wad"});
+  ASSERT_EQ(other.status, 0) << other.err;
+  EXPECT_EQ(Lines(other.out)[1], "0 pictures as extracted, 7 encoded anew");
+  EXPECT_EQ(other.err, "zarn: palette: the palette of " + dir / "mine.pal" +
+                           "\nzarn: palette: --palette is not palette.pal, the palette the folder's "
+                           "pictures are in: 7 pictures encoded anew in it\n");
+  // The folder's own palette given again is no other palette.
+  ZarnResult same = Zarn({"build", "--palette", fresh + "/palette.pal", fresh, dir / "same.wad"});
+  ASSERT_EQ(same.status, 0) << same.err;
+  EXPECT_EQ(same.err, "");
 }
 
 }  // namespace

@@ -67,11 +67,13 @@ int ExtractWad(const char* wadpath, const char* dirpath, PictureFormat format,
 // palette, which report->notes then says); palettepath: the file a given
 // palette was read from, which outpath may not be either. Through the
 // output helper (app/output_file.h): an outpath that is a file the build
-// reads, or whose temporary name is one, is refused. Gives 1, or 0 with
-// report->error set (the manifest's line when the failure has one) and
-// nothing written.
+// reads, or whose temporary name is one, is refused. key (red, green,
+// blue), or 0 for the manifest's "#= key" when it gives one: the colour
+// that is transparent in sprite pictures without transparency of their own.
+// Gives 1, or 0 with report->error set (the manifest's line when the
+// failure has one) and nothing written.
 int BuildWad(const char* dirpath, const char* outpath, const unsigned char* palette, int pwad,
-             ArchiveReport* report, const char* palettepath = 0);
+             ArchiveReport* report, const char* palettepath = 0, const unsigned char* key = 0);
 
 // The stems one extract has given, letter case folded, and for each stem
 // that was asked for the next ~N to try, so that lumps sharing a name cost

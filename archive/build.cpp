@@ -35,6 +35,8 @@ typedef struct BuildRun {
   unsigned char identification[4];
   int mirrored;                   // originals/ mirrors the subfolders (the manifest's format)
   std::string otherpalette;       // the folder's palette file when a given one differs from it
+  const unsigned char* key;       // the key colour (--key, else the manifest's), or 0
+  unsigned char keycolour[3];
   ArchiveReport* report;
 } BuildRun;
 
@@ -252,7 +254,7 @@ static int AddPicture(BuildRun* run, const ManifestEntry& entry, size_t entries)
   if (kept) {
     lump.swap(original);
   } else if (!ReadPictureFile(path.c_str(), entry.kind, run->palette, &picture, &format, &mapping,
-                              &error)) {
+                              &error, run->key)) {
     return Fail(run, entry.line, entry.file + ": " + error);
   }
   SpriteHeaderValues header = {entry.origsize, entry.leftoffset, entry.topoffset};
@@ -267,7 +269,7 @@ static int AddPicture(BuildRun* run, const ManifestEntry& entry, size_t entries)
       run->report->warnings.push_back(
           "line " + std::to_string(entry.line) + ": " + entry.file +
           ": the sprite had transparent pixels and comes back with none (a picture saved without "
-          "alpha, as RGB, is opaque throughout)");
+          "alpha, as RGB, is opaque throughout; --key R,G,B makes a colour of it transparent)");
     }
     std::string resized = entry.kind == LUMP_SPRITE && hasoriginal
                               ? SpriteResizedWords(picture, header, original.data(), original.size())
@@ -477,6 +479,10 @@ static int BuildInto(BuildRun& run, const char* outpath, const unsigned char* pa
   memcpy(run.identification, settings.signature ? settings.identification
                                                 : (const unsigned char*)"IWAD", 4);
   if (pwad) memcpy(run.identification, "PWAD", 4);
+  if (!run.key && settings.key) {
+    memcpy(run.keycolour, settings.keycolour, 3);
+    run.key = run.keycolour;
+  }
   if (!ChoosePalette(&run, palette, settings, haspictures, chosen)) return 0;
   LoadDigests(&run);
   if (!OutputIsFree(&run, outpath, palettepath, manifestpath, settings)) return 0;
@@ -511,8 +517,9 @@ static int BuildInto(BuildRun& run, const char* outpath, const unsigned char* pa
 }
 
 int BuildWad(const char* dirpath, const char* outpath, const unsigned char* palette, int pwad,
-             ArchiveReport* report, const char* palettepath) {
+             ArchiveReport* report, const char* palettepath, const unsigned char* key) {
   BuildRun run;
+  run.key = key;
   run.dir = dirpath;
   while (run.dir.size() > 1 && (run.dir.back() == '/' || run.dir.back() == '\\')) run.dir.pop_back();
   run.written = 0;

@@ -185,8 +185,9 @@ int GetLump(const char* wadpath, const char* lump, const char* outpath, int toha
 // The lump that a picture file makes for entry (index -1: a new lump of
 // newkind). Gives 1, or 0 with *error set.
 static int PictureOf(const AddressedWad& wad, const char* filepath, int newkind,
-                     const unsigned char* palette, std::vector<unsigned char>* lump,
-                     std::string* kindtext, LumpEditReport* report, std::string* error) {
+                     const unsigned char* palette, const unsigned char* key,
+                     std::vector<unsigned char>* lump, std::string* kindtext,
+                     LumpEditReport* report, std::string* error) {
   std::vector<unsigned char> original;
   LumpKind kind = newkind == NEW_WALL ? LUMP_WALL : LUMP_SPRITE;
   SpriteHeaderValues header = {DEFAULT_ORIGSIZE, DEFAULT_OFFSET, DEFAULT_OFFSET};
@@ -213,7 +214,7 @@ static int PictureOf(const AddressedWad& wad, const char* filepath, int newkind,
   PictureFormat format = PICTURE_PNG;
   int kept = 0;
   std::string why;
-  if (!ReadPictureFile(filepath, kind, palette, &image, &format, &mapping, &why)) {
+  if (!ReadPictureFile(filepath, kind, palette, &image, &format, &mapping, &why, key)) {
     *error = std::string(filepath) + ": " + why;
     return 0;
   }
@@ -266,7 +267,8 @@ static std::vector<NewEntry> AddingPatch(const LumpAddress& address, const NewEn
 }
 
 int PutLump(const char* wadpath, const char* lump, const char* filepath, int picture,
-            int newkind, const unsigned char* palette, LumpEditReport* report, std::string* error) {
+            int newkind, const unsigned char* palette, LumpEditReport* report, std::string* error,
+            const unsigned char* key) {
   AddressedWad wad;
   if (!OpenAddressed(wadpath, lump, &wad, error)) return 0;
   NewWad out;
@@ -289,7 +291,7 @@ int PutLump(const char* wadpath, const char* lump, const char* filepath, int pic
   std::string what;
   if (ok && picture) {
     std::vector<unsigned char> bytes;
-    ok = PictureOf(wad, filepath, newkind, palette, &bytes, &what, report, error);
+    ok = PictureOf(wad, filepath, newkind, palette, key, &bytes, &what, report, error);
     if (ok) entry = EntryOfLump(&out, entry.name, bytes);
   } else if (ok) {
     int file = LowOpenRead(filepath);

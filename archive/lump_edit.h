@@ -38,10 +38,12 @@ enum NewPictureKind { NEW_SPRITE = 0, NEW_WALL = 1 };
 // keeps its header values but takes the offsets of a PNG's grAb chunk when
 // it has one, and a picture
 // that shows what the lump shows gives back the lump's bytes exactly; a
-// new picture is made newkind. Gives 1, or 0 with *error set and the WAD
-// untouched.
+// new picture is made newkind. key (red, green, blue, or 0): the colour that
+// is transparent in a sprite picture without transparency of its own.
+// Gives 1, or 0 with *error set and the WAD untouched.
 int PutLump(const char* wadpath, const char* lump, const char* filepath, int picture,
-            int newkind, const unsigned char* palette, LumpEditReport* report, std::string* error);
+            int newkind, const unsigned char* palette, LumpEditReport* report, std::string* error,
+            const unsigned char* key = 0);
 
 // Removes the lumps named. A section marker goes only with its whole
 // section, and only when sections is 1. Gives 1, or 0 with *error set and

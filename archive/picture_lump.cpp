@@ -133,7 +133,7 @@ static int ReadPcxPicture(const char* path, LumpKind kind, std::vector<unsigned 
 
 int ReadPictureFile(const char* path, LumpKind kind, const unsigned char* palette,
                     IndexedPicture* picture, PictureFormat* format, PictureMapping* mapping,
-                    std::string* error) {
+                    std::string* error, const unsigned char* key) {
   std::vector<unsigned char> data;
   mapping->exactpixels = 0;
   mapping->nearestpixels = 0;
@@ -145,7 +145,7 @@ int ReadPictureFile(const char* path, LumpKind kind, const unsigned char* palett
       memcmp(data.data(), kPngSignature, sizeof(kPngSignature)) == 0) {
     *format = PICTURE_PNG;
     if (!DecodePng(data.data(), data.size(), palette, MAX_PICTURE_PIXELS, picture, mapping,
-                   error)) {
+                   error, kind == LUMP_SPRITE ? key : 0)) {
       return 0;
     }
     if (picture->opaque.empty()) picture->opaque.assign(picture->pixels.size(), 1);

@@ -54,10 +54,13 @@ int LumpPictureFile(const unsigned char* lump, size_t size, LumpKind kind, Pictu
 // Reads the picture file at path, a PNG or a PCX by its first bytes, into
 // colour indices of palette. A PCX keeps its indices as they stand; for a
 // sprite (kind LUMP_SPRITE) its index 1 is transparent. *format says which
-// it was; mapping counts what a PNG needed. Gives 1, or 0 with error set.
+// it was; mapping counts what a PNG needed. key (red, green, blue, or 0):
+// the colour that is transparent in a sprite PNG that carries no
+// transparency of its own (DecodePng); walls have none and take no key.
+// Gives 1, or 0 with error set.
 int ReadPictureFile(const char* path, LumpKind kind, const unsigned char* palette,
                     IndexedPicture* picture, PictureFormat* format, PictureMapping* mapping,
-                    std::string* error);
+                    std::string* error, const unsigned char* key = 0);
 
 // The lump of a picture read by ReadPictureFile for a wall (64 x 64, no
 // transparent pixel) or a sprite (header values as given). When original

@@ -30,6 +30,7 @@
 #include "app/fileio.h"
 #include "app/shell.h"
 #include "app/headless.h"
+#include "archive/manifest.h"
 #include "cli/zarn.h"
 #include "picture/palette_file.h"
 #include "zarn_version.h"
@@ -50,7 +51,8 @@ enum OptionGroup {
   TAKES_PWAD = 32,      // --pwad
   TAKES_DIFF = 64,      // -q, --html FILE, --patch FILE
   TAKES_WALL = 128,     // --wall
-  TAKES_SECTION = 256   // --section
+  TAKES_SECTION = 256,  // --section
+  TAKES_KEY = 512       // --key R,G,B
 };
 
 // How many paths follow the options, and what is said when the count is
@@ -80,7 +82,7 @@ static const PathRule kFiles = {1, -1, "no file given", 0};
 // follows ("--name VALUE" or "--name=VALUE").
 enum OptionId {
   OPT_ORIGSIZE, OPT_LEFTOFFSET, OPT_TOPOFFSET, OPT_CANCEL, OPT_YES, OPT_NO, OPT_PALETTE, OPT_FORMAT,
-  OPT_PALETTE_LUMP, OPT_PWAD, OPT_QUIET, OPT_HTML, OPT_PATCH, OPT_WALL, OPT_SECTION
+  OPT_PALETTE_LUMP, OPT_PWAD, OPT_QUIET, OPT_HTML, OPT_PATCH, OPT_WALL, OPT_SECTION, OPT_KEY
 };
 typedef struct CliOption {
   const char* name;
@@ -97,6 +99,7 @@ static const CliOption kOptions[] = {
     {"-q", OPT_QUIET, TAKES_DIFF, 0},                {"--quiet", OPT_QUIET, TAKES_DIFF, 0},
     {"--html", OPT_HTML, TAKES_DIFF, 1},             {"--patch", OPT_PATCH, TAKES_DIFF, 1},
     {"--wall", OPT_WALL, TAKES_WALL, 0},             {"--section", OPT_SECTION, TAKES_SECTION, 0},
+    {"--key", OPT_KEY, TAKES_KEY, 1},
 };
 
 static const char kConversionOptions[] =
@@ -175,9 +178,9 @@ static const CliCommand kCommands[] = {
      "nothing but DIR.\n"
      "  --format png      8-bit indexed PNG pictures (the default)\n"
      "  --format pcx      PCX pictures, colour index 1 transparent\n"},
-    {"build", KIND_BUILD, 0, TAKES_PALETTE | TAKES_PWAD,
+    {"build", KIND_BUILD, 0, TAKES_PALETTE | TAKES_PWAD | TAKES_KEY,
      {2, 2, "two paths are needed", "one path too many:"},
-     "build [--palette FILE] [--pwad] DIR OUT.wad",
+     "build [--palette FILE] [--pwad] [--key R,G,B] DIR OUT.wad",
      "Makes OUT.wad from the manifest of DIR, in its order. A picture left as\n"
      "extracted, with its header values, gives back its lump's bytes exactly;\n"
      "an edited one is encoded as pcx2sprite encodes. A failure names the\n"
@@ -186,7 +189,11 @@ static const CliCommand kCommands[] = {
      "the manifest names (extract writes palette.pal) unless --palette names\n"
      "another; a named palette that is missing stops the build. The WAD\n"
      "starts with the signature the manifest gives (IWAD when none).\n"
-     "  --pwad            write PWAD as the signature, whatever the manifest says\n"},
+     "  --pwad            write PWAD as the signature, whatever the manifest says\n"
+     "  --key R,G,B       the colour that is transparent in sprite pictures\n"
+     "                    that carry no transparency (RGB, grey, indexed\n"
+     "                    without a transparent entry), as paint programs\n"
+     "                    save them; before the manifest's \"#= key R,G,B\"\n"},
     {"gallery", KIND_GALLERY, 0, TAKES_PALETTE | TAKES_PALETTE_LUMP, {2, 2, "gallery takes a WAD and an HTML path", 0},
      "gallery [--palette FILE|--palette-lump NAME] WAD OUT.html",
      "Writes one HTML page that shows the whole WAD, self-contained: the\n"
@@ -241,16 +248,18 @@ static const CliCommand kCommands[] = {
      "(the first of it, letter case ignored), SECTION/NAME (the first in\n"
      "that section), NAME#2 (a later one), or an index; diff names entries\n"
      "the same way.\n"},
-    {"put", KIND_PUT, 0, TAKES_PALETTE | TAKES_PALETTE_LUMP | TAKES_WALL,
+    {"put", KIND_PUT, 0, TAKES_PALETTE | TAKES_PALETTE_LUMP | TAKES_WALL | TAKES_KEY,
      {3, 3, "put takes a WAD, a lump and a file", 0},
-     "put [--wall] [--palette FILE|--palette-lump NAME] WAD LUMP FILE",
+     "put [--wall] [--key R,G,B] [--palette FILE|--palette-lump NAME] WAD LUMP FILE",
      "Replaces a lump of the WAD with FILE's bytes, or adds it at the end of\n"
      "the WAD, or of the section SECTION/NAME names (added when missing).\n"
      "A .png or .pcx is encoded as the kind of lump it replaces, a sprite\n"
      "keeping its offsets; a new picture is a sprite, or a wall with --wall.\n"
      "The WAD is rewritten beside itself and moved onto the old one only\n"
      "when complete: on any failure it stays as it was.\n"
-     "  --wall            a new picture is a 64 x 64 wall\n"},
+     "  --wall            a new picture is a 64 x 64 wall\n"
+     "  --key R,G,B       the colour that is transparent in a sprite picture\n"
+     "                    that carries no transparency, as build takes it\n"},
     {"rm", KIND_RM, 0, TAKES_SECTION, {2, -1, "rm takes a WAD and one lump or more", 0},
      "rm [--section] WAD LUMP...",
      "Removes lumps from the WAD, rewritten as put rewrites it. A section\n"
@@ -426,6 +435,12 @@ static int TakeOption(const CliCommand* command, const CliOption* option, const 
     case OPT_PATCH: options->patch = value; break;
     case OPT_WALL: options->wall = 1; break;
     case OPT_SECTION: options->section = 1; break;
+    case OPT_KEY:
+      if (!ParseKeyColour(value, options->key)) {
+        return UsageError(command, "--key takes R,G,B, three numbers from 0 to 255, not", value);
+      }
+      options->haskey = 1;
+      break;
     case OPT_YES:
     case OPT_NO: {
       OverwriteMode mode = option->id == OPT_YES ? OVERWRITE_YES : OVERWRITE_NO;

@@ -90,7 +90,7 @@ int RunBuild(const CliOptions* options) {
   if (chosen < 0) return EXIT_FAILED;
   ArchiveReport report;
   int built = BuildWad(paths[0], paths[1], chosen ? palette : 0, options->pwad, &report,
-                       options->palette);
+                       options->palette, options->haskey ? options->key : 0);
   for (size_t i = 0; i < report.notes.size(); i++) {
     PrintLine(stderr, "zarn: %s", report.notes[i].c_str());
   }

@@ -195,7 +195,8 @@ int RunPut(const CliOptions* options) {
   LumpEditReport report;
   std::string error;
   if (!PutLump(options->files[0], options->files[1], file, IsPicturePath(file),
-               options->wall ? NEW_WALL : NEW_SPRITE, palette, &report, &error)) {
+               options->wall ? NEW_WALL : NEW_SPRITE, palette, &report, &error,
+               options->haskey ? options->key : 0)) {
     return Failed("put", error, EXIT_FAILED);
   }
   for (size_t i = 0; i < report.warnings.size(); i++) {

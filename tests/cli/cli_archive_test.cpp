@@ -813,6 +813,77 @@ TEST_F(Archive, AnotherPaletteColoursThePicturesAndTravelsWithTheFolder) {
   EXPECT_TRUE(after["BALLA0"] == before["BALLA0"]);
 }
 
+TEST(ArchiveKey, AKeyColourIsTransparentInSpritesThatCarryNoTransparency) {
+  if (!HavePillow()) GTEST_SKIP() << "no Pillow for " << kPython;
+  TempDir dir;
+  const unsigned char* palette = kGamePaletteData;
+  const int kKey = 200, kOther = 3;
+  ASSERT_NE(palette[3 * kKey], palette[3 * kOther]) << "the grey picture tells them apart";
+  // A 16 x 16 sprite of kOther with a 4 x 4 block of the key's colour, a wall
+  // holding the same colour.
+  IndexedPicture sprite = PatternPicture(16, 16, 1, false);
+  std::fill(sprite.pixels.begin(), sprite.pixels.end(), kOther);
+  auto inblock = [](size_t i) { return i % 16 >= 6 && i % 16 < 10 && i / 16 >= 6 && i / 16 < 10; };
+  for (size_t i = 0; i < sprite.pixels.size(); i++) {
+    if (inblock(i)) sprite.pixels[i] = kKey;
+  }
+  Bytes wall(4096, kOther);
+  wall[0] = kKey;
+  IndexedPicture holed = sprite;
+  holed.opaque[0] = 0;
+  WriteFileBytes(dir / "a.wad", BuildWad(std::vector<TestLump>{
+                                    {"S_START", {}}, {"SPR", SpriteOf(holed, 128, 8, 16)}, {"S_END", {}}, {"WALL", wall}}));
+  std::string out = dir / "x";
+  ASSERT_EQ(Zarn({"extract", dir / "a.wad", out}).status, 0);
+  char key[32];
+  snprintf(key, sizeof(key), "%d,%d,%d", palette[3 * kKey], palette[3 * kKey + 1], palette[3 * kKey + 2]);
+  char grey[32];
+  snprintf(grey, sizeof(grey), "%d,%d,%d", palette[3 * kKey], palette[3 * kKey], palette[3 * kKey]);
+  struct Case {
+    const char* kind;
+    bool owntransparency;  // the file says where it is transparent: the key is not taken
+    const char* key;
+  } cases[] = {{"rgb", false, key}, {"p", false, key}, {"l", false, grey},
+               {"rgba", true, key}, {"rgb-trns", true, key}, {"p", true, key}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + (c.owntransparency ? " with transparency" : ""));
+    SaveWithPillow(c.owntransparency ? holed : sprite, c.kind, out + "/S/SPR.png", dir);
+    ASSERT_EQ(Zarn({"build", "--key", c.key, out, dir / "b.wad"}).status, 0);
+    IndexedPicture built = LumpPicture(LumpsByName(ReadFileBytes(dir / "b.wad"))["SPR"]);
+    ASSERT_EQ(built.pixels.size(), 256u);
+    for (size_t i = 0; i < 256; i++) {
+      bool clear = c.owntransparency ? i == 0 : inblock(i);
+      ASSERT_EQ(built.opaque[i] == 0, clear) << i;
+    }
+  }
+  // The manifest's key line does what the option does; walls keep the colour.
+  SaveWithPillow(sprite, "rgb", out + "/S/SPR.png", dir);
+  ZarnResult plain = Zarn({"build", out, dir / "plain.wad"});
+  ASSERT_EQ(plain.status, 0);
+  EXPECT_EQ(plain.err, "zarn: warning: line 6: S/SPR.png: the sprite had transparent pixels and comes back "
+                       "with none (a picture saved without alpha, as RGB, is opaque throughout; --key "
+                       "R,G,B makes a colour of it transparent)\n");
+  ReplaceInFile(out + "/manifest.txt", "#= palette", std::string("#= key ") + key + "\n#= palette");
+  ZarnResult keyed = Zarn({"build", out, dir / "keyed.wad"});
+  ASSERT_EQ(keyed.status, 0) << keyed.err;
+  EXPECT_EQ(keyed.err, "");
+  std::map<std::string, Bytes> lumps = LumpsByName(ReadFileBytes(dir / "keyed.wad"));
+  IndexedPicture built = LumpPicture(lumps["SPR"]);
+  for (size_t i = 0; i < 256; i++) ASSERT_EQ(built.opaque[i] == 0, inblock(i)) << i;
+  EXPECT_EQ(lumps["WALL"], wall);
+  // put takes the key the same way.
+  ZarnResult put = Zarn({"put", "--key", key, dir / "a.wad", "SPR", out + "/S/SPR.png"});
+  ASSERT_EQ(put.status, 0) << put.err;
+  built = LumpPicture(LumpsByName(ReadFileBytes(dir / "a.wad"))["SPR"]);
+  for (size_t i = 0; i < 256; i++) ASSERT_EQ(built.opaque[i] == 0, inblock(i)) << i;
+  // A key that is no colour is a usage error.
+  for (const char* bad : {"255,0", "256,0,0", "a,b,c", ""}) {
+    ZarnResult r = Zarn({"build", "--key", bad, out, dir / "c.wad"});
+    EXPECT_EQ(r.status, 2) << bad;
+    EXPECT_EQ(Lines(r.err)[0], std::string("zarn: --key takes R,G,B, three numbers from 0 to 255, not ") + bad);
+  }
+}
+
 TEST(ArchivePalette, TheNearestColourLineNamesItsPicturesAndAnotherPaletteSaysWhatItEncodesAnew) {
   TempDir dir;
   std::vector<TestLump> lumps = {{"W_START", {}}};

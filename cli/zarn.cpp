@@ -121,10 +121,14 @@ static const char kPaletteOption[] =
     "                    palette: N x 768 bytes of red, green, blue (the\n"
     "                    first of the N), a 256-colour PCX picture (its\n"
     "                    palette at its end) or a PNG with 256 colours (its\n"
-    "                    colour table)\n";
+    "                    colour table)\n"
+    "  --palette FILE:K  the K-th palette of FILE, counted from 1 (when no\n"
+    "                    file is named FILE:K itself)\n";
 static const char kPaletteLumpOption[] =
     "  --palette-lump NAME  the palette in the WAD's lump NAME (letter case\n"
-    "                    ignored), read as a --palette file is\n";
+    "                    ignored), read as a --palette file is; NAME:K its\n"
+    "                    K-th. Without a palette, a lump of whole palettes\n"
+    "                    whose name holds PAL is named on standard error\n";
 static const char kPaletteSaid[] =
     "A palette other than the built-in one is named on standard error.\n";
 
@@ -627,6 +631,7 @@ static int RunCommandLine(int argc, char** argv) {
       return RunList(files, options.filecount);
     case KIND_GALLERY:
       if (!CheckInputFile(files[0])) return EXIT_FAILED;
+      if (!chosen) HintPaletteLump(files[0]);
       return MakeGallery(files[0], files[1]) ? EXIT_OK : EXIT_FAILED;
     default:
       if (!CheckInputFile(files[0])) return EXIT_FAILED;

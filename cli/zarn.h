@@ -6,6 +6,8 @@
 
 #include <stdio.h>
 
+#include <string>
+
 #include "app/commands.h"
 #include "archive/picture_lump.h"
 
@@ -84,6 +86,15 @@ int MakeGallery(const char* wadpath, const char* htmlpath);
 // when command is not 0).
 int LoadChosenPalette(const CliOptions* options, const char* wadpath, const char* command,
                       unsigned char palette[768]);
+
+// The file that --palette FILE or FILE:K names, with *which the palette
+// of it to take (from 1): FILE:K is split only when no file of the whole
+// name exists.
+std::string ChosenPaletteFile(const char* value, int* which);
+// When no palette was chosen: says once, on standard error, which lump of
+// wadpath --palette-lump would take (a lump of whole palettes whose name
+// holds PAL), when it has one.
+void HintPaletteLump(const char* wadpath);
 
 // zarn extract WAD DIR and zarn build DIR OUT.wad, options->files holding
 // the two paths. Give the exit status.

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "app/fileio.h"
 #include "app/palette.h"
 #include "archive/archive.h"
 #include "archive/palette_lump.h"
@@ -27,14 +28,24 @@ static int PrintFailure(const char* what, const char* where, const ArchiveReport
   return EXIT_FAILED;
 }
 
+std::string ChosenPaletteFile(const char* value, int* which) {
+  std::string file = value;
+  *which = 1;
+  // FILE:K is the K-th palette of FILE, unless a file of the whole name is there.
+  if (!PathExists(value)) SplitPaletteNumber(value, &file, which);
+  return file;
+}
+
 int LoadChosenPalette(const CliOptions* options, const char* wadpath, const char* command,
                       unsigned char palette[768]) {
-  std::string error, what;
-  int ok;
+  std::string error, what, name;
+  int ok, which = 1;
   if (options->palette) {
-    ok = LoadPaletteFile(options->palette, palette, &error, &what);
+    name = ChosenPaletteFile(options->palette, &which);
+    ok = LoadPaletteFile(name.c_str(), palette, &error, &what, which);
   } else if (options->palettelump) {
-    ok = LoadPaletteLump(wadpath, options->palettelump, palette, &error, &what);
+    SplitPaletteNumber(options->palettelump, &name, &which);
+    ok = LoadPaletteLump(wadpath, name.c_str(), palette, &error, &what, which);
   } else {
     return 0;
   }
@@ -47,6 +58,16 @@ int LoadChosenPalette(const CliOptions* options, const char* wadpath, const char
   return 1;
 }
 
+void HintPaletteLump(const char* wadpath) {
+  std::string name;
+  long palettes = 0;
+  if (!FindPaletteLump(wadpath, &name, &palettes)) return;
+  PrintLine(stderr,
+            "zarn: hint: %s holds lump %s of %s; the built-in palette is used, --palette-lump %s "
+            "would use it",
+            wadpath, name.c_str(), Count(palettes, "palette", "palettes").c_str(), name.c_str());
+}
+
 int RunExtract(const CliOptions* options) {
   char** paths = options->files;
   unsigned char palette[768];
@@ -55,7 +76,9 @@ int RunExtract(const CliOptions* options) {
     return EXIT_FAILED;
   }
   memcpy(palette, GamePalette(), sizeof(palette));
-  if (LoadChosenPalette(options, paths[0], "extract", palette) < 0) return EXIT_FAILED;
+  int chosen = LoadChosenPalette(options, paths[0], "extract", palette);
+  if (chosen < 0) return EXIT_FAILED;
+  if (chosen == 0) HintPaletteLump(paths[0]);
   ArchiveReport report;
   if (!ExtractWad(paths[0], paths[1], options->format, palette, &report)) {
     return PrintFailure("extract", paths[1], report);
@@ -89,8 +112,11 @@ int RunBuild(const CliOptions* options) {
   int chosen = LoadChosenPalette(options, 0, "build", palette);
   if (chosen < 0) return EXIT_FAILED;
   ArchiveReport report;
+  int which = 1;
+  std::string palettefile = options->palette ? ChosenPaletteFile(options->palette, &which) : "";
   int built = BuildWad(paths[0], paths[1], chosen ? palette : 0, options->pwad, &report,
-                       options->palette, options->haskey ? options->key : 0);
+                       options->palette ? palettefile.c_str() : 0,
+                       options->haskey ? options->key : 0);
   for (size_t i = 0; i < report.notes.size(); i++) {
     PrintLine(stderr, "zarn: %s", report.notes[i].c_str());
   }

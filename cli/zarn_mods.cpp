@@ -131,6 +131,7 @@ int RunDiff(const CliOptions* options) {
   }
   unsigned char palette[768];
   if (!ChosenPalette(options, b, "diff", palette)) return ComparisonStatus(COMMAND_TROUBLE);
+  if (!options->palette && !options->palettelump && !options->quiet) HintPaletteLump(b);
   WadComparison comparison;
   comparison.ahandle = comparison.bhandle = -1;
   try {

@@ -127,8 +127,8 @@ static const char kPaletteOption[] =
 static const char kPaletteLumpOption[] =
     "  --palette-lump NAME  the palette in the WAD's lump NAME (letter case\n"
     "                    ignored), read as a --palette file is; NAME:K its\n"
-    "                    K-th. Without a palette, a lump of whole palettes\n"
-    "                    whose name holds PAL is named on standard error\n";
+    "                    K-th. Without a palette, extract, gallery and diff\n"
+    "                    name a lump of whole palettes whose name holds PAL\n";
 static const char kPaletteSaid[] =
     "A palette other than the built-in one is named on standard error.\n";
 

@@ -149,6 +149,19 @@ typedef struct FileMark {
 } FileMark;
 int PathFileMark(const char* path, FileMark* mark);       // 1, or 0: nothing there
 int PathIsMarkedFile(const char* path, const FileMark* mark);  // 1 when path is that file
+// What tells that a file is as it was without reading it, as version
+// control keeps it in its index: its identity, length, and the times of
+// its last modification and of its last change (natively the inode's
+// change time; on Windows, where the program runs on systems without one,
+// the creation time), in nanoseconds since 1970. A file copied in with its
+// times kept has another identity and change time.
+typedef struct FileStamp {
+  FileId id;
+  long long size;
+  long long modified;
+  long long changed;
+} FileStamp;
+int PathFileStamp(const char* path, FileStamp* stamp);  // 1, or 0: nothing there
 int RemoveFolder(const char* path); // 1 when an empty folder was removed
 // 1 when path is a folder holding nothing; 0 when it holds something (errno
 // ENOTEMPTY), is no folder (ENOTDIR) or cannot be read (errno says why).

@@ -321,6 +321,17 @@ int PathFileMark(const char* path, FileMark* mark) {
   return 1;
 }
 
+int PathFileStamp(const char* path, FileStamp* stamp) {
+  NativePath p;
+  struct stat st;
+  if (!ToNative(path, &p) || stat(p.text, &st) != 0) return 0;
+  StatFileId(&st, &stamp->id);
+  stamp->size = (long long)st.st_size;
+  stamp->modified = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+  stamp->changed = (long long)st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec;
+  return 1;
+}
+
 int PathIsMarkedFile(const char* path, const FileMark* mark) {
   FileId id;
   return PathFileId(path, &id) && SameFileId(&id, &mark->id);

@@ -415,6 +415,33 @@ int PathFileMark(const char* path, FileMark* mark) {
   return PathFileId(path, &mark->id);
 }
 
+// A FILETIME (100 ns since 1601) as nanoseconds since 1970.
+static long long FileTimeNanoseconds(unsigned long long ticks) {
+  return ((long long)ticks - 116444736000000000LL) * 100;
+}
+
+int PathFileStamp(const char* path, FileStamp* stamp) {
+  NativePath p;
+  if (!ToNative(path, &p)) return 0;
+  HANDLE handle = CreateFileA(p.text, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
+  if (handle == INVALID_HANDLE_VALUE) return 0;
+  BY_HANDLE_FILE_INFORMATION info;
+  int known = GetFileInformationByHandle(handle, &info) != 0;
+  if (known) {
+    stamp->id.volume = info.dwVolumeSerialNumber;
+    stamp->id.index = ((unsigned long long)info.nFileIndexHigh << 32) | info.nFileIndexLow;
+    stamp->size = (long long)(((unsigned long long)info.nFileSizeHigh << 32) | info.nFileSizeLow);
+    stamp->modified = FileTimeNanoseconds(((unsigned long long)info.ftLastWriteTime.dwHighDateTime << 32) |
+                                          info.ftLastWriteTime.dwLowDateTime);
+    // The creation time: a copy is a new file, made when it was copied.
+    stamp->changed = FileTimeNanoseconds(((unsigned long long)info.ftCreationTime.dwHighDateTime << 32) |
+                                         info.ftCreationTime.dwLowDateTime);
+  }
+  CloseHandle(handle);
+  return known;
+}
+
 int PathIsMarkedFile(const char* path, const FileMark* mark) {
   PathFacts facts;
   if (!LookAtPath(path, &facts) || facts.size != mark->size || facts.modified != mark->modified) {

@@ -14,6 +14,7 @@
 #include "archive/archive.h"
 #include "archive/file_bytes.h"
 #include "archive/lump_picture.h"
+#include "archive/picture_sums.h"
 #include "picture/palette_file.h"
 #include "picture/sprite.h"
 #include "viewer/lump_view.h"
@@ -30,8 +31,11 @@ typedef struct BuildRun {
   const unsigned char* palette;
   // From the folder's originals/pictures.sum when it was made with this
   // palette: each picture file's digest and its original's, as extract
-  // wrote them.
-  std::unordered_map<std::string, std::pair<uint64_t, uint64_t> > digests;
+  // wrote them, and the picture file's stamp then; by FILE field.
+  PictureSums sums;
+  std::unordered_map<std::string, size_t> sumat;
+  long long sumwritten;           // when the sum was written, in nanoseconds
+  int refreshsums;                // a picture was read and found unchanged: stamp it anew
   unsigned char identification[4];
   int mirrored;                   // originals/ mirrors the subfolders (the manifest's format)
   std::string otherpalette;       // the folder's palette file when a given one differs from it
@@ -138,27 +142,43 @@ enum { MAX_DIGESTS_FILE = 64 << 20 };
 static void LoadDigests(BuildRun* run) {
   std::vector<unsigned char> text;
   std::string ignored;
-  if (!FolderFileProblem(run, DIGESTS_FILE).empty() ||
-      !ReadWholeFile(run->dir + "/" + DIGESTS_FILE, MAX_DIGESTS_FILE, &text, &ignored)) {
+  std::string path = run->dir + "/" + DIGESTS_FILE;
+  FileStamp written;
+  if (!FolderFileProblem(run, DIGESTS_FILE).empty() || !PathFileStamp(path.c_str(), &written) ||
+      !ReadWholeFile(path, MAX_DIGESTS_FILE, &text, &ignored)) {
     return;
   }
-  std::string all(text.begin(), text.end());
-  int samepalette = 0;
-  for (size_t at = 0; at < all.size();) {
-    size_t end = all.find('\n', at);
-    if (end == std::string::npos) end = all.size();
-    std::string line = all.substr(at, end - at);
-    at = end + 1;
-    char* rest = 0;
-    if (line.compare(0, 8, "palette ") == 0) {
-      samepalette = strtoull(line.c_str() + 8, &rest, 16) == ContentDigest(run->palette, 768);
-    } else if (samepalette && line.size() > 34 && line[16] == ' ' && line[33] == ' ') {
-      uint64_t picture = strtoull(line.substr(0, 16).c_str(), 0, 16);
-      uint64_t original = strtoull(line.substr(17, 16).c_str(), 0, 16);
-      run->digests[line.substr(34)] = std::make_pair(picture, original);
-    }
+  ParsePictureSums(std::string(text.begin(), text.end()), &run->sums);
+  if (!run->sums.haspalette || run->sums.palettedigest != ContentDigest(run->palette, 768)) {
+    run->sums.entries.clear();
+    return;
   }
-  if (!samepalette) run->digests.clear();
+  run->sumwritten = written.modified;
+  for (size_t i = 0; i < run->sums.entries.size(); i++) run->sumat[run->sums.entries[i].file] = i;
+}
+
+// A picture file is what extract wrote when its stamp is as the sum keeps
+// it (and was not taken in the second the sum was written, when a later
+// change would not show): then it is not read. Otherwise it is read and
+// its digest compared; when that agrees, its stamp now is kept for the sum
+// written anew after the build, so that the next build need not read it.
+static int PictureAsSummed(BuildRun* run, const ManifestEntry& entry, PictureSum* sum) {
+  std::string path = run->dir + "/" + entry.file;
+  FileStamp now;
+  int stamped = PathFileStamp(path.c_str(), &now);
+  if (stamped && StampStillHolds(*sum, now, run->sumwritten)) return 1;
+  std::vector<unsigned char> picture;
+  std::string ignored;
+  if (!ReadWholeFile(path, MAX_PICTURE_FILE, &picture, &ignored) ||
+      ContentDigest(picture.data(), picture.size()) != sum->picturedigest) {
+    return 0;
+  }
+  if (stamped) {
+    sum->stamp = now;
+    sum->stamped = 1;
+    run->refreshsums = 1;
+  }
+  return 1;
 }
 
 // 1 when the picture file and its original are byte for byte what extract
@@ -166,15 +186,11 @@ static void LoadDigests(BuildRun* run) {
 // kind and header values: decoding the picture would find that it still
 // shows the original, so the original is given back as it is, in *original.
 static int UnchangedPicture(BuildRun* run, const ManifestEntry& entry, std::vector<unsigned char>* original) {
-  std::unordered_map<std::string, std::pair<uint64_t, uint64_t> >::const_iterator known =
-      run->digests.find(entry.file);
-  if (known == run->digests.end()) return 0;
-  std::vector<unsigned char> picture;
-  std::string ignored;
-  if (!ReadWholeFile(run->dir + "/" + entry.file, MAX_PICTURE_FILE, &picture, &ignored) ||
-      ContentDigest(picture.data(), picture.size()) != known->second.first ||
-      !ReadOriginal(run, entry.file, original) ||
-      ContentDigest(original->data(), original->size()) != known->second.second ||
+  std::unordered_map<std::string, size_t>::const_iterator known = run->sumat.find(entry.file);
+  if (known == run->sumat.end()) return 0;
+  PictureSum* sum = &run->sums.entries[known->second];
+  if (!PictureAsSummed(run, entry, sum) || !ReadOriginal(run, entry.file, original) ||
+      ContentDigest(original->data(), original->size()) != sum->originaldigest ||
       ClassifyLump(original->data(), original->size()) != entry.kind) {
     return 0;
   }
@@ -183,6 +199,21 @@ static int UnchangedPicture(BuildRun* run, const ManifestEntry& entry, std::vect
   ReadSpriteHeaderValues(original->data(), &was);
   return was.origsize == entry.origsize && was.leftoffset == entry.leftoffset &&
          was.topoffset == entry.topoffset;
+}
+
+// The sum written anew with the stamps of pictures read and found
+// unchanged. It only spares later builds their reads: a folder that
+// cannot be written builds all the same, and the sum stays as it was.
+static void RefreshDigests(BuildRun* run) {
+  if (!run->refreshsums) return;
+  std::string text = FormatPictureSums(run->sums.palettedigest, run->sums.entries);
+  std::string path = run->dir + "/" + DIGESTS_FILE;
+  OutputFile out;
+  if (!OutputOpen(&out, path.c_str(), 0, 0) || !OutputWrite(&out, text.data(), text.size())) {
+    OutputAbandon(&out);
+    return;
+  }
+  OutputCommit(&out);
 }
 
 static std::string Pair(long x, long y) {
@@ -424,8 +455,9 @@ static int OutputIsFree(BuildRun* run, const char* outpath, const char* palettep
   }
   if (!file->hasfinal && !file->hastemp) return 1;
   const std::string own[] = {MANIFEST_FILE, PALETTE_FILE,
-                             settings.palette ? settings.palettefile : std::string(PALETTE_FILE)};
-  for (size_t i = 0; i < 3; i++) {
+                             settings.palette ? settings.palettefile : std::string(PALETTE_FILE),
+                             DIGESTS_FILE};
+  for (size_t i = 0; i < 4; i++) {
     if (!LeavesInput(run, 0, run->dir + "/" + own[i], "the folder's " + own[i], "")) return 0;
   }
   if (palettepath && !LeavesInput(run, 0, palettepath, "the --palette file", "")) return 0;
@@ -507,6 +539,7 @@ static int BuildInto(BuildRun& run, const char* outpath, const unsigned char* pa
     }
     return FailOutput(&run, 0, "cannot write " + temppath);
   }
+  RefreshDigests(&run);
   if (!run.otherpalette.empty()) {
     long anew = report->counts.encodedpictures;
     report->notes.push_back("palette: --palette is not " + run.otherpalette +
@@ -524,6 +557,8 @@ int BuildWad(const char* dirpath, const char* outpath, const unsigned char* pale
   while (run.dir.size() > 1 && (run.dir.back() == '/' || run.dir.back() == '\\')) run.dir.pop_back();
   run.written = 0;
   run.mirrored = 0;
+  run.sumwritten = 0;
+  run.refreshsums = 0;
   run.report = report;
   run.out.fd = -1;
   run.out.stream = 0;

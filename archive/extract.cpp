@@ -32,6 +32,7 @@
 #include "archive/archive.h"
 #include "archive/file_bytes.h"
 #include "archive/lump_name_text.h"
+#include "archive/picture_sums.h"
 #include "archive/wad_entries.h"
 #include "picture/sprite.h"
 #include "wad/lump_names.h"
@@ -630,24 +631,23 @@ static void TakeBack(ExtractRun* run) {
   if (run->madedir) RemoveFolder(run->dir.c_str());
 }
 
-static std::string Hex64(uint64_t value) {
-  char text[20];
-  snprintf(text, sizeof(text), "%016llx", (unsigned long long)value);
-  return text;
-}
-
 // The digests of the pictures written, in the order of their entries, and
 // the one line for the sprites that paint colour index 1 (a WAD may have
 // hundreds), naming the first few.
 static int WriteDigests(ExtractRun* run) {
   std::sort(run->done.begin(), run->done.end(),
             [](const PictureDone& a, const PictureDone& b) { return a.index < b.index; });
-  std::string text = "# zarn digests 1: the picture files and originals as extract wrote them\n";
-  text += "palette " + Hex64(ContentDigest(run->palette, 768)) + "\n";
+  // Each picture file's stamp beside its digests, so that build can tell
+  // it unchanged without reading it.
+  std::vector<PictureSum> sums(run->done.size());
   long index1pictures = 0, index1pixels = 0;
   std::string files;
-  for (const PictureDone& done : run->done) {
-    text += Hex64(done.picturedigest) + " " + Hex64(done.originaldigest) + " " + done.file + "\n";
+  for (size_t i = 0; i < run->done.size(); i++) {
+    const PictureDone& done = run->done[i];
+    sums[i].file = done.file;
+    sums[i].picturedigest = done.picturedigest;
+    sums[i].originaldigest = done.originaldigest;
+    sums[i].stamped = PathFileStamp((run->dir + "/" + done.file).c_str(), &sums[i].stamp);
     if (done.index1pixels > 0) {
       if (index1pictures < 3) files += (index1pictures ? ", " : "") + done.file;
       index1pictures++;
@@ -663,6 +663,7 @@ static int WriteDigests(ExtractRun* run) {
         " colour index 1, which a PCX picture shows as transparent; each stays exact unless its "
         "picture is edited");
   }
+  std::string text = FormatPictureSums(ContentDigest(run->palette, 768), sums);
   return WriteNewFile(run, -1, DIGESTS_FILE, (const unsigned char*)text.data(), text.size());
 }
 

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fcntl.h>
+
+#include <functional>
 #include <sstream>
 
 #include "app/palette.h"
@@ -811,6 +814,107 @@ TEST_F(Archive, AnotherPaletteColoursThePicturesAndTravelsWithTheFolder) {
   std::map<std::string, Bytes> after = LumpsByName(ReadFileBytes(dir / "back.wad"));
   EXPECT_TRUE(after["BRICK1"] == before["BRICK1"]);
   EXPECT_TRUE(after["BALLA0"] == before["BALLA0"]);
+}
+
+// The line of pictures.sum for file with the stamp the file has now, as
+// extract would have written it.
+void StampInSum(const std::string& dir, const std::string& file) {
+  struct stat st;
+  ASSERT_EQ(stat((dir + "/" + file).c_str(), &st), 0);
+  std::string sum;
+  for (const std::string& line : Lines(ReadFileText(dir + "/originals/pictures.sum"))) {
+    std::istringstream fields(line);
+    std::vector<std::string> f;
+    for (std::string w; fields >> w;) f.push_back(w);
+    if (f.size() == 8 && f[7] == file) {
+      char stamp[160];
+      snprintf(stamp, sizeof(stamp), "%016llx %016llx %lld %lld %lld", (unsigned long long)st.st_dev,
+               (unsigned long long)st.st_ino, (long long)st.st_size,
+               (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec,
+               (long long)st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec);
+      sum += f[0] + " " + f[1] + " " + stamp + " " + file + "\n";
+    } else {
+      sum += line + "\n";
+    }
+  }
+  WriteFileText(dir + "/originals/pictures.sum", sum);
+}
+
+// Dates the sum at seconds from the file's own change time.
+void DateSum(const std::string& dir, const std::string& file, long seconds) {
+  struct stat st;
+  ASSERT_EQ(stat((dir + "/" + file).c_str(), &st), 0);
+  struct timespec times[2];
+  times[0].tv_sec = times[1].tv_sec = st.st_ctim.tv_sec + seconds;
+  times[0].tv_nsec = times[1].tv_nsec = 0;
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir + "/originals/pictures.sum").c_str(), times, 0), 0);
+}
+
+TEST(ArchiveSums, APictureIsReadUnlessItsStampIsAsSummedBeforeTheSumsOwnSecond) {
+  TempDir dir;
+  Bytes sprite = SpriteOf(PatternPicture(8, 8, 2, true), 128, 1, 2);
+  WriteFileBytes(dir / "a.wad", BuildWad(std::vector<TestLump>{{"S_START", {}}, {"SPR", sprite}, {"S_END", {}}}));
+  std::string x = dir / "x";
+  ASSERT_EQ(Zarn({"extract", dir / "a.wad", x}).status, 0);
+  EXPECT_EQ(ReadFileText(x + "/originals/pictures.sum").substr(0, 17), "# zarn digests 2:");
+  // The picture edited; the sum made to hold the edited file's stamp.
+  IndexedPicture edited = PatternPicture(8, 8, 3, true);
+  edited.hasoffsets = 1;
+  edited.leftoffset = 1;
+  edited.topoffset = 2;
+  Bytes png;
+  std::string error;
+  ASSERT_TRUE(EncodePng(edited, kGamePaletteData, &png, &error));
+  WriteFileBytes(x + "/S/SPR.png", png);
+  StampInSum(x, "S/SPR.png");
+  struct Case {
+    const char* what;
+    std::function<void()> before;
+    const char* counts;  // the second line of build's output
+  } cases[] = {
+      {"the stamp as summed, before the sum's second: trusted, not read", [&] { DateSum(x, "S/SPR.png", 2); },
+       "1 picture as extracted, 0 encoded anew"},
+      {"the stamp taken in the sum's own second: read", [&] { DateSum(x, "S/SPR.png", 0); },
+       "0 pictures as extracted, 1 encoded anew"},
+      {"copied in with its times kept: another file, read",
+       [&] {
+         ASSERT_EQ(system(("cp -p '" + x + "/S/SPR.png' '" + dir / "copy.png' && rm '" + x + "/S/SPR.png' && cp -p '" +
+                           dir / "copy.png' '" + x + "/S/SPR.png'").c_str()), 0);
+         DateSum(x, "S/SPR.png", 2);
+       },
+       "0 pictures as extracted, 1 encoded anew"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.before();
+    ZarnResult built = Zarn({"build", x, dir / "b.wad"});
+    ASSERT_EQ(built.status, 0) << built.err;
+    EXPECT_EQ(Lines(built.out)[1], c.counts);
+  }
+  // Read and found unchanged, a picture is stamped anew for the next build.
+  ASSERT_EQ(system(("rm -r '" + x + "' '" + dir / "b.wad'").c_str()), 0);
+  ASSERT_EQ(Zarn({"extract", dir / "a.wad", x}).status, 0);
+  std::string pristine = ReadFileText(x + "/originals/pictures.sum");
+  DateSum(x, "S/SPR.png", 0);
+  ZarnResult built = Zarn({"build", x, dir / "b.wad"});
+  ASSERT_EQ(built.status, 0) << built.err;
+  EXPECT_EQ(Lines(built.out)[1], "1 picture as extracted, 0 encoded anew");
+  EXPECT_EQ(ReadFileBytes(dir / "b.wad"), ReadFileBytes(dir / "a.wad"));
+  // The old form, without stamps, builds the same WAD and is written anew.
+  std::string old = "# zarn digests 1: the picture files and originals as extract wrote them\n";
+  for (const std::string& line : Lines(pristine)) {
+    std::istringstream fields(line);
+    std::vector<std::string> f;
+    for (std::string w; fields >> w;) f.push_back(w);
+    if (f.size() == 2 && f[0] == "palette") old += line + "\n";
+    if (f.size() == 8) old += f[0] + " " + f[1] + " " + f[7] + "\n";
+  }
+  WriteFileText(x + "/originals/pictures.sum", old);
+  built = Zarn({"build", x, dir / "c.wad"});
+  ASSERT_EQ(built.status, 0) << built.err;
+  EXPECT_EQ(Lines(built.out)[1], "1 picture as extracted, 0 encoded anew");
+  EXPECT_EQ(ReadFileBytes(dir / "c.wad"), ReadFileBytes(dir / "a.wad"));
+  EXPECT_EQ(ReadFileText(x + "/originals/pictures.sum").substr(0, 17), "# zarn digests 2:");
 }
 
 TEST(ArchiveKey, AKeyColourIsTransparentInSpritesThatCarryNoTransparency) {

@@ -11,7 +11,7 @@ The rules (docs/hacking.md, "What each folder may include"):
   1. An arrow only points down. The folders stand in this order, top first:
      cli, archive, viewer, picture, wad, app, resources. A file includes
      files of its own folder or of folders below it. The GUI program's main
-     window (app/mainwindow_win32.cpp) is zarntool.exe's top, as cli/ is
+     window (gui/mainwindow_win32.cpp) is zarntool.exe's top, as cli/ is
      zarn's, and may include any folder.
   2. Resource ids are the GUI's: only a Win32 GUI file (*_win32.cpp,
      *_win32.h) includes resources/. So cli/ never does.
@@ -32,7 +32,7 @@ import sys
 import tempfile
 
 ORDER = ["cli", "archive", "viewer", "picture", "wad", "app", "resources"]
-TOPS = {"app/mainwindow_win32.cpp"}
+TOPS = {"gui/mainwindow_win32.cpp"}
 NO_GUI_FOLDERS = {"archive", "cli"}
 GUI_SYSTEM_HEADERS = {"commctrl.h", "commdlg.h"}
 SOURCE_SUFFIXES = (".cpp", ".h")
@@ -140,32 +140,32 @@ def check(root):
 # One file per rule that breaks it, with the words its line must hold, and
 # files that keep every rule although they look close to a break.
 SELF_TEST_BREAKS = {
-    "wad/make_up.cpp": ('#include "archive/archive.h"\n', "an arrow up from wad/ to archive/"),
-    "picture/up_two.h": ('#include "viewer/lump_view.h"\n', "an arrow up from picture/ to viewer/"),
+    "wad/make_up.cpp": ('#include "wadfolder/wadfolder.h"\n', "an arrow up from wad/ to archive/"),
+    "picture/up_two.h": ('#include "commands/lump_view.h"\n', "an arrow up from picture/ to viewer/"),
     "cli/palette_id.cpp": ('#include "resources/resource.h"\n', "resource ids are the GUI's"),
     "archive/ids.cpp": ('#include "resources/resource.h"\n', "resource ids are the GUI's"),
-    "archive/knows.cpp": ('#include "app/shell_win32.h"\n', "a GUI header"),
+    "archive/knows.cpp": ('#include "gui/shell_win32.h"\n', "a GUI header"),
     "archive/bar.cpp": ("#include <commctrl.h>\n", "<commctrl.h> is the GUI's"),
     "cli/window_win32.cpp": ("int x;\n", "a GUI file in cli/"),
     "archive/say.cpp": ('void f() { printf("%d", 1); }\n', "printf("),
     "wad/warn.cpp": ('void f() { fputs("x", stderr); }\n', "stderr"),
     "viewer/tell.cpp": ("void f() { std::cout << 1; }\n", "std::cout"),
     "app/err.cpp": ('void f() { perror("x"); }\n', "perror("),
-    "app/paths.cpp": ('#include "app/fileio_platform.h"\n', "which only app/fileio*.cpp include"),
-    "wad/lump_copy.cpp": ('#include "app/fileio_platform.h"\n', "which only app/fileio*.cpp include"),
+    "platform/paths.cpp": ('#include "platform/fileio_platform.h"\n', "which only app/fileio*.cpp include"),
+    "formats/lump_copy.cpp": ('#include "platform/fileio_platform.h"\n', "which only app/fileio*.cpp include"),
 }
 SELF_TEST_KEPT = {
-    "app/mainwindow_win32.cpp": '#include "viewer/viewer_win32.h"\n#include "resources/resource.h"\n',
-    "viewer/viewer_win32.cpp": '#include "resources/resource.h"\n#include "viewer/lump_view.h"\n',
+    "gui/mainwindow_win32.cpp": '#include "gui/viewer_win32.h"\n#include "resources/resource.h"\n',
+    "gui/viewer_win32.cpp": '#include "resources/resource.h"\n#include "commands/lump_view.h"\n',
     "archive/words.cpp": ('// printf("no"), stderr and std::cout in a comment\n'
                           'const char* s = "puts(stdout)";\n'
                           '/* perror(x)\n   stderr */\n'
                           'int n = snprintf(b, 4, "%d", 1);\n'),
-    "archive/down.cpp": '#include "viewer/lump_view.h"\n#include "wad/wad_directory.h"\n'
+    "archive/down.cpp": '#include "commands/lump_view.h"\n#include "formats/wad_directory.h"\n'
                         '#include "zarn_version.h"\n#include <stdio.h>\n',
-    "cli/zarn.cpp": '#include "archive/archive.h"\nvoid f() { fprintf(stderr, "x"); }\n',
-    "app/fileio_posix.cpp": '#include "app/fileio_platform.h"\n',
-    "app/fileio.cpp": '#include "app/fileio_platform.h"\n',
+    "cli/zarn.cpp": '#include "wadfolder/wadfolder.h"\nvoid f() { fprintf(stderr, "x"); }\n',
+    "platform/fileio_posix.cpp": '#include "platform/fileio_platform.h"\n',
+    "platform/fileio.cpp": '#include "platform/fileio_platform.h"\n',
 }
 
 

@@ -14,7 +14,7 @@
 // The first four run the GUI's own command functions through the headless
 // shell, once for each file argument in order; list and render use the
 // viewer's portable directory reading and drawing, gallery the page of
-// pages/gallery.h, the rest archive/'s whole-WAD work. The tables below
+// pages/gallery.h, the rest zarn's library (wadfolder/, mods/). The tables below
 // are the one place where a command, its synopsis, its help and the options
 // it takes are written: one parser reads every command's arguments from
 // them, and --help, the manual page (--man, which the build installs as

@@ -6,7 +6,6 @@
 #include "platform/fileio.h"
 #include "lumps/file_bytes.h"
 #include "lumps/lump_picture.h"
-#include "wadfolder/manifest.h"
 #include "formats/pcx.h"
 #include "formats/picture_file.h"
 #include "formats/sprite.h"

@@ -1,26 +1,26 @@
 // zarn_view.cpp: zarn list and zarn render, the lump viewer without its
 // dialog. The directory is read and each lump decided and drawn by the
-// viewer's own portable code (viewer/lump_view.h); render keeps the screen
+// viewer's own portable code (commands/lump_view.h); render keeps the screen
 // pixels of the drawing surface's covered area as a 24-bit BMP or a PNG.
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "app/bytes.h"
-#include "app/fileio.h"
-#include "app/output_file.h"
-#include "app/headless.h"
-#include "app/palette.h"
-#include "app/shell.h"
-#include "app/text.h"
-#include "archive/lump_reason.h"
+#include "base/bytes.h"
+#include "platform/fileio.h"
+#include "platform/output_file.h"
+#include "platform/headless.h"
+#include "platform/palette.h"
+#include "platform/shell.h"
+#include "platform/text.h"
+#include "lumps/lump_reason.h"
 #include "cli/zarn.h"
-#include "picture/bmp_file.h"
-#include "picture/picture_file.h"
-#include "picture/sprite.h"
-#include "viewer/lump_view.h"
-#include "wad/wad_directory.h"
+#include "formats/bmp_file.h"
+#include "formats/picture_file.h"
+#include "formats/sprite.h"
+#include "commands/lump_view.h"
+#include "formats/wad_directory.h"
 
 enum { ITEM_SIZE = 64 };
 
@@ -149,7 +149,7 @@ static void SayNotDrawn(const WadView* view, int index, int result) {
             entry->size == 1 ? "byte" : "bytes", why.c_str());
 }
 
-// The pixels as a 24-bit BMP (picture/bmp_file.h).
+// The pixels as a 24-bit BMP (formats/bmp_file.h).
 static int WriteBmp(OutputFile* out, const unsigned char* rgb, int width, int height) {
   std::vector<unsigned char> bmp;
   return EncodeBmp(width, height, rgb, &bmp) && OutputWrite(out, bmp.data(), bmp.size());

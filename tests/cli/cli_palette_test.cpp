@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/palette.h"
+#include "platform/palette.h"
 #include "archive_fixture.h"
 #include "cli_process.h"
 

@@ -88,7 +88,8 @@ void ParsePictureSums(const std::string& text, PictureSums* sums) {
     unsigned long long digest = 0;
     PictureSum sum;
     if (line.compare(0, headsize, kSumsHead) == 0) {
-      sums->version = atoi(line.c_str() + headsize);
+      long version = strtol(line.c_str() + headsize, 0, 10);
+      sums->version = version < 0 ? 0 : version > 1000 ? 1000 : (int)version;
     } else if (line.compare(0, 8, "palette ") == 0) {
       sums->haspalette = ParseHex(line.substr(8), &digest);
       sums->palettedigest = digest;

@@ -272,62 +272,50 @@ static int HadTransparentPixels(const std::vector<unsigned char>& original) {
   return !HasNoTransparentPixel(was);
 }
 
-static int AddPicture(BuildRun* run, const ManifestEntry& entry, size_t entries) {
+// The warnings about a sprite decoded from a picture that replaces its
+// original: transparency lost, or a new size with the old offsets.
+static void WarnOfSprite(BuildRun* run, const ManifestEntry& entry, const IndexedPicture& picture,
+                         const SpriteHeaderValues& header, const std::vector<unsigned char>& original) {
+  std::string at = "line " + std::to_string(entry.line) + ": " + entry.file + ": ";
+  if (HasNoTransparentPixel(picture) && HadTransparentPixels(original)) {
+    run->report->warnings.push_back(
+        at + "the sprite had transparent pixels and comes back with none (a picture saved without "
+             "alpha, as RGB, is opaque throughout; --key R,G,B makes a colour of it transparent)");
+  }
+  std::string resized = SpriteResizedWords(picture, header, original.data(), original.size());
+  if (!resized.empty()) run->report->warnings.push_back(at + resized);
+}
+
+// The lump of a picture that is not as extracted: decoded and encoded,
+// its offsets resolved against the original's. Gives 1, or 0 after the failure.
+static int DecodedPictureLump(BuildRun* run, const ManifestEntry& entry, PictureMapping* mapping,
+                              std::vector<unsigned char>* lump, int* kept) {
   std::string path = run->dir + "/" + entry.file;
   IndexedPicture picture;
-  PictureMapping mapping;
-  memset(&mapping, 0, sizeof(mapping));
-  std::string error = FolderFileProblem(run, entry.file);
   PictureFormat format = PICTURE_PNG;
-  if (!error.empty()) return Fail(run, entry.line, entry.file + ": " + error);
-  std::vector<unsigned char> original, lump;
-  int kept = UnchangedPicture(run, entry, &original);
-  if (kept) {
-    lump.swap(original);
-  } else if (!ReadPictureFile(path.c_str(), entry.kind, run->palette, &picture, &format, &mapping,
-                              &error, run->key)) {
+  std::string error;
+  if (!ReadPictureFile(path.c_str(), entry.kind, run->palette, &picture, &format, mapping, &error,
+                       run->key)) {
     return Fail(run, entry.line, entry.file + ": " + error);
   }
   SpriteHeaderValues header = {entry.origsize, entry.leftoffset, entry.topoffset};
-  if (!kept) {
-    int hasoriginal = ReadOriginal(run, entry.file, &original);
-    if (entry.kind == LUMP_SPRITE &&
-        !ResolveOffsets(run, entry, picture, hasoriginal, original, &header)) {
-      return 0;
-    }
-    if (entry.kind == LUMP_SPRITE && hasoriginal && HasNoTransparentPixel(picture) &&
-        HadTransparentPixels(original)) {
-      run->report->warnings.push_back(
-          "line " + std::to_string(entry.line) + ": " + entry.file +
-          ": the sprite had transparent pixels and comes back with none (a picture saved without "
-          "alpha, as RGB, is opaque throughout; --key R,G,B makes a colour of it transparent)");
-    }
-    std::string resized = entry.kind == LUMP_SPRITE && hasoriginal
-                              ? SpriteResizedWords(picture, header, original.data(), original.size())
-                              : "";
-    if (!resized.empty()) {
-      run->report->warnings.push_back("line " + std::to_string(entry.line) + ": " + entry.file +
-                                      ": " + resized);
-    }
-    if (!PictureLump(picture, entry.kind, format, header, run->palette,
-                     hasoriginal ? original.data() : 0, original.size(), &lump, &kept, &error)) {
-      return Fail(run, entry.line, entry.file + ": " + error);
-    }
+  std::vector<unsigned char> original;
+  int hasoriginal = ReadOriginal(run, entry.file, &original);
+  if (entry.kind == LUMP_SPRITE && !ResolveOffsets(run, entry, picture, hasoriginal, original, &header)) {
+    return 0;
   }
-  if (!Fits(run, entries, (long long)lump.size())) {
-    return Fail(run, entry.line, entry.file + ": the WAD would pass 2 GiB with this lump");
+  if (entry.kind == LUMP_SPRITE && hasoriginal) WarnOfSprite(run, entry, picture, header, original);
+  if (!PictureLump(picture, entry.kind, format, header, run->palette,
+                   hasoriginal ? original.data() : 0, original.size(), lump, kept, &error)) {
+    return Fail(run, entry.line, entry.file + ": " + error);
   }
-  if (!OutputWrite(&run->out, lump.data(), lump.size())) return FailOutput(run, entry.line, "cannot write the WAD");
-  // The size of the sprite as packed, whether it was decoded or given back.
-  int width = entry.kind == LUMP_SPRITE ? SpriteWidth(lump.data(), lump.size()) : 0;
-  int height = entry.kind == LUMP_SPRITE ? SpriteHeight(lump.data(), lump.size()) : 0;
-  if (entry.kind == LUMP_SPRITE && (width > VIEW_MAX_WIDTH || height > VIEW_MAX_HEIGHT)) {
-    run->report->warnings.push_back(
-        "line " + std::to_string(entry.line) + ": " + entry.file + ": a sprite of " +
-        std::to_string(width) + " x " + std::to_string(height) +
-        " is larger than the GUI viewer draws (" + std::to_string((int)VIEW_MAX_WIDTH) + " x " +
-        std::to_string((int)VIEW_MAX_HEIGHT) + "); it shows nothing there");
-  }
+  return 1;
+}
+
+// What the picture did, counted: kept or encoded anew, and the pixels that
+// took the nearest colours, the first pictures named.
+static void CountPicture(BuildRun* run, const ManifestEntry& entry, const PictureMapping& mapping,
+                         int kept) {
   ArchiveCounts* counts = &run->report->counts;
   // A picture mapped to the nearest colours may still look as extracted
   // and be kept; the mapping is said all the same.
@@ -344,6 +332,31 @@ static int AddPicture(BuildRun* run, const ManifestEntry& entry, size_t entries)
   } else {
     counts->encodedpictures++;
   }
+}
+
+static int AddPicture(BuildRun* run, const ManifestEntry& entry, size_t entries) {
+  PictureMapping mapping;
+  memset(&mapping, 0, sizeof(mapping));
+  std::string error = FolderFileProblem(run, entry.file);
+  if (!error.empty()) return Fail(run, entry.line, entry.file + ": " + error);
+  std::vector<unsigned char> lump;
+  int kept = UnchangedPicture(run, entry, &lump);
+  if (!kept && !DecodedPictureLump(run, entry, &mapping, &lump, &kept)) return 0;
+  if (!Fits(run, entries, (long long)lump.size())) {
+    return Fail(run, entry.line, entry.file + ": the WAD would pass 2 GiB with this lump");
+  }
+  if (!OutputWrite(&run->out, lump.data(), lump.size())) return FailOutput(run, entry.line, "cannot write the WAD");
+  // The size of the sprite as packed, whether it was decoded or given back.
+  int width = entry.kind == LUMP_SPRITE ? SpriteWidth(lump.data(), lump.size()) : 0;
+  int height = entry.kind == LUMP_SPRITE ? SpriteHeight(lump.data(), lump.size()) : 0;
+  if (entry.kind == LUMP_SPRITE && (width > VIEW_MAX_WIDTH || height > VIEW_MAX_HEIGHT)) {
+    run->report->warnings.push_back(
+        "line " + std::to_string(entry.line) + ": " + entry.file + ": a sprite of " +
+        std::to_string(width) + " x " + std::to_string(height) +
+        " is larger than the GUI viewer draws (" + std::to_string((int)VIEW_MAX_WIDTH) + " x " +
+        std::to_string((int)VIEW_MAX_HEIGHT) + "); it shows nothing there");
+  }
+  CountPicture(run, entry, mapping, kept);
   AddDirectoryEntry(run, entry, (long long)lump.size());
   return 1;
 }

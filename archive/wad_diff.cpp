@@ -8,6 +8,7 @@
 
 #include "app/fileio.h"
 #include "app/text.h"
+#include "archive/change_words.h"
 #include "archive/file_bytes.h"
 #include "archive/lump_name_text.h"
 #include "archive/manifest.h"
@@ -382,7 +383,9 @@ std::string DifferenceLine(const WadComparison& c, const WadDifference& d) {
       if (!SameShownName(a.name, b.name)) {
         text += "name " + FormatLumpName(a.name.bytes) + " -> " + FormatLumpName(b.name.bytes) + ", ";
       }
-      return text + LookText(d.beforelook, a.size) + " -> " + LookText(d.afterlook, b.size);
+      EntryChange change;
+      DescribeChangedEntry(c, d, 0, &change);
+      return text + LookText(d.beforelook, a.size) + " -> " + LookText(d.afterlook, b.size) + change.words;
     }
   }
 }

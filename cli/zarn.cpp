@@ -21,6 +21,7 @@
 // zarn.1) and the README's table of commands (held to the synopses by a
 // test) all give the same words.
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <exception>
@@ -48,7 +49,7 @@ enum OptionGroup {
   TAKES_FORMAT = 8,     // --format png|pcx
   TAKES_PALETTE_LUMP = 16,  // --palette-lump NAME
   TAKES_PWAD = 32,      // --pwad
-  TAKES_DIFF = 64,      // -q, --html FILE, --patch FILE
+  TAKES_DIFF = 64,      // -q, --html FILE, --patch FILE, --text-lines N
   TAKES_WALL = 128,     // --wall
   TAKES_SECTION = 256   // --section
 };
@@ -80,7 +81,8 @@ static const PathRule kFiles = {1, -1, "no file given", 0};
 // follows ("--name VALUE" or "--name=VALUE").
 enum OptionId {
   OPT_ORIGSIZE, OPT_LEFTOFFSET, OPT_TOPOFFSET, OPT_CANCEL, OPT_YES, OPT_NO, OPT_PALETTE, OPT_FORMAT,
-  OPT_PALETTE_LUMP, OPT_PWAD, OPT_QUIET, OPT_HTML, OPT_PATCH, OPT_WALL, OPT_SECTION
+  OPT_PALETTE_LUMP, OPT_PWAD, OPT_QUIET, OPT_HTML, OPT_PATCH, OPT_WALL, OPT_SECTION,
+  OPT_TEXT_LINES
 };
 typedef struct CliOption {
   const char* name;
@@ -97,6 +99,7 @@ static const CliOption kOptions[] = {
     {"-q", OPT_QUIET, TAKES_DIFF, 0},                {"--quiet", OPT_QUIET, TAKES_DIFF, 0},
     {"--html", OPT_HTML, TAKES_DIFF, 1},             {"--patch", OPT_PATCH, TAKES_DIFF, 1},
     {"--wall", OPT_WALL, TAKES_WALL, 0},             {"--section", OPT_SECTION, TAKES_SECTION, 0},
+    {"--text-lines", OPT_TEXT_LINES, TAKES_DIFF, 1},
 };
 
 static const char kConversionOptions[] =
@@ -420,6 +423,15 @@ static int TakeOption(const CliCommand* command, const CliOption* option, const 
     case OPT_QUIET: options->quiet = 1; break;
     case OPT_HTML: options->html = value; break;
     case OPT_PATCH: options->patch = value; break;
+    case OPT_TEXT_LINES: {
+      char* end = 0;
+      long lines = value[0] >= '0' && value[0] <= '9' ? strtol(value, &end, 10) : -1;
+      if (lines < 0 || *end != '\0' || lines > 1000000) {
+        return UsageError(command, "--text-lines takes a number of lines from 0 to 1000000, not", value);
+      }
+      options->textlines = lines;
+      break;
+    }
     case OPT_WALL: options->wall = 1; break;
     case OPT_SECTION: options->section = 1; break;
     case OPT_YES:
@@ -455,6 +467,7 @@ static int ParseArguments(const CliCommand* command, int argc, char** argv, CliO
   memset(options, 0, sizeof(*options));
   options->overwrite = OVERWRITE_ASK;
   options->format = PICTURE_PNG;
+  options->textlines = -1;
   *help = 0;
   for (int i = 2; i < argc && strcmp(argv[i], "--") != 0; i++) {
     if (IsHelpOption(argv[i])) {

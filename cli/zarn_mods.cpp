@@ -11,6 +11,7 @@
 #include "app/commands.h"
 #include "app/fileio.h"
 #include "app/palette.h"
+#include "archive/change_words.h"
 #include "archive/diff_page.h"
 #include "archive/lump_edit.h"
 #include "archive/wad_diff.h"
@@ -67,27 +68,34 @@ static int IsInput(const char* out, const CliOptions* options) {
 }
 
 // Each difference, in order, to said. Gives 1, or 0 with *error set.
-static int TellDifferences(WadComparison* comparison, int looks, void (*said)(WadComparison*, const WadDifference&, const char*),
-                           const char* b, std::string* error) {
+static int TellDifferences(WadComparison* comparison, int looks,
+                           void (*said)(WadComparison*, const WadDifference&, const CliOptions*),
+                           const CliOptions* options, std::string* error) {
   DifferenceWalk walk;
   WadDifference d;
   BeginDifferences(comparison, &walk, looks);
   int got;
-  while ((got = NextDifference(comparison, &walk, &d)) > 0) said(comparison, d, b);
+  while ((got = NextDifference(comparison, &walk, &d)) > 0) said(comparison, d, options);
   if (got < 0) *error = WAD_UNREADABLE_WORDS;
   return got == 0;
 }
 
-static void SayRemoval(WadComparison* comparison, const WadDifference& d, const char* b) {
+static void SayRemoval(WadComparison* comparison, const WadDifference& d, const CliOptions* options) {
   (void)comparison;
   if (d.kind == DIFF_REMOVED) {
-    PrintLine(stderr, "zarn: diff: the patch cannot say that %s removes %s", b, d.address.c_str());
+    PrintLine(stderr, "zarn: diff: the patch cannot say that %s removes %s", options->files[1],
+              d.address.c_str());
   }
 }
 
-static void SayDifference(WadComparison* comparison, const WadDifference& d, const char* b) {
-  (void)b;
+// The difference's line, and under a changed text its changed lines.
+static void SayDifference(WadComparison* comparison, const WadDifference& d, const CliOptions* options) {
   PrintLine(stdout, "%s", DifferenceLine(*comparison, d).c_str());
+  if (d.kind != DIFF_CHANGED) return;
+  EntryChange change;
+  DescribeChangedEntry(*comparison, d, options->textlines < 0 ? (long)TEXT_LINES_SHOWN : options->textlines,
+                       &change);
+  for (const std::string& line : IndentedTextLines(change)) PrintLine(stdout, "%s", line.c_str());
 }
 
 // The comparison made, and told as the options ask: the page, the patch
@@ -100,10 +108,10 @@ static int Compare(const CliOptions* options, const unsigned char* palette, WadC
   if (ok && options->patch) {
     long written = 0;
     ok = WritePatch(comparison, options->patch, &written, &error);
-    if (ok && comparison->removed > 0) ok = TellDifferences(comparison, 0, SayRemoval, b, &error);
+    if (ok && comparison->removed > 0) ok = TellDifferences(comparison, 0, SayRemoval, options, &error);
   }
   if (ok && !options->quiet) {
-    ok = TellDifferences(comparison, 1, SayDifference, b, &error);
+    ok = TellDifferences(comparison, 1, SayDifference, options, &error);
     if (ok) PrintLine(stdout, "%s", ComparisonSummary(*comparison).c_str());
   }
   if (!ok) {

@@ -4,6 +4,8 @@
 
 #include <string.h>
 
+#include <algorithm>
+
 #include "app/fileio.h"
 #include "app/text.h"
 #include "archive/file_bytes.h"
@@ -13,31 +15,32 @@
 
 static int IsPicture(const LumpLook& look) { return look.kind == LUMP_WALL || look.kind == LUMP_SPRITE; }
 
-// The lump's picture with its transparency; 0 when it has none.
-static int PictureOf(const unsigned char* lump, size_t size, const LumpLook& look, IndexedPicture* picture) {
+int ChangedLumpPicture(const unsigned char* lump, size_t size, const LumpLook& look, IndexedPicture* picture) {
   if (look.kind == LUMP_WALL) {
     WallPicture(lump, picture);
     return 1;
   }
-  return SpritePicture(lump, size, picture);
+  return look.kind == LUMP_SPRITE && SpritePicture(lump, size, picture);
 }
 
-// Pixels that differ: one shows where the other does not, or both show
-// other colours.
-static long ChangedPixels(const IndexedPicture& a, const IndexedPicture& b) {
-  long changed = 0;
-  for (size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); i++) {
+long ChangedPixels(const IndexedPicture& a, const IndexedPicture& b, std::vector<unsigned char>* changed) {
+  long count = 0;
+  size_t n = std::min(a.pixels.size(), b.pixels.size());
+  if (changed) changed->assign(n, 0);
+  for (size_t i = 0; i < n; i++) {
     int shown = a.opaque[i] != 0;
-    changed += shown != (b.opaque[i] != 0) || (shown && a.pixels[i] != b.pixels[i]);
+    int differs = shown != (b.opaque[i] != 0) || (shown && a.pixels[i] != b.pixels[i]);
+    count += differs;
+    if (changed) (*changed)[i] = (unsigned char)differs;
   }
-  return changed;
+  return count;
 }
 
 static std::string PictureWords(const unsigned char* a, size_t asize, const LumpLook& alook,
                                 const unsigned char* b, size_t bsize, const LumpLook& blook) {
   IndexedPicture pa, pb;
-  if (!PictureOf(a, asize, alook, &pa) || !PictureOf(b, bsize, blook, &pb)) return "";
-  long changed = ChangedPixels(pa, pb);
+  if (!ChangedLumpPicture(a, asize, alook, &pa) || !ChangedLumpPicture(b, bsize, blook, &pb)) return "";
+  long changed = ChangedPixels(pa, pb, 0);
   if (changed) return "; " + CountWords(changed, "pixel", "pixels") + " changed";
   if (alook.kind == LUMP_SPRITE) {
     SpriteHeaderValues ha, hb;

@@ -15,6 +15,7 @@
 
 #include "archive/text_diff.h"
 #include "archive/wad_diff.h"
+#include "picture/picture_file.h"
 
 enum {
   TEXT_LINES_SHOWN = 20,    // diff's lines of a text change, unless --text-lines says
@@ -38,6 +39,14 @@ void DescribeLumpChange(const unsigned char* a, size_t asize, const LumpLook& al
 // same, or a lump that cannot be read.
 void DescribeChangedEntry(const WadComparison& comparison, const WadDifference& difference,
                           long shown, EntryChange* change);
+
+// The picture of a wall or sprite lump (its look says which) with its
+// transparency. Gives 1, or 0 when it has none.
+int ChangedLumpPicture(const unsigned char* lump, size_t size, const LumpLook& look, IndexedPicture* picture);
+// The pixels that differ between two pictures of one size: one shows where
+// the other does not, or both show other colours. With changed, 1 for each
+// such pixel and 0 for the others.
+long ChangedPixels(const IndexedPicture& a, const IndexedPicture& b, std::vector<unsigned char>* changed);
 
 // The lines of a text change as diff prints them under its line, each
 // indented by two blanks: the hunks, then "... N more changed lines" when

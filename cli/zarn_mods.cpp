@@ -88,13 +88,17 @@ static void SayRemoval(WadComparison* comparison, const WadDifference& d, const 
   }
 }
 
+// The changed lines of a text that diff shows, at most.
+static long TextLines(const CliOptions* options) {
+  return options->textlines < 0 ? (long)TEXT_LINES_SHOWN : options->textlines;
+}
+
 // The difference's line, and under a changed text its changed lines.
 static void SayDifference(WadComparison* comparison, const WadDifference& d, const CliOptions* options) {
   PrintLine(stdout, "%s", DifferenceLine(*comparison, d).c_str());
   if (d.kind != DIFF_CHANGED) return;
   EntryChange change;
-  DescribeChangedEntry(*comparison, d, options->textlines < 0 ? (long)TEXT_LINES_SHOWN : options->textlines,
-                       &change);
+  DescribeChangedEntry(*comparison, d, TextLines(options), &change);
   for (const std::string& line : IndentedTextLines(change)) PrintLine(stdout, "%s", line.c_str());
 }
 
@@ -104,7 +108,7 @@ static int Compare(const CliOptions* options, const unsigned char* palette, WadC
   const char* b = options->files[1];
   std::string error;
   int ok = CompareWads(options->files[0], b, comparison, &error);
-  if (ok && options->html) ok = WriteDiffPage(comparison, options->html, palette, &error);
+  if (ok && options->html) ok = WriteDiffPage(comparison, options->html, palette, TextLines(options), &error);
   if (ok && options->patch) {
     long written = 0;
     ok = WritePatch(comparison, options->patch, &written, &error);

@@ -516,13 +516,13 @@ TEST(ZarnModsBadInput, OneLineEachNothingWritten) {
 }
 
 // What the probe reports of the diff page, one line per card:
-//   card KIND NAMEHEX IMGS   IMGS: each picture as "SIDE:COMPLETE:NATURALW:NATURALH:SHOWNW"
+//   card KIND NAMEHEX IMGS   IMGS: each picture side by side as "SIDE:COMPLETE:NATURALW:NATURALH:SHOWNW"
 const char kDiffProbe[] = R"((function () {
   var out = [];
   function hex(s) { var h = ''; for (var i = 0; i < s.length; i++) h += ('000' + s.charCodeAt(i).toString(16)).slice(-4); return h; }
   document.querySelectorAll('.entry').forEach(function (e) {
     var imgs = [];
-    e.querySelectorAll('img').forEach(function (img) {
+    e.querySelectorAll('.sides img').forEach(function (img) {
       imgs.push(img.closest('figure').className + ':' + img.complete + ':' + img.naturalWidth + ':' +
                 img.naturalHeight + ':' + img.getBoundingClientRect().width);
     });
@@ -555,6 +555,79 @@ TEST(ZarnDiffPage, ChromiumShowsOnlyTheChangedCardsWithBothPicturesAtTheirSizes)
                               " before:true:64:64:128,after:true:64:64:128",
                           "card added " + Utf16Hex("S/NEWSPR") + " after:true:24:26:48",
                           "card removed " + Utf16Hex("TEXT2") + " "}));
+}
+
+// What the probe reports of the toggles and text lines of a diff page, one
+// line each:
+//   flip NAMEHEX START AFTERCLICKS   the view shown at first, then after a
+//        click on each of the labels before, after, difference in turn
+//        (each view "-" when none or more than one shows)
+//   marks NAMEHEX W H RED GREY      the difference picture's size and its
+//        pixels drawn red (changed) and grey (the same)
+//   lines NAMEHEX HEX               the text lines of a card, as UTF-16 hex
+const char kFlipProbe[] = R"((function () {
+  var out = [];
+  function hex(s) { var h = ''; for (var i = 0; i < s.length; i++) h += ('000' + s.charCodeAt(i).toString(16)).slice(-4); return h; }
+  function view(f) {
+    var v = [];
+    f.querySelectorAll('.view').forEach(function (e) { if (e.offsetParent !== null) v.push(e.className.split(' ')[1]); });
+    return v.length == 1 ? v[0] : '-';
+  }
+  document.querySelectorAll('.entry').forEach(function (e) {
+    var name = hex(e.querySelector('.name').textContent);
+    var f = e.querySelector('.flip');
+    if (f) {
+      var seen = [view(f)];
+      ['before', 'after', 'difference'].forEach(function (v) {
+        f.querySelector('input[value=' + v + ']').labels[0].click();
+        seen.push(view(f));
+      });
+      out.push('flip ' + name + ' ' + seen.join(' '));
+      var img = f.querySelector('.difference img'), c = document.createElement('canvas');
+      c.width = img.naturalWidth; c.height = img.naturalHeight;
+      var g = c.getContext('2d'); g.drawImage(img, 0, 0);
+      var d = g.getImageData(0, 0, c.width, c.height).data, red = 0, grey = 0;
+      for (var i = 0; i < d.length; i += 4) {
+        if (d[i + 3] != 255) continue;
+        if (d[i] == 230 && d[i + 1] == 0 && d[i + 2] == 0) red++;
+        if (d[i] == 200 && d[i + 1] == 200 && d[i + 2] == 200) grey++;
+      }
+      out.push('marks ' + name + ' ' + c.width + ' ' + c.height + ' ' + red + ' ' + grey);
+    }
+    var pre = e.querySelector('pre.lines');
+    if (pre) out.push('lines ' + name + ' ' + hex(pre.textContent));
+  });
+  return out.join('\n');
+})()
+)";
+
+TEST(ZarnDiffPage, ChromiumTogglesBeforeAfterAndTheChangedPixelsAndShowsTextAsLines) {
+  TempDir dir;
+  std::vector<TestLump> base = Base();
+  IndexedPicture before = PatternPicture(32, 30, 1, true), after = before;
+  for (size_t i : {0, 40, 41, 500}) after.opaque[i] = 1, after.pixels[i] ^= 0x10;  // one shown where none was
+  long opaque = 0, changed = 0;
+  for (size_t i = 0; i < before.pixels.size(); i++) {
+    bool differs = before.opaque[i] != after.opaque[i] || (before.opaque[i] && before.pixels[i] != after.pixels[i]);
+    changed += differs;
+    opaque += !differs && before.opaque[i];
+  }
+  std::vector<TestLump> b = base;
+  b[2] = {"SPR1", SpriteOf(after, 128, 4, 10)};
+  b[5] = {"DUP", Text("first\nline two\n")};
+  b.push_back({"RESIZED", SpriteOf(PatternPicture(8, 8, 3, false), 128, 0, 0)});
+  base.push_back({"RESIZED", SpriteOf(PatternPicture(9, 8, 3, false), 128, 0, 0)});
+  WriteFileBytes(dir / "a.wad", BuildWad(base));
+  WriteFileBytes(dir / "b.wad", BuildWad(b));
+  ZarnResult r = Zarn({"diff", "-q", "--html", dir / "d.html", dir / "a.wad", dir / "b.wad"});
+  ASSERT_EQ(r.status, 1) << r.err;
+  std::string text;
+  ASSERT_TRUE(RunProbe(dir / "d.html", kFlipProbe, &text));
+  EXPECT_EQ(Lines(text),
+            Texts({"flip " + Utf16Hex("S/SPR1") + " difference before after difference",
+                   "marks " + Utf16Hex("S/SPR1") + " 32 30 " + std::to_string(changed) + " " + std::to_string(opaque),
+                   "lines " + Utf16Hex("DUP") + " " + Utf16Hex("@@ -1 +1,2 @@\n-first\n\\ No newline at end of file\n+first\n+line two\n")}));
+  EXPECT_EQ(changed, 4);
 }
 
 }  // namespace

@@ -208,7 +208,7 @@ static int WritePage(WadComparison* c, OutputFile* out, const unsigned char* pal
   std::string title = HtmlText(BaseName(c->apath)) + " &rarr; " + HtmlText(BaseName(c->bpath));
   std::string text = PageStart(title + " &ndash; zarn diff", "zarn diff", kDiffStyle);
   text += "<header>\n<h1>" + title + "</h1>\n<p id=\"counts\">" + HtmlText(ComparisonSummary(*c)) +
-          "</p>\n" + PageTools() + "</header>\n<main>\n";
+          "</p>\n" + PageTools(0) + "</header>\n<main>\n";
   DifferenceWalk walk;
   BeginDifferences(c, &walk, 1);
   WadDifference d;

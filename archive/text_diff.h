@@ -6,9 +6,9 @@
 // from the same line with one. The common first and last lines are set
 // aside, and the rest is compared by the greedy shortest-edit walk, stopped
 // when more than TEXT_EDIT_LIMIT lines would have to be removed or added:
-// the time is at most the lines times that limit, the memory the lines'
-// table (16 bytes a line) and the limit's square of 4-byte numbers (4 MB),
-// whatever the texts' sizes.
+// the time is at most the lines times that limit, the memory a table of 12
+// bytes for each line between the common first and last ones and the
+// limit's square of 4-byte numbers (4 MB), whatever the texts' sizes.
 #ifndef ZARN_ARCHIVE_TEXT_DIFF_H
 #define ZARN_ARCHIVE_TEXT_DIFF_H
 

@@ -8,9 +8,9 @@
 #include <random>
 #include <sstream>
 
-#include "archive/change_words.h"
-#include "archive/picture_lump.h"
-#include "picture/sprite.h"
+#include "mods/change_words.h"
+#include "lumps/picture_lump.h"
+#include "formats/sprite.h"
 #include "wadtest.h"
 
 namespace {

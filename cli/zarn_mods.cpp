@@ -95,10 +95,9 @@ static long TextLines(const CliOptions* options) {
 
 // The difference's line, and under a changed text its changed lines.
 static void SayDifference(WadComparison* comparison, const WadDifference& d, const CliOptions* options) {
-  PrintLine(stdout, "%s", DifferenceLine(*comparison, d).c_str());
-  if (d.kind != DIFF_CHANGED) return;
   EntryChange change;
   DescribeChangedEntry(*comparison, d, TextLines(options), &change);
+  PrintLine(stdout, "%s", DifferenceLine(*comparison, d, change).c_str());
   for (const std::string& line : IndentedTextLines(change)) PrintLine(stdout, "%s", line.c_str());
 }
 

@@ -365,6 +365,12 @@ static std::string Signature(const unsigned char bytes[4]) {
 }
 
 std::string DifferenceLine(const WadComparison& c, const WadDifference& d) {
+  EntryChange change;
+  DescribeChangedEntry(c, d, 0, &change);
+  return DifferenceLine(c, d, change);
+}
+
+std::string DifferenceLine(const WadComparison& c, const WadDifference& d, const EntryChange& change) {
   switch (d.kind) {
     case DIFF_SIGNATURE:
       return "changed signature: " + Signature(c.a.head.header.identification) + " -> " +
@@ -383,8 +389,6 @@ std::string DifferenceLine(const WadComparison& c, const WadDifference& d) {
       if (!SameShownName(a.name, b.name)) {
         text += "name " + FormatLumpName(a.name.bytes) + " -> " + FormatLumpName(b.name.bytes) + ", ";
       }
-      EntryChange change;
-      DescribeChangedEntry(c, d, 0, &change);
       return text + LookText(d.beforelook, a.size) + " -> " + LookText(d.afterlook, b.size) + change.words;
     }
   }

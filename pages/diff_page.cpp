@@ -156,9 +156,7 @@ static int AppendFlip(std::string* out, const WadComparison& c, const WadDiffere
 }
 
 // A changed text's lines, as diff prints them under its line.
-static void AppendTextLines(std::string* out, const WadComparison& c, const WadDifference& d, long textlines) {
-  EntryChange change;
-  DescribeChangedEntry(c, d, textlines, &change);
+static void AppendTextLines(std::string* out, const EntryChange& change) {
   std::vector<std::string> lines = IndentedTextLines(change);
   if (lines.empty()) return;
   *out += "<pre class=\"lines\">";
@@ -174,7 +172,9 @@ static int AppendDifferenceCard(std::string* out, const WadComparison& c, const 
                                 const unsigned char* palette, long textlines, std::string* error) {
   int index = d.after >= 0 ? d.after : d.before;
   const std::string& address = d.address;
-  std::string line = DifferenceLine(c, d);
+  EntryChange change;
+  DescribeChangedEntry(c, d, textlines, &change);
+  std::string line = DifferenceLine(c, d, change);
   // The line less its first word and the address, which the card shows.
   std::string prefix = std::string(KindWord(d.kind)) + " " + address + ":";
   std::string detail = line.compare(0, prefix.size(), prefix) == 0 ? line.substr(prefix.size()) : line;
@@ -189,7 +189,7 @@ static int AppendDifferenceCard(std::string* out, const WadComparison& c, const 
     }
     *out += "</div>";
     if (SameSizePictures(d) && !AppendFlip(out, c, d, palette, error)) return 0;
-    if (d.kind == DIFF_CHANGED) AppendTextLines(out, c, d, textlines);
+    AppendTextLines(out, change);
   }
   *out += "</article>\n";
   return 1;

@@ -99,9 +99,10 @@ long Step(const int32_t* before, long d, long k, long n, long m, bool* down) {
   return *down ? fromdown : fromright;
 }
 
-// The shortest edit from a's n lines to b's m lines, at most TEXT_EDIT_LIMIT long, in order. Gives 1, or 0 when
-// it is longer. The walk keeps, after each d, the farthest x on each
-// diagonal k in [-d, d], at trace[d * d + d + k].
+// The shortest edit from a's n lines to b's m lines, at most
+// TEXT_EDIT_LIMIT long, in order. Gives 1, or 0 when it is longer. The
+// walk keeps, after each d, the farthest x on each diagonal k in [-d, d],
+// at trace[d * d + d + k].
 int ShortestEdit(const Text& a, const Text& b, long n, long m, std::vector<Edit>* edits) {
   long limit = std::min(n + m, (long)TEXT_EDIT_LIMIT);
   std::vector<int32_t> v((size_t)(2 * limit + 3), -1), trace;

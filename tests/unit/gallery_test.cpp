@@ -111,6 +111,29 @@ TEST(Gallery, CountsAndOneEntryPerDirectoryEntry) {
   EXPECT_EQ(Occurrences(run.page, "<script>"), 1u);
 }
 
+// The index names nested sections by their path and links to each START;
+// why a lump is no sprite is told only in the innermost section that holds
+// a sprite, not in one around it nor one inside it.
+TEST(Gallery, TheSectionIndexAndTheReasonsFollowTheSections) {
+  Bytes bad = SpriteLump(0, 400, 2, 0, 0, {});
+  GalleryRun run = Gallery(BuildWad({{"P_START", {}}, {"PBAD", bad}, {"pp_start", {}}, {"BALL", SmallSprite()},
+                                     {"PPBAD", bad}, {"Q_START", {}}, {"QBAD", bad}, {"Q_END", {}},
+                                     {"PP_END", {}}, {"P_END", {}}, {"X_END", {}}, {"TOPBAD", bad}}));
+  ASSERT_EQ(run.ok, 1) << run.error;
+  EXPECT_NE(run.page.find("<nav class=\"sections\" aria-label=\"Sections\"><ul>\n"
+                          "<li><a href=\"#lump0\" id=\"to0\">P</a></li>\n"
+                          "<li><a href=\"#lump2\" id=\"to2\">P/pp</a></li>\n"
+                          "<li><a href=\"#lump5\" id=\"to5\">P/pp/Q</a></li>\n</ul></nav>\n<main>"),
+            std::string::npos);
+  EXPECT_EQ(Occurrences(run.page, "not drawn: "), 1u);
+  size_t why = run.page.find("not drawn: ");
+  EXPECT_GT(why, run.page.find("id=\"lump4\""));
+  EXPECT_LT(why, run.page.find("id=\"lump5\""));
+  // The kind choice stands beside the filter.
+  EXPECT_NE(run.page.find("placeholder=\"press / to type\"></label>\n<label>Show <select id=\"kind\">"),
+            std::string::npos);
+}
+
 TEST(Gallery, NamesAndTheFileNameStayText) {
   std::string control = {'A', '\x01', '\x1b', '\n'};
   std::string high = {'\xE9', 'T', '\xFF'};

@@ -269,7 +269,8 @@ static int AppendLumpCard(std::string* out, int wadhandle, const WadEntry* entry
 // index, the raw views, and room above an entry that a link jumps to for
 // the header that stays at the top.
 static const char kGalleryStyle[] =
-    "nav.sections{padding:.4em 1em;background:#e8ecee;border-bottom:1px solid #ccd}\n"
+    "nav.sections{display:flex;gap:1em;padding:.4em 1em;background:#e8ecee;border-bottom:1px solid #ccd}\n"
+    "nav.sections span{color:#556;white-space:nowrap}\n"
     "nav.sections ul{list-style:none;margin:0;padding:0;display:flex;flex-wrap:wrap;gap:.2em 1.2em}\n"
     "nav.sections a{font-family:ui-monospace,monospace;color:#1a4a7a}\n"
     ".entry{scroll-margin-top:11em}\n"
@@ -403,7 +404,7 @@ static int AppendSectionIndex(int wadhandle, const char* wadpath, PageSink* sink
   WadEntryWalk walk;
   if (!OpenDirectory(wadhandle, wadpath, &dir, &walk, error)) return 0;
   std::string* out = sink->text ? sink->text : &sink->pending;
-  *out += "<nav class=\"sections\" aria-label=\"Sections\"><ul>\n";
+  *out += "<nav class=\"sections\" aria-label=\"Sections\"><span>Sections</span><ul>\n";
   SectionWalk sections;
   SectionStep step;
   BeginSectionWalk(&sections);

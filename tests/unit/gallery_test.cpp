@@ -87,7 +87,7 @@ TEST(Gallery, CountsAndOneEntryPerDirectoryEntry) {
   EXPECT_NE(run.page.find("<pre class=\"raw text\">xxxxxxx\n</pre>"), std::string::npos);
   EXPECT_NE(run.page.find("4,096 bytes &middot; wall"), std::string::npos);
   // The section index links to its section's heading.
-  EXPECT_NE(run.page.find("<nav class=\"sections\" aria-label=\"Sections\"><ul>\n"
+  EXPECT_NE(run.page.find("<nav class=\"sections\" aria-label=\"Sections\"><span>Sections</span><ul>\n"
                           "<li><a href=\"#lump0\" id=\"to0\">S</a></li>\n</ul></nav>"),
             std::string::npos);
   // Nothing is fetched: the only addresses are the pictures' own data and
@@ -120,7 +120,7 @@ TEST(Gallery, TheSectionIndexAndTheReasonsFollowTheSections) {
                                      {"PPBAD", bad}, {"Q_START", {}}, {"QBAD", bad}, {"Q_END", {}},
                                      {"PP_END", {}}, {"P_END", {}}, {"X_END", {}}, {"TOPBAD", bad}}));
   ASSERT_EQ(run.ok, 1) << run.error;
-  EXPECT_NE(run.page.find("<nav class=\"sections\" aria-label=\"Sections\"><ul>\n"
+  EXPECT_NE(run.page.find("<nav class=\"sections\" aria-label=\"Sections\"><span>Sections</span><ul>\n"
                           "<li><a href=\"#lump0\" id=\"to0\">P</a></li>\n"
                           "<li><a href=\"#lump2\" id=\"to2\">P/pp</a></li>\n"
                           "<li><a href=\"#lump5\" id=\"to5\">P/pp/Q</a></li>\n</ul></nav>\n<main>"),

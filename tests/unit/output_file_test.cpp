@@ -174,15 +174,24 @@ TEST(OutputFile, LongestNameStillHasATemporaryName) {
   std::string path = dir / name;
   OutputFile out;
   ASSERT_TRUE(OutputOpen(&out, path.c_str(), 0, 0));
-  EXPECT_EQ(std::string(out.temppath), dir / (std::string(245, 'n') + ".zarn-part"));
+  std::string temp = out.temppath;
+  EXPECT_EQ(temp.size(), (dir / "").size() + 255) << temp;
+  EXPECT_EQ(temp.rfind(dir / (std::string(236, 'n') + "~"), 0), 0u) << temp;
+  EXPECT_EQ(temp.substr(temp.size() - 10), ".zarn-part");
   ASSERT_TRUE(OutputWrite(&out, "x", 1));
+
+  // Another name cut alike is told apart: both are written at once,
+  // neither refused.
+  std::string other = dir / (std::string(254, 'n') + "m");
+  OutputFile second;
+  ASSERT_TRUE(OutputOpen(&second, other.c_str(), 0, 0)) << OutputProblemText(&second);
+  EXPECT_NE(std::string(second.temppath), temp);
+  ASSERT_TRUE(OutputWrite(&second, "y", 1));
+  ASSERT_TRUE(OutputCommit(&second));
   ASSERT_TRUE(OutputCommit(&out));
   EXPECT_EQ(ReadFileText(path), "x");
-
-  // A cut that would give the final name back gives another.
-  std::string own = std::string(245, 'p') + ".zarn-part";
-  ASSERT_TRUE(OutputPrepare(&out, (dir / own).c_str()));
-  EXPECT_EQ(std::string(out.temppath), dir / (std::string(244, 'p') + ".zarn-part"));
+  EXPECT_EQ(ReadFileText(other), "y");
+  EXPECT_EQ(Names(dir).size(), 2u);
 }
 
 TEST(OutputFile, SeekWritesAHeaderLast) {

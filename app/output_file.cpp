@@ -22,8 +22,8 @@ static OutputPauseHook g_pausehook = 0;
 
 void OutputSetPauseHook(OutputPauseHook hook) { g_pausehook = hook; }
 
-static void PauseAt(const char* stage, const OutputFile* out) {
-  if (g_pausehook) g_pausehook(stage, out);
+void OutputPause(const char* stage, const char* temppath) {
+  if (g_pausehook) g_pausehook(stage, temppath);
 }
 
 // A digest of the whole final path, letters folded (a name that differs
@@ -117,6 +117,7 @@ OutputProblem OutputCheckInput(OutputFile* out, const char* inputpath) {
 
 int OutputCreate(OutputFile* out) {
   if (out->problem != OUTPUT_OK) return 0;
+  OutputPause("create", out->temppath);
   // What the look saw under the temporary name (or what no look sees: a
   // dangling link on Windows) is taken away only by the held create, and
   // only when no run holds it.
@@ -130,7 +131,7 @@ int OutputCreate(OutputFile* out) {
     snprintf(text, sizeof(text), "%s: the leftover of a run that was stopped; removed", shown);
     TellNotice(text);
   }
-  PauseAt("held", out);
+  OutputPause("held", out->temppath);
   return 1;
 }
 
@@ -263,7 +264,7 @@ int OutputCommit(OutputFile* out) {
     OutputAbandon(out);
     return 0;
   }
-  PauseAt("commit", out);
+  OutputPause("commit", out->temppath);
   if (out->guarded && !PathStillMarked(out->path, &out->guardmark)) {
     Fail(out, OUTPUT_CHANGED, 0);
     OutputAbandon(out);

@@ -114,10 +114,13 @@ int OutputGuard(OutputFile* out, int fd);
 // problem kept; the commit or the abandon lets it go.
 int OutputHoldFinal(OutputFile* out);
 
-// Test hook: called at each stage of an output ("held": the temporary file
-// was just created and is held; "commit": the commit is about to check and
-// move it), so that tests can run another writer in between. 0: none.
-typedef void (*OutputPauseHook)(const char* stage, const OutputFile* out);
+// Test hook: called at each stage of an output, with its temporary path
+// ("create": the inputs are read and the temporary file is about to be
+// made; "held": it was just made and is held; "commit": the commit, of a
+// file or a folder, is about to check and move it), so that tests can run
+// another writer in between. 0: none.
+typedef void (*OutputPauseHook)(const char* stage, const char* temppath);
+void OutputPause(const char* stage, const char* temppath);
 void OutputSetPauseHook(OutputPauseHook hook);
 
 // Writes all size bytes at the file's position. 1, or 0 with the problem

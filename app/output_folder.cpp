@@ -57,6 +57,7 @@ int OutputFolderOpen(OutputFolder* out, const char* path) {
 
 int OutputFolderCommit(OutputFolder* out) {
   if (!out->created) return FailFolder(out, OUTPUT_CANNOT_WRITE, EBADF);
+  OutputPause("commit", out->temppath);
   if (!FlushTree(out->temppath)) {
     FailFolder(out, OUTPUT_CANNOT_WRITE, errno);
     OutputFolderAbandon(out);

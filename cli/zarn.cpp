@@ -626,12 +626,12 @@ static int RunCommandLine(int argc, char** argv) {
 static const char* g_pausegate = 0;
 static std::string g_pausestage;
 
-static void PauseOutput(const char* stage, const OutputFile* out) {
+static void PauseOutput(const char* stage, const char* temppath) {
   if (g_pausestage != stage) return;
   std::string gate = g_pausegate;
   FILE* reached = fopen((gate + ".reached").c_str(), "wb");
   if (reached) {
-    fputs(out->temppath, reached);
+    fputs(temppath, reached);
     fclose(reached);
   }
   for (;;) {
@@ -658,6 +658,9 @@ int main(int argc, char** argv) {
   // kills the run.
   ReportSizeLimitAsError();
   SetPauseFromEnvironment();
+  // What a run that goes on found (a leftover it removed) goes to standard
+  // error with the causes, whatever the command.
+  HeadlessEchoNotices(stderr);
   // Lines to a device that is no terminal go in blocks (a line at a time,
   // 20,000 lines of list to the NUL device took 16 s under Wine).
   if (StreamWantsBlocks(stdout)) setvbuf(stdout, 0, _IOFBF, 1 << 16);

@@ -5,8 +5,8 @@
 
 #include <fcntl.h>
 
-#include "app/headless.h"
-#include "app/output_file.h"
+#include "platform/headless.h"
+#include "platform/output_file.h"
 #include "testutil.h"
 
 namespace {

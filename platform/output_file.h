@@ -113,6 +113,10 @@ int OutputGuard(OutputFile* out, int fd);
 // written, and not at the move. Natively nothing (1). 1, or 0 with the
 // problem kept; the commit or the abandon lets it go.
 int OutputHoldFinal(OutputFile* out);
+// Lets the hold go before the move: 1 when one was held. Under Wine a file
+// held so cannot be replaced under another of its names (a link to it),
+// which a run that writes such a name itself then retries.
+int OutputReleaseHold(OutputFile* out);
 
 // Test hook: called at each stage of an output, with its temporary path
 // ("create": the inputs are read and the temporary file is about to be

@@ -140,6 +140,11 @@ int OutputGuard(OutputFile* out, int fd) {
   return out->guarded || fd < 0;
 }
 
+void OutputGuardMark(OutputFile* out, const FileMark* mark) {
+  out->guardmark = *mark;
+  out->guarded = 1;
+}
+
 int OutputReleaseHold(OutputFile* out) {
   int held = out->hold != 0;
   ReleaseHold(&out->hold);

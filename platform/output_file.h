@@ -107,6 +107,8 @@ int OutputOpen(OutputFile* out, const char* path, const char* const* inputs, siz
 // it as soon as the file is read (fd -1: nothing is guarded). 1, or 0 when
 // the file cannot be looked at (nothing is guarded then).
 int OutputGuard(OutputFile* out, int fd);
+// The same with a mark taken when the file was opened (HandleFileMark).
+void OutputGuardMark(OutputFile* out, const FileMark* mark);
 // On Windows, opens what stands at the final path with delete access and
 // holds it until the move, so that a file another program holds open fails
 // here (OUTPUT_HELD), at the caller's open step, before anything is

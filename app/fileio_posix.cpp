@@ -364,3 +364,10 @@ void DisplayPath(const char* path, char* out, int outsize) {
     if (*c == '\\') *c = '/';
   }
 }
+
+int PathLinkCount(const char* path) {
+  NativePath p;
+  struct stat st;
+  if (!ToNative(path, &p) || lstat(p.text, &st) != 0) return 0;
+  return st.st_nlink > 0x7FFFFFFF ? 0x7FFFFFFF : (int)st.st_nlink;
+}

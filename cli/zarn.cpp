@@ -20,6 +20,7 @@
 // them, and --help, the manual page (--man, which the build installs as
 // zarn.1) and the README's table of commands (held to the synopses by a
 // test) all give the same words.
+#include <errno.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -614,10 +615,23 @@ static int RunCommandLine(int argc, char** argv) {
   }
 }
 
-int main(int argc, char** argv) {
-  // Lines to a device that is no terminal go in blocks (a line at a time,
-  // 20,000 lines of list to the NUL device took 16 s under Wine).
-  if (StreamWantsBlocks(stdout)) setvbuf(stdout, 0, _IOFBF, 1 << 16);
+// Every command's lines, help and version included, must have reached
+// standard output: what could not be written there (a full disk, a closed
+// pipe end, /dev/full) is one line with its cause and a failure, status 2
+// for diff, whose status 1 says that the WADs differ.
+static int StandardOutputChecked(int status, int argc, char** argv) {
+  errno = 0;
+  int flushfailed = fflush(stdout) != 0;
+  int err = flushfailed ? errno : 0;
+  if (!flushfailed && !ferror(stdout)) return status;
+  if (err == 0) err = FirstStandardOutputError();
+  PrintLine(stderr, "zarn: cannot write to standard output: %s",
+            err ? FileErrorText(err) : "the write failed");
+  const CliCommand* command = argc > 1 ? FindCommand(argv[1]) : 0;
+  return command && command->kind == KIND_DIFF ? EXIT_USAGE : EXIT_FAILED;
+}
+
+static int RunCaught(int argc, char** argv) {
   // Where memory runs out and no nearer place answers for it (extract,
   // build and gallery take back what they wrote), the run still ends with
   // one line and status 1: no exception leaves main.
@@ -631,4 +645,12 @@ int main(int argc, char** argv) {
     PrintLine(stderr, "zarn: the run stopped: %s", e.what());
   }
   return EXIT_FAILED;
+}
+
+int main(int argc, char** argv) {
+  // Lines to a device that is no terminal go in blocks (a line at a time,
+  // 20,000 lines of list to the NUL device took 16 s under Wine).
+  if (StreamWantsBlocks(stdout)) setvbuf(stdout, 0, _IOFBF, 1 << 16);
+  int status = RunCaught(argc, argv);
+  return StandardOutputChecked(status, argc, argv);
 }

@@ -46,6 +46,10 @@ void PrintLine(FILE* out, const char* format, ...)
 #endif
     ;
 
+// The errno of the first line PrintLine could not write to standard
+// output, or 0 while every one was written (or only kept in its buffer).
+int FirstStandardOutputError(void);
+
 // Terminal tests of the standard streams (0 or 1).
 int StdinIsTerminal(void);
 int StderrIsTerminal(void);

@@ -11,6 +11,7 @@
 #include "app/commands.h"
 #include "app/fileio.h"
 #include "app/palette.h"
+#include "app/text.h"
 #include "archive/diff_page.h"
 #include "archive/lump_edit.h"
 #include "archive/wad_diff.h"
@@ -112,7 +113,6 @@ static int Compare(const CliOptions* options, const unsigned char* palette, WadC
   }
   CommandResult result = ComparisonResult(*comparison);
   CloseComparison(comparison);
-  if (fflush(stdout) != 0) return Trouble("cannot write to standard output");
   return ComparisonStatus(result);
 }
 
@@ -157,9 +157,10 @@ int RunMerge(const CliOptions* options) {
     sections = " (" + std::to_string(counts.sections) +
                (counts.sections == 1 ? " section" : " sections") + " added)";
   }
-  PrintLine(stdout, "%s merged from %s and %d patch%s: %ld replaced, %ld added%s, %ld entries", out,
+  PrintLine(stdout, "%s merged from %s and %d patch%s: %ld replaced, %ld added%s, %s", out,
             options->files[0], (int)patches.size(), patches.size() == 1 ? "" : "es",
-            counts.replaced, counts.added, sections.c_str(), counts.entries);
+            counts.replaced, counts.added, sections.c_str(),
+            CountWords(counts.entries, "entry", "entries").c_str());
   return EXIT_OK;
 }
 
@@ -196,6 +197,7 @@ int RunPut(const CliOptions* options) {
                options->wall ? NEW_WALL : NEW_SPRITE, palette, &report, &error)) {
     return Failed("put", error, EXIT_FAILED);
   }
+  if (!report.note.empty()) PrintLine(stderr, "zarn: put: %s", report.note.c_str());
   PrintLine(stdout, "%s", report.done.c_str());
   return EXIT_OK;
 }
@@ -208,6 +210,7 @@ int RunRm(const CliOptions* options) {
   if (!RemoveLumps(options->files[0], lumps, options->section, &report, &error)) {
     return Failed("rm", error, EXIT_FAILED);
   }
+  if (!report.note.empty()) PrintLine(stderr, "zarn: rm: %s", report.note.c_str());
   PrintLine(stdout, "%s", report.done.c_str());
   return EXIT_OK;
 }

@@ -7,6 +7,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <string>
+
 #include "app/bytes.h"
 #include "app/fileio.h"
 #include "app/output_file.h"
@@ -112,8 +114,9 @@ static int FindLump(const WadView* view, const char* lump, const char* wadpath) 
   if (len > 0 && strspn(lump, "0123456789") == len) {
     long long index = -1;
     if (ParseDecimal(lump, &index) && index < count) return (int)index;
-    PrintLine(stderr, "zarn: '%s' has %d lumps (0 to %d); there is no lump %s", wadpath, count,
-            count - 1, lump);
+    std::string range = count ? " (0 to " + std::to_string(count - 1) + ")" : "";
+    PrintLine(stderr, "zarn: '%s' has %s%s; there is no lump %s", wadpath,
+              CountWords(count, "lump", "lumps").c_str(), range.c_str(), lump);
     return -1;
   }
   int found = -1;

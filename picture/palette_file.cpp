@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/fileio.h"
+#include "app/text.h"
 #include "picture/picture_file.h"
 
 namespace {
@@ -63,8 +64,8 @@ int PaletteFromPng(const unsigned char* data, size_t size, unsigned char palette
   if (!PngColourTable(data, size, palette, &count, error)) return 0;
   if (count != 256) {
     *error = count == 0 ? std::string("a PNG picture without a colour table")
-                        : "a PNG picture whose colour table has " + std::to_string(count) +
-                              " colours, not 256";
+                        : "a PNG picture whose colour table has " +
+                              CountWords(count, "colour", "colours") + ", not 256";
     return 0;
   }
   *what = "the colour table of ";

@@ -37,6 +37,9 @@ static int WriteListLine(FILE* list, const char* text) {
   return StreamWrite(text, len, list) == len && StreamWrite("\r\n", 2, list) == 2;
 }
 
+// The noun of the count of lump files written, agreeing with it.
+static const char* FilesWord(int count) { return count == 1 ? "file" : "files"; }
+
 // Why a lump has no file of its own, for the cause line: gives 0 and
 // explains when it has none.
 static int LumpFileNameFits(int index, const char* name, int occurrence, int extracted,
@@ -45,8 +48,8 @@ static int LumpFileNameFits(int index, const char* name, int occurrence, int ext
   QuoteLumpName(name, quoted, sizeof(quoted));
   if (occurrence > MAX_LUMP_OCCURRENCE) {
     Explain("lump %d %s is the %dth of its name, and a name has at most %d lump files; "
-            "the break stopped there, %d files written",
-            index, quoted, occurrence, MAX_LUMP_OCCURRENCE, extracted);
+            "the break stopped there, %d %s written",
+            index, quoted, occurrence, MAX_LUMP_OCCURRENCE, extracted, FilesWord(extracted));
     return 0;
   }
   if (!IsPlainLumpName(name)) {
@@ -59,19 +62,20 @@ static int LumpFileNameFits(int index, const char* name, int occurrence, int ext
     }
     if (*bad && (unsigned char)*bad >= 32) {
       Explain("lump %d %s is not a plain file name (it holds %c); the break stopped there, "
-              "%d files written", index, quoted, *bad, extracted);
+              "%d %s written", index, quoted, *bad, extracted, FilesWord(extracted));
     } else if (*bad) {
       Explain("lump %d %s is not a plain file name (it holds a control byte); the break "
-              "stopped there, %d files written", index, quoted, extracted);
+              "stopped there, %d %s written", index, quoted, extracted, FilesWord(extracted));
     } else {
       Explain("lump %d %s is a device name, not a file name; the break stopped there, "
-              "%d files written", index, quoted, extracted);
+              "%d %s written", index, quoted, extracted, FilesWord(extracted));
     }
     return 0;
   }
   if (!pathfits) {
     Explain("lump %d %s: its file's path would be longer than %d characters; the break "
-            "stopped there, %d files written", index, quoted, PATH_SIZE - 1, extracted);
+            "stopped there, %d %s written", index, quoted, PATH_SIZE - 1, extracted,
+            FilesWord(extracted));
     return 0;
   }
   return 1;
@@ -128,15 +132,16 @@ static int IsNewLumpFile(WrittenFiles* written, const char* dirpath,
   QuoteLumpName(name, quoted, sizeof(quoted));
   if (holder < 0) {
     ExplainPath(lumpfilename, "the file system takes lump %d %s for the %s; the break stopped "
-                "there, %d files written", index, quoted,
-                holder == -1 ? "list this break is writing" : "WAD being broken", extracted);
+                "there, %d %s written", index, quoted,
+                holder == -1 ? "list this break is writing" : "WAD being broken", extracted,
+                FilesWord(extracted));
     return 0;
   }
   LumpNameText(&entries[(size_t)holder].name, name);
   QuoteLumpName(name, other, sizeof(other));
   ExplainPath(lumpfilename, "already holds lump %d %s: the file system takes the name of lump "
-              "%d %s for the same file; the break stopped there, %d files written",
-              holder, other, index, quoted, extracted);
+              "%d %s for the same file; the break stopped there, %d %s written",
+              holder, other, index, quoted, extracted, FilesWord(extracted));
   return 0;
 }
 
@@ -170,7 +175,8 @@ typedef struct BreakRun {
 // written; the list's own failures have none.
 static void StoppedTail(const BreakRun* run, const char* path, char* out, size_t outsize) {
   if (run->looping && path != run->listpath) {
-    snprintf(out, outsize, "; the break stopped there, %d files written", run->extracted);
+    snprintf(out, outsize, "; the break stopped there, %d %s written", run->extracted,
+             FilesWord(run->extracted));
   } else {
     out[0] = '\0';
   }
@@ -302,8 +308,8 @@ static CommandResult WriteLumpFile(BreakRun* run, int i) {
   int copied = CopyLumpBytes(run->wad, run->lump, entry->size, run->block, LUMP_BLOCK_SIZE, 1);
   if (copied == COPY_SHORT_READ) {
     LogMessage(kDamaged);
-    ExplainPath(run->wadpath, "lump %d cannot be read whole; the break stopped there, %d files written",
-                i, run->extracted);
+    ExplainPath(run->wadpath, "lump %d cannot be read whole; the break stopped there, %d %s written",
+                i, run->extracted, FilesWord(run->extracted));
     return COMMAND_FAILED;
   }
   if (copied != COPY_DONE) {

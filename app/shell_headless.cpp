@@ -1,6 +1,7 @@
 // shell_headless.cpp: the shell services without a window, for the unit
 // tests and the command-line companion. Answers come from queues that the
 // caller fills (headless.h).
+#include <errno.h>
 #include <string.h>
 
 #include <deque>
@@ -29,6 +30,7 @@ struct HeadlessState {
   std::vector<std::vector<std::string> > shownheaders;
   FILE* echo = 0;
   FILE* causeecho = 0;
+  int echoerror = 0;  // errno of the first failed echo of a log line
   void (*onstatus)(const char*) = 0;
   void (*onlog)(const char*) = 0;
   int (*onoverwrite)(const char*) = 0;
@@ -73,6 +75,7 @@ std::vector<std::string> HeadlessLogLines(void) {
 }
 
 void HeadlessEchoLog(FILE* out) { State().echo = out; }
+int HeadlessEchoError(void) { return State().echoerror; }
 void HeadlessOnLog(void (*fn)(const char*)) { State().onlog = fn; }
 
 const std::vector<std::string>& HeadlessCauses(void) { return State().causes; }
@@ -127,7 +130,7 @@ static void AddLine(const char* text) {
     ShowControlBytes(text, shown, (int)sizeof(shown));
     fputs(shown, s.echo);
     fputc('\n', s.echo);
-    fflush(s.echo);
+    if (fflush(s.echo) != 0 && s.echoerror == 0) s.echoerror = errno;
   }
 }
 

@@ -620,11 +620,9 @@ static int RunCommandLine(int argc, char** argv) {
 // pipe end, /dev/full) is one line with its cause and a failure, status 2
 // for diff, whose status 1 says that the WADs differ.
 static int StandardOutputChecked(int status, int argc, char** argv) {
-  errno = 0;
-  int flushfailed = fflush(stdout) != 0;
-  int err = flushfailed ? errno : 0;
-  if (!flushfailed && !ferror(stdout)) return status;
-  if (err == 0) err = FirstStandardOutputError();
+  FlushStandardOutput();
+  if (!ferror(stdout) && FirstStandardOutputError() == 0) return status;
+  int err = FirstStandardOutputError() ? FirstStandardOutputError() : HeadlessEchoError();
   PrintLine(stderr, "zarn: cannot write to standard output: %s",
             err ? FileErrorText(err) : "the write failed");
   const CliCommand* command = argc > 1 ? FindCommand(argv[1]) : 0;
@@ -638,10 +636,10 @@ static int RunCaught(int argc, char** argv) {
   try {
     return RunCommandLine(argc, argv);
   } catch (const std::bad_alloc&) {
-    fflush(stdout);
+    FlushStandardOutput();
     fputs("zarn: there is not enough memory for this run\n", stderr);
   } catch (const std::exception& e) {
-    fflush(stdout);
+    FlushStandardOutput();
     PrintLine(stderr, "zarn: the run stopped: %s", e.what());
   }
   return EXIT_FAILED;

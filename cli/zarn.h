@@ -46,8 +46,11 @@ void PrintLine(FILE* out, const char* format, ...)
 #endif
     ;
 
-// The errno of the first line PrintLine could not write to standard
-// output, or 0 while every one was written (or only kept in its buffer).
+// Flushes standard output; the cause of its first failure is kept. zarn
+// flushes standard output only through it.
+void FlushStandardOutput(void);
+// The errno of the first write to standard output that failed in
+// PrintLine or FlushStandardOutput, or 0 while none did.
 int FirstStandardOutputError(void);
 
 // Terminal tests of the standard streams (0 or 1).

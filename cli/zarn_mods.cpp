@@ -137,7 +137,7 @@ int RunDiff(const CliOptions* options) {
     return Compare(options, palette, &comparison);
   } catch (const std::bad_alloc&) {
     CloseComparison(&comparison);
-    fflush(stdout);
+    FlushStandardOutput();
     return Trouble("there is not enough memory for the comparison");
   }
 }
@@ -174,7 +174,7 @@ int RunGet(const CliOptions* options) {
   LumpEditReport report;
   std::string error;
   if (tostdout) {
-    fflush(stdout);
+    FlushStandardOutput();
     StreamToBinary(stdout);
   }
   if (!GetLump(options->files[0], options->files[1], out, tostdout ? 1 : -1, picture, format,

@@ -13,6 +13,10 @@ static int g_stdouterror = 0;
 
 int FirstStandardOutputError(void) { return g_stdouterror; }
 
+void FlushStandardOutput(void) {
+  if (fflush(stdout) != 0 && g_stdouterror == 0) g_stdouterror = errno;
+}
+
 void PrintLine(FILE* out, const char* format, ...) {
   char line[LINE_SIZE];
   char shown[4 * LINE_SIZE];

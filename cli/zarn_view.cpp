@@ -97,7 +97,7 @@ int ListWad(const char* wadpath, int withheading) {
     PrintLine(stdout, "%5d  %-8s  %10d  %10d", (int)WadEntryIndex(&walk), shown, (int)entry.size,
               (int)entry.filepos);
   }
-  fflush(stdout);
+  FlushStandardOutput();
   LowClose(handle);
   if (got < 0) {
     PrintDirectoryProblem(wadpath, &dir);

@@ -6,12 +6,12 @@
 
 #include <string>
 
-#include "app/palette.h"
-#include "app/text.h"
-#include "archive/archive.h"
-#include "archive/palette_lump.h"
+#include "platform/palette.h"
+#include "platform/text.h"
+#include "wadfolder/wadfolder.h"
+#include "lumps/palette_lump.h"
 #include "cli/zarn.h"
-#include "picture/palette_file.h"
+#include "formats/palette_file.h"
 
 static int PrintFailure(const char* what, const char* where, const ArchiveReport& report) {
   if (report.error.line > 0) {

@@ -376,16 +376,41 @@ static CommandResult BreakSteps(BreakRun* run) {
   return FinishList(run);
 }
 
-CommandResult BreakWadFile(const char* wadpath) {
+// The four working lists, made when the command starts: before its file
+// dialog in the menu command.
+typedef struct BreakLists {
+  StringList* names;
+  StringList* sizes;
+  StringList* offsets;
+  StringList* usednames;
+} BreakLists;
+
+static void CreateBreakLists(BreakLists* lists) {
+  lists->names = CreateStringList();
+  lists->sizes = CreateStringList();
+  lists->offsets = CreateStringList();
+  lists->usednames = CreateStringList();
+}
+
+static void DestroyBreakLists(BreakLists* lists) {
+  DestroyStringList(lists->usednames);
+  DestroyStringList(lists->offsets);
+  DestroyStringList(lists->sizes);
+  DestroyStringList(lists->names);
+}
+
+// The break of wadpath with the lists made for it, which go at its end,
+// once the list and the WAD are closed.
+static CommandResult BreakWithLists(const char* wadpath, BreakLists* lists) {
   BreakRun run;
   run.wadpath = wadpath;
   run.wad = run.list = run.lump = 0;
   memset(&run.listout, 0, sizeof(run.listout));
   run.listout.fd = -1;
-  run.names = CreateStringList();
-  run.sizes = CreateStringList();
-  run.offsets = CreateStringList();
-  run.usednames = CreateStringList();
+  run.names = lists->names;
+  run.sizes = lists->sizes;
+  run.offsets = lists->offsets;
+  run.usednames = lists->usednames;
   run.written.known = 0;
   run.block = (unsigned char*)calloc(1, LUMP_BLOCK_SIZE);
   run.dirpath[0] = run.listpath[0] = '\0';
@@ -399,17 +424,25 @@ CommandResult BreakWadFile(const char* wadpath) {
   OutputAbandon(&run.listout);
   if (run.wad) fclose(run.wad);
   free(run.block);
-  DestroyStringList(run.usednames);
-  DestroyStringList(run.offsets);
-  DestroyStringList(run.sizes);
-  DestroyStringList(run.names);
+  DestroyBreakLists(lists);
   return result;
 }
 
+CommandResult BreakWadFile(const char* wadpath) {
+  BreakLists lists;
+  CreateBreakLists(&lists);
+  return BreakWithLists(wadpath, &lists);
+}
+
+// Kept: the lists are made before the file dialog, and a cancelled dialog
+// discards them.
 CommandResult BreakWad(void) {
+  BreakLists lists;
+  CreateBreakLists(&lists);
   if (!ChooseInputFile(2, "Open IWAD for breaking to ZLF files", "",
                        "All Files (*.*)#*.*#Zarn WAD Files (*.wad)#*.WAD")) {
+    DestroyBreakLists(&lists);
     return COMMAND_CANCELLED;
   }
-  return BreakWadFile(SelectedFile);
+  return BreakWithLists(SelectedFile, &lists);
 }

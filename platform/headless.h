@@ -77,4 +77,11 @@ void HeadlessSetPalette(const unsigned char* palette);
 // Number of string lists alive (made and not yet destroyed).
 int HeadlessLiveStringLists(void);
 
+// From now until the next HeadlessReset, the shell calls of the commands
+// are recorded in one sequence, each as a line: "create list", "destroy
+// list", "file dialog TITLE", "log TEXT" (not the prompt line), "status
+// TEXT". So the order of the calls of different kinds can be held to.
+void HeadlessRecordCalls(void);
+const std::vector<std::string>& HeadlessCalls(void);
+
 #endif

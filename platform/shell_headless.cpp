@@ -36,6 +36,8 @@ struct HeadlessState {
   int (*onoverwrite)(const char*) = 0;
   int (*leadbyte)(unsigned char) = 0;
   int livelists = 0;
+  int recording = 0;               // the shell calls are kept in calls
+  std::vector<std::string> calls;
   int ownpalette = 0;
   unsigned char palette[768];
 };
@@ -62,6 +64,8 @@ void HeadlessReset(int withgreeting) {
   s.headers.clear();
   s.headerstrings.clear();
   s.shownheaders.clear();
+  s.calls.clear();
+  s.recording = 0;
   SelectedFile[0] = '\0';
   if (withgreeting) LogMessage("Please select a task");
 }
@@ -120,9 +124,22 @@ std::vector<std::vector<std::string> >& HeadlessShownHeaders(void) {
 void HeadlessSetLeadBytes(int (*fn)(unsigned char)) { State().leadbyte = fn; }
 int HeadlessLiveStringLists(void) { return State().livelists; }
 
+static void Record(const char* call, const char* text) {
+  HeadlessState& s = State();
+  if (s.recording) s.calls.push_back(std::string(call) + (text ? std::string(" ") + text : ""));
+}
+
+void HeadlessRecordCalls(void) {
+  State().calls.clear();
+  State().recording = 1;
+}
+
+const std::vector<std::string>& HeadlessCalls(void) { return State().calls; }
+
 static void AddLine(const char* text) {
   HeadlessState& s = State();
   s.log.push_back(text);
+  if (strcmp(text, ">_") != 0) Record("log", text);
   if (s.onlog && strcmp(text, ">_") != 0) s.onlog(text);
   if (s.echo && strcmp(text, ">_") != 0) {
     // One log line is one printed line, whatever bytes its paths hold.
@@ -150,6 +167,7 @@ int ChooseInputFile(int filterindex, const char* title, const char* initialfile,
   (void)initialfile;
   (void)filtertext;
   HeadlessState& s = State();
+  Record("file dialog", title);
   SelectedFile[0] = '\0';
   if (s.files.empty()) return 0;
   std::string path = s.files.front();
@@ -181,16 +199,19 @@ int ConfirmOverwrite(const char* path) {
 void SetStatusText(const char* text) {
   HeadlessState& s = State();
   s.status.push_back(text);
+  Record("status", text);
   if (s.onstatus) s.onstatus(text);
 }
 
 StringList* CreateStringList(void) {
+  Record("create list", 0);
   State().livelists++;
   return new StringList();
 }
 
 void DestroyStringList(StringList* list) {
   if (!list) return;
+  Record("destroy list", 0);
   State().livelists--;
   delete list;
 }

@@ -22,15 +22,20 @@
 // test) all give the same words.
 #include <errno.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
+#include <chrono>
 #include <exception>
 #include <new>
+#include <string>
+#include <thread>
 
 #include "commands/commands.h"
 #include "platform/fileio.h"
 #include "platform/shell.h"
 #include "platform/headless.h"
+#include "platform/output_file.h"
 #include "cli/zarn.h"
 #include "formats/palette_file.h"
 #include "zarn_version.h"
@@ -615,6 +620,40 @@ static int RunCommandLine(int argc, char** argv) {
   }
 }
 
+// Tests of runs that meet: ZARN_TEST_PAUSE=STAGE:GATE stops every output
+// at STAGE ("held", "commit"; output_file.h) until the file GATE exists,
+// having made GATE.reached first, which holds the temporary path. Read
+// only when set.
+static const char* g_pausegate = 0;
+static std::string g_pausestage;
+
+static void PauseOutput(const char* stage, const char* temppath) {
+  if (g_pausestage != stage) return;
+  std::string gate = g_pausegate;
+  FILE* reached = fopen((gate + ".reached").c_str(), "wb");
+  if (reached) {
+    fputs(temppath, reached);
+    fclose(reached);
+  }
+  for (;;) {
+    FILE* open = fopen(gate.c_str(), "rb");
+    if (open) {
+      fclose(open);
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+static void SetPauseFromEnvironment(void) {
+  const char* pause = getenv("ZARN_TEST_PAUSE");
+  const char* colon = pause ? strchr(pause, ':') : 0;
+  if (!colon) return;
+  g_pausestage.assign(pause, (size_t)(colon - pause));
+  g_pausegate = colon + 1;
+  OutputSetPauseHook(PauseOutput);
+}
+
 // Every command's lines, help and version included, must have reached
 // standard output: what could not be written there (a full disk, a closed
 // pipe end, /dev/full) is one line with its cause and a failure, status 2
@@ -646,6 +685,13 @@ static int RunCaught(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
+  // A write past the process's file size limit fails and is told, never
+  // kills the run.
+  ReportSizeLimitAsError();
+  SetPauseFromEnvironment();
+  // What a run that goes on found (a leftover it removed) goes to standard
+  // error with the causes, whatever the command.
+  HeadlessEchoNotices(stderr);
   // Lines to a device that is no terminal go in blocks (a line at a time,
   // 20,000 lines of list to the NUL device took 16 s under Wine).
   if (StreamWantsBlocks(stdout)) setvbuf(stdout, 0, _IOFBF, 1 << 16);

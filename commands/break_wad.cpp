@@ -253,7 +253,9 @@ static CommandResult StartList(BreakRun* run) {
   if (!IsDirectory(run->dirpath) && !MakeFolder(run->dirpath)) {
     return FailOnFile(run, kListFailed, run->dirpath, "the folder cannot be made");
   }
-  if (!OutputOpen(&run->listout, run->listpath, 0, 0) || !(run->list = OutputStream(&run->listout))) {
+  if (!OutputOpen(&run->listout, run->listpath, 0, 0) || !OutputHoldFinal(&run->listout) ||
+      !(run->list = OutputStream(&run->listout))) {
+    OutputAbandon(&run->listout);
     LogMessage(kListFailed);
     ExplainPath(run->listpath, "cannot be created (%s)", OutputProblemText(&run->listout));
     return COMMAND_FAILED;

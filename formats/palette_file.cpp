@@ -39,9 +39,9 @@ int PaletteFromParts(const unsigned char* head, size_t headsize, const unsigned 
   if (!pcx) {
     char text[200];
     snprintf(text, sizeof(text),
-             "not a palette: %llu bytes, neither a multiple of 768 bytes of red, green and blue "
+             "not a palette: %llu %s, neither a multiple of 768 bytes of red, green and blue "
              "nor a PCX or PNG picture with 256 colours",
-             total);
+             total, total == 1 ? "byte" : "bytes");
     *error = text;
     return 0;
   }

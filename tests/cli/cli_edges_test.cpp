@@ -239,6 +239,24 @@ TEST(ZarnEdges, EachSmallerHoleIsOneLineWithItsStatusAndTheDiskAsItShouldBe) {
       {"put: a colour table of 257 entries", [&table257](const TempDir& dir) { EditPicture(dir, "spr.png", "PLTE", table257); },
        {"put", "w.wad", "S/SPR1", "spr.png"}, "", 1,
        std::string("zarn: put: spr.png: ") + kDamagedTable257 + "\n", WadUntouched},
+      {"a count of one: a palette PNG of 1 colour",
+       [](const TempDir& dir) { WriteFileBytes(dir / "one.png", WithChunk(ReadFileBytes(dir / "spr.png"), "PLTE", Bytes(3, 0))); },
+       {"get", "--palette", "one.png", "w.wad", "INFO", "o.lmp"}, "", 1,
+       "zarn: get: one.png: a PNG picture whose colour table has 1 colour, not 256\n",
+       [](const TempDir& dir) { EXPECT_FALSE(FileExists(dir / "o.lmp")); }},
+      {"a count of one: a palette file of 1 byte", [](const TempDir& dir) { WriteFileText(dir / "one.pal", "x"); },
+       {"get", "--palette", "one.pal", "w.wad", "INFO", "o.lmp"}, "", 1,
+       "zarn: get: one.pal: not a palette: 1 byte, neither a multiple of 768 bytes of red, green and "
+       "blue nor a PCX or PNG picture with 256 colours\n",
+       [](const TempDir& dir) { EXPECT_FALSE(FileExists(dir / "o.lmp")); }},
+      {"a count of one: a WAD whose directory of 1 entry lies outside it",
+       [](const TempDir& dir) {
+         Bytes wad = BuildWad({{"INFO", Text("x")}});
+         wad[8] = 0x7F;  // infotableofs far past the end
+         WriteFileBytes(dir / "w.wad", wad);
+       },
+       {"rm", "w.wad", "INFO"}, "", 1,
+       "zarn: rm: w.wad: the header's directory of 1 entry at offset 127 lies outside the file of 29 bytes\n", 0},
   };
   for (const EdgeCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -177,7 +177,8 @@ static const CliCommand kCommands[] = {
      "nested section's into a folder inside. originals/ keeps the picture\n"
      "lumps' own bytes in the same folders and palette.pal the palette, which\n"
      "the manifest names with the WAD's signature, so that build needs\n"
-     "nothing but DIR.\n"
+     "nothing but DIR. DIR is written as DIR.zarn-part and takes its name\n"
+     "only when whole; a link at DIR is refused.\n"
      "  --format png      8-bit indexed PNG pictures (the default)\n"
      "  --format pcx      PCX pictures, colour index 1 transparent\n"},
     {"build", KIND_BUILD, 0, TAKES_PALETTE | TAKES_PWAD,

@@ -305,6 +305,12 @@ static CommandResult WriteLumpFile(BreakRun* run, int i) {
   // fast where a delete that finds nothing is slow (Wine).
   if (exists || IsLinkPath(lumpfilename)) DeletePath(lumpfilename);
   run->lump = OpenStream(lumpfilename, "w+b");
+  // A lump file that is the list under another name (a link to it, under
+  // Wine) cannot be replaced while the list is held: the hold goes.
+  if (!run->lump && OutputReleaseHold(&run->listout)) {
+    DeletePath(lumpfilename);
+    run->lump = OpenStream(lumpfilename, "w+b");
+  }
   if (!run->lump) return FailOnCreate(run, kLumpFailed, lumpfilename);
   run->written.lumpfiles.push_back(lumpfile);
   int copied = CopyLumpBytes(run->wad, run->lump, entry->size, run->block, LUMP_BLOCK_SIZE, 1);

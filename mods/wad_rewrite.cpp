@@ -199,9 +199,17 @@ static std::string OutputCause(const OutputFile& out) {
 }
 
 // A WAD rewritten in place (put, rm, merge onto one of its inputs) is
-// replaced only if it is still the file that was read.
+// replaced only if it is still the file that was read, as it was when its
+// directory was read.
 static void GuardSourceAtOutput(NewWad* wad, OutputFile* out) {
   if (!out->hasfinal) return;
+  for (size_t i = 0; i < wad->entries.lists.size(); i++) {
+    const EntryList* list = wad->entries.lists[i];
+    if (list->marked && SameFileId(&list->mark.id, &out->finalmark.id)) {
+      OutputGuardMark(out, &list->mark);
+      return;
+    }
+  }
   for (size_t i = 0; i < wad->sources.size(); i++) {
     FileMark mark;
     if (wad->sources[i] >= 0 && HandleFileMark(wad->sources[i], &mark) &&

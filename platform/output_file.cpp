@@ -140,6 +140,17 @@ int OutputGuard(OutputFile* out, int fd) {
   return out->guarded || fd < 0;
 }
 
+void OutputGuardMark(OutputFile* out, const FileMark* mark) {
+  out->guardmark = *mark;
+  out->guarded = 1;
+}
+
+int OutputReleaseHold(OutputFile* out) {
+  int held = out->hold != 0;
+  ReleaseHold(&out->hold);
+  return held;
+}
+
 int OutputHoldFinal(OutputFile* out) {
   if (out->problem != OUTPUT_OK) return 0;
   if (out->hold) return 1;

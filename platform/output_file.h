@@ -107,12 +107,18 @@ int OutputOpen(OutputFile* out, const char* path, const char* const* inputs, siz
 // it as soon as the file is read (fd -1: nothing is guarded). 1, or 0 when
 // the file cannot be looked at (nothing is guarded then).
 int OutputGuard(OutputFile* out, int fd);
+// The same with a mark taken when the file was opened (HandleFileMark).
+void OutputGuardMark(OutputFile* out, const FileMark* mark);
 // On Windows, opens what stands at the final path with delete access and
 // holds it until the move, so that a file another program holds open fails
 // here (OUTPUT_HELD), at the caller's open step, before anything is
 // written, and not at the move. Natively nothing (1). 1, or 0 with the
 // problem kept; the commit or the abandon lets it go.
 int OutputHoldFinal(OutputFile* out);
+// Lets the hold go before the move: 1 when one was held. Under Wine a file
+// held so cannot be replaced under another of its names (a link to it),
+// which a run that writes such a name itself then retries.
+int OutputReleaseHold(OutputFile* out);
 
 // Test hook: called at each stage of an output, with its temporary path
 // ("create": the inputs are read and the temporary file is about to be

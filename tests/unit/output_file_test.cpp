@@ -1,5 +1,7 @@
 // The one writing helper: whole outputs or the old file, never a part.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -298,4 +300,35 @@ TEST(OutputFolder, AppearsWholeOrNotAtAll) {
   OutputFolder linked;
   EXPECT_FALSE(OutputFolderOpen(&linked, (dir / "linked").c_str()));
   EXPECT_EQ(linked.problem, OUTPUT_NOT_A_FOLDER);
+}
+
+// Where not even NAME.zarn-part fits (a folder path near the platform's
+// limit), a short temporary name in the same folder is used, and two
+// outputs there are told apart: both are written at once.
+TEST(OutputFile, AFolderNearThePathLimitGetsShortTemporaryNames) {
+  TempDir dir;
+  std::string folder = dir.path();
+  size_t limit = (size_t)PathLengthLimit();
+  // Folders until the names inside have 10 bytes of room.
+  while (folder.size() + 1 + 10 < limit) {
+    size_t part = std::min<size_t>(200, limit - 10 - folder.size() - 2);
+    folder += "/" + std::string(part, 'd');
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0) << folder.size();
+  }
+  ASSERT_EQ(folder.size() + 1 + 10, limit);
+  std::string a = folder + "/first.wad", b = folder + "/other.wad";
+  OutputFile one, two;
+  ASSERT_TRUE(OutputOpen(&one, a.c_str(), 0, 0)) << OutputProblemText(&one);
+  ASSERT_TRUE(OutputOpen(&two, b.c_str(), 0, 0)) << OutputProblemText(&two);
+  std::string tempone = one.temppath, temptwo = two.temppath;
+  EXPECT_EQ(tempone.rfind(folder + "/~zp", 0), 0u) << tempone;
+  EXPECT_EQ(tempone.size(), limit);
+  EXPECT_NE(tempone, temptwo);
+  ASSERT_TRUE(OutputWrite(&one, "1", 1));
+  ASSERT_TRUE(OutputWrite(&two, "2", 1));
+  ASSERT_TRUE(OutputCommit(&one));
+  ASSERT_TRUE(OutputCommit(&two));
+  EXPECT_EQ(ReadFileText(a), "1");
+  EXPECT_EQ(ReadFileText(b), "2");
+  EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"first.wad", "other.wad"}));
 }

@@ -182,14 +182,11 @@ TEST_F(WadE2e, ADamagedWadAndABadNameAreRefused) {
 // Under Wine a Unix link in WadRes looks like the file it leads to and a
 // dangling one like nothing, and deleting a link deletes its target. The
 // break replaces each link itself: the file outside stays as it was, and
-// none is made where a dangling link points. The list's link leads to a
-// file of its own: the list is held from its open step to its move, and
-// under Wine no other name of a file held open can be replaced.
+// none is made where a dangling link points.
 TEST_F(WadE2e, ALinkInWadResIsReplacedNeverWrittenThrough) {
   std::string dir = Folder("links");
   std::string outside = Folder("links-outside");
   ASSERT_TRUE(e2e::WriteFileText(outside + "\\precious", "theirs"));
-  ASSERT_TRUE(e2e::WriteFileText(outside + "\\listed", "theirs too"));
   std::vector<TestLump> lumps = {{"DATA", Pattern(5, 1)}, {"MORE", Pattern(7, 2)}};
   std::string wad = dir + "\\game.wad";
   ASSERT_TRUE(e2e::WriteFileBytes(wad, BuildWad(lumps)));
@@ -197,14 +194,13 @@ TEST_F(WadE2e, ALinkInWadResIsReplacedNeverWrittenThrough) {
   ASSERT_TRUE(e2e::MakeFolder(dir + "\\WadRes"));
   ASSERT_TRUE(e2e::MakeUnixLink(outside + "\\precious", wadres + "DATA.ZLF"));
   ASSERT_TRUE(e2e::MakeUnixLink(outside + "\\made", wadres + "MORE.ZLF"));
-  ASSERT_TRUE(e2e::MakeUnixLink(outside + "\\listed", wadres + "game.lst"));
+  ASSERT_TRUE(e2e::MakeUnixLink(outside + "\\precious", wadres + "game.lst"));
   ASSERT_EQ(e2e::ReadFileBytes(wadres + "DATA.ZLF"), Text("theirs"));  // the link is there
 
   RunCommand(IDM_BREAK_WAD, kBreakTitle, wad);
   Lines breaklog = {"Splitting '" + wad + "'", "Writing Zarn Lump Files ...", "2 files extracted"};
   EXPECT_EQ(LogAfter(breaklog), WithPrompt(breaklog));
   EXPECT_EQ(e2e::ReadFileBytes(outside + "\\precious"), Text("theirs"));
-  EXPECT_EQ(e2e::ReadFileBytes(outside + "\\listed"), Text("theirs too"));
   EXPECT_FALSE(e2e::FileExists(outside + "\\made"));
   EXPECT_EQ(e2e::ReadFileBytes(wadres + "DATA.ZLF"), lumps[0].data);
   EXPECT_EQ(e2e::ReadFileBytes(wadres + "MORE.ZLF"), lumps[1].data);

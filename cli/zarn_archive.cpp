@@ -8,15 +8,11 @@
 
 #include "platform/fileio.h"
 #include "platform/palette.h"
+#include "platform/text.h"
 #include "wadfolder/wadfolder.h"
 #include "lumps/palette_lump.h"
 #include "cli/zarn.h"
 #include "formats/palette_file.h"
-
-// "1 sprite", "2 sprites": a count that agrees with its number.
-static std::string Count(long count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
 
 static int PrintFailure(const char* what, const char* where, const ArchiveReport& report) {
   if (report.error.line > 0) {
@@ -65,7 +61,7 @@ void HintPaletteLump(const char* wadpath) {
   PrintLine(stderr,
             "zarn: hint: %s holds lump %s of %s; the built-in palette is used, --palette-lump %s "
             "would use it",
-            wadpath, name.c_str(), Count(palettes, "palette", "palettes").c_str(), name.c_str());
+            wadpath, name.c_str(), CountWords(palettes, "palette", "palettes").c_str(), name.c_str());
 }
 
 int RunExtract(const CliOptions* options) {
@@ -88,21 +84,21 @@ int RunExtract(const CliOptions* options) {
   }
   const ArchiveCounts& c = report.counts;
   PrintLine(stdout, "%s extracted into %s: %s, %s, %ld raw, %ld empty",
-            Count(c.lumps, "lump", "lumps").c_str(), paths[1], Count(c.walls, "wall", "walls").c_str(),
-            Count(c.sprites, "sprite", "sprites").c_str(), c.raws, c.empties);
+            CountWords(c.lumps, "lump", "lumps").c_str(), paths[1], CountWords(c.walls, "wall", "walls").c_str(),
+            CountWords(c.sprites, "sprite", "sprites").c_str(), c.raws, c.empties);
   return EXIT_OK;
 }
 
 // "S/A.png (12), W/B.png (1) and 3 more pictures": the first pictures
 // mapped to the nearest colours with their pixel counts, then how many more.
 static std::string NearestNamed(const NearestPictures& nearest) {
-  std::string text = nearest.pictures == 1 ? "" : Count(nearest.pictures, "picture", "pictures") + ": ";
+  std::string text = nearest.pictures == 1 ? "" : CountWords(nearest.pictures, "picture", "pictures") + ": ";
   for (size_t i = 0; i < nearest.named.size(); i++) {
     if (i > 0) text += ", ";
     text += nearest.named[i].first + " (" + std::to_string(nearest.named[i].second) + ")";
   }
   long more = nearest.pictures - (long)nearest.named.size();
-  if (more > 0) text += " and " + Count(more, "more picture", "more pictures");
+  if (more > 0) text += " and " + CountWords(more, "more picture", "more pictures");
   return text;
 }
 
@@ -126,13 +122,13 @@ int RunBuild(const CliOptions* options) {
   }
   const ArchiveCounts& c = report.counts;
   PrintLine(stdout, "%s built with %s: %s, %s, %ld raw, %ld empty", paths[1],
-            Count(c.lumps, "lump", "lumps").c_str(), Count(c.walls, "wall", "walls").c_str(),
-            Count(c.sprites, "sprite", "sprites").c_str(), c.raws, c.empties);
+            CountWords(c.lumps, "lump", "lumps").c_str(), CountWords(c.walls, "wall", "walls").c_str(),
+            CountWords(c.sprites, "sprite", "sprites").c_str(), c.raws, c.empties);
   PrintLine(stdout, "%s as extracted, %ld encoded anew",
-            Count(c.keptpictures, "picture", "pictures").c_str(), c.encodedpictures);
+            CountWords(c.keptpictures, "picture", "pictures").c_str(), c.encodedpictures);
   if (c.nearestpixels > 0) {
     PrintLine(stdout, "%s had no exact colour in the palette and took the nearest, in %s",
-              Count(c.nearestpixels, "pixel", "pixels").c_str(), NearestNamed(report.nearest).c_str());
+              CountWords(c.nearestpixels, "pixel", "pixels").c_str(), NearestNamed(report.nearest).c_str());
   }
   return EXIT_OK;
 }

@@ -15,6 +15,8 @@
 #             names of their own
 #   gallery:  the page of a 3,000-lump WAD: its weight beside the WAD's
 #             picture lumps, Chromium's load time beside the goal of 2 s
+#   writes:   put, make and extract, flushed before their outputs are
+#             moved into place, beside cp, cat and cp -r followed by sync
 #   bounds:   peak memory and time of list, gallery, extract and build on a
 #             million entries (and of diff, diff --patch, merge, get, put
 #             and rm on them), a lump of 1.5 GiB (extract and build on 64
@@ -52,6 +54,7 @@ if [ "${1:-}" != "--report" ]; then
   rm -rf "$archivework"
   run gallery tools/bench-gallery.sh
   run bounds tools/bench-bounds.sh
+  run writes tools/bench-writes.sh
 fi
 
 rows=$out/rows.txt
@@ -193,6 +196,14 @@ awk -F' [|] ' '
     }
   }
 ' "$out/bounds.txt" >>"$rows"
+
+# Writes: "writes: WHAT | S s | REFERENCE | R s".
+awk -F' [|] ' '
+  /^writes: / {
+    what = $1; sub(/^writes: /, "", what)
+    printf "zarn %s, flushed, native\t%s\t%s %s\t%.2fx\n", what, $2, $3, $4, ($4 + 0 > 0 ? ($2 + 0) / ($4 + 0) : 0)
+  }
+' "$out/writes.txt" >>"$rows"
 
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)
 echo

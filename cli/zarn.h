@@ -33,6 +33,7 @@ typedef struct CliOptions {
   const char* patch;       // diff --patch FILE
   int wall;                // put --wall
   int section;             // rm --section
+  int replace;             // extract --replace: DIR may be an earlier extract
   int haskey;              // --key R,G,B (build, put): key holds the colour
   unsigned char key[3];
   char** files;            // the path arguments, in order

@@ -17,6 +17,8 @@
 #             picture lumps, Chromium's load time beside the goal of 2 s
 #   writes:   put, make and extract, flushed before their outputs are
 #             moved into place, beside cp, cat and cp -r followed by sync
+#   text diff: zarn diff of a 20 MB text lump changed in a few lines, in
+#             every line, and of 5,000,000 equal lines: time and peak memory
 #   bounds:   peak memory and time of list, gallery, extract and build on a
 #             million entries (and of diff, diff --patch, merge, get, put
 #             and rm on them), a lump of 1.5 GiB (extract and build on 64
@@ -55,6 +57,7 @@ if [ "${1:-}" != "--report" ]; then
   run gallery tools/bench-gallery.sh
   run bounds tools/bench-bounds.sh
   run writes tools/bench-writes.sh
+  run text-diff tools/bench-text-diff.sh
 fi
 
 rows=$out/rows.txt
@@ -204,6 +207,11 @@ awk -F' [|] ' '
     printf "zarn %s, flushed, native\t%s\t%s %s\t%.2fx\n", what, $2, $3, $4, ($4 + 0 > 0 ? ($2 + 0) / ($4 + 0) : 0)
   }
 ' "$out/writes.txt" >>"$rows"
+# Text diff: "run: WHAT | S s | M MiB | cat C s".
+awk -F' [|] ' '
+  /^run: / { what = $1; sub(/^run: /, "", what)
+    printf "zarn %s, native\t%.2f s, %.1f MiB\tcat of both WADs %.2f s\t%.0fx\n", what, $2 + 0, $3 + 0, substr($4, 5) + 0, ($2 + 0) / (substr($4, 5) + 0.005) }
+' "$out/text-diff.txt" >>"$rows"
 
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)
 echo

@@ -166,10 +166,13 @@ static int PictureAsSummed(BuildRun* run, const ManifestEntry& entry, PictureSum
   std::string path = run->dir + "/" + entry.file;
   FileStamp now;
   int stamped = PathFileStamp(path.c_str(), &now);
+  // The very file extract wrote, unchanged: not read, so not looked at
+  // further either.
   if (stamped && StampStillHolds(*sum, now, run->sumwritten)) return 1;
   std::vector<unsigned char> picture;
   std::string ignored;
-  if (!ReadWholeFile(path, MAX_PICTURE_FILE, &picture, &ignored) ||
+  if (!FolderFileProblem(run, entry.file).empty() ||
+      !ReadWholeFile(path, MAX_PICTURE_FILE, &picture, &ignored) ||
       ContentDigest(picture.data(), picture.size()) != sum->picturedigest) {
     return 0;
   }
@@ -337,11 +340,14 @@ static void CountPicture(BuildRun* run, const ManifestEntry& entry, const Pictur
 static int AddPicture(BuildRun* run, const ManifestEntry& entry, size_t entries) {
   PictureMapping mapping;
   memset(&mapping, 0, sizeof(mapping));
-  std::string error = FolderFileProblem(run, entry.file);
-  if (!error.empty()) return Fail(run, entry.line, entry.file + ": " + error);
   std::vector<unsigned char> lump;
   int kept = UnchangedPicture(run, entry, &lump);
-  if (!kept && !DecodedPictureLump(run, entry, &mapping, &lump, &kept)) return 0;
+  if (!kept) {
+    // A picture to be read is a plain file of the folder.
+    std::string error = FolderFileProblem(run, entry.file);
+    if (!error.empty()) return Fail(run, entry.line, entry.file + ": " + error);
+    if (!DecodedPictureLump(run, entry, &mapping, &lump, &kept)) return 0;
+  }
   if (!Fits(run, entries, (long long)lump.size())) {
     return Fail(run, entry.line, entry.file + ": the WAD would pass 2 GiB with this lump");
   }

@@ -58,7 +58,8 @@ enum OptionGroup {
   TAKES_DIFF = 64,      // -q, --html FILE, --patch FILE, --text-lines N
   TAKES_WALL = 128,     // --wall
   TAKES_SECTION = 256,  // --section
-  TAKES_KEY = 512       // --key R,G,B
+  TAKES_KEY = 512,      // --key R,G,B
+  TAKES_REPLACE = 1024  // --replace
 };
 
 // How many paths follow the options, and what is said when the count is
@@ -89,7 +90,7 @@ static const PathRule kFiles = {1, -1, "no file given", 0};
 enum OptionId {
   OPT_ORIGSIZE, OPT_LEFTOFFSET, OPT_TOPOFFSET, OPT_CANCEL, OPT_YES, OPT_NO, OPT_PALETTE, OPT_FORMAT,
   OPT_PALETTE_LUMP, OPT_PWAD, OPT_QUIET, OPT_HTML, OPT_PATCH, OPT_WALL, OPT_SECTION,
-  OPT_TEXT_LINES, OPT_KEY
+  OPT_TEXT_LINES, OPT_KEY, OPT_REPLACE
 };
 typedef struct CliOption {
   const char* name;
@@ -107,7 +108,7 @@ static const CliOption kOptions[] = {
     {"--html", OPT_HTML, TAKES_DIFF, 1},             {"--patch", OPT_PATCH, TAKES_DIFF, 1},
     {"--wall", OPT_WALL, TAKES_WALL, 0},             {"--section", OPT_SECTION, TAKES_SECTION, 0},
     {"--text-lines", OPT_TEXT_LINES, TAKES_DIFF, 1},
-    {"--key", OPT_KEY, TAKES_KEY, 1},
+    {"--key", OPT_KEY, TAKES_KEY, 1},                {"--replace", OPT_REPLACE, TAKES_REPLACE, 0},
 };
 
 static const char kConversionOptions[] =
@@ -175,9 +176,9 @@ static const CliCommand kCommands[] = {
      "W x H gives 2W+2 x 2H+2 and a wall 130 x 130. LUMP is an index (a\n"
      "number) or a name (the first entry of that name, letter case ignored).\n"
      "A lump the viewer does not draw writes nothing and says why.\n"},
-    {"extract", KIND_EXTRACT, 0, TAKES_FORMAT | TAKES_PALETTE | TAKES_PALETTE_LUMP,
+    {"extract", KIND_EXTRACT, 0, TAKES_FORMAT | TAKES_PALETTE | TAKES_PALETTE_LUMP | TAKES_REPLACE,
      {2, 2, "two paths are needed", "one path too many:"},
-     "extract [--format png|pcx] [--palette FILE|--palette-lump NAME] WAD DIR",
+     "extract [--replace] [--format png|pcx] [--palette FILE|--palette-lump NAME] WAD DIR",
      "Makes the folder DIR (it must not exist, or be empty) holding the WAD's\n"
      "lumps: manifest.txt, one line per directory entry in WAD order; each wall\n"
      "(4096 bytes) as a 64 x 64 picture, upright as the viewer draws it; each\n"
@@ -190,7 +191,10 @@ static const CliCommand kCommands[] = {
      "nothing but DIR. DIR is written as DIR.zarn-part and takes its name\n"
      "only when whole; a link at DIR is refused.\n"
      "  --format png      8-bit indexed PNG pictures (the default)\n"
-     "  --format pcx      PCX pictures, colour index 1 transparent\n"},
+     "  --format pcx      PCX pictures, colour index 1 transparent\n"
+     "  --replace         DIR may be an earlier extract (it holds manifest.txt):\n"
+     "                    the new folder, once whole, takes its place and the\n"
+     "                    old one is removed; until then it stays as it was\n"},
     {"build", KIND_BUILD, 0, TAKES_PALETTE | TAKES_PWAD | TAKES_KEY,
      {2, 2, "two paths are needed", "one path too many:"},
      "build [--palette FILE] [--pwad] [--key R,G,B] DIR OUT.wad",
@@ -469,6 +473,7 @@ static int TakeOption(const CliCommand* command, const CliOption* option, const 
     }
     case OPT_WALL: options->wall = 1; break;
     case OPT_SECTION: options->section = 1; break;
+    case OPT_REPLACE: options->replace = 1; break;
     case OPT_KEY:
       if (!ParseKeyColour(value, options->key)) {
         return UsageError(command, "--key takes R,G,B, three numbers from 0 to 255, not", value);
@@ -671,7 +676,7 @@ static int RunCommandLine(int argc, char** argv) {
 }
 
 // Tests of runs that meet: ZARN_TEST_PAUSE=STAGE:GATE stops every output
-// at STAGE ("held", "commit"; output_file.h) until the file GATE exists,
+// at STAGE ("held", "commit", "aside", "swapped"; output_file.h) until the file GATE exists,
 // having made GATE.reached first, which holds the temporary path. Read
 // only when set.
 static const char* g_pausegate = 0;

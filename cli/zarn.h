@@ -34,6 +34,7 @@ typedef struct CliOptions {
   long textlines;          // diff --text-lines N, -1 when not given
   int wall;                // put --wall
   int section;             // rm --section
+  int replace;             // extract --replace: DIR may be an earlier extract
   int haskey;              // --key R,G,B (build, put): key holds the colour
   unsigned char key[3];
   char** files;            // the path arguments, in order

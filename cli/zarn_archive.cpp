@@ -76,7 +76,7 @@ int RunExtract(const CliOptions* options) {
   if (chosen < 0) return EXIT_FAILED;
   if (chosen == 0) HintPaletteLump(paths[0]);
   ArchiveReport report;
-  if (!ExtractWad(paths[0], paths[1], options->format, palette, &report)) {
+  if (!ExtractWad(paths[0], paths[1], options->format, palette, &report, options->replace)) {
     return PrintFailure("extract", paths[1], report);
   }
   for (size_t i = 0; i < report.warnings.size(); i++) {

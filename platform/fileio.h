@@ -250,6 +250,10 @@ int FlushTree(const char* path);
 // from moved to to, where nothing or an empty folder stands; then the move
 // is flushed. 1 when moved, else errno says why (*lockfd is -1 either way).
 int MoveHeldFolder(int* lockfd, const char* from, const char* to);
+// Moves the folder from to to, where nothing may stand (a folder there,
+// even an empty one, refuses: EEXIST or ENOTEMPTY), and flushes the move.
+// 1 when moved, else 0 with errno.
+int MoveFolder(const char* from, const char* to);
 // Flushes the folder that holds path, so that a move into it is on the
 // disk (natively; Windows flushes by the move itself). 1, or 0 with errno.
 int FlushFolderOf(const char* path);

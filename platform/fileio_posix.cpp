@@ -555,6 +555,22 @@ int FlushFolderOf(const char* path) {
   return ToNative(path, &p) && FlushNativeFolderOf(p.text);
 }
 
+int MoveFolder(const char* from, const char* to) {
+  NativePath pf, pt;
+  struct stat st;
+  if (!ToNative(from, &pf) || !ToNative(to, &pt)) return 0;
+  DropClosingSeparators(&pf);
+  DropClosingSeparators(&pt);
+  // rename would replace an empty folder at to: anything there stays.
+  if (lstat(pt.text, &st) == 0) {
+    errno = EEXIST;
+    return 0;
+  }
+  if (rename(pf.text, pt.text) != 0) return 0;
+  FlushNativeFolderOf(pt.text);
+  return 1;
+}
+
 int RenameHeldFile(int fd, const char* from, const char* to) {
   (void)fd;
   NativePath pf, pt;

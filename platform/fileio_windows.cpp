@@ -833,6 +833,17 @@ int FlushFolderOf(const char* path) {
   return 1;
 }
 
+int MoveFolder(const char* from, const char* to) {
+  NativePath pf, pt;
+  if (!ToNative(from, &pf) || !ToNative(to, &pt)) return 0;
+  DropClosingSeparators(&pf);
+  DropClosingSeparators(&pt);
+  // Without MOVEFILE_REPLACE_EXISTING anything at to refuses.
+  if (MoveFileExA(pf.text, pt.text, MOVEFILE_WRITE_THROUGH) != 0) return 1;
+  errno = ErrnoOfLastError();
+  return 0;
+}
+
 void ReportSizeLimitAsError(void) {}
 
 int FileSizeLimitSet(void) { return 0; }

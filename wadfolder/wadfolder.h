@@ -52,10 +52,14 @@ typedef struct ArchiveReport {
 // into a folder named after the section (S/ for S_START ... S_END, nested
 // sections in nested folders, sections found as wad_entries.h finds them),
 // their originals into the same folders under originals/. palette: 768
-// bytes. Gives 1, or 0 with report->error set, having removed whatever it
-// wrote, its folders too.
+// bytes. With replace 1, dirpath may also be an earlier extract (a folder
+// holding manifest.txt), which the new folder replaces whole once it is
+// complete (platform/output_file.h's OutputFolderOpenReplacing); any other
+// folder that is not empty is refused all the same. Gives 1, or 0 with
+// report->error set, having removed whatever it wrote, its folders too,
+// and left an earlier extract as it was.
 int ExtractWad(const char* wadpath, const char* dirpath, PictureFormat format,
-               const unsigned char* palette, ArchiveReport* report);
+               const unsigned char* palette, ArchiveReport* report, int replace = 0);
 
 // Makes outpath from the manifest of dirpath, in its order, laid out as
 // MakeWad lays one out, with the identification the manifest gives (IWAD

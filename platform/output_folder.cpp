@@ -43,7 +43,7 @@ static void TellFolder(const char* path, const char* what) {
 // Run while the temporary folder is held, so that no live run is between
 // its renames.
 static int RepairAside(OutputFolder* out) {
-  if (KindAtPath(out->asidepath) != PATH_FOLDER) return 1;
+  if (!out->asidepath[0] || KindAtPath(out->asidepath) != PATH_FOLDER) return 1;
   if (KindAtPath(out->path) == PATH_NOTHING) {
     if (!MoveFolder(out->asidepath, out->path)) return FailFolder(out, OUTPUT_CANNOT_MOVE, errno);
     TellFolder(out->path, "put back from where a run that was stopped had moved it aside");
@@ -69,13 +69,19 @@ static int OpenFolder(OutputFolder* out, const char* path, int replace) {
   if (len >= sizeof(out->path)) return FailFolder(out, OUTPUT_TOO_LONG, ENAMETOOLONG);
   memcpy(out->path, path, len);
   out->path[len] = '\0';
-  int n = snprintf(out->asidepath, sizeof(out->asidepath), "%s.zarn-old", out->path);
-  if (!NameTempPath(out->path, out->temppath, sizeof(out->temppath)) || n < 0 ||
-      (size_t)n >= sizeof(out->asidepath) || n > PathLengthLimit()) {
+  if (!NameTempPath(out->path, out->temppath, sizeof(out->temppath))) {
     return FailFolder(out, OUTPUT_TOO_LONG, ENAMETOOLONG);
   }
+  // Where PATH.zarn-old does not fit, no run can have left it, and only a
+  // replacing run needs it.
+  int n = snprintf(out->asidepath, sizeof(out->asidepath), "%s.zarn-old", out->path);
+  if (n < 0 || (size_t)n >= sizeof(out->asidepath) || n > PathLengthLimit()) {
+    out->asidepath[0] = '\0';
+    if (replace) return FailFolder(out, OUTPUT_TOO_LONG, ENAMETOOLONG);
+  }
   // A folder left aside is put right first, and the path looked at after.
-  if (KindAtPath(out->asidepath) != PATH_FOLDER && !CheckFinalFolder(out)) return 0;
+  int aside = out->asidepath[0] && KindAtPath(out->asidepath) == PATH_FOLDER;
+  if (!aside && !CheckFinalFolder(out)) return 0;
   out->lockfd = MakeHeldFolder(out->temppath, &out->leftover);
   if (out->lockfd < 0) return FailFolder(out, errno == EBUSY ? OUTPUT_BUSY : OUTPUT_CANNOT_CREATE, errno);
   out->created = 1;

@@ -40,6 +40,7 @@ typedef struct WadDifference {
   LumpLook beforelook;
   LumpLook afterlook;
   std::string address;  // of the entry the line names: B's, or A's for a removed one
+  std::string beforeaddress;  // a move to another section: A's address; else empty
 } WadDifference;
 
 // What became of an entry, in WadComparison's flags.
@@ -48,8 +49,16 @@ enum EntryFate {
   ENTRY_IN_PLACE = 2,  // B: paired and among the pairs that keep their order
   ENTRY_CHANGED = 4,   // B: paired, other bytes or another name
   ENTRY_MARKER = 8,    // B: a section marker
-  ENTRY_TAKEN = 16     // B: in the patch
+  ENTRY_TAKEN = 16,    // B: in the patch
+  ENTRY_ACROSS = 32    // both: a move to another place, paired by name and bytes
 };
+
+// The address in A of an entry that moved to another section, in
+// WadComparison::acrosstext up to end.
+typedef struct AcrossAddress {
+  int32_t before;
+  size_t end;
+} AcrossAddress;
 
 typedef struct WadComparison {
   std::string apath, bpath;
@@ -59,7 +68,10 @@ typedef struct WadComparison {
   std::vector<int32_t> partner;      // for each entry of B, its partner in A or -1
   std::vector<unsigned char> aflags, bflags;      // EntryFate for each entry
   std::vector<int32_t> aoccurrence, boccurrence;  // as addresses count them, once asked for
+  std::vector<AcrossAddress> across;  // sorted by before, once asked for
+  std::string acrosstext;
   long added, removed, changed, moved;
+  long markerschanged;  // markers among the changed
   int signaturechanged;
 } WadComparison;
 
@@ -99,7 +111,8 @@ int NextDifference(WadComparison* comparison, DifferenceWalk* walk, WadDifferenc
 
 // One difference as a line: "added S/BALLA0: 1056 bytes, sprite 32 x 32,
 // offsets 16, 32", "removed ...", "changed ...: 1056 -> 1290 bytes, ...",
-// "moved ...: entry 4 -> 9", "changed signature: IWAD -> PWAD".
+// "moved ...: entry 4 -> 9" (to another section: "moved S/MOVER ->
+// P/MOVER: entry 1 -> 3"), "changed signature: IWAD -> PWAD".
 std::string DifferenceLine(const WadComparison& comparison, const WadDifference& difference);
 // "2 added, 1 removed, 1 changed, 0 moved" with the entry counts, or
 // "no differences: N entries".

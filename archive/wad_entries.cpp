@@ -28,6 +28,11 @@ void FoldName(const LumpName& name, unsigned char folded[8]) {
   for (size_t i = 0; i < length; i++) folded[i] = FoldByte(name.bytes[i]);
 }
 
+int SameShownName(const LumpName& a, const LumpName& b) {
+  size_t length = LumpNameLength(&a);
+  return length == LumpNameLength(&b) && memcmp(a.bytes, b.bytes, length) == 0;
+}
+
 // X of X_START or X_END (X not empty), or MARKER_NONE.
 static int MarkerOf(const std::string& folded, std::string* x) {
   static const char* const kEnds[] = {"_start", "_end"};

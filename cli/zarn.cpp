@@ -50,7 +50,8 @@ enum OptionGroup {
   TAKES_PWAD = 32,      // --pwad
   TAKES_DIFF = 64,      // -q, --html FILE, --patch FILE
   TAKES_WALL = 128,     // --wall
-  TAKES_SECTION = 256   // --section
+  TAKES_SECTION = 256,  // --section
+  TAKES_STRICT = 512    // --strict
 };
 
 // How many paths follow the options, and what is said when the count is
@@ -80,7 +81,8 @@ static const PathRule kFiles = {1, -1, "no file given", 0};
 // follows ("--name VALUE" or "--name=VALUE").
 enum OptionId {
   OPT_ORIGSIZE, OPT_LEFTOFFSET, OPT_TOPOFFSET, OPT_CANCEL, OPT_YES, OPT_NO, OPT_PALETTE, OPT_FORMAT,
-  OPT_PALETTE_LUMP, OPT_PWAD, OPT_QUIET, OPT_HTML, OPT_PATCH, OPT_WALL, OPT_SECTION
+  OPT_PALETTE_LUMP, OPT_PWAD, OPT_QUIET, OPT_HTML, OPT_PATCH, OPT_WALL, OPT_SECTION,
+  OPT_STRICT
 };
 typedef struct CliOption {
   const char* name;
@@ -97,6 +99,7 @@ static const CliOption kOptions[] = {
     {"-q", OPT_QUIET, TAKES_DIFF, 0},                {"--quiet", OPT_QUIET, TAKES_DIFF, 0},
     {"--html", OPT_HTML, TAKES_DIFF, 1},             {"--patch", OPT_PATCH, TAKES_DIFF, 1},
     {"--wall", OPT_WALL, TAKES_WALL, 0},             {"--section", OPT_SECTION, TAKES_SECTION, 0},
+    {"--strict", OPT_STRICT, TAKES_STRICT, 0},
 };
 
 static const char kConversionOptions[] =
@@ -219,16 +222,23 @@ static const CliCommand kCommands[] = {
      "Exit status 0 when the WADs hold the same entries in the same order, 1\n"
      "when they differ, 2 on trouble, as cmp does. --palette-lump takes the\n"
      "lump of B.wad.\n"},
-    {"merge", KIND_MERGE, 0, 0,
+    {"merge", KIND_MERGE, 0, TAKES_STRICT,
      {3, -1, "merge takes a base WAD, one patch WAD or more and the new WAD's path", 0},
-     "merge BASE.wad PATCH.wad... OUT.wad",
+     "merge [--strict] BASE.wad PATCH.wad... OUT.wad",
      "Applies the patches to the base in order and writes OUT.wad, which may\n"
      "be none of them. Entries pair as diff pairs them: a patch entry replaces\n"
-     "its partner, or is added at the end of its section; a section the base\n"
+     "its partner, or is added at the end of its section; the second section\n"
+     "of a name in a patch stands for the base's second; a section the base\n"
      "lacks is added at the end of its parent section, or of the WAD; an entry\n"
      "outside sections is added at the end. Section markers are never\n"
      "replaced, and OUT.wad keeps the base's signature. A patch whose sections\n"
-     "do not close is refused.\n"},
+     "do not close is refused. An entry that a patch gives after an earlier\n"
+     "one gave it is named on standard error, the later patch winning. The\n"
+     "summary counts the entries of OUT.wad that came from a patch, each\n"
+     "once: replaced (other bytes or another name than the base's), added,\n"
+     "and already the same.\n"
+     "  --strict          refuse, writing nothing, when a patch gives an entry\n"
+     "                    that an earlier one gave\n"},
     {"get", KIND_GET, 0, TAKES_PALETTE | TAKES_PALETTE_LUMP,
      {3, 3, "get takes a WAD, a lump and an output path", 0},
      "get [--palette FILE|--palette-lump NAME] WAD LUMP OUT",
@@ -422,6 +432,7 @@ static int TakeOption(const CliCommand* command, const CliOption* option, const 
     case OPT_PATCH: options->patch = value; break;
     case OPT_WALL: options->wall = 1; break;
     case OPT_SECTION: options->section = 1; break;
+    case OPT_STRICT: options->strict = 1; break;
     case OPT_YES:
     case OPT_NO: {
       OverwriteMode mode = option->id == OPT_YES ? OVERWRITE_YES : OVERWRITE_NO;

@@ -6,6 +6,8 @@
 
 #include <stdio.h>
 
+#include <string>
+
 #include "app/commands.h"
 #include "archive/picture_lump.h"
 
@@ -31,6 +33,7 @@ typedef struct CliOptions {
   const char* patch;       // diff --patch FILE
   int wall;                // put --wall
   int section;             // rm --section
+  int strict;              // merge --strict
   char** files;            // the path arguments, in order
   int filecount;
 } CliOptions;
@@ -45,6 +48,9 @@ void PrintLine(FILE* out, const char* format, ...)
     __attribute__((format(printf, 2, 3)))
 #endif
     ;
+// The same for a line of any length (a deep section's address is long):
+// the text as it is, shown by the same rule, never cut.
+void PrintText(FILE* out, const std::string& text);
 
 // Terminal tests of the standard streams (0 or 1).
 int StdinIsTerminal(void);

@@ -12,6 +12,7 @@
 #include "app/fileio.h"
 #include "app/palette.h"
 #include "archive/diff_page.h"
+#include "archive/lump_name_text.h"
 #include "archive/lump_edit.h"
 #include "archive/wad_diff.h"
 #include "archive/wad_merge.h"
@@ -78,16 +79,31 @@ static int TellDifferences(WadComparison* comparison, int looks, void (*said)(Wa
   return got == 0;
 }
 
-static void SayRemoval(WadComparison* comparison, const WadDifference& d, const char* b) {
-  (void)comparison;
+// What a patch cannot say, which a merge of it leaves as it was: the
+// entries B removes, the old places of those it moves, and a marker's own
+// bytes or spelling.
+static void SayBeyondPatch(WadComparison* comparison, const WadDifference& d, const char* b) {
+  const char* address = d.address.c_str();
   if (d.kind == DIFF_REMOVED) {
-    PrintLine(stderr, "zarn: diff: the patch cannot say that %s removes %s", b, d.address.c_str());
+    PrintText(stderr, std::string("zarn: diff: the patch cannot say that ") + b + " removes " + address);
+  } else if (d.kind == DIFF_MOVED && d.beforeaddress.empty()) {
+    PrintText(stderr, std::string("zarn: diff: the patch cannot say that ") + b + " moves " + address +
+                          ": entry " + std::to_string(d.before) + " -> " + std::to_string(d.after));
+  } else if (d.kind == DIFF_MOVED) {
+    PrintText(stderr, std::string("zarn: diff: the patch cannot say that ") + b + " moves " +
+                          d.beforeaddress + " -> " + address + ": it adds " + address);
+  } else if (d.kind == DIFF_CHANGED && (comparison->bflags[(size_t)d.after] & ENTRY_MARKER)) {
+    std::string what = SameShownName(d.beforeentry.name, d.afterentry.name)
+                           ? std::string(" other bytes")
+                           : " the spelling " + FormatLumpName(d.afterentry.name.bytes);
+    PrintText(stderr, std::string("zarn: diff: the patch cannot say that ") + b + " gives the marker " +
+                          FormatLumpName(d.beforeentry.name.bytes) + what + "; a merge keeps the base's");
   }
 }
 
 static void SayDifference(WadComparison* comparison, const WadDifference& d, const char* b) {
   (void)b;
-  PrintLine(stdout, "%s", DifferenceLine(*comparison, d).c_str());
+  PrintText(stdout, DifferenceLine(*comparison, d));
 }
 
 // The comparison made, and told as the options ask: the page, the patch
@@ -100,7 +116,9 @@ static int Compare(const CliOptions* options, const unsigned char* palette, WadC
   if (ok && options->patch) {
     long written = 0;
     ok = WritePatch(comparison, options->patch, &written, &error);
-    if (ok && comparison->removed > 0) ok = TellDifferences(comparison, 0, SayRemoval, b, &error);
+    if (ok && (comparison->removed > 0 || comparison->moved > 0 || comparison->markerschanged > 0)) {
+      ok = TellDifferences(comparison, 0, SayBeyondPatch, b, &error);
+    }
   }
   if (ok && !options->quiet) {
     ok = TellDifferences(comparison, 1, SayDifference, b, &error);
@@ -148,18 +166,22 @@ int RunMerge(const CliOptions* options) {
   for (int i = 1; i < count - 1; i++) patches.push_back(options->files[i]);
   const char* out = options->files[count - 1];
   MergeCounts counts;
+  std::vector<GivenAgain> again;
   std::string error;
-  if (!MergeWads(options->files[0], patches, out, &counts, &error)) {
-    return Failed("merge", error, EXIT_FAILED);
+  int ok = MergeWads(options->files[0], patches, out, options->strict, &counts, &again, &error);
+  for (size_t k = 0; k < again.size(); k++) {
+    PrintText(stderr, "zarn: merge: " + patches[again[k].later] + " gives " + again[k].address +
+                          " again, over what " + patches[again[k].earlier] + " gave");
   }
+  if (!ok) return Failed("merge", error, EXIT_FAILED);
   std::string sections;
   if (counts.sections) {
     sections = " (" + std::to_string(counts.sections) +
                (counts.sections == 1 ? " section" : " sections") + " added)";
   }
-  PrintLine(stdout, "%s merged from %s and %d patch%s: %ld replaced, %ld added%s, %ld entries", out,
-            options->files[0], (int)patches.size(), patches.size() == 1 ? "" : "es",
-            counts.replaced, counts.added, sections.c_str(), counts.entries);
+  PrintLine(stdout, "%s merged from %s and %d patch%s: %ld replaced, %ld added%s, %ld already the same, %ld entries",
+            out, options->files[0], (int)patches.size(), patches.size() == 1 ? "" : "es", counts.replaced,
+            counts.added, sections.c_str(), counts.same, counts.entries);
   return EXIT_OK;
 }
 

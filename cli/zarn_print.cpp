@@ -2,6 +2,7 @@
 // or an argument brought in (see PrintLine in zarn.h).
 #include <stdarg.h>
 #include <stdio.h>
+#include <string.h>
 
 #include "app/text.h"
 #include "cli/zarn.h"
@@ -17,5 +18,20 @@ void PrintLine(FILE* out, const char* format, ...) {
   va_end(args);
   ShowControlBytes(line, shown, (int)sizeof(shown));
   fputs(shown, out);
+  fputc('\n', out);
+}
+
+void PrintText(FILE* out, const std::string& text) {
+  // In pieces that the rule shows whole: a byte shows as at most 4.
+  enum { PIECE = LINE_SIZE / 4 - 1 };
+  char piece[PIECE + 1];
+  char shown[LINE_SIZE];
+  for (size_t at = 0; at < text.size(); at += PIECE) {
+    size_t length = text.size() - at < (size_t)PIECE ? text.size() - at : (size_t)PIECE;
+    memcpy(piece, text.data() + at, length);
+    piece[length] = '\0';
+    ShowControlBytes(piece, shown, (int)sizeof(shown));
+    fputs(shown, out);
+  }
   fputc('\n', out);
 }

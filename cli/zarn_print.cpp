@@ -4,7 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "app/text.h"
+#include "platform/text.h"
 #include "cli/zarn.h"
 
 enum { LINE_SIZE = 2048 };

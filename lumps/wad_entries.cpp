@@ -233,8 +233,22 @@ NameRecord RecordOf(const LumpName& name, int32_t path, int32_t index) {
 
 static bool RecordLess(const NameRecord& a, const NameRecord& b) { return NameRecordBefore(a, b) != 0; }
 
+int32_t PairingPath(int32_t path, int marker) { return marker == MARKER_NONE ? path : -2 - path; }
+
+static int SortedRecords(EntryList* list, SectionPaths* paths, std::vector<NameRecord>* records,
+                         const std::vector<uint64_t>* names, int pairing);
+
+int SortedPairRecords(EntryList* list, SectionPaths* paths, std::vector<NameRecord>* records) {
+  return SortedRecords(list, paths, records, 0, 1);
+}
+
 int SortedNameRecords(EntryList* list, SectionPaths* paths, std::vector<NameRecord>* records,
                       const std::vector<uint64_t>* names) {
+  return SortedRecords(list, paths, records, names, 0);
+}
+
+static int SortedRecords(EntryList* list, SectionPaths* paths, std::vector<NameRecord>* records,
+                         const std::vector<uint64_t>* names, int pairing) {
   records->clear();
   // Exactly as many as will be kept: a vector that grows leaves the memory
   // it grew out of behind.
@@ -253,7 +267,7 @@ int SortedNameRecords(EntryList* list, SectionPaths* paths, std::vector<NameReco
     if (!ListWadEntry(list, i, &entry)) return 0;
     StepPlaces(&walk, entry.name, &step);
     if (names && !std::binary_search(names->begin(), names->end(), FoldedNameKey(entry.name))) continue;
-    records->push_back(RecordOf(entry.name, step.path, i));
+    records->push_back(RecordOf(entry.name, pairing ? PairingPath(step.path, step.marker) : step.path, i));
   }
   std::sort(records->begin(), records->end(), RecordLess);
   return 1;

@@ -135,6 +135,15 @@ int SameNameRecordKey(const NameRecord& a, const NameRecord& b);
 // The record of an entry, to find its group.
 NameRecord RecordOf(const LumpName& name, int32_t path, int32_t index);
 
+// The path under which an entry's record pairs: a marker pairs only with a
+// marker, so that the occurrences an ordinary entry pairs by count the
+// ordinary entries of its name alone (an S_END that closes nothing is not
+// the partner of one that closes a section).
+int32_t PairingPath(int32_t path, int marker);
+
+// The records of list as entries pair: each under its PairingPath, sorted.
+int SortedPairRecords(EntryList* list, SectionPaths* paths, std::vector<NameRecord>* records);
+
 // A record for every entry of list (markers too), sorted; with names
 // (sorted keys), only for the entries of those names. Gives 1, or 0 when
 // the directory cannot be read.

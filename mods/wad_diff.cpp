@@ -73,7 +73,7 @@ static bool RecordLess(const NameRecord& a, const NameRecord& b) { return NameRe
 // has its index inverted; those taken stand first in their group.
 static int FindPartners(WadComparison* c) {
   std::vector<NameRecord> records;
-  if (!SortedNameRecords(&c->a, &c->paths, &records)) return 0;
+  if (!SortedPairRecords(&c->a, &c->paths, &records)) return 0;
   c->partner.assign((size_t)c->b.count, -1);
   c->aflags.assign((size_t)c->a.count, 0);
   c->bflags.assign((size_t)c->b.count, 0);
@@ -85,7 +85,7 @@ static int FindPartners(WadComparison* c) {
     if (!ListWadEntry(&c->b, j, &entry)) return 0;
     StepPlaces(&walk, entry.name, &step);
     if (step.marker != MARKER_NONE) c->bflags[(size_t)j] |= ENTRY_MARKER;
-    NameRecord key = RecordOf(entry.name, step.path, INT32_MIN);
+    NameRecord key = RecordOf(entry.name, PairingPath(step.path, step.marker), INT32_MIN);
     size_t lo = (size_t)(std::lower_bound(records.begin(), records.end(), key, RecordLess) - records.begin());
     size_t hi = records.size();
     while (lo < hi) {
@@ -533,7 +533,7 @@ static int TakeEntries(WadComparison* c) {
     }
   }
   std::vector<NameRecord> records;
-  if (!SortedNameRecords(&c->b, &c->paths, &records)) return 0;
+  if (!SortedPairRecords(&c->b, &c->paths, &records)) return 0;
   for (size_t g = 0; g < records.size();) {
     size_t end = g + 1;
     while (end < records.size() && SameNameRecordKey(records[g], records[end])) end++;

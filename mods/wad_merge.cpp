@@ -193,14 +193,13 @@ static void CopyUpTo(RunCopy* copy, long long position, EntrySequence* out, int 
 
 static bool RecordLess(const NameRecord& a, const NameRecord& b) { return NameRecordBefore(a, b) != 0; }
 
-// The patch read once: its sections (each with the occurrence of its path),
-// its markers, and a record of each entry's name and place, sorted. Gives
+// The patch read once: its sections (each with the occurrence of its path)
+// and a record of each entry's name and place, sorted. Gives
 // 1, or 0 with *error set when a section does not close.
 static int ReadPatch(Application* run, SectionPaths* paths, std::vector<NameRecord>* records,
-                     std::vector<unsigned char>* marker, std::string* error) {
+                     std::string* error) {
   EntryList* patch = run->patch;
   records->reserve((size_t)patch->count);
-  marker->assign((size_t)patch->count, 0);
   std::vector<int32_t> seen;  // by path: its sections so far
   PlaceWalk walk;
   BeginPlaces(&walk, paths);
@@ -212,14 +211,13 @@ static int ReadPatch(Application* run, SectionPaths* paths, std::vector<NameReco
       return 0;
     }
     StepPlaces(&walk, entry.name, &step);
-    (*marker)[(size_t)j] = (unsigned char)step.marker;
     if (step.marker == MARKER_START) {
       if ((size_t)step.opened >= seen.size()) seen.resize(paths->nodes.size(), 0);
       PatchSection section = {step.section, j, -1, step.opened, ++seen[(size_t)step.opened], -1};
       run->sections.push_back(section);
     }
     if (step.marker == MARKER_END) run->sections[(size_t)step.opens].end = j;
-    records->push_back(RecordOf(entry.name, step.path, j));
+    records->push_back(RecordOf(entry.name, PairingPath(step.path, step.marker), j));
   }
   for (size_t s = 0; s < run->sections.size(); s++) {
     const PatchSection& section = run->sections[s];
@@ -262,14 +260,13 @@ static void MakeTargets(Application* run) {
 }
 
 // The entries the patch is applied to, walked once: each patch entry's
-// partner (the entry of its name, path and occurrence, neither a marker)
-// and the section of each target. Gives their count, or -1 when a
+// partner (the entry of its name, path and occurrence; a patch's marker
+// has none) and the section of each target. Gives their count, or -1 when a
 // directory cannot be read.
 static long long WalkCurrent(Application* run, EntrySequence* current, SectionPaths* paths,
-                             const std::vector<NameRecord>& records, const std::vector<unsigned char>& marker,
-                             std::vector<long long>* partner) {
+                             const std::vector<NameRecord>& records, std::vector<long long>* partner) {
   std::vector<int32_t> counted(records.size(), 0);  // at a group's first record: entries met of it
-  partner->assign(marker.size(), -1);
+  partner->assign((size_t)run->patch->count, -1);
   SequenceCursor cursor;
   BeginCursor(&cursor);
   NewEntry at;
@@ -280,13 +277,13 @@ static long long WalkCurrent(Application* run, EntrySequence* current, SectionPa
   PlaceStep step;
   for (; (got = NextInSequence(current, &cursor, &at)) > 0; position++) {
     StepPlaces(&walk, at.name, &step);
-    NameRecord key = RecordOf(at.name, step.path, -1);
+    NameRecord key = RecordOf(at.name, PairingPath(step.path, step.marker), -1);
     std::vector<NameRecord>::const_iterator group = std::lower_bound(records.begin(), records.end(), key, RecordLess);
     if (group != records.end() && SameNameRecordKey(*group, key)) {
       size_t g = (size_t)(group - records.begin());
       size_t k = g + (size_t)counted[g]++;
-      if (k < records.size() && SameNameRecordKey(records[k], key) && step.marker == MARKER_NONE &&
-          marker[(size_t)records[k].index] == MARKER_NONE) {
+      // Markers pair with markers only, and are never replaced.
+      if (k < records.size() && SameNameRecordKey(records[k], key) && step.marker == MARKER_NONE) {
         (*partner)[(size_t)records[k].index] = position;
       }
     }
@@ -376,11 +373,10 @@ int ApplyPatch(EntrySequence* current, int32_t patchlist, SectionPaths* paths, M
     run.origins = &trace->origins[(size_t)patchlist];
   }
   std::vector<NameRecord> records;
-  std::vector<unsigned char> marker;
-  if (!ReadPatch(&run, paths, &records, &marker, error)) return 0;
+  if (!ReadPatch(&run, paths, &records, error)) return 0;
   MakeTargets(&run);
   std::vector<long long> partner;
-  long long total = WalkCurrent(&run, current, paths, records, marker, &partner);
+  long long total = WalkCurrent(&run, current, paths, records, &partner);
   std::vector<Edit> edits;
   if (total < 0 || !PlacePatch(&run, paths, partner, counts, &edits)) {
     *error = WAD_UNREADABLE_WORDS;

@@ -4,7 +4,9 @@
 // nothing is added and no lump changed; what stands in it and not in B is
 // what B removed, the old place of an entry B moved to another section, or
 // the end of a section of B that never closes (the patch closes it); a
-// marker differs only where B changed a marker; the rest is order.
+// marker differs only where B changed a marker; the rest is order. A base
+// whose section never closes holds the rest of the WAD in it, where a
+// patch cannot reach: such an A is left out.
 //
 // Bytes: a length byte, its low 4 bits the name's length (0 to 8 taken),
 // its next 2 the lump's size (0 to 3), then those bytes of the name and the
@@ -53,6 +55,7 @@ static long OpenAtTheEnd(const std::vector<TestLump>& lumps) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<TestLump> a, b;
   TakeLumps(data, size, &a, &b);
+  if (OpenAtTheEnd(a) > 0) return 0;
   const std::string dir = FuzzRoot();
   const std::string apath = dir + "/a.wad", bpath = dir + "/b.wad", ppath = dir + "/p.wad", mpath = dir + "/m.wad";
   FUZZ_CHECK(WriteWadFile(apath, BuildWad(a)));

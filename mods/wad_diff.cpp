@@ -85,7 +85,7 @@ static int FindPartners(WadComparison* c) {
     if (!ListWadEntry(&c->b, j, &entry)) return 0;
     StepPlaces(&walk, entry.name, &step);
     if (step.marker != MARKER_NONE) c->bflags[(size_t)j] |= ENTRY_MARKER;
-    NameRecord key = RecordOf(entry.name, PairingPath(step.path, step.marker), INT32_MIN);
+    NameRecord key = RecordOf(entry.name, PairingPlace(step), INT32_MIN);
     size_t lo = (size_t)(std::lower_bound(records.begin(), records.end(), key, RecordLess) - records.begin());
     size_t hi = records.size();
     while (lo < hi) {
@@ -597,7 +597,7 @@ int WritePatch(WadComparison* c, const char* outpath, long* patchentries, std::s
     if (step.marker == MARKER_START) needed[(size_t)step.opens] = 1;
     if (step.section >= 0) needed[(size_t)step.section] = 1;
   }
-  NeedEarlierSections(parents, sectionpaths, c->paths.nodes.size(), &needed);
+  NeedEarlierSections(parents, sectionpaths, SectionPathCount(&c->paths), &needed);
   NewWad patch;
   memcpy(patch.signature, "PWAD", 4);
   std::vector<NewEntry> closers;

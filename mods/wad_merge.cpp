@@ -212,12 +212,12 @@ static int ReadPatch(Application* run, SectionPaths* paths, std::vector<NameReco
     }
     StepPlaces(&walk, entry.name, &step);
     if (step.marker == MARKER_START) {
-      if ((size_t)step.opened >= seen.size()) seen.resize(paths->nodes.size(), 0);
+      if ((size_t)step.opened >= seen.size()) seen.resize(SectionPathCount(paths), 0);
       PatchSection section = {step.section, j, -1, step.opened, ++seen[(size_t)step.opened], -1};
       run->sections.push_back(section);
     }
     if (step.marker == MARKER_END) run->sections[(size_t)step.opens].end = j;
-    records->push_back(RecordOf(entry.name, PairingPath(step.path, step.marker), j));
+    records->push_back(RecordOf(entry.name, PairingPlace(step), j));
   }
   for (size_t s = 0; s < run->sections.size(); s++) {
     const PatchSection& section = run->sections[s];
@@ -277,7 +277,7 @@ static long long WalkCurrent(Application* run, EntrySequence* current, SectionPa
   PlaceStep step;
   for (; (got = NextInSequence(current, &cursor, &at)) > 0; position++) {
     StepPlaces(&walk, at.name, &step);
-    NameRecord key = RecordOf(at.name, PairingPath(step.path, step.marker), -1);
+    NameRecord key = RecordOf(at.name, PairingPlace(step), -1);
     std::vector<NameRecord>::const_iterator group = std::lower_bound(records.begin(), records.end(), key, RecordLess);
     if (group != records.end() && SameNameRecordKey(*group, key)) {
       size_t g = (size_t)(group - records.begin());

@@ -237,7 +237,7 @@ NameRecord RecordOf(const LumpName& name, int32_t path, int32_t index) {
 static bool RecordLess(const NameRecord& a, const NameRecord& b) { return NameRecordBefore(a, b) != 0; }
 
 int32_t PairingPlace(const PlaceStep& step) {
-  return step.marker == MARKER_NONE ? step.paired : -2 - step.paired;
+  return step.marker == MARKER_NONE ? step.paired : -3 - step.paired;
 }
 
 static int SortedRecords(EntryList* list, SectionPaths* paths, std::vector<NameRecord>* records,

@@ -113,7 +113,10 @@ static Target Resolve(Application* run, int32_t patchsection) {
     if (Exists(*run, s)) {
       target.existing = section.target;
     } else {
-      if (run->origins) (*run->origins)[(size_t)section.start] = (*run->origins)[(size_t)section.end] = ORIGIN_MARKER;
+      if (run->origins) {
+        (*run->origins)[(size_t)section.start] = ORIGIN_MARKER;
+        if (section.end >= 0) (*run->origins)[(size_t)section.end] = ORIGIN_MARKER;
+      }
       Target parent = section.parent < 0 ? top : run->resolved[(size_t)section.parent];
       AddedSection added;
       added.start = section.start;
@@ -219,15 +222,17 @@ static int ReadPatch(Application* run, SectionPaths* paths, std::vector<NameReco
     if (step.marker == MARKER_END) run->sections[(size_t)step.opens].end = j;
     records->push_back(RecordOf(entry.name, PairingPlace(step), j));
   }
-  for (size_t s = 0; s < run->sections.size(); s++) {
-    const PatchSection& section = run->sections[s];
-    if (section.end >= 0) continue;
-    if (!ListWadEntry(patch, section.start, &entry)) {
+  // A section closes with its END, or with the END of a section around it
+  // (which closes those left open inside); one still open at the end never
+  // does.
+  if (!walk.open.empty()) {
+    int32_t start = walk.open.front().start;
+    if (!ListWadEntry(patch, start, &entry)) {
       *error = WAD_UNREADABLE_WORDS;
       return 0;
     }
-    *error = "its section " + FormatLumpName(entry.name.bytes) + " (entry " +
-             std::to_string(section.start) + ") does not close";
+    *error = "its section " + FormatLumpName(entry.name.bytes) + " (entry " + std::to_string(start) +
+             ") does not close";
     return 0;
   }
   std::sort(records->begin(), records->end(), RecordLess);

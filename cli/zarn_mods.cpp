@@ -27,12 +27,12 @@ static int ComparisonStatus(CommandResult result) {
 
 // A comparison that cannot be made: said, and its status.
 static int Trouble(const std::string& message) {
-  PrintLine(stderr, "zarn: diff: %s", message.c_str());
+  PrintText(stderr, "zarn: diff: " + message);
   return ComparisonStatus(COMMAND_TROUBLE);
 }
 
 static int Failed(const char* command, const std::string& message, int status) {
-  PrintLine(stderr, "zarn: %s: %s", command, message.c_str());
+  PrintText(stderr, std::string("zarn: ") + command + ": " + message);
   return status;
 }
 
@@ -204,7 +204,7 @@ int RunGet(const CliOptions* options) {
   }
   // The bytes own standard output when they go there; what was done goes
   // to standard error then.
-  PrintLine(tostdout ? stderr : stdout, "%s", report.done.c_str());
+  PrintText(tostdout ? stderr : stdout, report.done);
   return EXIT_OK;
 }
 
@@ -218,7 +218,7 @@ int RunPut(const CliOptions* options) {
                options->wall ? NEW_WALL : NEW_SPRITE, palette, &report, &error)) {
     return Failed("put", error, EXIT_FAILED);
   }
-  PrintLine(stdout, "%s", report.done.c_str());
+  PrintText(stdout, report.done);
   return EXIT_OK;
 }
 
@@ -230,6 +230,6 @@ int RunRm(const CliOptions* options) {
   if (!RemoveLumps(options->files[0], lumps, options->section, &report, &error)) {
     return Failed("rm", error, EXIT_FAILED);
   }
-  PrintLine(stdout, "%s", report.done.c_str());
+  PrintText(stdout, report.done);
   return EXIT_OK;
 }

@@ -315,17 +315,42 @@ static std::string AddressPart(const unsigned char name[8]) {
   return text;
 }
 
-std::string PlaceAddress(const PlaceWalk& walk, size_t depth, const LumpName& name, int32_t occurrence) {
-  std::string text;
-  for (size_t k = 0; k < depth; k++) {
-    unsigned char x[8];
-    memset(x, 0, sizeof(x));
-    memcpy(x, walk.open[k].x, walk.open[k].length);
-    text += AddressPart(x) + "/";
-  }
-  text += AddressPart(name.bytes);
+// The address's last part: the name and its occurrence.
+static std::string NamePart(const LumpName& name, int32_t occurrence) {
+  std::string text = AddressPart(name.bytes);
   if (occurrence > 1) text += "#" + std::to_string(occurrence);
   return text;
+}
+
+static std::string SectionPart(const unsigned char* x, size_t length) {
+  unsigned char name[8];
+  memset(name, 0, sizeof(name));
+  memcpy(name, x, length);
+  return AddressPart(name) + "/";
+}
+
+std::string PlaceAddress(const PlaceWalk& walk, size_t depth, const LumpName& name, int32_t occurrence) {
+  std::string text;
+  for (size_t k = 0; k < depth; k++) text += SectionPart(walk.open[k].x, walk.open[k].length);
+  return text + NamePart(name, occurrence);
+}
+
+NamedSection NamedSectionOf(const PlaceWalk& walk, const PlaceStep& step) {
+  const OpenPlace& place = walk.open.back();
+  NamedSection named = {step.section, {place.x[0], place.x[1]}, place.length, 0};
+  return named;
+}
+
+std::string SectionAddress(const std::vector<NamedSection>& sections, int32_t section, const LumpName& name,
+                           int32_t occurrence) {
+  std::vector<int32_t> chain;
+  for (int32_t s = section; s >= 0; s = sections[(size_t)s].parent) chain.push_back(s);
+  std::string text;
+  for (size_t k = chain.size(); k-- > 0;) {
+    const NamedSection& named = sections[(size_t)chain[k]];
+    text += SectionPart(named.x, named.length);
+  }
+  return text + NamePart(name, occurrence);
 }
 
 // One name part: bare bytes, or the manifest's quoted form.

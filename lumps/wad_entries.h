@@ -177,6 +177,22 @@ int AddressOccurrences(EntryList* list, SectionPaths* paths, const std::vector<u
 // section path or, outside sections, over the whole WAD.
 std::string PlaceAddress(const PlaceWalk& walk, size_t depth, const LumpName& name, int32_t occurrence);
 
+// A section as an address names it, for addresses made after the walk:
+// the section around it and X as it stands in its START.
+typedef struct NamedSection {
+  int32_t parent;       // -1 at the top
+  unsigned char x[2];
+  unsigned char length;
+  unsigned char unused;
+} NamedSection;
+
+// The section a START opens, as NamedSection keeps it (by step.opens).
+NamedSection NamedSectionOf(const PlaceWalk& walk, const PlaceStep& step);
+// The same address as PlaceAddress, from section (an index of sections,
+// the innermost the entry stands in, -1 for none) up.
+std::string SectionAddress(const std::vector<NamedSection>& sections, int32_t section, const LumpName& name,
+                           int32_t occurrence);
+
 // What a LUMP argument names.
 typedef struct LumpAddress {
   int isindex;                 // an index: all digits

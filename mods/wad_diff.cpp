@@ -248,7 +248,7 @@ int CompareWads(const char* apath, const char* bpath, WadComparison* comparison,
   c.aoccurrence.clear();
   c.boccurrence.clear();
   c.across.clear();
-  c.acrosstext.clear();
+  c.asections.clear();
   c.added = c.removed = c.changed = c.moved = 0;
   c.markerschanged = 0;
   c.signaturechanged = 0;
@@ -362,8 +362,9 @@ static int AddressAt(WadComparison* c, DifferenceWalk* walk, int side, int32_t i
   return 1;
 }
 
-// The addresses in A of the entries that moved to another section, made
-// in one walk of A in its order when the first of them is told.
+// The places in A of the entries that moved to another section, found in
+// one walk of A when the first of them is told: what each costs is a few
+// numbers, and a few for each section of A, however deep they nest.
 static int CountAcross(WadComparison* c) {
   if (c->aoccurrence.size() != (size_t)c->a.count && !CountOccurrences(c, 0)) return 0;
   PlaceWalk walk;
@@ -373,24 +374,23 @@ static int CountAcross(WadComparison* c) {
   for (int32_t i = 0; i < c->a.count; i++) {
     if (!ListWadEntry(&c->a, i, &entry)) return 0;
     StepPlaces(&walk, entry.name, &step);
+    if (step.marker == MARKER_START) c->asections.push_back(NamedSectionOf(walk, step));
     if (!(c->aflags[(size_t)i] & ENTRY_ACROSS)) continue;
-    c->acrosstext += PlaceAddress(walk, step.depth, entry.name, c->aoccurrence[(size_t)i]);
-    AcrossAddress at = {i, c->acrosstext.size()};
-    c->across.push_back(at);
+    AcrossPlace place = {i, step.section, c->aoccurrence[(size_t)i]};
+    c->across.push_back(place);
   }
   return 1;
 }
 
-static bool AcrossBefore(const AcrossAddress& a, int32_t before) { return a.before < before; }
+static bool AcrossBefore(const AcrossPlace& a, int32_t before) { return a.before < before; }
 
 // A's address of entry before, which moved to another section.
-static int AcrossAddressOf(WadComparison* c, int32_t before, std::string* address) {
+static int AcrossAddressOf(WadComparison* c, int32_t before, const WadEntry& entry, std::string* address) {
   if (c->across.empty() && !CountAcross(c)) return 0;
-  std::vector<AcrossAddress>::const_iterator at =
+  std::vector<AcrossPlace>::const_iterator at =
       std::lower_bound(c->across.begin(), c->across.end(), before, AcrossBefore);
   if (at == c->across.end() || at->before != before) return 0;
-  size_t from = at == c->across.begin() ? 0 : (at - 1)->end;
-  address->assign(c->acrosstext, from, at->end - from);
+  *address = SectionAddress(c->asections, at->section, entry.name, at->occurrence);
   return 1;
 }
 
@@ -408,7 +408,7 @@ static int Tell(WadComparison* c, DifferenceWalk* walk, int kind, int32_t before
   if (after < 0 && !AddressAt(c, walk, 0, before, &d->beforeentry, &d->address)) return -1;
   d->beforeaddress.clear();
   if (kind == DIFF_MOVED && (c->bflags[(size_t)after] & ENTRY_ACROSS) &&
-      !AcrossAddressOf(c, before, &d->beforeaddress)) {
+      !AcrossAddressOf(c, before, d->beforeentry, &d->beforeaddress)) {
     return -1;
   }
   if (walk->looks && kind != DIFF_MOVED) {

@@ -53,12 +53,13 @@ enum EntryFate {
   ENTRY_ACROSS = 32    // both: a move to another place, paired by name and bytes
 };
 
-// The address in A of an entry that moved to another section, in
-// WadComparison::acrosstext up to end.
-typedef struct AcrossAddress {
+// An entry of A that moved to another section, as its address is made
+// when told: the innermost section it stands in and its occurrence.
+typedef struct AcrossPlace {
   int32_t before;
-  size_t end;
-} AcrossAddress;
+  int32_t section;     // an index of WadComparison::asections, -1 for none
+  int32_t occurrence;
+} AcrossPlace;
 
 typedef struct WadComparison {
   std::string apath, bpath;
@@ -68,8 +69,8 @@ typedef struct WadComparison {
   std::vector<int32_t> partner;      // for each entry of B, its partner in A or -1
   std::vector<unsigned char> aflags, bflags;      // EntryFate for each entry
   std::vector<int32_t> aoccurrence, boccurrence;  // as addresses count them, once asked for
-  std::vector<AcrossAddress> across;  // sorted by before, once asked for
-  std::string acrosstext;
+  std::vector<AcrossPlace> across;         // sorted by before, once asked for
+  std::vector<NamedSection> asections;     // A's sections, once asked for
   long added, removed, changed, moved;
   long markerschanged;  // markers among the changed
   int signaturechanged;

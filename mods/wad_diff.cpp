@@ -594,7 +594,9 @@ int WritePatch(WadComparison* c, const char* outpath, long* patchentries, std::s
       needed.push_back(0);
     }
     if (!(flags[(size_t)j] & ENTRY_TAKEN)) continue;
-    if (step.marker == MARKER_START) needed[(size_t)step.opens] = 1;
+    // A marker taken stands in the patch as the marker of its section: an
+    // END without its START would be an ordinary entry there.
+    if (step.marker != MARKER_NONE) needed[(size_t)step.opens] = 1;
     if (step.section >= 0) needed[(size_t)step.section] = 1;
   }
   NeedEarlierSections(parents, sectionpaths, SectionPathCount(&c->paths), &needed);

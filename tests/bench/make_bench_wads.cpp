@@ -10,7 +10,7 @@
 //                                     sections opened one inside the
 //                                     other (A_START), the last D their
 //                                     A_ENDs (none with open: never closed),
-//                                     the entries E... between, innermost
+//                                     lumps E... of 4 bytes between, innermost
 //   make_bench_wads mixed PATH        3,000 lumps and about 27 MB: 850
 //                                     sprites, 230 walls, the rest raw lumps
 //                                     and markers, as a game's WAD holds
@@ -38,18 +38,11 @@ int main(int argc, char** argv) {
   } else if (kind == "nested") {
     long long depth = argc > 4 ? atoll(argv[4]) : 0;
     int closed = !(argc > 5 && std::string(argv[5]) == "open");
-    long long inner = n - depth - (closed ? depth : 0);
-    if (depth < 0 || inner < 0) {
+    if (depth < 0 || n - depth - (closed ? depth : 0) < 0) {
       fprintf(stderr, "make_bench_wads: %lld entries cannot hold %lld sections\n", n, depth);
       return 2;
     }
-    char name[16];
-    for (long long i = 0; i < depth; i++) wad.EndLump("A_START");
-    for (long long i = 0; i < inner; i++) {
-      snprintf(name, sizeof(name), "E%07lld", i % 10000000);
-      wad.EndLump(name);
-    }
-    for (long long i = 0; closed && i < depth; i++) wad.EndLump("A_END");
+    NestedBenchLumps(&wad, n, depth, closed, 0);
   } else if (kind == "sparse") {
     wad.Zeros(n * 1024 * 1024);
     wad.EndLump("BIGLUMP");

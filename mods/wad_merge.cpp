@@ -272,6 +272,7 @@ static long long WalkCurrent(Application* run, EntrySequence* current, SectionPa
                              const std::vector<NameRecord>& records, std::vector<long long>* partner) {
   std::vector<int32_t> counted(records.size(), 0);  // at a group's first record: entries met of it
   partner->assign((size_t)run->patch->count, -1);
+  std::vector<int32_t> open;  // targets whose section is open, innermost last
   SequenceCursor cursor;
   BeginCursor(&cursor);
   NewEntry at;
@@ -297,15 +298,14 @@ static long long WalkCurrent(Application* run, EntrySequence* current, SectionPa
       if (slot >= 0) {
         run->targets[(size_t)slot].section = step.opens;
         run->found.push_back(slot);
+        open.push_back(slot);
       }
     }
-    if (step.marker == MARKER_END) {
-      std::vector<int32_t>::iterator closed = std::lower_bound(
-          run->found.begin(), run->found.end(), step.opens,
-          [run](int32_t slot, int32_t section) { return run->targets[(size_t)slot].section < section; });
-      if (closed != run->found.end() && run->targets[(size_t)*closed].section == step.opens) {
-        run->targets[(size_t)*closed].end = position;
-      }
+    // An END closes its section and those left open inside it, opened
+    // after it: their entries go in before it.
+    while (step.marker == MARKER_END && !open.empty() && run->targets[(size_t)open.back()].section >= step.opens) {
+      run->targets[(size_t)open.back()].end = position;
+      open.pop_back();
     }
   }
   return got < 0 ? -1 : position;

@@ -5,8 +5,9 @@
 // what B removed, the old place of an entry B moved to another section, or
 // the end of a section of B that never closes (the patch closes it); a
 // marker differs only where B changed a marker; the rest is order. A base
-// whose section never closes holds the rest of the WAD in it, where a
-// patch cannot reach: such an A is left out.
+// whose section never closes holds the rest of the WAD in it, and one that
+// an END around it closes has no place behind it inside the section
+// around: a patch cannot reach there, and such an A is left out.
 //
 // Bytes: a length byte, its low 4 bits the name's length (0 to 8 taken),
 // its next 2 the lump's size (0 to 3), then those bytes of the name and the
@@ -38,16 +39,20 @@ static void TakeLumps(const uint8_t* data, size_t size, std::vector<TestLump>* a
   }
 }
 
-// The sections of B that never close: the patch closes each.
-static long OpenAtTheEnd(const std::vector<TestLump>& lumps) {
+// The sections of lumps that never close (the patch closes each), and
+// those closed only by the END of a section around them.
+static long OpenAtTheEnd(const std::vector<TestLump>& lumps, long* closedaround) {
   SectionWalk walk;
   BeginSectionWalk(&walk);
   SectionStep step;
+  *closedaround = 0;
   for (size_t i = 0; i < lumps.size(); i++) {
     LumpName name;
     memset(&name, 0, sizeof(name));
     memcpy(name.bytes, lumps[i].name.data(), lumps[i].name.size());
+    size_t open = walk.open.size();
     StepSectionWalk(&walk, name, &step);
+    if (step.marker == MARKER_END && open > walk.open.size() + 1) *closedaround += (long)(open - walk.open.size() - 1);
   }
   return (long)walk.open.size();
 }
@@ -55,7 +60,8 @@ static long OpenAtTheEnd(const std::vector<TestLump>& lumps) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<TestLump> a, b;
   TakeLumps(data, size, &a, &b);
-  if (OpenAtTheEnd(a) > 0) return 0;
+  long closedaround = 0, closedaroundb = 0;
+  if (OpenAtTheEnd(a, &closedaround) > 0 || closedaround > 0) return 0;
   const std::string dir = FuzzRoot();
   const std::string apath = dir + "/a.wad", bpath = dir + "/b.wad", ppath = dir + "/p.wad", mpath = dir + "/m.wad";
   FUZZ_CHECK(WriteWadFile(apath, BuildWad(a)));
@@ -89,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (d.kind == DIFF_REMOVED) left++;
   }
   FUZZ_CHECK(got == 0);
-  FUZZ_CHECK(left <= removed + across + OpenAtTheEnd(b));
+  FUZZ_CHECK(left <= removed + across + OpenAtTheEnd(b, &closedaroundb));
   CloseComparison(&after);
   return 0;
 }

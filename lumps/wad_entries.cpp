@@ -161,7 +161,10 @@ int32_t SectionPathOf(SectionPaths* paths, int32_t parent, const unsigned char* 
 size_t SectionPathCount(const SectionPaths* paths) { return paths->paths.keys.size(); }
 
 int32_t PairedSectionOf(SectionPaths* paths, int32_t path, int32_t occurrence) {
-  return NumberOfKey(&paths->sections, (uint64_t)(uint32_t)path << 32 | (uint32_t)occurrence);
+  // The first section of a path is numbered as its path, so that only the
+  // sections met again cost a number of their own.
+  if (occurrence == 1) return path;
+  return REPEATED_SECTIONS + NumberOfKey(&paths->sections, (uint64_t)(uint32_t)path << 32 | (uint32_t)occurrence);
 }
 
 void BeginPlaces(PlaceWalk* walk, SectionPaths* paths) {

@@ -84,7 +84,9 @@ void BeginSectionPaths(SectionPaths* paths);
 int32_t SectionPathOf(SectionPaths* paths, int32_t parent, const unsigned char* x, size_t length);
 // How many paths are numbered.
 size_t SectionPathCount(const SectionPaths* paths);
-// The number of the occurrence-th section of path (from 1).
+// The number of the occurrence-th section of path (from 1): the path's
+// own for the first, from REPEATED_SECTIONS on for the others.
+enum { REPEATED_SECTIONS = 1 << 30 };
 int32_t PairedSectionOf(SectionPaths* paths, int32_t path, int32_t occurrence);
 
 // A section open in a walk of places.
@@ -100,7 +102,7 @@ typedef struct OpenPlace {
 typedef struct PlaceWalk {
   SectionWalk sections;
   SectionPaths* paths;          // shared by the walks whose places are compared
-  std::vector<OpenPlace> open;  // beside sections.open, innermost last
+  std::deque<OpenPlace> open;   // beside sections.open, innermost last
   std::vector<int32_t> met;     // by path: its sections opened so far
   int32_t next;                 // the index of the next entry
   SectionStep last;             // the section walk's step, kept for its buffers

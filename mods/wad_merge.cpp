@@ -11,15 +11,22 @@
 #include "platform/fileio.h"
 #include "platform/text.h"
 
-// What goes in at one place: an entry of the patch, or a section it adds.
+// What goes in at one place: an entry of the patch, or a section it adds;
+// the items of one place are a list through the items of the application
+// (a place costs two numbers, an item three).
 typedef struct PatchItem {
   int32_t entry;  // index in the patch, or -1
   int32_t added;  // index of an added section, or -1
+  int32_t next;   // the next item of its place, or -1
 } PatchItem;
+
+typedef struct ItemList {
+  int32_t first, last;  // -1 when empty
+} ItemList;
 
 typedef struct AddedSection {
   int32_t start, end;  // the patch's markers
-  std::vector<PatchItem> items;
+  ItemList items;
 } AddedSection;
 
 // A section of the patch, in the order of its START.
@@ -41,7 +48,7 @@ typedef struct PathTarget {
   int32_t met;      // at the first target of a path: its sections met so far in the walk
   int32_t section;  // -1 when they have none
   long long end;    // the position of its END, -1 when it never closes
-  std::vector<PatchItem> items;  // to go in before its END
+  ItemList items;   // to go in before its END
 } PathTarget;
 
 // Where a patch section's entries go.
@@ -59,8 +66,23 @@ typedef struct Application {
   std::vector<PathTarget> targets;  // by path
   std::vector<int32_t> found;       // targets whose section there is, in the order of those sections
   std::vector<AddedSection> added;
-  std::vector<PatchItem> top;
+  ItemList top;
+  std::vector<PatchItem> items;     // of every place
 } Application;
+
+static const ItemList kNoItems = {-1, -1};
+
+static void AddItem(Application* run, ItemList* list, int32_t entry, int32_t added) {
+  PatchItem item = {entry, added, -1};
+  int32_t at = (int32_t)run->items.size();
+  run->items.push_back(item);
+  if (list->last >= 0) {
+    run->items[(size_t)list->last].next = at;
+  } else {
+    list->first = at;
+  }
+  list->last = at;
+}
 
 // The first target of path, or -1 when the patch has no section of it.
 static int32_t TargetOfPath(const Application& run, int32_t path) {
@@ -85,7 +107,7 @@ static int32_t TargetOfSection(Application* run, int32_t path) {
   return at < run->targets.size() && run->targets[at].path == path ? (int32_t)at : -1;
 }
 
-static std::vector<PatchItem>* ItemsOf(Application* run, const Target& target) {
+static ItemList* ItemsOf(Application* run, const Target& target) {
   if (target.added >= 0) return &run->added[(size_t)target.added].items;
   if (target.existing >= 0) return &run->targets[(size_t)target.existing].items;
   return &run->top;
@@ -118,13 +140,10 @@ static Target Resolve(Application* run, int32_t patchsection) {
         if (section.end >= 0) (*run->origins)[(size_t)section.end] = ORIGIN_MARKER;
       }
       Target parent = section.parent < 0 ? top : run->resolved[(size_t)section.parent];
-      AddedSection added;
-      added.start = section.start;
-      added.end = section.end;
+      AddedSection added = {section.start, section.end, kNoItems};
       run->added.push_back(added);
       target.added = (int32_t)run->added.size() - 1;
-      PatchItem item = {-1, target.added};
-      ItemsOf(run, parent)->push_back(item);
+      AddItem(run, ItemsOf(run, parent), -1, target.added);
     }
     run->resolved[(size_t)s] = target;
     run->isresolved[(size_t)s] = 1;
@@ -133,31 +152,30 @@ static Target Resolve(Application* run, int32_t patchsection) {
 }
 
 // The items into out, an added section with its markers around its own.
-static void Emit(const Application& run, int32_t patchlist, const std::vector<PatchItem>& items,
-                 EntrySequence* out) {
+static void Emit(const Application& run, int32_t patchlist, const ItemList& items, EntrySequence* out) {
   typedef struct Frame {
-    const std::vector<PatchItem>* items;
-    size_t next;
-    int32_t end;  // the END marker behind them, -1 for none
+    int32_t next;  // the item to go next, -1 after the last
+    int32_t end;   // the END marker behind them, -1 for none
   } Frame;
   std::vector<Frame> stack;
-  Frame first = {&items, 0, -1};
+  Frame first = {items.first, -1};
   stack.push_back(first);
   while (!stack.empty()) {
     Frame& frame = stack.back();
-    if (frame.next == frame.items->size()) {
+    if (frame.next < 0) {
       if (frame.end >= 0) AppendRun(out, patchlist, frame.end, 1);
       stack.pop_back();
       continue;
     }
-    const PatchItem& item = (*frame.items)[frame.next++];
+    const PatchItem& item = run.items[(size_t)frame.next];
+    frame.next = item.next;
     if (item.entry >= 0) {
       AppendRun(out, patchlist, item.entry, 1);
       continue;
     }
     const AddedSection& section = run.added[(size_t)item.added];
     AppendRun(out, patchlist, section.start, 1);
-    Frame inner = {&section.items, 0, section.end};
+    Frame inner = {section.items.first, section.end};
     stack.push_back(inner);
   }
 }
@@ -253,6 +271,7 @@ static void MakeTargets(Application* run) {
     target.met = 0;
     target.section = -1;
     target.end = -1;
+    target.items = kNoItems;
   }
   std::sort(run->targets.begin(), run->targets.end(), TargetLess);
   for (size_t s = 0; s < run->sections.size(); s++) {
@@ -334,15 +353,14 @@ static int PlacePatch(Application* run, SectionPaths* paths, const std::vector<l
       counts->replaced++;
       continue;
     }
-    PatchItem item = {j, -1};
-    ItemsOf(run, Resolve(run, step.section))->push_back(item);
+    AddItem(run, ItemsOf(run, Resolve(run, step.section)), j, -1);
     if (run->origins) (*run->origins)[(size_t)j] = ORIGIN_ADDED;
     counts->added++;
   }
   counts->sections += (long)run->added.size();
   for (size_t t = 0; t < run->found.size(); t++) {
     const PathTarget& target = run->targets[(size_t)run->found[t]];
-    if (target.end >= 0 && !target.items.empty()) {
+    if (target.end >= 0 && target.items.first >= 0) {
       Edit edit = {target.end, 0, run->found[t]};
       edits->push_back(edit);
     }
@@ -372,6 +390,7 @@ int ApplyPatch(EntrySequence* current, int32_t patchlist, SectionPaths* paths, M
   Application run;
   run.patch = current->lists[(size_t)patchlist];
   run.origins = 0;
+  run.top = kNoItems;
   if (trace) {
     if (trace->origins.size() <= (size_t)patchlist) trace->origins.resize((size_t)patchlist + 1);
     trace->origins[(size_t)patchlist].assign((size_t)run.patch->count, ORIGIN_NONE);
@@ -405,7 +424,7 @@ int ApplyPatch(EntrySequence* current, int32_t patchlist, SectionPaths* paths, M
   // Sections that never close end with the WAD, the innermost first.
   for (size_t t = run.found.size(); t-- > 0;) {
     const PathTarget& target = run.targets[(size_t)run.found[t]];
-    if (target.end < 0 && !target.items.empty()) Emit(run, patchlist, target.items, &next);
+    if (target.end < 0 && target.items.first >= 0) Emit(run, patchlist, target.items, &next);
   }
   Emit(run, patchlist, run.top, &next);
   current->runs.swap(next.runs);

@@ -11,6 +11,7 @@
 #include "commands/commands.h"
 #include "platform/fileio.h"
 #include "platform/palette.h"
+#include "mods/change_words.h"
 #include "pages/diff_page.h"
 #include "lumps/lump_name_text.h"
 #include "mods/lump_edit.h"
@@ -68,13 +69,14 @@ static int IsInput(const char* out, const CliOptions* options) {
 }
 
 // Each difference, in order, to said. Gives 1, or 0 with *error set.
-static int TellDifferences(WadComparison* comparison, int looks, void (*said)(WadComparison*, const WadDifference&, const char*),
-                           const char* b, std::string* error) {
+static int TellDifferences(WadComparison* comparison, int looks,
+                           void (*said)(WadComparison*, const WadDifference&, const CliOptions*),
+                           const CliOptions* options, std::string* error) {
   DifferenceWalk walk;
   WadDifference d;
   BeginDifferences(comparison, &walk, looks);
   int got;
-  while ((got = NextDifference(comparison, &walk, &d)) > 0) said(comparison, d, b);
+  while ((got = NextDifference(comparison, &walk, &d)) > 0) said(comparison, d, options);
   if (got < 0) *error = WAD_UNREADABLE_WORDS;
   return got == 0;
 }
@@ -82,7 +84,8 @@ static int TellDifferences(WadComparison* comparison, int looks, void (*said)(Wa
 // What a patch cannot say, which a merge of it leaves as it was: the
 // entries B removes, the old places of those it moves, and a marker's own
 // bytes or spelling.
-static void SayBeyondPatch(WadComparison* comparison, const WadDifference& d, const char* b) {
+static void SayBeyondPatch(WadComparison* comparison, const WadDifference& d, const CliOptions* options) {
+  const char* b = options->files[1];
   const char* address = d.address.c_str();
   if (d.kind == DIFF_REMOVED) {
     PrintText(stderr, std::string("zarn: diff: the patch cannot say that ") + b + " removes " + address);
@@ -101,9 +104,17 @@ static void SayBeyondPatch(WadComparison* comparison, const WadDifference& d, co
   }
 }
 
-static void SayDifference(WadComparison* comparison, const WadDifference& d, const char* b) {
-  (void)b;
-  PrintText(stdout, DifferenceLine(*comparison, d));
+// The changed lines of a text that diff shows, at most.
+static long TextLines(const CliOptions* options) {
+  return options->textlines < 0 ? (long)TEXT_LINES_SHOWN : options->textlines;
+}
+
+// The difference's line, and under a changed text its changed lines.
+static void SayDifference(WadComparison* comparison, const WadDifference& d, const CliOptions* options) {
+  EntryChange change;
+  DescribeChangedEntry(*comparison, d, TextLines(options), &change);
+  PrintText(stdout, DifferenceLine(*comparison, d, change));
+  for (const std::string& line : IndentedTextLines(change)) PrintLine(stdout, "%s", line.c_str());
 }
 
 // The comparison made, and told as the options ask: the page, the patch
@@ -112,16 +123,16 @@ static int Compare(const CliOptions* options, const unsigned char* palette, WadC
   const char* b = options->files[1];
   std::string error;
   int ok = CompareWads(options->files[0], b, comparison, &error);
-  if (ok && options->html) ok = WriteDiffPage(comparison, options->html, palette, &error);
+  if (ok && options->html) ok = WriteDiffPage(comparison, options->html, palette, TextLines(options), &error);
   if (ok && options->patch) {
     long written = 0;
     ok = WritePatch(comparison, options->patch, &written, &error);
     if (ok && (comparison->removed > 0 || comparison->moved > 0 || comparison->markerschanged > 0)) {
-      ok = TellDifferences(comparison, 0, SayBeyondPatch, b, &error);
+      ok = TellDifferences(comparison, 0, SayBeyondPatch, options, &error);
     }
   }
   if (ok && !options->quiet) {
-    ok = TellDifferences(comparison, 1, SayDifference, b, &error);
+    ok = TellDifferences(comparison, 1, SayDifference, options, &error);
     if (ok) PrintLine(stdout, "%s", ComparisonSummary(*comparison).c_str());
   }
   if (!ok) {

@@ -114,7 +114,14 @@ int NextDifference(WadComparison* comparison, DifferenceWalk* walk, WadDifferenc
 // offsets 16, 32", "removed ...", "changed ...: 1056 -> 1290 bytes, ...",
 // "moved ...: entry 4 -> 9" (to another section: "moved S/MOVER ->
 // P/MOVER: entry 1 -> 3"), "changed signature: IWAD -> PWAD".
+// A changed line ends with what changed in the bytes (change_words.h):
+// "...; 112 pixels changed".
 std::string DifferenceLine(const WadComparison& comparison, const WadDifference& difference);
+// The same with what changed already found, for a caller that shows more
+// of it (a text's lines).
+struct EntryChange;
+std::string DifferenceLine(const WadComparison& comparison, const WadDifference& difference,
+                           const EntryChange& change);
 // "2 added, 1 removed, 1 changed, 0 moved" with the entry counts, or
 // "no differences: N entries".
 std::string ComparisonSummary(const WadComparison& comparison);

@@ -48,9 +48,17 @@ static int MarkerOf(const std::string& folded, std::string* x) {
 
 void BeginSectionWalk(SectionWalk* walk) {
   walk->open.clear();
-  walk->slots.clear();
-  walk->innermost.clear();
+  walk->xs.clear();
+  walk->openof.clear();
   walk->opened = 0;
+}
+
+uint16_t SectionXKey(const unsigned char* x, size_t length) {
+  return (uint16_t)(x[0] << 8 | (length > 1 ? x[1] : 0));
+}
+
+static uint16_t FoldedXKey(uint16_t key) {
+  return (uint16_t)(FoldByte((unsigned char)(key >> 8)) << 8 | FoldByte((unsigned char)key));
 }
 
 // 1 when the name may be X_START or X_END: it ends so, letter case
@@ -68,51 +76,37 @@ static int MayBeMarker(const LumpName& name) {
 }
 
 void StepSectionWalk(SectionWalk* walk, const LumpName& name, SectionStep* step) {
-  if (!MayBeMarker(name)) {
-    step->marker = MARKER_NONE;
-    step->opens = -1;
-    step->name.clear();
-    step->folded.clear();
-    step->section = walk->open.empty() ? -1 : walk->open.back().section;
-    return;
-  }
-  std::string folded = FoldedName(name), x;
-  int marker = MarkerOf(folded, &x);
   step->marker = MARKER_NONE;
   step->opens = -1;
   step->name.clear();
   step->folded.clear();
-  std::map<std::string, int32_t>::iterator slot = marker == MARKER_NONE ? walk->slots.end()
-                                                                        : walk->slots.find(x);
-  if (marker == MARKER_END && slot != walk->slots.end() && walk->innermost[slot->second] >= 0) {
-    // The innermost open section of that name closes, with any opened
-    // inside it and left open.
-    size_t depth = (size_t)walk->innermost[slot->second];
-    step->marker = MARKER_END;
-    step->opens = walk->open[depth].section;
-    while (walk->open.size() > depth) {
-      const OpenSection& closed = walk->open.back();
-      walk->innermost[closed.slot] = closed.sameunder;
+  std::string x;
+  int marker = MayBeMarker(name) ? MarkerOf(FoldedName(name), &x) : MARKER_NONE;
+  uint16_t key = x.size() == 1 || x.size() == 2 ? SectionXKey((const unsigned char*)x.data(), x.size()) : 0;
+  if (marker == MARKER_END && key && !walk->openof.empty() && walk->openof[key] > 0) {
+    // The innermost open section of that X closes, with any opened inside
+    // it and left open.
+    for (;;) {
+      uint16_t closed = FoldedXKey(walk->xs.back());
+      step->opens = walk->open.back();
+      walk->openof[closed]--;
       walk->open.pop_back();
+      walk->xs.pop_back();
+      if (closed == key) break;
     }
+    step->marker = MARKER_END;
   }
-  step->section = walk->open.empty() ? -1 : walk->open.back().section;
+  step->section = walk->open.empty() ? -1 : walk->open.back();
   if (marker == MARKER_START) {
-    if (slot == walk->slots.end()) {
-      slot = walk->slots.insert(std::make_pair(x, (int32_t)walk->innermost.size())).first;
-      walk->innermost.push_back(-1);
-    }
-    OpenSection opened;
-    opened.section = walk->opened++;
-    opened.slot = slot->second;
-    opened.sameunder = walk->innermost[slot->second];
-    walk->innermost[slot->second] = (int32_t)walk->open.size();
-    walk->open.push_back(opened);
-    step->marker = MARKER_START;
-    step->opens = opened.section;
+    if (walk->openof.empty()) walk->openof.assign(65536, 0);
     std::string raw = Name(name);
+    step->marker = MARKER_START;
+    step->opens = walk->opened++;
     step->name = raw.substr(0, raw.size() - 6);
     step->folded = x;
+    walk->open.push_back(step->opens);
+    walk->xs.push_back(SectionXKey((const unsigned char*)step->name.data(), step->name.size()));
+    walk->openof[key]++;
   }
 }
 
@@ -167,12 +161,30 @@ int32_t PairedSectionOf(SectionPaths* paths, int32_t path, int32_t occurrence) {
   return REPEATED_SECTIONS + NumberOfKey(&paths->sections, (uint64_t)(uint32_t)path << 32 | (uint32_t)occurrence);
 }
 
+int32_t PathOfPaired(const SectionPaths* paths, int32_t paired) {
+  if (paired < REPEATED_SECTIONS) return paired;
+  return (int32_t)(paths->sections.keys[(size_t)(paired - REPEATED_SECTIONS)] >> 32);
+}
+
 void BeginPlaces(PlaceWalk* walk, SectionPaths* paths) {
   BeginSectionWalk(&walk->sections);
   walk->paths = paths;
-  walk->open.clear();
-  walk->met.clear();
+  walk->paired.clear();
+  walk->metonce.clear();
+  walk->metagain.clear();
   walk->next = 0;
+}
+
+// The occurrence of a section of path in the walk, from 1: a bit for the
+// first, a count only for a path met again.
+static int32_t MeetPath(PlaceWalk* walk, int32_t path) {
+  if ((size_t)path >= walk->metonce.size()) walk->metonce.resize(SectionPathCount(walk->paths), false);
+  if (!walk->metonce[(size_t)path]) {
+    walk->metonce[(size_t)path] = true;
+    return 1;
+  }
+  std::map<int32_t, int32_t>::iterator again = walk->metagain.insert(std::make_pair(path, 1)).first;
+  return ++again->second;
 }
 
 void StepPlaces(PlaceWalk* walk, const LumpName& name, PlaceStep* step) {
@@ -183,31 +195,19 @@ void StepPlaces(PlaceWalk* walk, const LumpName& name, PlaceStep* step) {
   step->section = s.section;
   step->opens = s.opens;
   step->opened = -1;
-  step->start = -1;
   if (s.marker == MARKER_END) {
     size_t depth = walk->sections.open.size();
-    step->opened = walk->open[depth].path;
-    step->start = walk->open[depth].start;
-    walk->open.resize(depth);
+    step->opened = PathOfPaired(walk->paths, walk->paired[depth]);
+    walk->paired.resize(depth);
   }
-  step->path = walk->open.empty() ? -1 : walk->open.back().path;
-  step->paired = walk->open.empty() ? -1 : walk->open.back().paired;
-  step->depth = walk->open.size();
+  step->paired = walk->paired.empty() ? -1 : walk->paired.back();
+  step->path = step->paired < 0 ? -1 : PathOfPaired(walk->paths, step->paired);
+  step->depth = walk->paired.size();
   if (s.marker == MARKER_START) {
     // X has 1 or 2 bytes: the marker's 8 less the 6 of _START.
-    OpenPlace place;
-    place.section = s.opens;
-    place.path = SectionPathOf(walk->paths, step->path, (const unsigned char*)s.folded.data(),
-                               s.folded.size());
-    if ((size_t)place.path >= walk->met.size()) walk->met.resize(SectionPathCount(walk->paths), 0);
-    place.paired = PairedSectionOf(walk->paths, place.path, ++walk->met[(size_t)place.path]);
-    place.start = step->index;
-    place.length = (unsigned char)s.name.size();
-    place.x[0] = (unsigned char)s.name[0];
-    place.x[1] = s.name.size() > 1 ? (unsigned char)s.name[1] : 0;
-    walk->open.push_back(place);
-    step->opened = place.path;
-    step->start = step->index;
+    int32_t path = SectionPathOf(walk->paths, step->path, (const unsigned char*)s.folded.data(), s.folded.size());
+    walk->paired.push_back(PairedSectionOf(walk->paths, path, MeetPath(walk, path)));
+    step->opened = path;
   }
 }
 
@@ -332,15 +332,26 @@ static std::string SectionPart(const unsigned char* x, size_t length) {
   return AddressPart(name) + "/";
 }
 
+void OpenSectionX(const PlaceWalk& walk, size_t k, unsigned char x[2], unsigned char* length) {
+  uint16_t key = walk.sections.xs[k];
+  x[0] = (unsigned char)(key >> 8);
+  x[1] = (unsigned char)key;
+  *length = x[1] ? 2 : 1;
+}
+
 std::string PlaceAddress(const PlaceWalk& walk, size_t depth, const LumpName& name, int32_t occurrence) {
   std::string text;
-  for (size_t k = 0; k < depth; k++) text += SectionPart(walk.open[k].x, walk.open[k].length);
+  for (size_t k = 0; k < depth; k++) {
+    unsigned char x[2], length;
+    OpenSectionX(walk, k, x, &length);
+    text += SectionPart(x, length);
+  }
   return text + NamePart(name, occurrence);
 }
 
 NamedSection NamedSectionOf(const PlaceWalk& walk, const PlaceStep& step) {
-  const OpenPlace& place = walk.open.back();
-  NamedSection named = {step.section, {place.x[0], place.x[1]}, place.length, 0};
+  NamedSection named = {step.section, {0, 0}, 0, 0};
+  OpenSectionX(walk, walk.sections.xs.size() - 1, named.x, &named.length);
   return named;
 }
 
@@ -481,9 +492,19 @@ int LocateEntry(EntryList* list, SectionPaths* paths, const LumpAddress& address
   BeginPlaces(&walk, paths);
   PlaceStep step;
   int seen = 0;
+  std::deque<int32_t> starts;  // beside the sections open: the index of each START
+  int32_t start = -1;          // a marker's: the index of its section's START
   for (int32_t i = 0; i < list->count; i++) {
     if (!ListWadEntry(list, i, &entry)) return 0;
     StepPlaces(&walk, entry.name, &step);
+    if (step.marker == MARKER_END) {
+      start = starts[step.depth];
+      starts.resize(step.depth);
+    }
+    if (step.marker == MARKER_START) {
+      start = i;
+      starts.push_back(i);
+    }
     unsigned char folded[8];
     FoldName(entry.name, folded);
     int named = memcmp(folded, want, sizeof(folded)) == 0;
@@ -499,7 +520,7 @@ int LocateEntry(EntryList* list, SectionPaths* paths, const LumpAddress& address
     found->marker = step.marker;
     found->address = PlaceAddress(walk, step.depth, entry.name, occurrence);
     if (step.marker == MARKER_NONE) return 1;
-    found->start = step.start;
+    found->start = start;
     if (step.marker == MARKER_END) {
       found->end = i;
       return 1;

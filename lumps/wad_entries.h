@@ -27,20 +27,18 @@
 enum MarkerKind { MARKER_NONE = 0, MARKER_START = 1, MARKER_END = 2 };
 
 // The rule one entry at a time: what it keeps grows with the sections open
-// only, and an X_END finds the section it closes at once, however many are
-// open. Sections are numbered in the order of their START markers.
-typedef struct OpenSection {
-  int32_t section;   // its number
-  int32_t slot;      // its X's slot in SectionWalk::innermost
-  int32_t sameunder; // the depth of the next section of that X open under it, -1 for none
-} OpenSection;
-
+// only, six bytes for each, and an X_END closes the sections down to the
+// innermost of its X, each opened once and closed once. Sections are
+// numbered in the order of their START markers.
 typedef struct SectionWalk {
-  std::deque<OpenSection> open;           // the sections open, innermost last
-  std::map<std::string, int32_t> slots;   // X folded: its slot
-  std::vector<int32_t> innermost;         // by slot: the depth of the innermost open of that X, -1
-  int32_t opened;                         // sections opened so far
+  std::deque<int32_t> open;      // the numbers of the sections open, innermost last
+  std::deque<uint16_t> xs;       // beside open: X as it stands in the START (SectionXKey)
+  std::vector<int32_t> openof;   // by X folded (SectionXKey): how many of that X are open
+  int32_t opened;                // sections opened so far
 } SectionWalk;
+
+// X (1 or 2 bytes, never a NUL) as two bytes, the second 0 for a one-byte X.
+uint16_t SectionXKey(const unsigned char* x, size_t length);
 
 typedef struct SectionStep {
   int marker;         // a MarkerKind
@@ -58,7 +56,7 @@ void StepSectionWalk(SectionWalk* walk, const LumpName& name, SectionStep* step)
 // Numbers for keys of 64 bits, each key kept once and numbered in the
 // order it came (open addressing over the keys).
 typedef struct KeyNumbers {
-  std::vector<uint64_t> keys;   // by number
+  std::deque<uint64_t> keys;    // by number (grown a block at a time, never copied whole)
   std::vector<int32_t> slots;   // -1 empty
 } KeyNumbers;
 
@@ -89,23 +87,20 @@ size_t SectionPathCount(const SectionPaths* paths);
 enum { REPEATED_SECTIONS = 1 << 30 };
 int32_t PairedSectionOf(SectionPaths* paths, int32_t path, int32_t occurrence);
 
-// A section open in a walk of places.
-typedef struct OpenPlace {
-  int32_t section;      // its number
-  int32_t path;         // its path's number
-  int32_t paired;       // its PairedSectionOf
-  int32_t start;        // the index of its START
-  unsigned char x[2];   // X as it stands in the START marker
-  unsigned char length;
-} OpenPlace;
+// The number of the path that paired numbers (a PairedSectionOf).
+int32_t PathOfPaired(const SectionPaths* paths, int32_t paired);
 
+// A walk of places keeps, beside the section walk, four bytes for each
+// section open (its PairedSectionOf, which gives its path) and a bit for
+// each path met (the paths met more than once count their sections apart).
 typedef struct PlaceWalk {
   SectionWalk sections;
-  SectionPaths* paths;          // shared by the walks whose places are compared
-  std::deque<OpenPlace> open;   // beside sections.open, innermost last
-  std::vector<int32_t> met;     // by path: its sections opened so far
-  int32_t next;                 // the index of the next entry
-  SectionStep last;             // the section walk's step, kept for its buffers
+  SectionPaths* paths;            // shared by the walks whose places are compared
+  std::deque<int32_t> paired;     // beside sections.open: the PairedSectionOf of each
+  std::vector<bool> metonce;      // by path: a section of it opened
+  std::map<int32_t, int32_t> metagain;  // a path met again: its sections opened so far
+  int32_t next;                   // the index of the next entry
+  SectionStep last;               // the section walk's step, kept for its buffers
 } PlaceWalk;
 
 typedef struct PlaceStep {
@@ -116,8 +111,7 @@ typedef struct PlaceStep {
   int32_t path;      // the path of the section it stands in, -1 for none
   int32_t paired;    // the PairedSectionOf the section it stands in, -1 for none
   int32_t opened;    // a START: the path of the section it opens; an END: of the one it closes
-  int32_t start;     // a START: its index; an END: the index of the START it closes; else -1
-  size_t depth;      // the sections it stands in: the first depth of PlaceWalk::open
+  size_t depth;      // the sections it stands in: the first depth open in the walk
 } PlaceStep;
 
 void BeginPlaces(PlaceWalk* walk, SectionPaths* paths);
@@ -175,7 +169,7 @@ int AddressOccurrences(EntryList* list, SectionPaths* paths, const std::vector<u
                        std::vector<int32_t>* occurrences);
 
 // An address from its parts: the sections the entry stands in (the first
-// depth of walk.open), its name, and the occurrence of the name in its
+// depth open in walk), its name, and the occurrence of the name in its
 // section path or, outside sections, over the whole WAD.
 std::string PlaceAddress(const PlaceWalk& walk, size_t depth, const LumpName& name, int32_t occurrence);
 
@@ -190,6 +184,8 @@ typedef struct NamedSection {
 
 // The section a START opens, as NamedSection keeps it (by step.opens).
 NamedSection NamedSectionOf(const PlaceWalk& walk, const PlaceStep& step);
+// X of the k-th section open in walk (from the top), as its START has it.
+void OpenSectionX(const PlaceWalk& walk, size_t k, unsigned char x[2], unsigned char* length);
 // The same address as PlaceAddress, from section (an index of sections,
 // the innermost the entry stands in, -1 for none) up.
 std::string SectionAddress(const std::vector<NamedSection>& sections, int32_t section, const LumpName& name,

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <deque>
 
 #include "platform/fileio.h"
 #include "platform/text.h"
@@ -614,7 +615,10 @@ int WritePatch(WadComparison* c, const char* outpath, long* patchentries, std::s
   BeginSequence(&patch.entries);
   patch.entries.lists.push_back(&c->b);
   patch.entries.lists.push_back(&closerlist);
-  std::vector<OpenPlace> open;  // sections needed and open, for one that never closes
+  // The sections needed and open, for one that never closes: their
+  // numbers and X as their STARTs have it.
+  std::deque<int32_t> open;
+  std::deque<uint16_t> openx;
   BeginPlaces(&walk, &c->paths);
   for (int32_t j = 0; j < c->b.count; j++) {
     if (!ListWadEntry(&c->b, j, &entry)) {
@@ -626,16 +630,21 @@ int WritePatch(WadComparison* c, const char* outpath, long* patchentries, std::s
                (step.marker != MARKER_NONE && needed[(size_t)step.opens]);
     if (!take) continue;
     AppendRun(&patch.entries, 0, j, 1);
-    if (step.marker == MARKER_START) open.push_back(walk.open.back());
+    if (step.marker == MARKER_START) {
+      open.push_back(step.opens);
+      openx.push_back(walk.sections.xs.back());
+    }
     if (step.marker == MARKER_END) {
-      while (!open.empty() && open.back().section != step.opens) open.pop_back();
+      while (!open.empty() && open.back() != step.opens) open.pop_back();
       if (!open.empty()) open.pop_back();
+      openx.resize(open.size());
     }
   }
   // A section of B that never closes is closed in the patch, which a merge
   // requires of it.
   for (size_t k = open.size(); k-- > 0;) {
-    std::string end((const char*)open[k].x, open[k].length);
+    unsigned char x[2] = {(unsigned char)(openx[k] >> 8), (unsigned char)openx[k]};
+    std::string end((const char*)x, x[1] ? 2 : 1);
     NewEntry marker;
     marker.source = 0;
     marker.filepos = 0;

@@ -243,8 +243,8 @@ static int ReadPatch(Application* run, SectionPaths* paths, std::vector<NameReco
   // A section closes with its END, or with the END of a section around it
   // (which closes those left open inside); one still open at the end never
   // does.
-  if (!walk.open.empty()) {
-    int32_t start = walk.open.front().start;
+  if (!walk.sections.open.empty()) {
+    int32_t start = run->sections[(size_t)walk.sections.open.front()].start;
     if (!ListWadEntry(patch, start, &entry)) {
       *error = WAD_UNREADABLE_WORDS;
       return 0;

@@ -24,6 +24,7 @@ static void EmptyList(EntryList* list) {
   list->source = 0;
   list->wadentries = 0;
   list->newentries = 0;
+  list->names = 0;
   list->first = list->held = 0;
   list->marked = 0;
 }
@@ -39,6 +40,13 @@ void ListOfNewEntries(EntryList* list, const std::vector<NewEntry>* entries) {
   EmptyList(list);
   list->newentries = entries;
   list->count = (int32_t)entries->size();
+}
+
+void ListOfNames(EntryList* list, const std::vector<LumpName>* names, int source) {
+  EmptyList(list);
+  list->names = names;
+  list->count = (int32_t)names->size();
+  list->source = source;
 }
 
 int ListWadEntries(EntryList* list, int handle, int source, std::string* error) {
@@ -114,6 +122,12 @@ int ListWadEntry(EntryList* list, int32_t index, WadEntry* entry) {
     entry->filepos = held.filepos;
     entry->size = held.size;
     entry->name = held.name;
+    return 1;
+  }
+  if (list->names) {
+    entry->filepos = 0;
+    entry->size = 0;
+    entry->name = (*list->names)[(size_t)index];
     return 1;
   }
   if (index < list->first || index >= list->first + list->held) {

@@ -39,6 +39,7 @@ typedef struct EntryList {
   int source;               // the source a WAD's entries carry (entries in memory carry their own)
   const std::vector<WadEntry>* wadentries;  // entries held in memory, or 0
   const std::vector<NewEntry>* newentries;  // entries held in memory with their sources, or 0
+  const std::vector<LumpName>* names;       // zero-size entries held as their names alone, or 0
   int32_t first, held;      // the block of the directory read last
   int marked;               // mark holds the WAD file as it was when opened
   FileMark mark;            // so that a rewrite replaces it only if unchanged
@@ -48,6 +49,9 @@ typedef struct EntryList {
 // Entries held in memory (the vector must outlive the list).
 void ListOfEntries(EntryList* list, const std::vector<WadEntry>* entries, int source);
 void ListOfNewEntries(EntryList* list, const std::vector<NewEntry>* entries);
+// Zero-size entries of source, named names (markers made for a new WAD):
+// eight bytes each.
+void ListOfNames(EntryList* list, const std::vector<LumpName>* names, int source);
 
 // The directory of the WAD open at handle: reads its header and walks it
 // once to check that every lump lies inside the file. Gives 1, or 0 with

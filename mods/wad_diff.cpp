@@ -565,8 +565,8 @@ static int TakeEntries(WadComparison* c) {
 // Sections are numbered in the order of their STARTs, a section after the
 // one around it: from the last to the first, each is settled before the
 // sections it makes needed.
-static void NeedEarlierSections(const std::vector<int32_t>& parents, const std::vector<int32_t>& sectionpaths,
-                                size_t pathcount, std::vector<char>* needed) {
+static void NeedEarlierSections(const std::deque<int32_t>& parents, const std::deque<int32_t>& sectionpaths,
+                                size_t pathcount, std::deque<char>* needed) {
   std::vector<int32_t> lastneeded(pathcount, -1);  // by path: the last section needed
   for (size_t s = needed->size(); s-- > 0;) {
     int32_t path = sectionpaths[s];
@@ -583,9 +583,10 @@ int WritePatch(WadComparison* c, const char* outpath, long* patchentries, std::s
     return 0;
   }
   const std::vector<unsigned char>& flags = c->bflags;
-  // The sections a taken entry stands in, and those a taken START opens.
-  std::vector<int32_t> parents, sectionpaths;  // by section
-  std::vector<char> needed;
+  // The sections a taken entry stands in, and those a taken START opens
+  // (grown a block at a time: never copied whole).
+  std::deque<int32_t> parents, sectionpaths;  // by section
+  std::deque<char> needed;
   PlaceWalk walk;
   BeginPlaces(&walk, &c->paths);
   PlaceStep step;
@@ -610,15 +611,11 @@ int WritePatch(WadComparison* c, const char* outpath, long* patchentries, std::s
   NeedEarlierSections(parents, sectionpaths, SectionPathCount(&c->paths), &needed);
   NewWad patch;
   memcpy(patch.signature, "PWAD", 4);
-  std::vector<NewEntry> closers;
+  std::vector<LumpName> closers;
   EntryList closerlist;
   BeginSequence(&patch.entries);
   patch.entries.lists.push_back(&c->b);
   patch.entries.lists.push_back(&closerlist);
-  // The sections needed and open, for one that never closes: their
-  // numbers and X as their STARTs have it.
-  std::deque<int32_t> open;
-  std::deque<uint16_t> openx;
   BeginPlaces(&walk, &c->paths);
   for (int32_t j = 0; j < c->b.count; j++) {
     if (!ListWadEntry(&c->b, j, &entry)) {
@@ -630,29 +627,22 @@ int WritePatch(WadComparison* c, const char* outpath, long* patchentries, std::s
                (step.marker != MARKER_NONE && needed[(size_t)step.opens]);
     if (!take) continue;
     AppendRun(&patch.entries, 0, j, 1);
-    if (step.marker == MARKER_START) {
-      open.push_back(step.opens);
-      openx.push_back(walk.sections.xs.back());
-    }
-    if (step.marker == MARKER_END) {
-      while (!open.empty() && open.back() != step.opens) open.pop_back();
-      if (!open.empty()) open.pop_back();
-      openx.resize(open.size());
-    }
   }
   // A section of B that never closes is closed in the patch, which a merge
-  // requires of it.
+  // requires of it: those still open in the walk whose START the patch
+  // took (a section needed needs the sections around it, so an END that
+  // closed one of them was taken too).
+  const std::deque<int32_t>& open = walk.sections.open;
+  size_t unclosed = 0;
+  for (size_t k = 0; k < open.size(); k++) unclosed += needed[(size_t)open[k]] != 0;
+  closers.reserve(unclosed);
   for (size_t k = open.size(); k-- > 0;) {
-    unsigned char x[2] = {(unsigned char)(openx[k] >> 8), (unsigned char)openx[k]};
-    std::string end((const char*)x, x[1] ? 2 : 1);
-    NewEntry marker;
-    marker.source = 0;
-    marker.filepos = 0;
-    marker.size = 0;
-    marker.name = LumpNameFromText((end + "_END").c_str());
-    closers.push_back(marker);
+    if (!needed[(size_t)open[k]]) continue;
+    unsigned char x[2], length;
+    OpenSectionX(walk, k, x, &length);
+    closers.push_back(LumpNameFromText((std::string((const char*)x, length) + "_END").c_str()));
   }
-  ListOfNewEntries(&closerlist, &closers);
+  ListOfNames(&closerlist, &closers, 0);
   AppendRun(&patch.entries, 1, 0, (int32_t)closers.size());
   *patchentries = (long)patch.entries.count;
   // The comparison keeps B open: the patch reads B's lumps through a handle

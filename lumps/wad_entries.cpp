@@ -243,42 +243,79 @@ int32_t PairingPlace(const PlaceStep& step) {
   return step.marker == MARKER_NONE ? step.paired : -3 - step.paired;
 }
 
-static int SortedRecords(EntryList* list, SectionPaths* paths, std::vector<NameRecord>* records,
-                         const std::vector<uint64_t>* names, int pairing);
-
-int SortedPairRecords(EntryList* list, SectionPaths* paths, std::vector<NameRecord>* records) {
-  return SortedRecords(list, paths, records, 0, 1);
+int PairRecordParts(int32_t count) {
+  // Two halves of the records past half a million: each part costs a walk
+  // of both lists again.
+  return count <= (1 << 19) ? 1 : 2;
 }
 
-int SortedNameRecords(EntryList* list, SectionPaths* paths, std::vector<NameRecord>* records,
-                      const std::vector<uint64_t>* names) {
-  return SortedRecords(list, paths, records, names, 0);
+int PairRecordPart(const NameRecord& record, int parts) {
+  return (int)(KeyHash(record.name ^ ((uint64_t)(uint32_t)record.path * 0x9e3779b97f4a7c15ULL)) % (uint32_t)parts);
 }
 
-static int SortedRecords(EntryList* list, SectionPaths* paths, std::vector<NameRecord>* records,
-                         const std::vector<uint64_t>* names, int pairing) {
-  records->clear();
-  // Exactly as many as will be kept: a vector that grows leaves the memory
-  // it grew out of behind.
+// Which records are kept: with names, those of the names; of parts, those
+// of part.
+typedef struct RecordFilter {
+  const std::vector<uint64_t>* names;  // sorted keys, or 0
+  int parts, part;
+} RecordFilter;
+
+static int Kept(const RecordFilter& filter, const NameRecord& record) {
+  if (filter.names && !std::binary_search(filter.names->begin(), filter.names->end(), record.name)) return 0;
+  return filter.parts <= 1 || PairRecordPart(record, filter.parts) == filter.part;
+}
+
+// The records filter keeps of list, in its order, to records (or only
+// counted when records is 0). Gives how many, or -1 when the directory
+// cannot be read.
+static long long WalkRecords(EntryList* list, SectionPaths* paths, const RecordFilter& filter, int pairing,
+                             std::vector<NameRecord>* records) {
   PlaceWalk walk;
   BeginPlaces(&walk, paths);
   PlaceStep step;
   WadEntry entry;
-  size_t kept = (size_t)list->count;
-  for (int32_t i = 0; names && i < list->count; i++) {
-    if (!ListWadEntry(list, i, &entry)) return 0;
-    if (i == 0) kept = 0;
-    kept += std::binary_search(names->begin(), names->end(), FoldedNameKey(entry.name));
-  }
-  records->reserve(kept);
+  long long kept = 0;
   for (int32_t i = 0; i < list->count; i++) {
-    if (!ListWadEntry(list, i, &entry)) return 0;
-    StepPlaces(&walk, entry.name, &step);
-    if (names && !std::binary_search(names->begin(), names->end(), FoldedNameKey(entry.name))) continue;
-    records->push_back(RecordOf(entry.name, pairing ? PairingPlace(step) : step.path, i));
+    if (!ListWadEntry(list, i, &entry)) return -1;
+    // The walk is needed only for the place, and only when the place
+    // decides what is kept or goes into the record.
+    int32_t place = 0;
+    if (records || filter.parts > 1) {
+      StepPlaces(&walk, entry.name, &step);
+      place = pairing ? PairingPlace(step) : step.path;
+    }
+    NameRecord record = RecordOf(entry.name, place, i);
+    if (!Kept(filter, record)) continue;
+    kept++;
+    if (records) records->push_back(record);
   }
+  return kept;
+}
+
+static int SortedRecords(EntryList* list, SectionPaths* paths, std::vector<NameRecord>* records,
+                         const RecordFilter& filter, int pairing) {
+  // Exactly as many as will be kept: a vector that grows leaves the memory
+  // it grew out of behind, and one cleared keeps it.
+  std::vector<NameRecord>().swap(*records);
+  long long kept = list->count;
+  if (filter.names || filter.parts > 1) kept = WalkRecords(list, paths, filter, pairing, 0);
+  if (kept < 0) return 0;
+  records->reserve((size_t)kept);
+  if (WalkRecords(list, paths, filter, pairing, records) < 0) return 0;
   std::sort(records->begin(), records->end(), RecordLess);
   return 1;
+}
+
+int SortedPairRecords(EntryList* list, SectionPaths* paths, std::vector<NameRecord>* records, int parts,
+                      int part) {
+  RecordFilter filter = {0, parts, part};
+  return SortedRecords(list, paths, records, filter, 1);
+}
+
+int SortedNameRecords(EntryList* list, SectionPaths* paths, std::vector<NameRecord>* records,
+                      const std::vector<uint64_t>* names) {
+  RecordFilter filter = {names, 1, 0};
+  return SortedRecords(list, paths, records, filter, 0);
 }
 
 static bool NameThenIndexLess(const NameRecord& a, const NameRecord& b) {

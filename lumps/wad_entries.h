@@ -151,8 +151,19 @@ NameRecord RecordOf(const LumpName& name, int32_t path, int32_t index);
 // that closes a section).
 int32_t PairingPlace(const PlaceStep& step);
 
-// The records of list as entries pair: each under its PairingPlace, sorted.
-int SortedPairRecords(EntryList* list, SectionPaths* paths, std::vector<NameRecord>* records);
+// The records of a long list are made in parts, one part held at a time:
+// a record's part follows from its name and place, so that the records of
+// one name in one place are all of one part, and a pairing done part by
+// part pairs as one done at once. How many parts for a list of count
+// entries (1 for a short one, at most 2: each part walks the lists again).
+int PairRecordParts(int32_t count);
+// The part of a record, of parts.
+int PairRecordPart(const NameRecord& record, int parts);
+
+// The records of list as entries pair: each under its PairingPlace, sorted;
+// of parts, only those of part.
+int SortedPairRecords(EntryList* list, SectionPaths* paths, std::vector<NameRecord>* records, int parts = 1,
+                      int part = 0);
 
 // A record for every entry of list (markers too), sorted; with names
 // (sorted keys), only for the entries of those names. Gives 1, or 0 when

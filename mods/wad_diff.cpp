@@ -72,13 +72,12 @@ static bool RecordLess(const NameRecord& a, const NameRecord& b) { return NameRe
 // The partners: A's records sorted, and B walked in order, each entry
 // taking the first record of its name and path that no earlier entry of
 // B took (so that the k-th of B pairs with the k-th of A). A record taken
-// has its index inverted; those taken stand first in their group.
-static int FindPartners(WadComparison* c) {
-  std::vector<NameRecord> records;
-  if (!SortedPairRecords(&c->a, &c->paths, &records)) return 0;
-  c->partner.assign((size_t)c->b.count, -1);
-  c->aflags.assign((size_t)c->a.count, 0);
-  c->bflags.assign((size_t)c->b.count, 0);
+// has its index inverted; those taken stand first in their group. A long
+// A is paired a part of its records at a time (PairRecordParts), B walked
+// once for each part.
+static int PairPart(WadComparison* c, int parts, int part, std::vector<NameRecord>* held) {
+  std::vector<NameRecord>& records = *held;
+  if (!SortedPairRecords(&c->a, &c->paths, &records, parts, part)) return 0;
   PlaceWalk walk;
   BeginPlaces(&walk, &c->paths);
   PlaceStep step;
@@ -88,6 +87,7 @@ static int FindPartners(WadComparison* c) {
     StepPlaces(&walk, entry.name, &step);
     if (step.marker != MARKER_NONE) c->bflags[(size_t)j] |= ENTRY_MARKER;
     NameRecord key = RecordOf(entry.name, PairingPlace(step), INT32_MIN);
+    if (parts > 1 && PairRecordPart(key, parts) != part) continue;
     size_t lo = (size_t)(std::lower_bound(records.begin(), records.end(), key, RecordLess) - records.begin());
     size_t hi = records.size();
     while (lo < hi) {
@@ -105,6 +105,18 @@ static int FindPartners(WadComparison* c) {
   }
   for (size_t i = 0; i < records.size(); i++) {
     if (records[i].index < 0) c->aflags[(size_t)~records[i].index] |= ENTRY_PAIRED;
+  }
+  return 1;
+}
+
+static int FindPartners(WadComparison* c) {
+  c->partner.assign((size_t)c->b.count, -1);
+  c->aflags.assign((size_t)c->a.count, 0);
+  c->bflags.assign((size_t)c->b.count, 0);
+  std::vector<NameRecord> records;
+  int parts = PairRecordParts(c->a.count);
+  for (int part = 0; part < parts; part++) {
+    if (!PairPart(c, parts, part, &records)) return 0;
   }
   return 1;
 }
@@ -527,6 +539,25 @@ std::string ComparisonSummary(const WadComparison& c) {
          (c.signaturechanged ? ", the signature changed" : "") + "; " + counts;
 }
 
+// In each group of records (one name in one place), the entries before
+// the last one taken are taken too, but for markers.
+static void TakeBefore(const std::vector<NameRecord>& records, std::vector<unsigned char>* taken) {
+  std::vector<unsigned char>& flags = *taken;
+  for (size_t g = 0; g < records.size();) {
+    size_t end = g + 1;
+    while (end < records.size() && SameNameRecordKey(records[g], records[end])) end++;
+    size_t last = end;  // the last entry taken of the group, none yet
+    for (size_t k = g; k < end; k++) {
+      unsigned char f = flags[(size_t)records[k].index];
+      if ((f & ENTRY_TAKEN) && !(f & ENTRY_MARKER)) last = k;
+    }
+    for (size_t k = g; last < end && k <= last; k++) {
+      if (!(flags[(size_t)records[k].index] & ENTRY_MARKER)) flags[(size_t)records[k].index] |= ENTRY_TAKEN;
+    }
+    g = end;
+  }
+}
+
 // The entries of B that the patch holds: those B adds or changes, and an
 // entry paired by its occurrence brings the entries of its name that stand
 // before it in its section, which keep their bytes (a later DUP pairs as
@@ -541,19 +572,10 @@ static int TakeEntries(WadComparison* c) {
     }
   }
   std::vector<NameRecord> records;
-  if (!SortedPairRecords(&c->b, &c->paths, &records)) return 0;
-  for (size_t g = 0; g < records.size();) {
-    size_t end = g + 1;
-    while (end < records.size() && SameNameRecordKey(records[g], records[end])) end++;
-    size_t last = end;  // the last entry taken of the group, none yet
-    for (size_t k = g; k < end; k++) {
-      unsigned char f = flags[(size_t)records[k].index];
-      if ((f & ENTRY_TAKEN) && !(f & ENTRY_MARKER)) last = k;
-    }
-    for (size_t k = g; last < end && k <= last; k++) {
-      if (!(flags[(size_t)records[k].index] & ENTRY_MARKER)) flags[(size_t)records[k].index] |= ENTRY_TAKEN;
-    }
-    g = end;
+  int parts = PairRecordParts(c->b.count);
+  for (int part = 0; part < parts; part++) {
+    if (!SortedPairRecords(&c->b, &c->paths, &records, parts, part)) return 0;
+    TakeBefore(records, &flags);
   }
   return 1;
 }

@@ -20,7 +20,8 @@
 // name by its folder's inode and the name:
 //   create INO PINO NAME      a new empty file
 //   mkdir INO PINO NAME       a new empty folder
-//   trunc INO LENGTH          the file cut or grown to LENGTH
+//   trunc INO LENGTH          the file cut or grown to LENGTH (ftruncate,
+//                             open with O_TRUNC, fallocate that grows it)
 //   write INO OFFSET LENGTH DATAOFFSET   LENGTH bytes at OFFSET, read from
 //                             the data file at DATAOFFSET
 //   fsync INO                 the file's data, or the folder's names, on the disk
@@ -38,6 +39,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/falloc.h>
 #include <pthread.h>
 #include <signal.h>
 #include <stdarg.h>
@@ -80,6 +82,8 @@ REAL(ssize_t, copy_file_range, (int, off_t*, int, off_t*, size_t, unsigned))
 REAL(ssize_t, sendfile, (int, int, off_t*, size_t))
 REAL(int, ftruncate, (int, off_t))
 REAL(int, truncate, (const char*, off_t))
+REAL(int, fallocate, (int, int, off_t, off_t))
+REAL(int, posix_fallocate, (int, off_t, off_t))
 REAL(int, fsync, (int))
 REAL(int, fdatasync, (int))
 REAL(void, sync, (void))
@@ -479,6 +483,27 @@ EXPORT int ftruncate(int fd, off_t length) {
   return done;
 }
 EXPORT int ftruncate64(int fd, off_t length) { return ftruncate(fd, length); }
+
+// Room made for a file: only a file that grows changes what it reads.
+static int Allocate(int fd, int mode, off_t offset, off_t length, int posix) {
+  pthread_mutex_lock(&lock);
+  Setup();
+  unsigned long long ino;
+  struct stat st;
+  int tracked = TrackedFd(fd, &ino) && fstat(fd, &st) == 0;
+  if (tracked) Count();
+  int done = posix ? get_posix_fallocate()(fd, offset, length) : get_fallocate()(fd, mode, offset, length);
+  if (done == 0 && tracked && mode == 0 &&
+      (long long)offset + length > (long long)st.st_size) {
+    Line("trunc %llu %lld\n", ino, (long long)offset + length);
+  }
+  pthread_mutex_unlock(&lock);
+  return done;
+}
+EXPORT int fallocate(int fd, int mode, off_t offset, off_t length) { return Allocate(fd, mode, offset, length, 0); }
+EXPORT int fallocate64(int fd, int mode, off_t offset, off_t length) { return Allocate(fd, mode, offset, length, 0); }
+EXPORT int posix_fallocate(int fd, off_t offset, off_t length) { return Allocate(fd, 0, offset, length, 1); }
+EXPORT int posix_fallocate64(int fd, off_t offset, off_t length) { return Allocate(fd, 0, offset, length, 1); }
 
 EXPORT int truncate(const char* path, off_t length) {
   int fd = OpenAt(AT_FDCWD, path, O_WRONLY, 0);

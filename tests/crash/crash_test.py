@@ -232,6 +232,9 @@ def run_case(name, case, env):
                                                              done.stderr.decode()))
         return 1
     after = real_tree(env.work)
+    if not os.path.exists(log):
+        print("%s: nothing recorded (the shim was not loaded):\n%s" % (name, done.stderr.decode()))
+        return 1
     record = crash_sim.Record(log, snap)
     n = len(record.events)
     rebuilt = record.tree(n, {i for i, e in enumerate(record.events) if e.get("meta")}, "all")
@@ -288,7 +291,9 @@ def main():
     base = tempfile.mkdtemp(prefix="crash-")
     options.base = os.path.realpath(base)
     options.work = os.path.join(options.base, "work")
-    options.zarn = os.path.abspath(options.zarn)
+    for name in ("zarn", "shim", "sample_maker", "writer"):
+        if getattr(options, name):
+            setattr(options, name, os.path.abspath(getattr(options, name)))
     try:
         status = run_case(options.command, CASES[options.command], options)
     finally:

@@ -225,6 +225,9 @@ def run_case(name, case, env):
     before = real_tree(env.work)
     log = os.path.join(env.base, "record")
     runenv = dict(os.environ, LD_PRELOAD=env.shim, CRASH_SHIM_ROOT=env.work, CRASH_SHIM_LOG=log)
+    # A sanitized zarn takes a preloaded library before its runtime.
+    asan = os.environ.get("ASAN_OPTIONS")
+    runenv["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "verify_asan_link_order=0"
     argv = [env.zarn] + case.args if case.program == "zarn" else [env.writer, env.work]
     done = subprocess.run(argv, cwd=env.work, env=runenv, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     if done.returncode != 0:

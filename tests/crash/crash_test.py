@@ -78,7 +78,8 @@ def listed_lumps_and_old_wad(env):
 def folder_and_old_wad(env):
     sample(env)
     zarn(env, "extract", "sample.wad", "x")
-    os.rename(os.path.join(env.work, "sample.wad"), os.path.join(env.work, "out.wad"))
+    os.remove(os.path.join(env.work, "sample.wad"))
+    write(env, "out.wad", b"the old WAD\n")
 
 
 def lump_files(env, *names):
@@ -175,7 +176,8 @@ def describe(value, old, new):
     if value == crash_sim.DIR:
         return "a folder"
     if isinstance(value, dict):
-        return "a folder of %d of the %d new entries" % (sum(1 for p in value if new and p in new), len(new or {}))
+        return "a folder holding %d of the %d new entries whole" % (
+            sum(1 for p, v in value.items() if new and new.get(p) == v), len(new or {}))
     if value == b"":
         return "empty"
     return "a mix of %d bytes" % len(value)

@@ -6,8 +6,8 @@
 
 #include <stdio.h>
 
-#include "app/commands.h"
-#include "archive/picture_lump.h"
+#include "commands/commands.h"
+#include "lumps/picture_lump.h"
 
 enum { EXIT_OK = 0, EXIT_FAILED = 1, EXIT_USAGE = 2 };
 

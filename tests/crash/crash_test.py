@@ -6,8 +6,8 @@ writing helper:
   (a folder: absent, as it was, or whole), never a mix, never empty;
 - once the run has reported success, each output is the new one, whatever
   was lost;
-- nothing else changes, except leftovers under a temporary name
-  (*.zarn-part) and what the command keeps outside the promise.
+- nothing else changes, except leftovers of the writing helper (see
+  is_leftover) and what the command keeps outside the promise.
 It first checks the record itself: every call kept must rebuild the folder
 exactly as the run left it.
 
@@ -141,7 +141,11 @@ CASES = {
 
 
 def is_leftover(path):
-    return any(LEFTOVER in part for part in path.split("/"))
+    """Names the writing helper leaves behind when stopped: the temporary
+    name (NAME.zarn-part, a folder's DIR.zarn-part/), and its own names
+    beginning with .zarn- (a file's unique name before it takes the
+    temporary one, a folder's lock file)."""
+    return any(LEFTOVER in part or part.startswith(".zarn-") for part in path.split("/"))
 
 
 def real_tree(folder):
@@ -163,7 +167,7 @@ def folder_view(tree, folder):
     if tree.get(folder) != crash_sim.DIR:
         return None
     prefix = folder + "/"
-    return {p[len(prefix):]: v for p, v in tree.items() if p.startswith(prefix)}
+    return {p[len(prefix):]: v for p, v in tree.items() if p.startswith(prefix) and not is_leftover(p)}
 
 
 def describe(value, old, new):

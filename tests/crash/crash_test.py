@@ -224,6 +224,25 @@ class Checker:
         return found
 
 
+def check_kills(name, env):
+    """The shim's two kills, on the writer's first file: after its 1000th
+    byte, in the middle of the stream's first write; and in place of the
+    second call (that write), leaving the file created and empty."""
+    for variable, value, left in (("CRASH_SHIM_KILL_AFTER_BYTES", "1000", 1000), ("CRASH_SHIM_KILL_AT_CALL", "2", 0)):
+        work = os.path.join(env.base, variable)
+        os.makedirs(work)
+        runenv = dict(os.environ, LD_PRELOAD=env.shim, CRASH_SHIM_ROOT=work)
+        runenv[variable] = value
+        done = subprocess.run([env.writer, work], env=runenv)
+        size = os.path.getsize(os.path.join(work, "streamed.txt"))
+        if done.returncode != -9 or size != left or len(os.listdir(work)) != 1:
+            print("%s: with %s=%s the writer ended with %d, leaving %d bytes and %s" %
+                  (name, variable, value, done.returncode, size, sorted(os.listdir(work))))
+            return 1
+        print("%s: killed by %s=%s, %d bytes written" % (name, variable, value, size))
+    return 0
+
+
 def run_case(name, case, env):
     os.makedirs(env.work)
     case.setup(env)
@@ -254,7 +273,7 @@ def run_case(name, case, env):
     if not case.promise:
         writes = sum(1 for e in record.events if e["op"] == "write")
         print("%s: %d calls recorded, %d writes, the folder rebuilt from them" % (name, n, writes))
-        return 0
+        return check_kills(name, env)
     checker = Checker(case, before, after)
     states = 0
     broken = []

@@ -210,7 +210,7 @@ static int FindPlace(int dirfd, const char* path, Place* place) {
     snprintf(trimmed, sizeof(trimmed), "%s", path);
     size_t len = strlen(trimmed);
     while (len > 1 && trimmed[len - 1] == '/') trimmed[--len] = '\0';
-    if (strchr(trimmed, '/') == NULL || strcmp(trimmed, path) == 0) return 0;
+    if (strcmp(trimmed, path) == 0 || strcmp(trimmed, "/") == 0) return 0;
     return FindPlace(dirfd, trimmed, place);
   }
   snprintf(lastpart, sizeof(lastpart), "%s", base);

@@ -68,10 +68,14 @@ def wad_and_lump(env):
     write(env, "a.lmp", bytes(range(256)) * 3)
 
 
-def listed_lumps_and_old_wad(env):
+def listed_lumps(env):
     sample(env)
     zarn(env, "break", "sample.wad")
     os.remove(os.path.join(env.work, "sample.wad"))
+
+
+def listed_lumps_and_old_wad(env):
+    listed_lumps(env)
     write(env, "WadRes/sample.wad", b"the old WAD\n")
 
 
@@ -118,7 +122,8 @@ def old_files(env):
 
 
 def lump_files_outside(path):
-    return path.startswith("WadRes/") and path != "WadRes/sample.lst"
+    """Break's lump files and their folder, written in place."""
+    return path == "WadRes" or (path.startswith("WadRes/") and path != "WadRes/sample.lst")
 
 
 CASES = {
@@ -133,6 +138,8 @@ CASES = {
     "extract-into-empty": Case(sample_into_empty_folder, ["extract", "sample.wad", "out"], [], folders=["out"]),
     "break": Case(sample_and_old_list, ["break", "sample.wad"], ["WadRes/sample.lst"],
                   outside=lump_files_outside),
+    "break-new": Case(sample, ["break", "sample.wad"], ["WadRes/sample.lst"], outside=lump_files_outside),
+    "make-new": Case(listed_lumps, ["make", "WadRes/sample.lst"], ["WadRes/sample.wad"]),
     # The shim's own check: files written through streams (fopen, fdopen,
     # fprintf, fputc, fwrite) and plain calls are all in the record.
     "stdio": Case(old_files, [], ["streamed.txt", "fdopened.bin", "update.bin", "plain.bin"], promise=False,

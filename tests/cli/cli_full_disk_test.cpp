@@ -153,9 +153,31 @@ TEST(FullDisk, AnOutputIsReplacedOnlyWhenWhole) {
   }
 }
 
+// Killed at a chosen byte of the page (a file size limit ends it there):
+// the old page stays, and the next run clears what was left under the
+// temporary name.
+TEST(FullDisk, AKilledRunLeavesTheOldPageAndTheNextClearsItsLeftover) {
+  TempDir d;
+  WriteFileBytes(d / "game.wad", ManyLumps());
+  WriteFileText(d / "page.html", "the old page");
+  ZarnRun run;
+  run.args = {"gallery", "game.wad", "page.html"};
+  run.cwd = d.path();
+  run.filesizelimit = 5000;
+  run.killedbylimit = true;
+  ZarnResult killed = RunZarn(run);
+  EXPECT_EQ(killed.status, -1);  // killed by the signal
+  EXPECT_EQ(ReadFileText(d / "page.html"), "the old page");
+  EXPECT_EQ(ReadFileBytes(d / "page.html.zarn-part").size(), 5000u);
+  ZarnResult again = Zarn(run.args, d.path());
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(ReadFileText(d / "page.html"), "the old page");
+  EXPECT_FALSE(FileExists(d / "page.html.zarn-part"));
+}
+
 // Killed at a chosen byte of the page: the old page stays, and the next
 // run clears what was left under the temporary name.
-TEST(FullDisk, AKilledRunLeavesTheOldPageAndTheNextClearsItsLeftover) {
+TEST(FullDisk, APageKilledAtAChosenByteLeavesTheOldPageAndTheNextClearsItsLeftover) {
   TempDir d;
   WriteFileBytes(d / "game.wad", ManyLumps());
   WriteFileText(d / "page.html", "the old page");

@@ -31,8 +31,9 @@ struct ZarnRun {
   std::string input;              // typed on the terminal
   bool unprivileged = false;      // run as an ordinary user when the test is root
   // A file size limit (RLIMIT_FSIZE), -1 for none: a write past it fails
-  // as on a full disk.
+  // as on a full disk, or with killedbylimit kills zarn (SIGXFSZ) there.
   long long filesizelimit = -1;
+  bool killedbylimit = false;
   // Kills zarn (SIGKILL) once it has written this many bytes into files of
   // its folder (cwd, else the test's own), in the middle of the write that
   // passes it: the crash shim (tests/crash) preloaded. -1 for never.
@@ -118,7 +119,7 @@ inline ZarnResult RunZarn(const ZarnRun& run) {
       close(slave);
     }
     if (run.filesizelimit >= 0) {
-      signal(SIGXFSZ, SIG_IGN);
+      signal(SIGXFSZ, run.killedbylimit ? SIG_DFL : SIG_IGN);
       struct rlimit limit = {(rlim_t)run.filesizelimit, (rlim_t)run.filesizelimit};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(124);
     }

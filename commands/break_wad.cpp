@@ -247,7 +247,9 @@ static CommandResult StartList(BreakRun* run) {
   if (!IsDirectory(run->dirpath) && !MakeFolder(run->dirpath)) {
     return FailOnFile(run, kListFailed, run->dirpath, "the folder cannot be made");
   }
-  if (!OutputOpen(&run->listout, run->listpath, 0, 0) || !(run->list = OutputStream(&run->listout))) {
+  if (!OutputOpen(&run->listout, run->listpath, 0, 0) || !OutputHoldFinal(&run->listout) ||
+      !(run->list = OutputStream(&run->listout))) {
+    OutputAbandon(&run->listout);
     LogMessage(kListFailed);
     ExplainPath(run->listpath, "cannot be created (%s)", OutputProblemText(&run->listout));
     return COMMAND_FAILED;
@@ -297,6 +299,12 @@ static CommandResult WriteLumpFile(BreakRun* run, int i) {
   // fast where a delete that finds nothing is slow (Wine).
   if (exists || IsLinkPath(lumpfilename)) DeletePath(lumpfilename);
   run->lump = OpenStream(lumpfilename, "w+b");
+  // A lump file that is the list under another name (a link to it, under
+  // Wine) cannot be replaced while the list is held: the hold goes.
+  if (!run->lump && OutputReleaseHold(&run->listout)) {
+    DeletePath(lumpfilename);
+    run->lump = OpenStream(lumpfilename, "w+b");
+  }
   if (!run->lump) return FailOnCreate(run, kLumpFailed, lumpfilename);
   run->written.lumpfiles.push_back(lumpfile);
   int copied = CopyLumpBytes(run->wad, run->lump, entry->size, run->block, LUMP_BLOCK_SIZE, 1);

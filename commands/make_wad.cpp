@@ -268,8 +268,9 @@ static CommandResult StartWad(MakeRun* run) {
   run->hasoldwad = PathFileMark(run->wadfilename, &old);
   run->oldwadid = old.id;
   run->oldwadsize = run->hasoldwad ? old.size : -1;
-  if (!OutputOpen(&run->out, run->wadfilename, &run->listpath, 1) ||
+  if (!OutputOpen(&run->out, run->wadfilename, &run->listpath, 1) || !OutputHoldFinal(&run->out) ||
       !(run->wad = OutputStream(&run->out))) {
+    OutputAbandon(&run->out);
     return FailOnOutput(run, "cannot be created");
   }
   StreamFileId(run->wad, &run->wadid);

@@ -170,7 +170,7 @@ int GetLump(const char* wadpath, const char* lump, const char* outpath, int toha
          WriteGot(wad, entry, sink, picture, format, palette, &what, error) && OutputCommit(&out);
     if (!ok) {
       OutputAbandon(&out);
-      if (out.problem != OUTPUT_OK) *error = std::string(outpath) + ": " + OutputProblemText(&out);
+      if (out.problem != OUTPUT_OK) *error = std::string(OutputProblemPath(&out)) + ": " + OutputProblemText(&out);
     }
   }
   LowClose(wad.handle);

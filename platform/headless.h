@@ -33,6 +33,8 @@ const std::vector<std::string>& HeadlessNotices(void);
 // Every cause and notice is also printed to out as "zarn: TEXT" when it is
 // told, after the log hook has run (0: printing off).
 void HeadlessEchoCauses(FILE* out);
+// Notices alone are printed to out so while causes are not (0: off).
+void HeadlessEchoNotices(FILE* out);
 
 // Status texts in the order they were set.
 const std::vector<std::string>& HeadlessStatusTexts(void);

@@ -29,6 +29,7 @@ struct HeadlessState {
   std::vector<std::vector<std::string> > shownheaders;
   FILE* echo = 0;
   FILE* causeecho = 0;
+  FILE* noticeecho = 0;  // notices where causes are not echoed
   void (*onstatus)(const char*) = 0;
   void (*onlog)(const char*) = 0;
   int (*onoverwrite)(const char*) = 0;
@@ -78,6 +79,7 @@ void HeadlessOnLog(void (*fn)(const char*)) { State().onlog = fn; }
 const std::vector<std::string>& HeadlessCauses(void) { return State().causes; }
 const std::vector<std::string>& HeadlessNotices(void) { return State().notices; }
 void HeadlessEchoCauses(FILE* out) { State().causeecho = out; }
+void HeadlessEchoNotices(FILE* out) { State().noticeecho = out; }
 
 const std::vector<std::string>& HeadlessStatusTexts(void) { return State().status; }
 void HeadlessOnStatus(void (*fn)(const char*)) { State().onstatus = fn; }
@@ -269,5 +271,10 @@ void ExplainFailure(const char* text) {
 void TellNotice(const char* text) {
   HeadlessState& s = State();
   s.notices.push_back(text);
+  if (!s.causeecho && s.noticeecho) {
+    fprintf(s.noticeecho, "zarn: %s\n", text);
+    fflush(s.noticeecho);
+    return;
+  }
   EchoExplained(s, text);
 }

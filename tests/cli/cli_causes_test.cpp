@@ -335,7 +335,7 @@ const CauseCase kCases[] = {
        WadAndFolder(d);
        mkdir((d / "out").c_str(), 0555);
      },
-     {"extract", "game.wad", "out"}, 0, "extract: cannot make the folder out/originals (permission denied)", true},
+     {"extract", "game.wad", "out"}, 0, "extract: out is read-only; it is not replaced", true},
     {"extract: an empty folder that cannot be read",
      [](const TempDir& d) {
        WadAndFolder(d);
@@ -382,7 +382,7 @@ TEST(ZarnCauses, EveryFailureSaysWhyOnStandardError) {
       // A file size limit stops the write with its own cause.
       size_t full = cause.find("the disk is full");
       if (!disk->real() && full != std::string::npos) {
-        cause.replace(full, strlen("the disk is full"), "the file would pass the largest size allowed");
+        cause.replace(full, strlen("the disk is full"), "the file would be larger than this process may write");
       }
     }
     ZarnResult r = RunZarn(run);

@@ -231,6 +231,15 @@ class Checker:
         return found
 
 
+def shim_environment(env, root):
+    """The environment of a run under the shim, watching root."""
+    runenv = dict(os.environ, LD_PRELOAD=env.shim, CRASH_SHIM_ROOT=root)
+    # A sanitized program takes a preloaded library before its runtime.
+    asan = os.environ.get("ASAN_OPTIONS")
+    runenv["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "verify_asan_link_order=0"
+    return runenv
+
+
 def check_kills(name, env):
     """The shim's two kills, on the writer's first file: after its 1000th
     byte, in the middle of the stream's first write; and in place of the
@@ -238,7 +247,7 @@ def check_kills(name, env):
     for variable, value, left in (("CRASH_SHIM_KILL_AFTER_BYTES", "1000", 1000), ("CRASH_SHIM_KILL_AT_CALL", "2", 0)):
         work = os.path.join(env.base, variable)
         os.makedirs(work)
-        runenv = dict(os.environ, LD_PRELOAD=env.shim, CRASH_SHIM_ROOT=work)
+        runenv = shim_environment(env, work)
         runenv[variable] = value
         done = subprocess.run([env.writer, work], env=runenv)
         size = os.path.getsize(os.path.join(work, "streamed.txt"))
@@ -256,10 +265,8 @@ def run_case(name, case, env):
     snap = crash_sim.snapshot(env.work)
     before = real_tree(env.work)
     log = os.path.join(env.base, "record")
-    runenv = dict(os.environ, LD_PRELOAD=env.shim, CRASH_SHIM_ROOT=env.work, CRASH_SHIM_LOG=log)
-    # A sanitized zarn takes a preloaded library before its runtime.
-    asan = os.environ.get("ASAN_OPTIONS")
-    runenv["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "verify_asan_link_order=0"
+    runenv = shim_environment(env, env.work)
+    runenv["CRASH_SHIM_LOG"] = log
     argv = [env.zarn] + case.args if case.program == "zarn" else [env.writer, env.work]
     done = subprocess.run(argv, cwd=env.work, env=runenv, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     if done.returncode != 0:

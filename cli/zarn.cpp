@@ -20,6 +20,7 @@
 // them, and --help, the manual page (--man, which the build installs as
 // zarn.1) and the README's table of commands (held to the synopses by a
 // test) all give the same words.
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -678,6 +679,36 @@ static void SetPauseFromEnvironment(void) {
   OutputSetPauseHook(PauseOutput);
 }
 
+// Every command's lines, help and version included, must have reached
+// standard output: what could not be written there (a full disk, a closed
+// pipe end, /dev/full) is one line with its cause and a failure, status 2
+// for diff, whose status 1 says that the WADs differ.
+static int StandardOutputChecked(int status, int argc, char** argv) {
+  FlushStandardOutput();
+  if (!ferror(stdout) && FirstStandardOutputError() == 0) return status;
+  int err = FirstStandardOutputError() ? FirstStandardOutputError() : HeadlessEchoError();
+  PrintLine(stderr, "zarn: cannot write to standard output: %s",
+            err ? FileErrorText(err) : "the write failed");
+  const CliCommand* command = argc > 1 ? FindCommand(argv[1]) : 0;
+  return command && command->kind == KIND_DIFF ? EXIT_USAGE : EXIT_FAILED;
+}
+
+static int RunCaught(int argc, char** argv) {
+  // Where memory runs out and no nearer place answers for it (extract,
+  // build and gallery take back what they wrote), the run still ends with
+  // one line and status 1: no exception leaves main.
+  try {
+    return RunCommandLine(argc, argv);
+  } catch (const std::bad_alloc&) {
+    FlushStandardOutput();
+    fputs("zarn: there is not enough memory for this run\n", stderr);
+  } catch (const std::exception& e) {
+    FlushStandardOutput();
+    PrintLine(stderr, "zarn: the run stopped: %s", e.what());
+  }
+  return EXIT_FAILED;
+}
+
 int main(int argc, char** argv) {
   // A write past the process's file size limit fails and is told, never
   // kills the run.
@@ -689,17 +720,6 @@ int main(int argc, char** argv) {
   // Lines to a device that is no terminal go in blocks (a line at a time,
   // 20,000 lines of list to the NUL device took 16 s under Wine).
   if (StreamWantsBlocks(stdout)) setvbuf(stdout, 0, _IOFBF, 1 << 16);
-  // Where memory runs out and no nearer place answers for it (extract,
-  // build and gallery take back what they wrote), the run still ends with
-  // one line and status 1: no exception leaves main.
-  try {
-    return RunCommandLine(argc, argv);
-  } catch (const std::bad_alloc&) {
-    fflush(stdout);
-    fputs("zarn: there is not enough memory for this run\n", stderr);
-  } catch (const std::exception& e) {
-    fflush(stdout);
-    PrintLine(stderr, "zarn: the run stopped: %s", e.what());
-  }
-  return EXIT_FAILED;
+  int status = RunCaught(argc, argv);
+  return StandardOutputChecked(status, argc, argv);
 }

@@ -166,6 +166,10 @@ int FolderIsEmpty(const char* path);
 int MoveFileOnto(const char* from, const char* to);
 // 1 when both paths name the same existing file.
 int SameFile(const char* a, const char* b);
+// How many names (hard links) the file at path has, path itself among
+// them (a link at path not followed); 0 when nothing stands there or the
+// platform cannot tell.
+int PathLinkCount(const char* path);
 
 // The path as the file system is given it (natively with slashes), for
 // messages; cut to fit out.

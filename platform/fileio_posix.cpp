@@ -383,6 +383,13 @@ void DisplayPath(const char* path, char* out, int outsize) {
   }
 }
 
+int PathLinkCount(const char* path) {
+  NativePath p;
+  struct stat st;
+  if (!ToNative(path, &p) || lstat(p.text, &st) != 0) return 0;
+  return st.st_nlink > 0x7FFFFFFF ? 0x7FFFFFFF : (int)st.st_nlink;
+}
+
 // A name in the folder of path that no other run or call takes: the
 // process and a count. 0 when it does not fit.
 static int UniqueNameBeside(const char* path, char* out, size_t size) {

@@ -476,6 +476,18 @@ void DisplayPath(const char* path, char* out, int outsize) {
   snprintf(out, (size_t)outsize, "%s", path);
 }
 
+int PathLinkCount(const char* path) {
+  NativePath p;
+  if (!ToNative(path, &p)) return 0;
+  HANDLE handle = CreateFileA(p.text, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              NULL, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, NULL);
+  if (handle == INVALID_HANDLE_VALUE) return 0;
+  BY_HANDLE_FILE_INFORMATION info;
+  int count = GetFileInformationByHandle(handle, &info) ? (int)info.nNumberOfLinks : 0;
+  CloseHandle(handle);
+  return count;
+}
+
 // SetFileInformationByHandle, where the system has it (not before Vista).
 typedef BOOL(WINAPI* SetInfoCall)(HANDLE, int, LPVOID, DWORD);
 static SetInfoCall SetInfoFunction(void) {

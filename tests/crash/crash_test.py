@@ -117,6 +117,13 @@ def sample_into_empty_folder(env):
     os.mkdir(os.path.join(env.work, "out"))
 
 
+def earlier_extract(env):
+    """An earlier extract of the sample, and the sample changed since."""
+    sample(env)
+    zarn(env, "extract", "sample.wad", "out")
+    zarn(env, "rm", "sample.wad", "INFO")
+
+
 def old_files(env):
     write(env, "update.bin", b"0123456789" * 10)
 
@@ -136,6 +143,7 @@ CASES = {
     "sprite2pcx": Case(lump_and_old_pcx, ["sprite2pcx", "--yes", "BRICK1.ZLF"], ["BRICK1.PCX"]),
     "extract": Case(sample, ["extract", "sample.wad", "out"], [], folders=["out"]),
     "extract-into-empty": Case(sample_into_empty_folder, ["extract", "sample.wad", "out"], [], folders=["out"]),
+    "extract-replace": Case(earlier_extract, ["extract", "--replace", "sample.wad", "out"], [], folders=["out"]),
     "break": Case(sample_and_old_list, ["break", "sample.wad"], ["WadRes/sample.lst"],
                   outside=lump_files_outside),
     "break-new": Case(sample, ["break", "sample.wad"], ["WadRes/sample.lst"], outside=lump_files_outside),
@@ -149,10 +157,12 @@ CASES = {
 
 def is_leftover(path):
     """Names the writing helper leaves behind when stopped: the temporary
-    name (NAME.zarn-part, a folder's DIR.zarn-part/), and its own names
+    name (NAME.zarn-part, a folder's DIR.zarn-part/), a replaced folder set
+    aside (DIR.zarn-old/, which the next run puts right), and its own names
     beginning with .zarn- (a file's unique name before it takes the
     temporary one, a folder's lock file)."""
-    return any(LEFTOVER in part or part.startswith(".zarn-") for part in path.split("/"))
+    return any(LEFTOVER in part or part.endswith(".zarn-old") or part.startswith(".zarn-")
+               for part in path.split("/"))
 
 
 def real_tree(folder):

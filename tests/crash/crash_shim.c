@@ -26,7 +26,7 @@
 //                             the data file at DATAOFFSET
 //   fsync INO                 the file's data, or the folder's names, on the disk
 //   syncall                   everything on the disk
-//   rename SPINO SNAME DPINO DNAME
+//   rename SPINO SNAME DPINO DNAME      exchange SPINO SNAME DPINO DNAME (the two names swapped)
 //   unlink PINO NAME   rmdir PINO NAME   link INO DPINO DNAME
 // NAME is percent-encoded (every byte outside [A-Za-z0-9._-]).
 //
@@ -559,7 +559,9 @@ EXPORT int renameat2(int fromfd, const char* from, int tofd, const char* to, uns
   int watched = FindPlace(fromfd, from, &a) && FindPlace(tofd, to, &b);
   if (watched) Count();
   int done = get_renameat2()(fromfd, from, tofd, to, flags);
-  if (done == 0 && watched) Line("rename %llu %s %llu %s\n", a.pino, a.name, b.pino, b.name);
+  if (done == 0 && watched) {
+    Line("%s %llu %s %llu %s\n", (flags & RENAME_EXCHANGE) ? "exchange" : "rename", a.pino, a.name, b.pino, b.name);
+  }
   pthread_mutex_unlock(&lock);
   return done;
 }

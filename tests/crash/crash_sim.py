@@ -8,10 +8,10 @@ The model of the disk (simple, and strict where file systems differ):
   everything): a crash keeps, of each file, what it held at its last flush
   and may lose everything written since. A write may also be torn: only its
   first half reached the disk.
-- A change of names (a creation, mkdir, rename, unlink, rmdir, link) is
-  durable only once every folder it touches has been flushed after it
-  (fsync of the folder's own handle, or a sync of everything); flushing a
-  file does not make its name durable. Until then each such change may be
+- A change of names (a creation, mkdir, rename or exchange, unlink, rmdir,
+  link) is durable only once every folder it touches has been flushed
+  after it (fsync of the folder's own handle, or a sync of everything);
+  flushing a file does not make its name durable. Until then each such change may be
   kept or lost, on its own: a change whose prerequisites were lost (a
   rename of a file whose creation was lost) is lost with them.
 - Files and folders are their inodes: a name leads to an inode, whose data
@@ -121,7 +121,7 @@ class Record:
             return {"op": op, "obj": self._obj(f[1])}
         if op == "syncall":
             return {"op": op}
-        if op == "rename":
+        if op in ("rename", "exchange"):
             a, b = self._obj(f[1]), self._obj(f[3])
             return {"op": op, "meta": True, "dirs": [a, b], "from": (a, unquote(f[2])), "at": (b, unquote(f[4]))}
         if op in ("unlink", "rmdir"):
@@ -200,6 +200,10 @@ class Record:
                 spobj, sname = e["from"]
                 if spobj in dirs and sname in dirs[spobj] and pobj in dirs:
                     dirs[pobj][name] = dirs[spobj].pop(sname)
+            elif e["op"] == "exchange":
+                spobj, sname = e["from"]
+                if spobj in dirs and sname in dirs[spobj] and pobj in dirs and name in dirs[pobj]:
+                    dirs[spobj][sname], dirs[pobj][name] = dirs[pobj][name], dirs[spobj][sname]
             else:
                 if pobj in dirs:
                     dirs[pobj].pop(name, None)

@@ -3,6 +3,7 @@
 // internal calls: the crash test holds the shim's record of this run to the
 // files it leaves.
 //   stdio_writer FOLDER
+#define _GNU_SOURCE
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
@@ -42,5 +43,9 @@ int main(int argc, char** argv) {
   if (!Path(path, sizeof(path), argv[1], "plain.bin")) return 1;
   int p = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (p < 0 || write(p, "plain bytes", 11) != 11 || pwrite(p, "P", 1, 0) != 1 || close(p) != 0) return 1;
+  // Two names swapped in one call.
+  char other[4096];
+  if (!Path(other, sizeof(other), argv[1], "update.bin")) return 1;
+  if (renameat2(AT_FDCWD, path, AT_FDCWD, other, RENAME_EXCHANGE) != 0) return 1;
   return 0;
 }

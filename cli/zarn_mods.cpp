@@ -142,6 +142,7 @@ int RunDiff(const CliOptions* options) {
   }
   unsigned char palette[768];
   if (!ChosenPalette(options, b, "diff", palette)) return ComparisonStatus(COMMAND_TROUBLE);
+  if (!options->palette && !options->palettelump && !options->quiet) HintPaletteLump(b);
   WadComparison comparison;
   comparison.ahandle = comparison.bhandle = -1;
   try {
@@ -180,8 +181,10 @@ int RunGet(const CliOptions* options) {
   int tostdout = strcmp(out, "-") == 0;
   unsigned char palette[768];
   if (!ChosenPalette(options, options->files[0], "get", palette)) return EXIT_FAILED;
-  int picture = !tostdout && IsPicturePath(out);
-  PictureFormat format = EndsWith(out, ".pcx") ? PICTURE_PCX : PICTURE_PNG;
+  int picture = !tostdout && (IsPicturePath(out) || EndsWith(out, ".bmp"));
+  PictureFormat format = EndsWith(out, ".pcx")   ? PICTURE_PCX
+                         : EndsWith(out, ".bmp") ? PICTURE_BMP
+                                                 : PICTURE_PNG;
   LumpEditReport report;
   std::string error;
   if (tostdout) {
@@ -205,8 +208,12 @@ int RunPut(const CliOptions* options) {
   LumpEditReport report;
   std::string error;
   if (!PutLump(options->files[0], options->files[1], file, IsPicturePath(file),
-               options->wall ? NEW_WALL : NEW_SPRITE, palette, &report, &error)) {
+               options->wall ? NEW_WALL : NEW_SPRITE, palette, &report, &error,
+               options->haskey ? options->key : 0)) {
     return Failed("put", error, EXIT_FAILED);
+  }
+  for (size_t i = 0; i < report.warnings.size(); i++) {
+    PrintLine(stderr, "zarn: warning: %s", report.warnings[i].c_str());
   }
   if (!report.note.empty()) PrintLine(stderr, "zarn: put: %s", report.note.c_str());
   PrintLine(stdout, "%s", report.done.c_str());

@@ -178,7 +178,8 @@ awk '
 
 # Bounds: "run: WHAT | WHERE | S s | M MiB | status N", "copy: WHAT | native | S s".
 awk -F' [|] ' '
-  /^copy: cp -r/ { cp = $3 + 0 } /^copy: cat/ { cat = $3 + 0 }
+  /^copy: cp -r/ { cp = $3 + 0 } /^copy: cat of that/ { cat = $3 + 0 }
+  /^copy: cat and sync/ { catsync = $3 + 0 }
   /^run: / {
     what = $1; sub(/^run: /, "", what); n++
     w[n] = what; where[n] = $2; secs[n] = $3 + 0; mib[n] = $4 + 0; status[n] = $5
@@ -189,6 +190,8 @@ awk -F' [|] ' '
       if (status[i] != "status 0" && status[i] !~ /, as expected$/) { printf "%s\tfailed (%s)\t-\t-\n", label, status[i]; continue }
       if (w[i] ~ /^extract png, 3,000/ && cp > 0)
         printf "%s\t%.3f s\tcp -r of its folder %.3f s\t%.2fx\n", label, secs[i], cp, secs[i] / cp
+      else if (w[i] ~ /^build, 3,000 lumps, the folder untouched/ && catsync > 0)
+        printf "%s\t%.3f s\tcat + sync of the files it reads %.3f s\t%.2fx\n", label, secs[i], catsync, secs[i] / catsync
       else if (w[i] ~ /^build, 3,000/ && cat > 0)
         printf "%s\t%.3f s\tcat of its files %.3f s\t%.2fx\n", label, secs[i], cat, secs[i] / cat
       else

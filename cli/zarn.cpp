@@ -59,7 +59,8 @@ enum OptionGroup {
   TAKES_WALL = 128,     // --wall
   TAKES_SECTION = 256,  // --section
   TAKES_KEY = 512,      // --key R,G,B
-  TAKES_REPLACE = 1024  // --replace
+  TAKES_REPLACE = 1024, // --replace
+  TAKES_STRICT = 2048   // --strict
 };
 
 // How many paths follow the options, and what is said when the count is
@@ -90,7 +91,7 @@ static const PathRule kFiles = {1, -1, "no file given", 0};
 enum OptionId {
   OPT_ORIGSIZE, OPT_LEFTOFFSET, OPT_TOPOFFSET, OPT_CANCEL, OPT_YES, OPT_NO, OPT_PALETTE, OPT_FORMAT,
   OPT_PALETTE_LUMP, OPT_PWAD, OPT_QUIET, OPT_HTML, OPT_PATCH, OPT_WALL, OPT_SECTION,
-  OPT_TEXT_LINES, OPT_KEY, OPT_REPLACE
+  OPT_TEXT_LINES, OPT_KEY, OPT_REPLACE, OPT_STRICT
 };
 typedef struct CliOption {
   const char* name;
@@ -109,6 +110,7 @@ static const CliOption kOptions[] = {
     {"--wall", OPT_WALL, TAKES_WALL, 0},             {"--section", OPT_SECTION, TAKES_SECTION, 0},
     {"--text-lines", OPT_TEXT_LINES, TAKES_DIFF, 1},
     {"--key", OPT_KEY, TAKES_KEY, 1},                {"--replace", OPT_REPLACE, TAKES_REPLACE, 0},
+    {"--strict", OPT_STRICT, TAKES_STRICT, 0},
 };
 
 static const char kConversionOptions[] =
@@ -237,7 +239,9 @@ static const CliCommand kCommands[] = {
      "with added, removed, changed (both sizes, and a picture's width,\n"
      "height and offsets on each side) or moved, naming the entry as get\n"
      "takes it; then a summary line. A lump whose bytes are the same is the\n"
-     "same wherever it lies in the file; a changed signature is a difference.\n"
+     "same wherever it lies in the file; one that left its section for\n"
+     "another with its name and bytes is moved, both addresses named. A\n"
+     "changed signature is a difference.\n"
      "A changed line ends with what changed: for two pictures of one size,\n"
      "\"N pixels changed\", \"offsets only\" or \"same picture\"; for two text\n"
      "lumps, the lines removed and added, listed under it in unified form,\n"
@@ -250,22 +254,30 @@ static const CliCommand kCommands[] = {
      "  --text-lines N    list at most N removed and added lines of each text\n"
      "                    (20 when not given), then how many more\n"
      "  --patch OUT.wad   also a patch WAD (PWAD) of the entries B.wad adds\n"
-     "                    or changes, inside their sections; the entries it\n"
-     "                    removes, which a patch cannot say, are named on\n"
-     "                    standard error\n"
+     "                    or changes, inside their sections; what a patch\n"
+     "                    cannot say (entries removed, the old places of\n"
+     "                    those moved, a marker's bytes or spelling) is\n"
+     "                    named on standard error\n"
      "Exit status 0 when the WADs hold the same entries in the same order, 1\n"
      "when they differ, 2 on trouble, as cmp does. --palette-lump takes the\n"
      "lump of B.wad.\n"},
-    {"merge", KIND_MERGE, 0, 0,
+    {"merge", KIND_MERGE, 0, TAKES_STRICT,
      {3, -1, "merge takes a base WAD, one patch WAD or more and the new WAD's path", 0},
-     "merge BASE.wad PATCH.wad... OUT.wad",
+     "merge [--strict] BASE.wad PATCH.wad... OUT.wad",
      "Applies the patches to the base in order and writes OUT.wad, which may\n"
      "be none of them. Entries pair as diff pairs them: a patch entry replaces\n"
-     "its partner, or is added at the end of its section; a section the base\n"
+     "its partner, or is added at the end of its section; the second section\n"
+     "of a name in a patch stands for the base's second; a section the base\n"
      "lacks is added at the end of its parent section, or of the WAD; an entry\n"
      "outside sections is added at the end. Section markers are never\n"
      "replaced, and OUT.wad keeps the base's signature. A patch whose sections\n"
-     "do not close is refused.\n"},
+     "do not close is refused. An entry that a patch gives after an earlier\n"
+     "one gave it is named on standard error, the later patch winning. The\n"
+     "summary counts the entries of OUT.wad that came from a patch, each\n"
+     "once: replaced (other bytes or another name than the base's), added,\n"
+     "and already the same.\n"
+     "  --strict          refuse, writing nothing, when a patch gives an entry\n"
+     "                    that an earlier one gave\n"},
     {"get", KIND_GET, 0, TAKES_PALETTE | TAKES_PALETTE_LUMP,
      {3, 3, "get takes a WAD, a lump and an output path", 0},
      "get [--palette FILE|--palette-lump NAME] WAD LUMP OUT",
@@ -480,6 +492,7 @@ static int TakeOption(const CliCommand* command, const CliOption* option, const 
       }
       options->haskey = 1;
       break;
+    case OPT_STRICT: options->strict = 1; break;
     case OPT_YES:
     case OPT_NO: {
       OverwriteMode mode = option->id == OPT_YES ? OVERWRITE_YES : OVERWRITE_NO;

@@ -37,6 +37,7 @@ typedef struct CliOptions {
   int replace;             // extract --replace: DIR may be an earlier extract
   int haskey;              // --key R,G,B (build, put): key holds the colour
   unsigned char key[3];
+  int strict;              // merge --strict
   char** files;            // the path arguments, in order
   int filecount;
 } CliOptions;
@@ -51,6 +52,9 @@ void PrintLine(FILE* out, const char* format, ...)
     __attribute__((format(printf, 2, 3)))
 #endif
     ;
+// The same for a line of any length (a deep section's address is long):
+// the text as it is, shown by the same rule, never cut.
+void PrintText(FILE* out, const std::string& text);
 
 // Flushes standard output; the cause of its first failure is kept. zarn
 // flushes standard output only through it.

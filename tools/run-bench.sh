@@ -162,6 +162,15 @@ awk -F'[:|,]' '
     printf "zarn extract of %s lumps named A, native\t%s s (%s MiB)\t%s names of their own %s s\t%.2fx\n", n, a[1], m[3], n, b[1], a[1] / b[1]
   }
 ' "$out/archive.txt" >>"$rows"
+# "diff of N entries nested D deep: S s, peak memory M MiB | flat: T s, ...":
+# sections nested deep beside the same entries flat.
+awk -F'[:|,]' '
+  /^diff of [0-9]+ entries nested [0-9]+ deep:/ {
+    head = $1; sub(/^diff of /, "", head); split(head, h, " ")
+    split($2, a, " "); split($3, m, " "); split($5, b, " ")
+    printf "zarn diff of %s entries nested %s deep, native\t%s s (%s MiB)\tflat %s s\t%.2fx\n", h[1], h[4], a[1], m[3], b[1], a[1] / b[1]
+  }
+' "$out/archive.txt" >>"$rows"
 # Gallery: "page weight: N bytes (R x the picture lumps ...", "... load: M ms".
 awk '
   /in walls and sprites/ { match($0, /\(([0-9]+) bytes in/); pics = substr($0, RSTART + 1, RLENGTH - 10) }

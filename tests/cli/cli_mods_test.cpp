@@ -131,10 +131,8 @@ TEST(ZarnDiff, EachKindOfChangeIsOneLineWithItsWordAndTheStatusTellsWhetherTheyD
       {"raw bytes changed", BuildWad(Replaced(base, 6, {"DUP", Bytes({'s', 'e', 'c', 0, 'n', 'd'})})),
        {"changed DUP#2: 6 bytes -> 6 bytes; first difference at offset 3"}, 1},
       {"moved only", BuildWad(moved), {"moved TEXT2: entry 7 -> 0"}, 1},
-      {"a case twin in another section", BuildWad(twin),
-       {"removed S/DOOR: 4096 bytes, wall 64 x 64", "added P_START: 0 bytes",
-        "added P/door: 4096 bytes, wall 64 x 64", "added P_END: 0 bytes"},
-       1},
+      {"a case twin with the same bytes in another section: moved", BuildWad(twin),
+       {"added P_START: 0 bytes", "moved S/DOOR -> P/door: entry 3 -> 8", "added P_END: 0 bytes"}, 1},
       {"letter case of a name", BuildWad(Replaced(base, 0, {"Text1", Text("alpha")})),
        {"changed Text1: name TEXT1 -> Text1, 5 bytes -> 5 bytes"}, 1},
       {"signature", BuildWad(base, "PWAD"), {"changed signature: IWAD -> PWAD"}, 1},
@@ -278,7 +276,8 @@ TEST(ZarnPatchMerge, TheMergedPatchGivesTheChangedWadButForRemovalsAndOrder) {
   Texts after = PatchAndMerge(dir, dir / "a.wad", dir / "b.wad", &patched);
   ExpectOnlyRemovedAndMoved(after);
   EXPECT_NE(std::find(after.begin(), after.end(), "removed CON: 25 bytes"), after.end());
-  EXPECT_EQ(patched.err, "zarn: diff: the patch cannot say that " + dir / "b.wad" + " removes CON\n");
+  EXPECT_EQ(patched.err, "zarn: diff: the patch cannot say that " + dir / "b.wad" + " moves TEXTWALL: entry 16 -> 15\n"
+                         "zarn: diff: the patch cannot say that " + dir / "b.wad" + " removes CON\n");
   Bytes patch = ReadFileBytes(dir / "p.wad");
   EXPECT_EQ(std::string(patch.begin(), patch.begin() + 4), "PWAD");
   // The changed and added entries inside their sections; the fifth DUP with

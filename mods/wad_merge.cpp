@@ -60,7 +60,7 @@ typedef struct Target {
 typedef struct Application {
   EntryList* patch;
   std::vector<int32_t>* origins;    // the patch's in the trace, or 0
-  std::vector<PatchSection> sections;
+  std::deque<PatchSection> sections;  // grown a block at a time, never copied whole
   std::vector<Target> resolved;     // by patch section
   std::vector<char> isresolved;
   std::vector<PathTarget> targets;  // by path
@@ -215,7 +215,7 @@ static void CopyUpTo(RunCopy* copy, long long position, EntrySequence* out, int 
 static bool RecordLess(const NameRecord& a, const NameRecord& b) { return NameRecordBefore(a, b) != 0; }
 
 // The patch read once: its sections (each with the occurrence of its path)
-// and a record of each entry's name and place, sorted. Gives
+// and a record of the name and place of each entry but the markers, sorted. Gives
 // 1, or 0 with *error set when a section does not close.
 static int ReadPatch(Application* run, SectionPaths* paths, std::vector<NameRecord>* records,
                      std::string* error) {
@@ -238,7 +238,9 @@ static int ReadPatch(Application* run, SectionPaths* paths, std::vector<NameReco
       run->sections.push_back(section);
     }
     if (step.marker == MARKER_END) run->sections[(size_t)step.opens].end = j;
-    records->push_back(RecordOf(entry.name, PairingPlace(step), j));
+    // A marker is never replaced, so it needs no partner: only the other
+    // entries have records (a marker's place is never an entry's).
+    if (step.marker == MARKER_NONE) records->push_back(RecordOf(entry.name, PairingPlace(step), j));
   }
   // A section closes with its END, or with the END of a section around it
   // (which closes those left open inside); one still open at the end never

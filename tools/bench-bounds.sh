@@ -6,6 +6,11 @@
 #     (16 MiB of directory), and diff, diff --patch, merge, get, put and rm
 #     on it (diff against a copy, and against a copy with one entry
 #     changed, one removed and a section added: 5 differences);
+#   diff, diff --patch and merge of that patch on a million entries whose
+#     sections nest 500,000 deep (every entry a marker) and on a million
+#     sections opened one inside the other and never closed (the patch
+#     closes them: 2,000,001 entries), each against the same WAD with one
+#     lump added innermost;
 #   list and gallery of a WAD of one raw lump of 1.5 GiB, a hole in the file,
 #     and extract and build of one of 64 MiB and one of 256 MiB (the same
 #     memory for both: extract and build copy a raw lump in blocks);
@@ -116,6 +121,10 @@ printf 'new' >"$work/new.lmp"
   "$zarn" rm "$work/million-edited.wad" E0000001 &&
   "$zarn" put "$work/million-edited.wad" S/NEW "$work/new.lmp"; } >/dev/null ||
   echo "bench-bounds: the edited WAD of a million entries cannot be made" >&2
+"$gen" nested "$work/nested.wad" 1000000 500000 closed >/dev/null
+"$gen" nested "$work/nested-edited.wad" 1000000 500000 closed edited >/dev/null
+"$gen" nested "$work/open.wad" 1000000 1000000 open >/dev/null
+"$gen" nested "$work/open-edited.wad" 1000000 1000000 open edited >/dev/null
 "$gen" sparse "$work/huge.wad" 1536 >/dev/null
 "$gen" sparse "$work/lump64.wad" 64 >/dev/null
 "$gen" sparse "$work/lump256.wad" 256 >/dev/null
@@ -157,6 +166,13 @@ for where in "${wheres[@]}"; do
   measure "put, one of 1,000,000 entries" "$where" "" "$z" put "$(p "$w/edited.wad")" E0999999 "$(p "$work/new.lmp")"
   measure "rm, one of 1,000,000 entries" "$where" "" "$z" rm "$(p "$w/edited.wad")" E0999998
   rm -f "$w/patch.wad" "$w/merged.wad" "$w/got.lmp" "$w/edited.wad"
+  for deep in "nested:nested 500,000 deep" "open:1,000,000 sections never closed"; do
+    k=${deep%%:*} how=${deep#*:}
+    want=1 measure "diff, 1,000,000 entries, $how" "$where" "" "$z" diff "$(p "$work/$k.wad")" "$(p "$work/$k-edited.wad")"
+    want=1 measure "diff --patch, 1,000,000 entries, $how" "$where" "$w/patch.wad" "$z" diff --patch "$(p "$w/patch.wad")" "$(p "$work/$k.wad")" "$(p "$work/$k-edited.wad")"
+    measure "merge, 1,000,000 entries, $how, and that patch" "$where" "$w/merged.wad" "$z" merge "$(p "$work/$k.wad")" "$(p "$w/patch.wad")" "$(p "$w/merged.wad")"
+    rm -f "$w/patch.wad" "$w/merged.wad"
+  done
   measure "list, one lump of 1.5 GiB" "$where" "" "$z" list "$(p "$work/huge.wad")"
   measure "gallery, one lump of 1.5 GiB" "$where" "$w/huge.html" "$z" gallery "$(p "$work/huge.wad")" "$(p "$w/huge.html")"
   for size in 64 256; do

@@ -203,6 +203,8 @@ awk -F' [|] ' '
         printf "%s\t%.3f s\tcat + sync of the files it reads %.3f s\t%.2fx\n", label, secs[i], catsync, secs[i] / catsync
       else if (w[i] ~ /^build, 3,000/ && cat > 0)
         printf "%s\t%.3f s\tcat of its files %.3f s\t%.2fx\n", label, secs[i], cat, secs[i] / cat
+      else if (w[i] ~ /^(diff|diff --patch|merge), 1,000,000 entries, (nested|1,000,000 sections)/)
+        printf "%s\t%.1f MiB, %.2f s\tgoal 40 MiB\t%.2fx\n", label, mib[i], secs[i], mib[i] / 40
       else
         printf "%s\t%.1f MiB, %.2f s\tgoal 64 MiB\t%.2fx\n", label, mib[i], secs[i], mib[i] / 64
     }

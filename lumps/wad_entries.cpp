@@ -377,13 +377,21 @@ void OpenSectionX(const PlaceWalk& walk, size_t k, unsigned char x[2], unsigned 
 }
 
 std::string PlaceAddress(const PlaceWalk& walk, size_t depth, const LumpName& name, int32_t occurrence) {
-  std::string text;
-  for (size_t k = 0; k < depth; k++) {
-    unsigned char x[2], length;
-    OpenSectionX(walk, k, x, &length);
-    text += SectionPart(x, length);
+  // Made at its length, counted first: a deep address is long.
+  std::string last = NamePart(name, occurrence), text;
+  size_t length = last.size();
+  for (int pass = 0; pass < 2; pass++) {
+    if (pass == 1) text.reserve(length);
+    for (size_t k = 0; k < depth; k++) {
+      unsigned char x[2], bytes;
+      OpenSectionX(walk, k, x, &bytes);
+      std::string part = SectionPart(x, bytes);
+      if (pass == 0) length += part.size();
+      if (pass == 1) text += part;
+    }
   }
-  return text + NamePart(name, occurrence);
+  text += last;
+  return text;
 }
 
 NamedSection NamedSectionOf(const PlaceWalk& walk, const PlaceStep& step) {

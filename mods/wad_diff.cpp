@@ -506,26 +506,43 @@ std::string DifferenceLine(const WadComparison& c, const WadDifference& d) {
   return DifferenceLine(c, d, change);
 }
 
+// A line of a head, addresses and the rest, made once at its length: an
+// address is as long as the sections it stands in are deep.
+static std::string AddressLine(const char* head, const std::string& before, const std::string& address,
+                               const std::string& rest) {
+  std::string text;
+  text.reserve(strlen(head) + before.size() + 4 + address.size() + rest.size());
+  text += head;
+  if (!before.empty()) {
+    text += before;
+    text += " -> ";
+  }
+  text += address;
+  text += rest;
+  return text;
+}
+
 std::string DifferenceLine(const WadComparison& c, const WadDifference& d, const EntryChange& change) {
   switch (d.kind) {
     case DIFF_SIGNATURE:
       return "changed signature: " + Signature(c.a.head.header.identification) + " -> " +
              Signature(c.b.head.header.identification);
     case DIFF_REMOVED:
-      return "removed " + d.address + ": " + LookText(d.beforelook, d.beforeentry.size);
+      return AddressLine("removed ", "", d.address, ": " + LookText(d.beforelook, d.beforeentry.size));
     case DIFF_ADDED:
-      return "added " + d.address + ": " + LookText(d.afterlook, d.afterentry.size);
+      return AddressLine("added ", "", d.address, ": " + LookText(d.afterlook, d.afterentry.size));
     case DIFF_MOVED:
-      return "moved " + (d.beforeaddress.empty() ? "" : d.beforeaddress + " -> ") + d.address +
-             ": entry " + std::to_string(d.before) + " -> " + std::to_string(d.after);
+      return AddressLine("moved ", d.beforeaddress, d.address,
+                         ": entry " + std::to_string(d.before) + " -> " + std::to_string(d.after));
     default: {
       const WadEntry& a = d.beforeentry;
       const WadEntry& b = d.afterentry;
-      std::string text = "changed " + d.address + ": ";
+      std::string rest = ": ";
       if (!SameShownName(a.name, b.name)) {
-        text += "name " + FormatLumpName(a.name.bytes) + " -> " + FormatLumpName(b.name.bytes) + ", ";
+        rest += "name " + FormatLumpName(a.name.bytes) + " -> " + FormatLumpName(b.name.bytes) + ", ";
       }
-      return text + LookText(d.beforelook, a.size) + " -> " + LookText(d.afterlook, b.size) + change.words;
+      rest += LookText(d.beforelook, a.size) + " -> " + LookText(d.afterlook, b.size) + change.words;
+      return AddressLine("changed ", "", d.address, rest);
     }
   }
 }

@@ -217,14 +217,8 @@ static CommandResult ReadCheckedDirectory(BreakRun* run) {
     return FailDamaged(run, cause);
   }
   for (size_t i = 0; i < run->entries.size(); i++) {
-    const WadEntry* entry = &run->entries[i];
-    if (!WadEntryFits(entry, dir.filesize)) {
-      char name[LUMP_NAME_SIZE + 1];
-      char quoted[LUMPNAME_QUOTED_SIZE];
-      LumpNameText(&entry->name, name);
-      QuoteLumpName(name, quoted, sizeof(quoted));
-      snprintf(cause, sizeof(cause), "lump %d %s (offset %d, size %d) lies outside the file of %lld bytes",
-               (int)i, quoted, (int)entry->filepos, (int)entry->size, dir.filesize);
+    if (CheckWadEntry(&dir, (int32_t)i, &run->entries[i]) != WAD_SOUND) {
+      WadProblemText(&dir, cause, sizeof(cause));
       return FailDamaged(run, cause);
     }
   }

@@ -15,7 +15,7 @@
 static const int32_t kMaxPaletteLump = 1 << 20;
 
 static int FindNamed(const WadSource* source, WadDirectory* dir, const char* name,
-                     WadEntry* found) {
+                     WadEntry* found, int32_t* index) {
   WadEntryWalk walk;
   BeginWadEntries(&walk, source, dir);
   WadEntry entry;
@@ -24,6 +24,7 @@ static int FindNamed(const WadSource* source, WadDirectory* dir, const char* nam
     LumpNameText(&entry.name, text);
     if (AsciiEqualNoCase(text, name)) {
       *found = entry;
+      *index = WadEntryIndex(&walk);
       return 1;
     }
   }
@@ -41,6 +42,7 @@ int LoadPaletteLump(const char* wadpath, const char* name, unsigned char palette
   WadSource source = WadSourceFromHandle(fd);
   WadDirectory dir;
   WadEntry entry;
+  int32_t index = 0;
   std::vector<unsigned char> bytes;
   std::string words;
   int ok = 0;
@@ -48,10 +50,12 @@ int LoadPaletteLump(const char* wadpath, const char* name, unsigned char palette
     char why[200];
     WadProblemText(&dir, why, sizeof(why));
     *error = path + ": " + why;
-  } else if (!FindNamed(&source, &dir, name, &entry)) {
+  } else if (!FindNamed(&source, &dir, name, &entry, &index)) {
     *error = path + ": no lump named " + name + " for the palette";
-  } else if (!WadEntryFits(&entry, dir.filesize)) {
-    *error = path + ": lump " + FormatLumpName(entry.name.bytes) + " does not lie inside the file";
+  } else if (CheckWadEntry(&dir, index, &entry) != WAD_SOUND) {
+    char why[200];
+    WadProblemText(&dir, why, sizeof(why));
+    *error = path + ": " + why;
   } else if (entry.size > kMaxPaletteLump) {
     *error = path + ": lump " + FormatLumpName(entry.name.bytes) + " is " +
              std::to_string(entry.size) + " bytes, too large for a palette";

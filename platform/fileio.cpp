@@ -82,11 +82,6 @@ int IsDirectory(const char* path) {
   return LookAtPath(path, &facts) && facts.folder;
 }
 
-int IsRegularFile(const char* path) {
-  PathFacts facts;
-  return LookAtPath(path, &facts) && facts.regular;
-}
-
 int IsReadOnlyFile(const char* path) {
   PathFacts facts;
   return LookAtPath(path, &facts) && !facts.folder && !facts.writable;
@@ -94,7 +89,6 @@ int IsReadOnlyFile(const char* path) {
 
 int LowOpenRead(const char* path) { return LowOpenWith(path, LOW_READ, -1); }
 int LowOpenUpdate(const char* path) { return LowOpenWith(path, LOW_UPDATE, -1); }
-int LowCreateNew(const char* path) { return LowOpenWith(path, LOW_CREATE_NEW, -1); }
 int LowCreateNewMode(const char* path, int mode) { return LowOpenWith(path, LOW_CREATE_NEW_MODE, mode); }
 
 int SameFileId(const FileId* a, const FileId* b) {

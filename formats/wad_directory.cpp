@@ -6,30 +6,6 @@
 #include "platform/fileio.h"
 #include "platform/text.h"
 
-LumpName LumpNameFromText(const char* text) {
-  LumpName name;
-  memset(name.bytes, 0, sizeof(name.bytes));
-  size_t len = strlen(text);
-  memcpy(name.bytes, text, len < sizeof(name.bytes) ? len : sizeof(name.bytes));
-  return name;
-}
-
-size_t LumpNameLength(const LumpName* name) {
-  size_t len = 0;
-  while (len < sizeof(name->bytes) && name->bytes[len] != 0) len++;
-  return len;
-}
-
-void LumpNameText(const LumpName* name, char out[LUMP_NAME_SIZE + 1]) {
-  size_t len = LumpNameLength(name);
-  memcpy(out, name->bytes, len);
-  out[len] = '\0';
-}
-
-int SameLumpName(const LumpName* a, const LumpName* b) {
-  return memcmp(a->bytes, b->bytes, sizeof(a->bytes)) == 0;
-}
-
 WadSource WadSourceFromHandle(int handle) {
   WadSource source = {handle, 0};
   return source;

@@ -24,23 +24,9 @@
 #include <vector>
 
 #include "base/bytes.h"  // the fields are read and written through its rules
+#include "formats/lump_name.h"  // LumpName
 
-enum { WAD_HEADER_SIZE = 12, WAD_ENTRY_SIZE = 16, LUMP_NAME_SIZE = 8, WAD_ENTRIES_PER_READ = 256 };
-
-// The 8-byte name field of a directory entry, kept whole: bytes after a
-// first NUL are part of it too, so a name goes back into a WAD as it came.
-typedef struct LumpName {
-  unsigned char bytes[LUMP_NAME_SIZE];
-} LumpName;
-
-// The name from text: its first 8 bytes, NUL-filled behind a shorter text.
-LumpName LumpNameFromText(const char* text);
-// Bytes before the first NUL (8 when there is none).
-size_t LumpNameLength(const LumpName* name);
-// The name as C text: the bytes before the first NUL, then a NUL. out holds
-// at least LUMP_NAME_SIZE + 1 bytes.
-void LumpNameText(const LumpName* name, char out[LUMP_NAME_SIZE + 1]);
-int SameLumpName(const LumpName* a, const LumpName* b);  // all 8 bytes
+enum { WAD_HEADER_SIZE = 12, WAD_ENTRY_SIZE = 16, WAD_ENTRIES_PER_READ = 256 };
 
 typedef struct WadHeader {
   unsigned char identification[4];  // "IWAD" when written here; never looked at when read

@@ -7,7 +7,7 @@
 
 #include "platform/fileio.h"
 #include "platform/text.h"
-#include "lumps/lump_name_text.h"
+#include "formats/lump_name.h"
 #include "formats/palette_file.h"
 #include "formats/wad_directory.h"
 
@@ -57,17 +57,17 @@ int LoadPaletteLump(const char* wadpath, const char* name, unsigned char palette
     WadProblemText(&dir, why, sizeof(why));
     *error = path + ": " + why;
   } else if (entry.size > kMaxPaletteLump) {
-    *error = path + ": lump " + FormatLumpName(entry.name.bytes) + " is " +
+    *error = path + ": lump " + FormatLumpName(entry.name) + " is " +
              std::to_string(entry.size) + " bytes, too large for a palette";
   } else {
     bytes.resize((size_t)entry.size);
     if (entry.size > 0 && ReadWadBytes(&source, entry.filepos, bytes.data(), bytes.size()) !=
                               bytes.size()) {
-      *error = path + ": lump " + FormatLumpName(entry.name.bytes) + " cannot be read";
+      *error = path + ": lump " + FormatLumpName(entry.name) + " cannot be read";
     } else if (!ParsePaletteFile(bytes.data(), bytes.size(), palette, error, &words)) {
-      *error = path + ": lump " + FormatLumpName(entry.name.bytes) + ": " + *error;
+      *error = path + ": lump " + FormatLumpName(entry.name) + ": " + *error;
     } else {
-      *what = words + "lump " + FormatLumpName(entry.name.bytes) + " of " + path;
+      *what = words + "lump " + FormatLumpName(entry.name) + " of " + path;
       ok = 1;
     }
   }

@@ -7,7 +7,7 @@
 #include <deque>
 
 #include "platform/fileio.h"
-#include "lumps/lump_name_text.h"
+#include "formats/lump_name.h"
 
 // What goes in at one place: an entry of the patch, or a section it adds.
 typedef struct PatchItem {
@@ -207,7 +207,7 @@ int ApplyPatch(EntrySequence* current, int32_t patchlist, SectionPaths* paths, M
       *error = WAD_UNREADABLE_WORDS;
       return 0;
     }
-    *error = "its section " + FormatLumpName(entry.name.bytes) + " (entry " +
+    *error = "its section " + FormatLumpName(entry.name) + " (entry " +
              std::to_string(section.start) + ") does not close";
     return 0;
   }

@@ -19,7 +19,7 @@
 #include "platform/output_file.h"
 #include "platform/shell.h"
 #include "platform/text.h"
-#include "lumps/lump_name_text.h"
+#include "formats/lump_name.h"
 #include "lumps/lump_picture.h"
 #include "lumps/lump_reason.h"
 #include "wadfolder/manifest.h"
@@ -64,7 +64,7 @@ static std::string ShownName(const WadEntry* entry) {
   LumpName name;
   memset(name.bytes, 0, sizeof(name.bytes));
   memcpy(name.bytes, entry->name.bytes, LumpNameLength(&entry->name));
-  return HtmlText(FormatLumpName(name.bytes));
+  return HtmlText(FormatLumpName(name));
 }
 
 // A non-empty entry as its card shows it.

@@ -8,7 +8,8 @@
 #include "platform/fileio.h"
 #include "platform/paths.h"
 #include "lumps/file_bytes.h"
-#include "lumps/lump_name_text.h"
+#include "formats/lump_name.h"
+#include "platform/text.h"  // AppendHexByte
 #include "formats/lump_names.h"
 
 static const char* const kKindNames[] = {"empty", "raw", "wall", "sprite"};
@@ -29,10 +30,7 @@ void ClearManifestSettings(ManifestSettings* settings) {
 
 // The four identification bytes as a lump name is written.
 static std::string IdentificationText(const unsigned char identification[4]) {
-  unsigned char name[8];
-  memset(name, 0, sizeof(name));
-  memcpy(name, identification, 4);
-  return FormatLumpName(name);
+  return FormatLumpName(LumpNameFromBytes(identification, 4));
 }
 
 static void PadTo(std::string* line, size_t column) {
@@ -52,7 +50,7 @@ std::string FormatManifestHead(const ManifestSettings& settings) {
 }
 
 std::string FormatManifestLine(const ManifestEntry& entry) {
-  std::string line = FormatLumpName(entry.name.bytes);
+  std::string line = FormatLumpName(entry.name);
   PadTo(&line, 12);
   line += kKindNames[entry.kind];
   PadTo(&line, 20);
@@ -229,7 +227,7 @@ static int ParseLine(const std::string& line, int number, ManifestEntry* entry,
   entry->topoffset = DEFAULT_OFFSET;
   entry->offsetsgiven = 0;
   if (fields.size() < 3) return Fail(error, number, "a line needs NAME, KIND and FILE");
-  if (!ParseLumpName(fields[0], entry->name.bytes)) {
+  if (!ParseLumpName(fields[0], &entry->name)) {
     if (fields[0][0] != '"' && fields[0].size() > 8 && IsPrintableWord(fields[0])) {
       return Fail(error, number,
                   Shown(fields[0]) + " is " + std::to_string(fields[0].size()) +
@@ -332,14 +330,14 @@ static int ParseSetting(const std::string& line, int number, ManifestSettings* s
     return 1;
   }
   if (settings->signature) return Fail(error, number, "the signature is given twice");
-  unsigned char name[8];
-  if (!ParseLumpName(fields[1], name) || name[4] || name[5] || name[6] || name[7]) {
+  LumpName name;
+  if (!ParseLumpName(fields[1], &name) || name.bytes[4] || name.bytes[5] || name.bytes[6] || name.bytes[7]) {
     return Fail(error, number,
                 Shown(fields[1]) + " is no signature (4 bytes, written as a lump name is, "
                 "such as IWAD or PWAD)");
   }
   settings->signature = 1;
-  memcpy(settings->identification, name, 4);
+  memcpy(settings->identification, name.bytes, 4);
   return 1;
 }
 

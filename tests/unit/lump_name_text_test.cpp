@@ -3,12 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "lumps/lump_name_text.h"
+#include "formats/lump_name.h"
 
 static std::string Format(const char* bytes, size_t n) {
-  unsigned char name[8] = {0};
-  memcpy(name, bytes, n);
-  return FormatLumpName(name);
+  return FormatLumpName(LumpNameFromBytes((const unsigned char*)bytes, n));
 }
 
 TEST(LumpNameText, FormatsBareOrQuoted) {
@@ -36,18 +34,18 @@ TEST(LumpNameText, FormatsBareOrQuoted) {
 
 TEST(LumpNameText, EveryByteRoundTrips) {
   for (int b = 0; b < 256; b++) {
-    unsigned char name[8] = {'A', (unsigned char)b, (unsigned char)b, 0, 0, 0, 0, (unsigned char)b};
-    unsigned char back[8];
+    LumpName name = {{'A', (unsigned char)b, (unsigned char)b, 0, 0, 0, 0, (unsigned char)b}};
+    LumpName back;
     std::string text = FormatLumpName(name);
-    ASSERT_EQ(ParseLumpName(text, back), 1) << text;
-    EXPECT_EQ(memcmp(name, back, 8), 0) << text;
+    ASSERT_EQ(ParseLumpName(text, &back), 1) << text;
+    EXPECT_EQ(memcmp(name.bytes, back.bytes, 8), 0) << text;
   }
 }
 
 TEST(LumpNameText, RefusesWhatIsNoField) {
-  unsigned char name[8];
+  LumpName name;
   const char* bad[] = {"",          "ABCDEFGHI",      "\"ABCDEFGHI\"", "A\"B",
                        "\"open",    "\"a\"b",         "\"\\q\"",       "\"\\x4\"",
                        "\"\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\"", "A\\B", "\"\t\""};
-  for (const char* text : bad) EXPECT_EQ(ParseLumpName(text, name), 0) << text;
+  for (const char* text : bad) EXPECT_EQ(ParseLumpName(text, &name), 0) << text;
 }

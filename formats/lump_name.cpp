@@ -37,14 +37,18 @@ std::string FormatLumpName(const LumpName& name) {
   // of the name too, and go back into a WAD as they came.
   size_t length = LUMP_NAME_SIZE;
   while (length > 0 && name.bytes[length - 1] == 0) length--;
+  return FormatNameBytes(name.bytes, length);
+}
+
+std::string FormatNameBytes(const unsigned char* name, size_t length) {
   int bare = length > 0;
   for (size_t i = 0; i < length; i++) {
-    if (!IsBareNameByte(name.bytes[i])) bare = 0;
+    if (!IsBareNameByte(name[i])) bare = 0;
   }
-  if (bare) return std::string((const char*)name.bytes, length);
+  if (bare) return std::string((const char*)name, length);
   std::string text = "\"";
   for (size_t i = 0; i < length; i++) {
-    unsigned char c = name.bytes[i];
+    unsigned char c = name[i];
     if (c == '\\' || c == '"') {
       text += '\\';
       text += (char)c;
@@ -90,8 +94,9 @@ static int QuotedByte(const std::string& text, size_t* i, unsigned char* out) {
   return 0;
 }
 
-int ParseLumpName(const std::string& text, LumpName* name) {
+int ParseLumpName(const std::string& text, LumpName* name, size_t* written) {
   memset(name->bytes, 0, sizeof(name->bytes));
+  if (written) *written = 0;
   if (text.empty()) return 0;
   if (text[0] != '"') {
     if (text.size() > LUMP_NAME_SIZE) return 0;
@@ -99,6 +104,7 @@ int ParseLumpName(const std::string& text, LumpName* name) {
       if (!IsBareNameByte((unsigned char)text[i])) return 0;
       name->bytes[i] = (unsigned char)text[i];
     }
+    if (written) *written = text.size();
     return 1;
   }
   size_t i = 1, length = 0;
@@ -108,7 +114,9 @@ int ParseLumpName(const std::string& text, LumpName* name) {
     name->bytes[length++] = c;
   }
   // The closing quote, and nothing after it.
-  return i == text.size() - 1 ? 1 : 0;
+  if (i != text.size() - 1) return 0;
+  if (written) *written = length;
+  return 1;
 }
 
 LumpName FoldName(const LumpName& name) {

@@ -82,9 +82,19 @@ int IsDirectory(const char* path) {
   return LookAtPath(path, &facts) && facts.folder;
 }
 
+int IsRegularFile(const char* path) {
+  PathFacts facts;
+  return LookAtPath(path, &facts) && facts.regular;
+}
+
 int IsReadOnlyFile(const char* path) {
   PathFacts facts;
   return LookAtPath(path, &facts) && !facts.folder && !facts.writable;
+}
+
+int IsReadOnlyFolder(const char* path) {
+  PathFacts facts;
+  return LookAtPath(path, &facts) && facts.folder && !facts.writable;
 }
 
 int LowOpenRead(const char* path) { return LowOpenWith(path, LOW_READ, -1); }
@@ -93,6 +103,12 @@ int LowCreateNewMode(const char* path, int mode) { return LowOpenWith(path, LOW_
 
 int SameFileId(const FileId* a, const FileId* b) {
   return a->volume == b->volume && a->index == b->index;
+}
+
+int PathStillMarked(const char* path, const FileMark* mark) {
+  FileMark now;
+  return PathFileMark(path, &now) && SameFileId(&now.id, &mark->id) && now.size == mark->size &&
+         now.modified == mark->modified && now.modifiedns == mark->modifiedns;
 }
 
 int SameFile(const char* a, const char* b) {
@@ -111,7 +127,9 @@ const char* FileErrorText(int err) {
 #ifdef EDQUOT
     case EDQUOT: return "the disk quota is used up";
 #endif
-    case EFBIG: return "the file would pass the largest size allowed";
+    case EFBIG:
+      return FileSizeLimitSet() ? "the file would be larger than this process may write"
+                                : "the file would pass the largest size allowed";
 #ifdef EROFS
     case EROFS: return "the file system is read-only";
 #endif

@@ -49,3 +49,27 @@ TEST(LumpNameText, RefusesWhatIsNoField) {
                        "\"\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\"", "A\\B", "\"\t\""};
   for (const char* text : bad) EXPECT_EQ(ParseLumpName(text, &name), 0) << text;
 }
+
+TEST(LumpNameText, FoldsAsciiLettersOnlyAndStopsAtTheFirstNul) {
+  struct Case {
+    const char* a;
+    size_t asize;
+    const char* b;
+    size_t bsize;
+    int same;
+  } cases[] = {
+      {"TROOA1", 6, "trooa1", 6, 1},
+      {"S_START", 7, "s_start", 7, 1},
+      {"\xC9T", 2, "\xE9T", 2, 0},   // bytes above 127 compare exactly
+      {"A\0B", 3, "A", 1, 1},        // bytes after a first NUL do not count
+      {"AB", 2, "A", 1, 0},
+      {"[", 1, "{", 1, 0},           // no fold outside the letters
+  };
+  for (const Case& c : cases) {
+    LumpName a = LumpNameFromBytes((const unsigned char*)c.a, c.asize);
+    LumpName b = LumpNameFromBytes((const unsigned char*)c.b, c.bsize);
+    EXPECT_EQ(SameFoldedName(a, b), c.same) << c.a << " " << c.b;
+    EXPECT_EQ(FoldedName(a) == FoldedName(b), c.same != 0) << c.a << " " << c.b;
+  }
+  EXPECT_EQ(FoldedName(LumpNameFromText("ABCDEFGH")), "abcdefgh");
+}

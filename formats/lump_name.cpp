@@ -132,6 +132,11 @@ std::string FoldedName(const LumpName& name) {
   return std::string((const char*)folded.bytes, LumpNameLength(&folded));
 }
 
+int SameShownName(const LumpName& a, const LumpName& b) {
+  size_t length = LumpNameLength(&a);
+  return length == LumpNameLength(&b) && memcmp(a.bytes, b.bytes, length) == 0;
+}
+
 int SameFoldedName(const LumpName& a, const LumpName& b) {
   return memcmp(FoldName(a).bytes, FoldName(b).bytes, LUMP_NAME_SIZE) == 0;
 }

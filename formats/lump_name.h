@@ -60,5 +60,8 @@ std::string FoldedName(const LumpName& name);
 LumpName FoldName(const LumpName& name);
 // 1 when a and b fold alike.
 int SameFoldedName(const LumpName& a, const LumpName& b);
+// The names up to their first NUL, byte for byte: two names that fold
+// alike but differ in letter case are not the same name as shown.
+int SameShownName(const LumpName& a, const LumpName& b);
 
 #endif

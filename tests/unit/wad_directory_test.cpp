@@ -78,7 +78,9 @@ TEST(WadDirectory, TheFirstEntryOutsideTheFileIsTheOneNamed) {
     char cause[256];
     WadProblemText(&head, cause, sizeof(cause));
     EXPECT_EQ(problem, *c.cause ? WAD_LUMP_OUTSIDE : WAD_SOUND) << c.what;
-    if (*c.cause) EXPECT_STREQ(cause, c.cause) << c.what;
+    if (*c.cause) {
+      EXPECT_STREQ(cause, c.cause) << c.what;
+    }
     // The mods commands' list of entries refuses the WAD in the same words.
     EntryList list;
     std::string error;

@@ -7,7 +7,8 @@
 // for each entry is a few bytes: its partner, what became of it, and the
 // occurrence its address tells; while the pairs are found, a record of
 // 16 bytes for each entry of A, and while the addresses are counted or the
-// patch is made, one for each entry of one side.
+// patch is made, one for each entry of one side (of a side past half a
+// million entries, half of them at a time: PairRecordParts).
 //
 //   WadComparison c;
 //   CompareWads("a.wad", "b.wad", &c, &error);   // 0: trouble

@@ -252,9 +252,10 @@ int RemoveTree(const char* path);
 // Everything written under the folder path is on the disk: natively one
 // flush of its file system, on Windows a flush of each file in it.
 int FlushTree(const char* path);
-// The lock file of the held folder from (lockfd) is removed and closed and
-// from moved to to, where nothing or an empty folder stands; then the move
-// is flushed. 1 when moved, else errno says why (*lockfd is -1 either way).
+// The lock file of the held folder from (lockfd) is removed, its removal
+// flushed (natively; while it is still held), and from moved to to, where
+// nothing or an empty folder stands; then the move is flushed and the lock
+// closed: no lock file is ever found in to. 1 when moved, else errno says why (*lockfd is -1 either way).
 int MoveHeldFolder(int* lockfd, const char* from, const char* to);
 // Moves the folder from to to, where nothing may stand (a folder there,
 // even an empty one, refuses: EEXIST or ENOTEMPTY), and flushes the move.
@@ -274,5 +275,16 @@ int FileSizeLimitSet(void);
 // Test hook: after this many more bytes every write fails as on a full
 // disk, errno ENOSPC (-1: never).
 void FileIoFailWritesAfter(long long bytes);
+// Test hook: called at the steps of the held creates where another run may
+// come between ("cleared": a leftover was removed from under path, which is
+// about to be tried again; "created": a file made at path on a file system
+// without hard links, not yet locked). 0: none.
+typedef void (*FileIoPauseHook)(const char* stage, const char* path);
+void FileIoSetPauseHook(FileIoPauseHook hook);
+void FileIoPause(const char* stage, const char* path);
+// Test hook: the held creates take the way of a file system that has
+// neither hard links nor a rename that never replaces (1), or find out (0).
+void FileIoWithoutLinks(int on);
+int FileIoLinksRefused(void);
 
 #endif

@@ -689,7 +689,8 @@ static int RunCommandLine(int argc, char** argv) {
 }
 
 // Tests of runs that meet: ZARN_TEST_PAUSE=STAGE:GATE stops every output
-// at STAGE ("held", "commit", "aside", "swapped"; output_file.h) until the file GATE exists,
+// at STAGE ("held", "commit", "aside", "swapped"; output_file.h; "cleared",
+// "created", "unlocked"; fileio.h) until the file GATE exists,
 // having made GATE.reached first, which holds the temporary path. Read
 // only when set.
 static const char* g_pausegate = 0;

@@ -278,7 +278,8 @@ void FileIoFailWritesAfter(long long bytes);
 // Test hook: called at the steps of the held creates where another run may
 // come between ("cleared": a leftover was removed from under path, which is
 // about to be tried again; "created": a file made at path on a file system
-// without hard links, not yet locked). 0: none.
+// without hard links, not yet locked; "unlocked": a held folder's lock
+// file has gone and the folder is about to take its final name). 0: none.
 typedef void (*FileIoPauseHook)(const char* stage, const char* path);
 void FileIoSetPauseHook(FileIoPauseHook hook);
 void FileIoPause(const char* stage, const char* path);

@@ -778,6 +778,7 @@ int MoveHeldFolder(int* lockfd, const char* from, const char* to) {
     // the temporary folder whole and without a lock file, which no run
     // takes for its own leftover.
     int gone = unlink(lock) == 0 || errno == ENOENT;
+    FileIoPause("unlocked", pf.text);
     // rename replaces an empty folder at to, and only an empty one.
     moved = gone && FlushNativeFolder(pf.text) && rename(pf.text, pt.text) == 0;
   }

@@ -642,6 +642,15 @@ static int PrepareFolder(ExtractRun* run) {
                                   : ""));
       case OUTPUT_BUSY: return Fail(run, std::string(folder->temppath) + ": another run is writing it");
       case OUTPUT_READ_ONLY: return Fail(run, run->shown + " is read-only; it is not replaced");
+      case OUTPUT_CANNOT_CREATE:
+        // A folder under the temporary name without a lock file is no
+        // leftover this run may remove: someone's own, or a whole extract
+        // stopped as it was taking its name.
+        if (folder->err == EEXIST && KindAtPath(folder->temppath) == PATH_FOLDER) {
+          return Fail(run, std::string(folder->temppath) +
+                               ": a folder that no run holds is in the way; it is left as it is");
+        }
+        return FailWithCause(run, -1, "cannot make the folder " + run->shown, OutputFolderProblemText(folder));
       default: return FailWithCause(run, -1, "cannot make the folder " + run->shown, OutputFolderProblemText(folder));
     }
   }

@@ -205,7 +205,9 @@ const char* CreateErrorText(const char* path, int err);
 // no moment when the file has that name but is not held: natively it is
 // made under a unique name in the same folder, locked (flock), and then
 // given path only if nothing stands there (a rename that never replaces, or
-// a hard link); on Windows it is created new at path with delete access and
+// a hard link; on a file system with neither it is made at path and locked
+// after, and kept only if path still leads to it once locked, else tried
+// again or refused as busy); on Windows it is created new at path with delete access and
 // shared for reading alone, so that no other run can delete, replace or
 // write it. What stands at path is then looked at: a file that another run
 // holds refuses (errno EBUSY); one that nobody holds (the leftover of a run

@@ -399,11 +399,3 @@ CommandResult BreakWadFile(const char* wadpath) {
   DestroyStringList(run.names);
   return result;
 }
-
-CommandResult BreakWad(void) {
-  if (!ChooseInputFile(2, "Open IWAD for breaking to ZLF files", "",
-                       "All Files (*.*)#*.*#Zarn WAD Files (*.wad)#*.WAD")) {
-    return COMMAND_CANCELLED;
-  }
-  return BreakWadFile(SelectedFile);
-}

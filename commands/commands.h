@@ -1,8 +1,9 @@
-// commands.h: the menu commands that the main window dispatches, the work
-// of each as a function of its input path, and the program-wide state that
-// the main window's creation clears.
+// commands.h: the work of the menu's commands, each a function of its input
+// path and options that gives its outcome.
 #ifndef ZARN_COMMANDS_COMMANDS_H
 #define ZARN_COMMANDS_COMMANDS_H
+
+#include "platform/shell.h"
 
 // What a command's run came to. The log says it to the user; the result
 // says it to the caller (zarn makes it its exit status), so nothing reads
@@ -19,20 +20,16 @@ enum CommandResult {
 
 // The work of each command on its input path: logs every step, builds its
 // output names from path, and gives the outcome. path: at most 259
-// characters, as the open-file dialog gives it.
+// characters, as the open-file dialog gives it. The conversions show their
+// header in dialog before they write; the PCX carries palette (768 bytes).
 CommandResult BreakWadFile(const char* wadpath);
 CommandResult MakeWadFile(const char* listpath);
-CommandResult ConvertSpriteToPcxFile(const char* path);
-CommandResult ConvertPcxToSpriteFile(const char* path);
+CommandResult ConvertSpriteToPcxFile(const char* path, const unsigned char* palette,
+                                     HeaderDialog& dialog);
+CommandResult ConvertPcxToSpriteFile(const char* path, HeaderDialog& dialog);
 
-// The menu items: each chooses its input with ChooseInputFile and runs the
-// work on it; COMMAND_CANCELLED when the dialog was cancelled.
-CommandResult BreakWad(void);            // command 136
-CommandResult MakeWad(void);             // command 137
-CommandResult ConvertSpriteToPcx(void);  // command 129
-CommandResult ConvertPcxToSprite(void);  // command 130
-
-// The loaded lump of the sprite-to-PCX command; none at start-up.
-extern unsigned char* ZarnSpriteMemptr;
+// Sets the sprite-to-PCX command's loaded lump to none, as the main window's
+// creation does, so the first conversion finds no earlier buffer to release.
+void ClearSpriteConversion(void);
 
 #endif

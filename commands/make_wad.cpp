@@ -467,11 +467,3 @@ CommandResult MakeWadFile(const char* listpath) {
   DestroyStringList(run.names);
   return result;
 }
-
-CommandResult MakeWad(void) {
-  if (!ChooseInputFile(2, "Open Wad List for making IWAD", "",
-                       "All Files (*.*)#*.*#List Files (*.lst)#*.LST")) {
-    return COMMAND_CANCELLED;
-  }
-  return MakeWadFile(SelectedFile);
-}

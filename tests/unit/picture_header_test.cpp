@@ -6,7 +6,7 @@
 
 #include "platform/headless.h"
 #include "platform/shell.h"
-#include "commands/header_fields.h"
+#include "platform/header_fields.h"
 #include "testutil.h"
 
 typedef std::vector<std::string> Texts;

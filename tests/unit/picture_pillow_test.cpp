@@ -5,6 +5,7 @@
 #include <random>
 
 #include "commands/commands.h"
+#include "menu/menu_rows.h"
 #include "formats/pcx.h"
 #include "picture_testutil.h"
 

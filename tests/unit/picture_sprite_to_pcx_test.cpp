@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "commands/commands.h"
+#include "menu/menu_rows.h"
 #include "commands/convert.h"
 #include "formats/sprite.h"
 #include "picture_testutil.h"

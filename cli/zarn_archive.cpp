@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/palette.h"
+#include "platform/shell.h"
 #include "wadfolder/wadfolder.h"
 #include "lumps/palette_lump.h"
 #include "cli/zarn.h"
@@ -17,14 +18,14 @@ static std::string Count(long count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-static int PrintFailure(const char* what, const char* where, const ArchiveReport& report) {
+static CommandResult PrintFailure(const char* what, const char* where, const ArchiveReport& report) {
   if (report.error.line > 0) {
     PrintLine(stderr, "zarn: %s: %s/%s line %d: %s", what, where, MANIFEST_FILE,
             report.error.line, report.error.message.c_str());
   } else {
     PrintLine(stderr, "zarn: %s: %s", what, report.error.message.c_str());
   }
-  return EXIT_FAILED;
+  return COMMAND_FAILED;
 }
 
 int LoadChosenPalette(const CliOptions* options, const char* wadpath, const char* command,
@@ -47,15 +48,20 @@ int LoadChosenPalette(const CliOptions* options, const char* wadpath, const char
   return 1;
 }
 
-int RunExtract(const CliOptions* options) {
-  char** paths = options->files;
-  unsigned char palette[768];
+int ChosenPalette(const CliOptions* options, const char* wadpath, const char* command,
+                  unsigned char palette[768]) {
   if (!GamePalette()) {
     PrintLine(stderr, "zarn: the game palette is missing");
-    return EXIT_FAILED;
+    return 0;
   }
-  memcpy(palette, GamePalette(), sizeof(palette));
-  if (LoadChosenPalette(options, paths[0], "extract", palette) < 0) return EXIT_FAILED;
+  memcpy(palette, GamePalette(), 768);
+  return LoadChosenPalette(options, wadpath, command, palette) >= 0;
+}
+
+CommandResult RunExtract(const CliOptions* options) {
+  char** paths = options->files;
+  unsigned char palette[768];
+  if (!ChosenPalette(options, paths[0], "extract", palette)) return COMMAND_FAILED;
   ArchiveReport report;
   if (!ExtractWad(paths[0], paths[1], options->format, palette, &report)) {
     return PrintFailure("extract", paths[1], report);
@@ -67,14 +73,14 @@ int RunExtract(const CliOptions* options) {
   PrintLine(stdout, "%s extracted into %s: %s, %s, %ld raw, %ld empty",
             Count(c.lumps, "lump", "lumps").c_str(), paths[1], Count(c.walls, "wall", "walls").c_str(),
             Count(c.sprites, "sprite", "sprites").c_str(), c.raws, c.empties);
-  return EXIT_OK;
+  return COMMAND_DONE;
 }
 
-int RunBuild(const CliOptions* options) {
+CommandResult RunBuild(const CliOptions* options) {
   char** paths = options->files;
   unsigned char palette[768];
   int chosen = LoadChosenPalette(options, 0, "build", palette);
-  if (chosen < 0) return EXIT_FAILED;
+  if (chosen < 0) return COMMAND_FAILED;
   ArchiveReport report;
   int built = BuildWad(paths[0], paths[1], chosen ? palette : 0, options->pwad, &report,
                        options->palette);
@@ -95,5 +101,5 @@ int RunBuild(const CliOptions* options) {
     PrintLine(stdout, "%ld pixel%s had no exact colour in the palette and took the nearest", c.nearestpixels,
            c.nearestpixels == 1 ? "" : "s");
   }
-  return EXIT_OK;
+  return COMMAND_DONE;
 }

@@ -9,9 +9,7 @@
 #include <string>
 
 #include "platform/fileio.h"
-#include "platform/headless.h"
 #include "platform/output_file.h"
-#include "platform/palette.h"
 #include "platform/shell.h"
 #include "pages/gallery.h"
 #include "cli/zarn.h"
@@ -30,13 +28,8 @@ static int CannotWrite(const char* htmlpath, OutputFile* out) {
   return 0;
 }
 
-int MakeGallery(const char* wadpath, const char* htmlpath) {
-  const unsigned char* palette = GamePalette();
+static int MakeGallery(const char* wadpath, const char* htmlpath, const unsigned char* palette) {
   std::string error;
-  if (!palette) {
-    PrintLine(stderr, "zarn: the game palette is missing");
-    return 0;
-  }
   if (PathExists(htmlpath) && SameFile(wadpath, htmlpath)) {
     PrintLine(stderr, "zarn: the page would replace the WAD itself: %s", htmlpath);
     return 0;
@@ -59,4 +52,13 @@ int MakeGallery(const char* wadpath, const char* htmlpath) {
   }
   if (!ok) return CannotWrite(htmlpath, &out);
   return 1;
+}
+
+CommandResult RunGallery(const CliOptions* options) {
+  char** files = options->files;
+  unsigned char palette[768];
+  if (!ChosenPalette(options, files[0], 0, palette) || !CheckInputFile(files[0])) {
+    return COMMAND_FAILED;
+  }
+  return MakeGallery(files[0], files[1], palette) ? COMMAND_DONE : COMMAND_FAILED;
 }

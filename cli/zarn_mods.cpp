@@ -10,7 +10,6 @@
 
 #include "commands/commands.h"
 #include "platform/fileio.h"
-#include "platform/palette.h"
 #include "pages/diff_page.h"
 #include "mods/lump_edit.h"
 #include "mods/wad_diff.h"
@@ -18,33 +17,15 @@
 #include "cli/zarn.h"
 #include "formats/palette_file.h"
 
-// The exit status of a comparison's result, as cmp and diff give it: 0
-// the same, 1 different, 2 trouble.
-static int ComparisonStatus(CommandResult result) {
-  return result == COMMAND_SAME ? 0 : result == COMMAND_DIFFERENT ? 1 : 2;
-}
-
-// A comparison that cannot be made: said, and its status.
-static int Trouble(const std::string& message) {
+// A comparison that cannot be made: said, and its result.
+static CommandResult Trouble(const std::string& message) {
   PrintLine(stderr, "zarn: diff: %s", message.c_str());
-  return ComparisonStatus(COMMAND_TROUBLE);
+  return COMMAND_TROUBLE;
 }
 
-static int Failed(const char* command, const std::string& message, int status) {
+static CommandResult Failed(const char* command, const std::string& message) {
   PrintLine(stderr, "zarn: %s: %s", command, message.c_str());
-  return status;
-}
-
-// The palette --palette or --palette-lump (a lump of wadpath) chose, or
-// the built-in one.
-static int ChosenPalette(const CliOptions* options, const char* wadpath, const char* command,
-                         unsigned char palette[768]) {
-  if (!GamePalette()) {
-    PrintLine(stderr, "zarn: the game palette is missing");
-    return 0;
-  }
-  memcpy(palette, GamePalette(), 768);
-  return LoadChosenPalette(options, wadpath, command, palette) >= 0;
+  return COMMAND_FAILED;
 }
 
 // 1 when path ends in suffix, letter case ignored.
@@ -92,7 +73,7 @@ static void SayDifference(WadComparison* comparison, const WadDifference& d, con
 
 // The comparison made, and told as the options ask: the page, the patch
 // with the removals it cannot say, the lines.
-static int Compare(const CliOptions* options, const unsigned char* palette, WadComparison* comparison) {
+static CommandResult Compare(const CliOptions* options, const unsigned char* palette, WadComparison* comparison) {
   const char* b = options->files[1];
   std::string error;
   int ok = CompareWads(options->files[0], b, comparison, &error);
@@ -113,10 +94,10 @@ static int Compare(const CliOptions* options, const unsigned char* palette, WadC
   CommandResult result = ComparisonResult(*comparison);
   CloseComparison(comparison);
   if (fflush(stdout) != 0) return Trouble("cannot write to standard output");
-  return ComparisonStatus(result);
+  return result;
 }
 
-int RunDiff(const CliOptions* options) {
+CommandResult RunDiff(const CliOptions* options) {
   const char* b = options->files[1];
   const char* outs[2] = {options->html, options->patch};
   for (int i = 0; i < 2; i++) {
@@ -130,7 +111,7 @@ int RunDiff(const CliOptions* options) {
     return Trouble("the page and the patch cannot both be written to one path");
   }
   unsigned char palette[768];
-  if (!ChosenPalette(options, b, "diff", palette)) return ComparisonStatus(COMMAND_TROUBLE);
+  if (!ChosenPalette(options, b, "diff", palette)) return COMMAND_TROUBLE;
   WadComparison comparison;
   comparison.ahandle = comparison.bhandle = -1;
   try {
@@ -142,7 +123,7 @@ int RunDiff(const CliOptions* options) {
   }
 }
 
-int RunMerge(const CliOptions* options) {
+CommandResult RunMerge(const CliOptions* options) {
   int count = options->filecount;
   std::vector<std::string> patches;
   for (int i = 1; i < count - 1; i++) patches.push_back(options->files[i]);
@@ -150,7 +131,7 @@ int RunMerge(const CliOptions* options) {
   MergeCounts counts;
   std::string error;
   if (!MergeWads(options->files[0], patches, out, &counts, &error)) {
-    return Failed("merge", error, EXIT_FAILED);
+    return Failed("merge", error);
   }
   std::string sections;
   if (counts.sections) {
@@ -160,14 +141,14 @@ int RunMerge(const CliOptions* options) {
   PrintLine(stdout, "%s merged from %s and %d patch%s: %ld replaced, %ld added%s, %ld entries", out,
             options->files[0], (int)patches.size(), patches.size() == 1 ? "" : "es",
             counts.replaced, counts.added, sections.c_str(), counts.entries);
-  return EXIT_OK;
+  return COMMAND_DONE;
 }
 
-int RunGet(const CliOptions* options) {
+CommandResult RunGet(const CliOptions* options) {
   const char* out = options->files[2];
   int tostdout = strcmp(out, "-") == 0;
   unsigned char palette[768];
-  if (!ChosenPalette(options, options->files[0], "get", palette)) return EXIT_FAILED;
+  if (!ChosenPalette(options, options->files[0], "get", palette)) return COMMAND_FAILED;
   int picture = !tostdout && IsPicturePath(out);
   PictureFormat format = EndsWith(out, ".pcx") ? PICTURE_PCX : PICTURE_PNG;
   LumpEditReport report;
@@ -178,36 +159,36 @@ int RunGet(const CliOptions* options) {
   }
   if (!GetLump(options->files[0], options->files[1], out, tostdout ? 1 : -1, picture, format,
                palette, &report, &error)) {
-    return Failed("get", error, EXIT_FAILED);
+    return Failed("get", error);
   }
   // The bytes own standard output when they go there; what was done goes
   // to standard error then.
   PrintLine(tostdout ? stderr : stdout, "%s", report.done.c_str());
-  return EXIT_OK;
+  return COMMAND_DONE;
 }
 
-int RunPut(const CliOptions* options) {
+CommandResult RunPut(const CliOptions* options) {
   unsigned char palette[768];
-  if (!ChosenPalette(options, options->files[0], "put", palette)) return EXIT_FAILED;
+  if (!ChosenPalette(options, options->files[0], "put", palette)) return COMMAND_FAILED;
   const char* file = options->files[2];
   LumpEditReport report;
   std::string error;
   if (!PutLump(options->files[0], options->files[1], file, IsPicturePath(file),
                options->wall ? NEW_WALL : NEW_SPRITE, palette, &report, &error)) {
-    return Failed("put", error, EXIT_FAILED);
+    return Failed("put", error);
   }
   PrintLine(stdout, "%s", report.done.c_str());
-  return EXIT_OK;
+  return COMMAND_DONE;
 }
 
-int RunRm(const CliOptions* options) {
+CommandResult RunRm(const CliOptions* options) {
   std::vector<std::string> lumps;
   for (int i = 1; i < options->filecount; i++) lumps.push_back(options->files[i]);
   LumpEditReport report;
   std::string error;
   if (!RemoveLumps(options->files[0], lumps, options->section, &report, &error)) {
-    return Failed("rm", error, EXIT_FAILED);
+    return Failed("rm", error);
   }
   PrintLine(stdout, "%s", report.done.c_str());
-  return EXIT_OK;
+  return COMMAND_DONE;
 }

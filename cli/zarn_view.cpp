@@ -11,10 +11,10 @@
 #include "platform/fileio.h"
 #include "platform/output_file.h"
 #include "platform/headless.h"
-#include "platform/palette.h"
 #include "platform/shell.h"
 #include "platform/text.h"
 #include "lumps/lump_reason.h"
+#include "lumps/wad_entries.h"
 #include "cli/zarn.h"
 #include "formats/picture_file.h"
 #include "formats/sprite.h"
@@ -78,7 +78,7 @@ static int OpenWadView(const char* wadpath, WadView* view) {
 
 // The directory is walked, each line printed as its entry is read, so a
 // WAD of any number of entries costs one block of them.
-int ListWad(const char* wadpath, int withheading) {
+static int ListWad(const char* wadpath, int withheading) {
   int handle = OpenWadToRead(wadpath);
   if (handle < 0) return 0;
   WadDirectory dir;
@@ -104,24 +104,26 @@ int ListWad(const char* wadpath, int withheading) {
   return 1;
 }
 
-// LUMP as an index when it is all digits, else the first entry of that
-// name, ASCII letter case ignored. Gives the index, or -1 after a message.
+// The entry LUMP names, in the one grammar of get, put and rm (an index,
+// NAME, SECTION/NAME, NAME#K, a quoted name). Gives the index, or -1 after
+// a message.
 static int FindLump(const WadView* view, const char* lump, const char* wadpath) {
   int count = (int)view->entries.size();
-  size_t len = strlen(lump);
-  if (len > 0 && strspn(lump, "0123456789") == len) {
-    long long index = -1;
-    if (ParseDecimal(lump, &index) && index < count) return (int)index;
-    PrintLine(stderr, "zarn: '%s' has %d lumps (0 to %d); there is no lump %s", wadpath, count,
-            count - 1, lump);
+  LumpAddress address;
+  std::string why;
+  if (!ParseLumpAddress(lump, &address, &why)) {
+    PrintLine(stderr, "zarn: render: %s", why.c_str());
     return -1;
   }
-  int found = -1;
-  for (int i = 0; i < count && found < 0; i++) {
-    char name[9];
-    LumpNameText(&view->entries[(size_t)i].name, name);
-    if (AsciiEqualNoCase(name, lump)) found = i;
+  if (address.isindex) {
+    if (address.index < count) return (int)address.index;
+    PrintLine(stderr, "zarn: '%s' has %d lumps (0 to %d); there is no lump %s", wadpath, count,
+              count - 1, lump);
+    return -1;
   }
+  WadLayout layout;
+  LayOutSections(view->entries, &layout);
+  int found = FindAddressed(view->entries, layout, address);
   if (found < 0) PrintLine(stderr, "zarn: '%s' has no lump named %s", wadpath, lump);
   return found;
 }
@@ -216,16 +218,11 @@ static int WriteRenderedFile(const char* wadpath, const char* outpath, const uns
   return 1;
 }
 
-// A lump the viewer draws, in the game palette, to outpath.
+// A lump the viewer draws, in palette, to outpath.
 static int RenderPicture(const char* wadpath, const char* outpath, int index,
-                         const ViewPicture* picture) {
+                         const ViewPicture* picture, const unsigned char* palette) {
   int width, height;
   ViewCoveredSize(picture, &width, &height);
-  const unsigned char* palette = GamePalette();
-  if (!palette) {
-    PrintLine(stderr, "zarn: the game palette is missing");
-    return 0;
-  }
   unsigned char* rgb = (unsigned char*)calloc((size_t)width * (size_t)height * 3, 1);
   int ok = rgb && RenderViewRgb(picture, palette, rgb, width, height);
   if (!ok) {
@@ -237,7 +234,8 @@ static int RenderPicture(const char* wadpath, const char* outpath, int index,
   return ok;
 }
 
-int RenderLump(const char* wadpath, const char* lump, const char* outpath) {
+static int RenderLump(const char* wadpath, const char* lump, const char* outpath,
+                      const unsigned char* palette) {
   WadView view;
   if (!OpenWadView(wadpath, &view)) return 0;
   int ok = 0;
@@ -246,7 +244,7 @@ int RenderLump(const char* wadpath, const char* lump, const char* outpath) {
   int index = FindLump(&view, lump, wadpath);
   if (index >= 0) {
     if (DecideListedLump(view.handle, &view.entries[(size_t)index], &picture)) {
-      ok = RenderPicture(wadpath, outpath, index, &picture);
+      ok = RenderPicture(wadpath, outpath, index, &picture, palette);
     } else {
       SayNotDrawn(&view, index, picture.result);
     }
@@ -254,4 +252,22 @@ int RenderLump(const char* wadpath, const char* lump, const char* outpath) {
   FreeViewPicture(&picture);
   CloseWadView(&view);
   return ok;
+}
+
+CommandResult RunList(const CliOptions* options) {
+  int failed = 0;
+  for (int i = 0; i < options->filecount; i++) {
+    const char* wadpath = options->files[i];
+    if (!CheckInputFile(wadpath) || !ListWad(wadpath, options->filecount > 1)) failed = 1;
+  }
+  return failed ? COMMAND_FAILED : COMMAND_DONE;
+}
+
+CommandResult RunRender(const CliOptions* options) {
+  char** files = options->files;
+  unsigned char palette[768];
+  if (!ChosenPalette(options, files[0], 0, palette) || !CheckInputFile(files[0])) {
+    return COMMAND_FAILED;
+  }
+  return RenderLump(files[0], files[1], files[2], palette) ? COMMAND_DONE : COMMAND_FAILED;
 }

@@ -25,11 +25,14 @@ enum CommandResult {
 CommandResult BreakWadFile(const char* wadpath);
 CommandResult MakeWadFile(const char* listpath);
 CommandResult ConvertSpriteToPcxFile(const char* path, const unsigned char* palette,
-                                     HeaderDialog& dialog);
-CommandResult ConvertPcxToSpriteFile(const char* path, HeaderDialog& dialog);
+                                     SpriteHeaderDialog& dialog);
+CommandResult ConvertPcxToSpriteFile(const char* path, SpriteHeaderDialog& dialog);
 
 // Sets the sprite-to-PCX command's loaded lump to none, as the main window's
 // creation does, so the first conversion finds no earlier buffer to release.
 void ClearSpriteConversion(void);
+// 1 while the sprite-to-PCX command holds its lump or its picture; every
+// run releases both before it returns.
+int SpriteConversionHoldsBuffers(void);
 
 #endif

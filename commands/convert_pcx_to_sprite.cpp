@@ -104,7 +104,7 @@ static unsigned char* MakeLump(const char* path, const unsigned char* picture, i
 // beside path. lump holds the size pass's header and offset table.
 static CommandResult WriteSpriteOfPicture(const char* path, unsigned char* picture, int width,
                                           int height, unsigned char* lump, size_t size,
-                                          HeaderDialog& dialog) {
+                                          SpriteHeaderDialog& dialog) {
   if (!dialog.Confirm(lump)) {
     LogMessage("Conversion aborted");
     ExplainCancelled(path);
@@ -132,7 +132,7 @@ static CommandResult WriteSpriteOfPicture(const char* path, unsigned char* pictu
   return COMMAND_DONE;
 }
 
-CommandResult ConvertPcxToSpriteFile(const char* path, HeaderDialog& dialog) {
+CommandResult ConvertPcxToSpriteFile(const char* path, SpriteHeaderDialog& dialog) {
   LogText("Opening %s", path);
   // Opened for update, as the other inputs are: a read-only file is refused.
   FILE* input = OpenStream(path, "r+b");

@@ -25,6 +25,7 @@ static unsigned char* ZarnSpriteMemptr = 0;
 static unsigned char* ZarnPCXptr = 0;
 
 void ClearSpriteConversion(void) { ZarnSpriteMemptr = 0; }
+int SpriteConversionHoldsBuffers(void) { return ZarnSpriteMemptr != 0 || ZarnPCXptr != 0; }
 
 enum {
   SPARE_BYTES = 512,        // beyond what each buffer must hold
@@ -134,7 +135,7 @@ static int MakePicture(const char* path, long bytesread, int* width, int* height
 // The loaded sprite (ZarnSpriteMemptr, bytesread bytes) as a PCX picture
 // beside path, its header as the dialog leaves it.
 static CommandResult WritePcxOfSprite(const char* path, long bytesread,
-                                      const unsigned char* palette, HeaderDialog& dialog) {
+                                      const unsigned char* palette, SpriteHeaderDialog& dialog) {
   char outpath[OUTPUT_PATH_SIZE];
   int width = 0, height = 0;
   long index1 = 0;
@@ -171,7 +172,7 @@ static CommandResult WritePcxOfSprite(const char* path, long bytesread,
 }
 
 CommandResult ConvertSpriteToPcxFile(const char* path, const unsigned char* palette,
-                                     HeaderDialog& dialog) {
+                                     SpriteHeaderDialog& dialog) {
   LogText("Opening %s", path);
   long bytesread = LoadLumpFile(path);
   if (bytesread < 0) return COMMAND_FAILED;

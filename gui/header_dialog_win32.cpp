@@ -1,5 +1,5 @@
 // header_dialog_win32.cpp: the sprite header dialog on Windows, the Win32
-// side of HeaderDialog. The procedure only moves texts between the edit
+// side of SpriteHeaderDialog. The procedure only moves texts between the edit
 // boxes and the header at CurrentSprite; printing and parsing are the
 // portable header field code.
 #include <windows.h>
@@ -79,7 +79,7 @@ INT_PTR CALLBACK SpriteHeaderDlgProc(HWND dialog, UINT message, WPARAM wParam, L
 }
 
 namespace {
-class Win32HeaderDialog : public HeaderDialog {
+class Win32HeaderDialog : public SpriteHeaderDialog {
  public:
   int Confirm(unsigned char* header) override {
     CurrentSprite = header;
@@ -90,7 +90,7 @@ class Win32HeaderDialog : public HeaderDialog {
 };
 }  // namespace
 
-HeaderDialog& ShellHeaderDialog(void) {
+SpriteHeaderDialog& ShellHeaderDialog(void) {
   static Win32HeaderDialog dialog;
   return dialog;
 }

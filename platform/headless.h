@@ -63,7 +63,7 @@ typedef struct HeaderAnswer {
 // A sprite header dialog without a window: each opening records the six
 // texts it would show, in the dialog's order of its edit boxes, and takes
 // the next queued answer; with none queued it is confirmed unchanged.
-class ScriptedHeaderDialog : public HeaderDialog {
+class ScriptedHeaderDialog : public SpriteHeaderDialog {
  public:
   void Queue(HeaderAnswer answer);
   // The texts each opening showed, one entry per opening.

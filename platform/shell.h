@@ -38,16 +38,16 @@ void SetStatusText(const char* text);
 // in place. Gives 1 for OK, the header then holding the confirmed values,
 // or 0 for Cancel, the header left as it was. The Win32 dialog and the
 // headless shell's scripted one implement it.
-class HeaderDialog {
+class SpriteHeaderDialog {
  public:
   virtual int Confirm(unsigned char* header) = 0;
 
  protected:
-  ~HeaderDialog() {}
+  ~SpriteHeaderDialog() {}
 };
 
 // The shell's own header dialog, for the menu rows to give the conversions.
-HeaderDialog& ShellHeaderDialog(void);
+SpriteHeaderDialog& ShellHeaderDialog(void);
 
 // Working string lists: ordered, unsorted, item i belongs to lump i.
 // Win32: list boxes that are never shown; headless: lists in memory.

@@ -80,7 +80,7 @@ const std::vector<std::string>& HeadlessQuestions(void) { return State().questio
 
 void HeadlessQueueHeader(HeaderAnswer answer) { State().header.Queue(answer); }
 std::vector<std::vector<std::string> >& HeadlessShownHeaders(void) { return State().header.Shown(); }
-HeaderDialog& ShellHeaderDialog(void) { return State().header; }
+SpriteHeaderDialog& ShellHeaderDialog(void) { return State().header; }
 
 void HeadlessSetLeadBytes(int (*fn)(unsigned char)) { State().leadbyte = fn; }
 int HeadlessLiveStringLists(void) { return State().livelists; }

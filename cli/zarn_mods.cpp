@@ -71,17 +71,15 @@ static void SayDifference(WadComparison* comparison, const WadDifference& d, con
   PrintLine(stdout, "%s", DifferenceLine(*comparison, d).c_str());
 }
 
-// The comparison made, and told as the options ask: the page, the patch
-// with the removals it cannot say, the lines.
+// The comparison made and written (CompareAndWrite), and told as the
+// options ask: the removals the patch cannot say, the lines.
 static CommandResult Compare(const CliOptions* options, const unsigned char* palette, WadComparison* comparison) {
   const char* b = options->files[1];
   std::string error;
-  int ok = CompareWads(options->files[0], b, comparison, &error);
-  if (ok && options->html) ok = WriteDiffPage(comparison, options->html, palette, &error);
-  if (ok && options->patch) {
-    long written = 0;
-    ok = WritePatch(comparison, options->patch, &written, &error);
-    if (ok && comparison->removed > 0) ok = TellDifferences(comparison, 0, SayRemoval, b, &error);
+  int ok = CompareAndWrite(options->files[0], b, options->html, options->patch, palette,
+                           comparison, &error);
+  if (ok && options->patch && comparison->removed > 0) {
+    ok = TellDifferences(comparison, 0, SayRemoval, b, &error);
   }
   if (ok && !options->quiet) {
     ok = TellDifferences(comparison, 1, SayDifference, b, &error);

@@ -148,3 +148,11 @@ int WriteDiffPage(WadComparison* comparison, const char* htmlpath, const unsigne
   }
   return 0;
 }
+
+int CompareAndWrite(const char* a, const char* b, const char* htmlpath, const char* patchpath,
+                    const unsigned char* palette, WadComparison* comparison, std::string* error) {
+  if (!CompareWads(a, b, comparison, error)) return 0;
+  if (htmlpath && !WriteDiffPage(comparison, htmlpath, palette, error)) return 0;
+  long written = 0;
+  return !patchpath || WritePatch(comparison, patchpath, &written, error);
+}

@@ -1,4 +1,4 @@
-// break_wad.cpp: "&Break ZARN wad" (command 136). Writes every lump of a
+// break_wad.cpp: "&Break ZARN wad". Writes every lump of a
 // chosen WAD into a file of its own in the WadRes folder beside it and a
 // lump list naming those files in directory order, which MakeWad turns back
 // into a WAD. The WAD is opened for update only so that a read-only one is

@@ -1,4 +1,4 @@
-// make_wad.cpp: "&Make ZARN wad" (command 137). Packs the lump files that a
+// make_wad.cpp: "&Make ZARN wad". Packs the lump files that a
 // lump list names, in list order, into a new WAD beside the list: a
 // placeholder header first, the lumps back to back from offset 12, the
 // directory behind them, and the real header last, so a WAD whose making

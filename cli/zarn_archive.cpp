@@ -8,15 +8,11 @@
 
 #include "platform/palette.h"
 #include "platform/shell.h"
+#include "platform/text.h"
 #include "wadfolder/wadfolder.h"
 #include "lumps/palette_lump.h"
 #include "cli/zarn.h"
 #include "formats/palette_file.h"
-
-// "1 sprite", "2 sprites": a count that agrees with its number.
-static std::string Count(long count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
 
 static CommandResult PrintFailure(const char* what, const char* where, const ArchiveReport& report) {
   if (report.error.line > 0) {
@@ -71,8 +67,8 @@ CommandResult RunExtract(const CliOptions* options) {
   }
   const ArchiveCounts& c = report.counts;
   PrintLine(stdout, "%s extracted into %s: %s, %s, %ld raw, %ld empty",
-            Count(c.lumps, "lump", "lumps").c_str(), paths[1], Count(c.walls, "wall", "walls").c_str(),
-            Count(c.sprites, "sprite", "sprites").c_str(), c.raws, c.empties);
+            CountWords(c.lumps, "lump", "lumps").c_str(), paths[1], CountWords(c.walls, "wall", "walls").c_str(),
+            CountWords(c.sprites, "sprite", "sprites").c_str(), c.raws, c.empties);
   return COMMAND_DONE;
 }
 
@@ -93,10 +89,10 @@ CommandResult RunBuild(const CliOptions* options) {
   }
   const ArchiveCounts& c = report.counts;
   PrintLine(stdout, "%s built with %s: %s, %s, %ld raw, %ld empty", paths[1],
-            Count(c.lumps, "lump", "lumps").c_str(), Count(c.walls, "wall", "walls").c_str(),
-            Count(c.sprites, "sprite", "sprites").c_str(), c.raws, c.empties);
+            CountWords(c.lumps, "lump", "lumps").c_str(), CountWords(c.walls, "wall", "walls").c_str(),
+            CountWords(c.sprites, "sprite", "sprites").c_str(), c.raws, c.empties);
   PrintLine(stdout, "%s as extracted, %ld encoded anew",
-            Count(c.keptpictures, "picture", "pictures").c_str(), c.encodedpictures);
+            CountWords(c.keptpictures, "picture", "pictures").c_str(), c.encodedpictures);
   if (c.nearestpixels > 0) {
     PrintLine(stdout, "%ld pixel%s had no exact colour in the palette and took the nearest", c.nearestpixels,
            c.nearestpixels == 1 ? "" : "s");

@@ -10,18 +10,10 @@
 
 #include "platform/fileio.h"
 #include "platform/output_file.h"
+#include "platform/paths.h"
 #include "platform/shell.h"
 #include "pages/gallery.h"
 #include "cli/zarn.h"
-
-// The file name of path, after its last '/' or '\'.
-static std::string BaseName(const char* path) {
-  const char* base = path;
-  for (const char* p = path; *p; p++) {
-    if (*p == '/' || *p == '\\') base = p + 1;
-  }
-  return base;
-}
 
 static int CannotWrite(const char* htmlpath, OutputFile* out) {
   PrintLine(stderr, "zarn: cannot write '%s': %s", htmlpath, OutputProblemText(out));
@@ -44,7 +36,7 @@ static int MakeGallery(const char* wadpath, const char* htmlpath, const unsigned
   }
   int handle = OpenWadToRead(wadpath);
   if (handle < 0) return 0;
-  int ok = WriteGalleryPage(handle, wadpath, BaseName(wadpath), palette, &out, &error);
+  int ok = WriteGalleryPage(handle, wadpath, PathBaseName(wadpath), palette, &out, &error);
   LowClose(handle);
   if (!ok && !error.empty()) {
     PrintLine(stderr, "zarn: no gallery of '%s': %s", wadpath, error.c_str());

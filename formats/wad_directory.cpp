@@ -25,10 +25,6 @@ void LumpNameText(const LumpName* name, char out[LUMP_NAME_SIZE + 1]) {
   out[len] = '\0';
 }
 
-int SameLumpName(const LumpName* a, const LumpName* b) {
-  return memcmp(a->bytes, b->bytes, sizeof(a->bytes)) == 0;
-}
-
 WadSource WadSourceFromHandle(int handle) {
   WadSource source = {handle, 0};
   return source;

@@ -40,7 +40,6 @@ size_t LumpNameLength(const LumpName* name);
 // The name as C text: the bytes before the first NUL, then a NUL. out holds
 // at least LUMP_NAME_SIZE + 1 bytes.
 void LumpNameText(const LumpName* name, char out[LUMP_NAME_SIZE + 1]);
-int SameLumpName(const LumpName* a, const LumpName* b);  // all 8 bytes
 
 typedef struct WadHeader {
   unsigned char identification[4];  // "IWAD" when written here; never looked at when read

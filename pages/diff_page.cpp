@@ -4,6 +4,7 @@
 #include <new>
 
 #include "platform/output_file.h"
+#include "platform/paths.h"
 
 #include "lumps/lump_picture.h"
 #include "wadfolder/manifest.h"
@@ -88,17 +89,11 @@ static int AppendDifferenceCard(std::string* out, const WadComparison& c, const 
   return 1;
 }
 
-// The file name of path, after its last '/' or '\'.
-static std::string BaseName(const std::string& path) {
-  size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The page written a card at a time: what it holds beside the cards is
 // known from the comparison's counts before the first.
 static int WritePage(WadComparison* c, OutputFile* out, const unsigned char* palette,
                      std::string* error) {
-  std::string title = HtmlText(BaseName(c->apath)) + " &rarr; " + HtmlText(BaseName(c->bpath));
+  std::string title = HtmlText(PathBaseName(c->apath)) + " &rarr; " + HtmlText(PathBaseName(c->bpath));
   std::string text = PageStart(title + " &ndash; zarn diff", "zarn diff", kDiffStyle);
   text += "<header>\n<h1>" + title + "</h1>\n<p id=\"counts\">" + HtmlText(ComparisonSummary(*c)) +
           "</p>\n" + PageTools() + "</header>\n<main>\n";

@@ -136,20 +136,29 @@ void BeginWadEntries(WadEntryWalk* walk, const WadSource* source, const WadDirec
   walk->held = 0;
 }
 
-int NextWadEntry(WadEntryWalk* walk, WadEntry* entry) {
-  if (walk->next >= walk->header.numlumps) return 0;
-  if (walk->next >= walk->first + walk->held) {
-    int32_t count = walk->header.numlumps - walk->next;
+int WadEntryAt(WadEntryWalk* walk, int32_t index, WadEntry* entry) {
+  if (index < 0 || index >= walk->header.numlumps) return 0;
+  if (index < walk->first || index >= walk->first + walk->held) {
+    int32_t first = index - index % WAD_ENTRIES_PER_READ;
+    int32_t count = walk->header.numlumps - first;
     if (count > WAD_ENTRIES_PER_READ) count = WAD_ENTRIES_PER_READ;
     size_t bytes = (size_t)count * WAD_ENTRY_SIZE;
-    long long offset = (long long)walk->header.infotableofs + (long long)walk->next * WAD_ENTRY_SIZE;
-    if (ReadWadBytes(&walk->source, offset, walk->block, bytes) != bytes) return -1;
-    walk->first = walk->next;
+    long long offset = (long long)walk->header.infotableofs + (long long)first * WAD_ENTRY_SIZE;
+    if (ReadWadBytes(&walk->source, offset, walk->block, bytes) != bytes) {
+      walk->held = 0;
+      return -1;
+    }
+    walk->first = first;
     walk->held = count;
   }
-  ParseWadEntry(walk->block + (size_t)(walk->next - walk->first) * WAD_ENTRY_SIZE, entry);
-  walk->next++;
+  ParseWadEntry(walk->block + (size_t)(index - walk->first) * WAD_ENTRY_SIZE, entry);
   return 1;
+}
+
+int NextWadEntry(WadEntryWalk* walk, WadEntry* entry) {
+  int got = WadEntryAt(walk, walk->next, entry);
+  if (got > 0) walk->next++;
+  return got;
 }
 
 int32_t WadEntryIndex(const WadEntryWalk* walk) { return walk->next - 1; }

@@ -103,8 +103,9 @@ enum WadProblem CheckWadHeader(const WadHeader* header, long long filesize);
 // cannot be read whole".
 void WadProblemText(const WadDirectory* dir, char* out, size_t outsize);
 
-// A walk over the entries of a sound directory in order, one block read at
-// a time.
+// The one reader of a sound directory's entries, in order or at any index:
+// entries are read a block at a time, each block starting at a multiple of
+// its entries, so that a walk in either direction reads each block once.
 typedef struct WadEntryWalk {
   WadSource source;
   WadHeader header;
@@ -119,6 +120,10 @@ void BeginWadEntries(WadEntryWalk* walk, const WadSource* source, const WadDirec
 int NextWadEntry(WadEntryWalk* walk, WadEntry* entry);
 // Index of the entry the last NextWadEntry gave.
 int32_t WadEntryIndex(const WadEntryWalk* walk);
+// Entry index (below the count) into *entry, the walk's order left as it
+// was. Gives 1, 0 for an index outside the directory, -1 when the
+// directory's bytes cannot be read.
+int WadEntryAt(WadEntryWalk* walk, int32_t index, WadEntry* entry);
 
 // Every entry of a sound directory into entries (emptied first). Gives
 // WAD_SOUND, or WAD_DIRECTORY_UNREADABLE when its bytes cannot be read or

@@ -24,7 +24,9 @@ static void EmptyList(EntryList* list) {
   list->source = 0;
   list->wadentries = 0;
   list->newentries = 0;
-  list->first = list->held = 0;
+  list->walk.first = list->walk.held = 0;
+  list->walk.next = 0;
+  list->walk.header.numlumps = 0;
 }
 
 void ListOfEntries(EntryList* list, const std::vector<WadEntry>* entries, int source) {
@@ -71,6 +73,7 @@ int ListWadEntries(EntryList* list, int handle, int source, std::string* error) 
     return 0;
   }
   list->count = list->head.header.numlumps;
+  BeginWadEntries(&list->walk, &wad, &list->head);
   return 1;
 }
 
@@ -109,24 +112,7 @@ int ListWadEntry(EntryList* list, int32_t index, WadEntry* entry) {
     entry->name = held.name;
     return 1;
   }
-  if (index < list->first || index >= list->first + list->held) {
-    // Blocks start at a multiple of the block's entries: a walk in either
-    // direction reads each block once.
-    int32_t first = index - index % WAD_ENTRIES_PER_READ;
-    int32_t count = list->count - first < WAD_ENTRIES_PER_READ ? list->count - first
-                                                                : (int32_t)WAD_ENTRIES_PER_READ;
-    size_t bytes = (size_t)count * WAD_ENTRY_SIZE;
-    WadSource wad = WadSourceFromHandle(list->handle);
-    long long offset = (long long)list->head.header.infotableofs + (long long)first * WAD_ENTRY_SIZE;
-    if (ReadWadBytes(&wad, offset, list->block, bytes) != bytes) {
-      list->held = 0;
-      return 0;
-    }
-    list->first = first;
-    list->held = count;
-  }
-  ParseWadEntry(list->block + (size_t)(index - list->first) * WAD_ENTRY_SIZE, entry);
-  return 1;
+  return WadEntryAt(&list->walk, index, entry) > 0;
 }
 
 int ListEntry(EntryList* list, int32_t index, NewEntry* entry) {

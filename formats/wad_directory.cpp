@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "platform/fileio.h"
+#include "platform/text.h"
 
 LumpName LumpNameFromText(const char* text) {
   LumpName name;
@@ -190,4 +191,25 @@ int WadEntryFits(const WadEntry* entry, long long filesize) {
   if (entry->size == 0) return 1;
   if (entry->size < 0 || entry->filepos < 0) return 0;
   return (long long)entry->filepos <= filesize && (long long)entry->size <= filesize - entry->filepos;
+}
+
+int CheckWadEntriesFit(const WadSource* source, WadDirectory* dir, int32_t* index,
+                       WadEntry* entry) {
+  WadEntryWalk walk;
+  BeginWadEntries(&walk, source, dir);
+  int got;
+  while ((got = NextWadEntry(&walk, entry)) > 0) {
+    if (!WadEntryFits(entry, dir->filesize)) {
+      *index = WadEntryIndex(&walk);
+      return 0;
+    }
+  }
+  if (got == 0) return 1;
+  dir->problem = WAD_DIRECTORY_UNREADABLE;
+  return -1;
+}
+
+std::string WadEntryOutsideText(int32_t index, const WadEntry* entry) {
+  return "the WAD is damaged: lump " + std::to_string(index) + " (" +
+         FormatLumpName(entry->name.bytes) + ") does not lie inside the file";
 }

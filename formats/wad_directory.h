@@ -21,6 +21,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include <string>
 #include <vector>
 
 #include "base/bytes.h"  // the fields are read and written through its rules
@@ -134,6 +135,16 @@ enum WadProblem LoadWadEntries(const WadSource* source, WadDirectory* dir,
 // 1 when the entry's bytes lie inside a file of filesize bytes (always for
 // size 0, wherever its filepos points).
 int WadEntryFits(const WadEntry* entry, long long filesize);
+
+// The one check that every entry of a sound directory lies inside the
+// file, walked once. Gives 1 when every one does; 0 with the first that
+// does not in *index and *entry; -1 when the directory's bytes cannot be
+// read (dir->problem then WAD_DIRECTORY_UNREADABLE).
+int CheckWadEntriesFit(const WadSource* source, WadDirectory* dir, int32_t* index,
+                       WadEntry* entry);
+// Its words for the entry that does not: "the WAD is damaged: lump 3
+// (NAME) does not lie inside the file".
+std::string WadEntryOutsideText(int32_t index, const WadEntry* entry);
 
 // The 16 bytes of an entry, and the entry from them.
 void FormatWadEntry(const WadEntry* entry, unsigned char bytes[WAD_ENTRY_SIZE]);

@@ -55,19 +55,14 @@ int ListWadEntries(EntryList* list, int handle, int source, std::string* error) 
   }
   // One pass over the directory before anything is done with it: a lump
   // outside the file refuses the WAD whatever the command would touch.
-  WadEntryWalk walk;
-  BeginWadEntries(&walk, &wad, &list->head);
   WadEntry entry;
-  int got;
-  while ((got = NextWadEntry(&walk, &entry)) > 0) {
-    if (!WadEntryFits(&entry, list->head.filesize)) {
-      *error = "the WAD is damaged: lump " + std::to_string(WadEntryIndex(&walk)) + " (" +
-               FormatLumpName(entry.name.bytes) + ") does not lie inside the file";
-      return 0;
-    }
+  int32_t outside = -1;
+  int fit = CheckWadEntriesFit(&wad, &list->head, &outside, &entry);
+  if (fit == 0) {
+    *error = WadEntryOutsideText(outside, &entry);
+    return 0;
   }
-  if (got < 0) {
-    list->head.problem = WAD_DIRECTORY_UNREADABLE;
+  if (fit < 0) {
     WadProblemText(&list->head, why, sizeof(why));
     *error = why;
     return 0;

@@ -581,20 +581,12 @@ static int ExtractEntry(ExtractRun* run, int wad, const WadEntry& entry, int32_t
 // its path.
 static int CheckDirectory(ExtractRun* run, const char* wadpath, int wad, WadDirectory* dir) {
   WadSource source = WadSourceFromHandle(wad);
-  WadEntryWalk walk;
   WadEntry entry;
-  int got = -1;
-  if (ReadWadHeader(&source, dir) == WAD_SOUND) {
-    BeginWadEntries(&walk, &source, dir);
-    while ((got = NextWadEntry(&walk, &entry)) > 0) {
-      if (!WadEntryFits(&entry, dir->filesize)) {
-        return Fail(run, "the WAD is damaged: lump " + std::to_string(WadEntryIndex(&walk)) + " (" +
-                             FormatLumpName(entry.name.bytes) + ") does not lie inside the file");
-      }
-    }
-    if (got < 0) dir->problem = WAD_DIRECTORY_UNREADABLE;
-  }
-  if (got == 0) return 1;
+  int32_t outside = -1;
+  int fit = ReadWadHeader(&source, dir) == WAD_SOUND ? CheckWadEntriesFit(&source, dir, &outside, &entry)
+                                                      : -1;
+  if (fit == 0) return Fail(run, WadEntryOutsideText(outside, &entry));
+  if (fit > 0) return 1;
   char shown[1040];
   char cause[256];
   DisplayPath(wadpath, shown, sizeof(shown));

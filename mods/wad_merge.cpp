@@ -329,29 +329,6 @@ int ApplyPatch(EntrySequence* current, int32_t patchlist, SectionPaths* paths, M
   return 1;
 }
 
-int ApplyPatchEntries(std::vector<NewEntry>* current, const std::vector<NewEntry>& patch,
-                      MergeCounts* counts, std::string* error) {
-  EntryList base, patchlist;
-  ListOfNewEntries(&base, current);
-  ListOfNewEntries(&patchlist, &patch);
-  EntrySequence sequence;
-  BeginSequence(&sequence);
-  sequence.lists.push_back(&base);
-  sequence.lists.push_back(&patchlist);
-  AppendRun(&sequence, 0, 0, base.count);
-  SectionPaths paths;
-  BeginSectionPaths(&paths);
-  if (!ApplyPatch(&sequence, 1, &paths, counts, error)) return 0;
-  std::vector<NewEntry> out;
-  out.reserve((size_t)sequence.count);
-  SequenceCursor cursor;
-  BeginCursor(&cursor);
-  NewEntry entry;
-  while (NextInSequence(&sequence, &cursor, &entry) > 0) out.push_back(entry);
-  current->swap(out);
-  return 1;
-}
-
 static int IsOneOf(const char* outpath, const char* basepath, const std::vector<std::string>& patches) {
   if (SameFile(outpath, basepath)) return 1;
   for (size_t i = 0; i < patches.size(); i++) {

@@ -33,10 +33,6 @@ typedef struct MergeCounts {
 int ApplyPatch(EntrySequence* current, int32_t patchlist, SectionPaths* paths, MergeCounts* counts,
                std::string* error);
 
-// The same for entries held in memory, both of the same NewWad.
-int ApplyPatchEntries(std::vector<NewEntry>* current, const std::vector<NewEntry>& patch,
-                      MergeCounts* counts, std::string* error);
-
 // Applies the patches to the base in order and writes the result to
 // outpath, which may be none of the inputs. Gives 1, or 0 with *error set
 // and nothing written.

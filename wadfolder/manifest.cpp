@@ -68,13 +68,6 @@ std::string FormatManifestLine(const ManifestEntry& entry) {
   return line;
 }
 
-std::string FormatManifest(const ManifestSettings& settings,
-                           const std::vector<ManifestEntry>& entries) {
-  std::string text = FormatManifestHead(settings);
-  for (size_t i = 0; i < entries.size(); i++) text += FormatManifestLine(entries[i]);
-  return text;
-}
-
 int IsPlainFileName(const std::string& name) {
   if (name.empty() || name[0] == '.' || name[name.size() - 1] == '.') return 0;
   for (size_t i = 0; i < name.size(); i++) {
@@ -281,15 +274,8 @@ static int ParseLine(const std::string& line, int number, ManifestEntry* entry,
 }
 
 // What the parse has met so far, line by line.
-typedef struct ManifestParse {
-  ManifestSettings* settings;
-  const ManifestEach* each;  // takes each entry as it is parsed
-  ArchiveError* error;
-  int number;  // the line being parsed, 1 for the first
-} ManifestParse;
-
-static void BeginParse(ManifestParse* parse, ManifestSettings* settings, const ManifestEach* each,
-                       ArchiveError* error) {
+void BeginManifestParse(ManifestParse* parse, ManifestSettings* settings,
+                        const ManifestEach* each, ArchiveError* error) {
   parse->settings = settings;
   parse->each = each;
   parse->error = error;
@@ -358,8 +344,7 @@ static int ParseSetting(const std::string& line, int number, ManifestSettings* s
   return 1;
 }
 
-// One line without its LF.
-static int ParseOneLine(ManifestParse* parse, const char* text, size_t length) {
+int ParseManifestLine(ManifestParse* parse, const char* text, size_t length) {
   int number = ++parse->number;
   // A byte-order mark, as some editors put before UTF-8 text.
   if (number == 1 && length >= 3 && memcmp(text, "\xEF\xBB\xBF", 3) == 0) {
@@ -383,39 +368,10 @@ static int ParseOneLine(ManifestParse* parse, const char* text, size_t length) {
   return (*parse->each)(entry);
 }
 
-int ParseManifest(const char* text, size_t size, ManifestSettings* settings,
-                  std::vector<ManifestEntry>* entries, ArchiveError* error) {
-  entries->clear();
-  ManifestEach keep = [entries](const ManifestEntry& entry) {
-    entries->push_back(entry);
-    return 1;
-  };
-  ManifestParse parse;
-  BeginParse(&parse, settings, &keep, error);
-  size_t start = 0;
-  while (start < size) {
-    const char* newline = (const char*)memchr(text + start, '\n', size - start);
-    size_t end = newline ? (size_t)(newline - text) : size;
-    if (!ParseOneLine(&parse, text + start, end - start)) return 0;
-    start = end + 1;
-  }
-  return 1;
-}
-
-int ReadManifestFile(const char* path, ManifestSettings* settings,
-                     std::vector<ManifestEntry>* entries, ArchiveError* error) {
-  entries->clear();
-  ManifestEach keep = [entries](const ManifestEntry& entry) {
-    entries->push_back(entry);
-    return 1;
-  };
-  return ReadManifestFileEach(path, settings, keep, error);
-}
-
 int ReadManifestFileEach(const char* path, ManifestSettings* settings, const ManifestEach& each,
                          ArchiveError* error) {
   ManifestParse parse;
-  BeginParse(&parse, settings, &each, error);
+  BeginManifestParse(&parse, settings, &each, error);
   int fd = LowOpenRead(path);
   if (fd < 0) return Fail(error, 0, std::string(path) + ": cannot be read");
   std::vector<char> block(COPY_BLOCK);
@@ -428,7 +384,7 @@ int ReadManifestFileEach(const char* path, ManifestSettings* settings, const Man
       break;
     }
     if (got == 0) {
-      if (!pending.empty()) ok = ParseOneLine(&parse, pending.data(), pending.size());
+      if (!pending.empty()) ok = ParseManifestLine(&parse, pending.data(), pending.size());
       break;
     }
     size_t start = 0;
@@ -438,10 +394,10 @@ int ReadManifestFileEach(const char* path, ManifestSettings* settings, const Man
       if (!newline) break;
       size_t end = (size_t)(newline - data);
       if (pending.empty()) {
-        ok = ParseOneLine(&parse, data + start, end - start);
+        ok = ParseManifestLine(&parse, data + start, end - start);
       } else {
         pending.append(data + start, end - start);
-        ok = pending.size() <= MAX_MANIFEST_LINE && ParseOneLine(&parse, pending.data(), pending.size());
+        ok = pending.size() <= MAX_MANIFEST_LINE && ParseManifestLine(&parse, pending.data(), pending.size());
         if (!ok && error->message.empty()) Fail(error, parse.number + 1, "the line is longer than " + std::to_string((long)MAX_MANIFEST_LINE) + " bytes");
         pending.clear();
       }

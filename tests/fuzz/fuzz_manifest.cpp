@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "tests/common/manifest_text.h"
 #include "wadfolder/manifest.h"
 #include "fuzz_util.h"
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "wadfolder/wadfolder.h"
+#include "tests/common/manifest_text.h"
 #include "wadtest.h"
 
 static ManifestEntry Entry(const char* name, size_t n, LumpKind kind, const char* file, int origsize = 0,

@@ -7,7 +7,6 @@
 
 #include "platform/fileio.h"
 #include "platform/text.h"
-#include "lumps/lump_name_text.h"
 #include "formats/palette_file.h"
 #include "formats/wad_directory.h"
 

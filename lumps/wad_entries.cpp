@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "lumps/lump_name_text.h"
+#include "platform/text.h"
 
 static std::string Name(const LumpName& name) {
   return std::string((const char*)name.bytes, LumpNameLength(&name));

@@ -10,7 +10,6 @@
 #include "platform/text.h"
 #include "mods/change_words.h"
 #include "lumps/file_bytes.h"
-#include "lumps/lump_name_text.h"
 #include "wadfolder/manifest.h"
 #include "lumps/picture_lump.h"
 #include "mods/wad_rewrite.h"

@@ -7,7 +7,7 @@
 #include <deque>
 
 #include "platform/fileio.h"
-#include "lumps/lump_name_text.h"
+#include "platform/text.h"
 
 // What goes in at one place: an entry of the patch, or a section it adds.
 typedef struct PatchItem {

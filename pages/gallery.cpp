@@ -19,7 +19,6 @@
 #include "platform/output_file.h"
 #include "platform/shell.h"
 #include "platform/text.h"
-#include "lumps/lump_name_text.h"
 #include "lumps/lump_picture.h"
 #include "lumps/lump_reason.h"
 #include "wadfolder/manifest.h"

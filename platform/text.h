@@ -34,9 +34,12 @@ void QuoteLumpName(const char* name, char* out, int outsize);
 // characters other than blank, the double quote, '#' and the backslash
 // stands bare. Any other name is quoted: a backslash or a double quote
 // inside takes a backslash before it, every byte outside printable ASCII is
-// written \xHH, and the empty name is "". ParseLumpName
-// (lumps/lump_name_text.h) reads it back.
+// written \xHH, and the empty name is "". ParseLumpName reads it back.
 std::string FormatLumpName(const unsigned char name[8]);
+// The reverse of FormatLumpName for one field of text (bare or quoted,
+// nothing after it): fills name (zero-padded to 8 bytes) and gives 1, or 0
+// when text is not such a field or names more than 8 bytes.
+int ParseLumpName(const std::string& text, unsigned char name[8]);
 // 1 when a name may hold byte c bare (printable ASCII, not blank, '"', '#', '\\').
 int IsBareNameByte(unsigned char c);
 

@@ -31,7 +31,7 @@
 #include "platform/paths.h"
 #include "wadfolder/wadfolder.h"
 #include "lumps/file_bytes.h"
-#include "lumps/lump_name_text.h"
+#include "platform/text.h"
 #include "lumps/wad_entries.h"
 #include "formats/sprite.h"
 #include "formats/lump_names.h"

@@ -8,7 +8,7 @@
 #include "platform/fileio.h"
 #include "platform/paths.h"
 #include "lumps/file_bytes.h"
-#include "lumps/lump_name_text.h"
+#include "platform/text.h"
 #include "formats/lump_names.h"
 
 static const char* const kKindNames[] = {"empty", "raw", "wall", "sprite"};

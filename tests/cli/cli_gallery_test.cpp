@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "platform/palette.h"
-#include "lumps/lump_name_text.h"
+#include "platform/text.h"
 #include "lumps/lump_reason.h"
 #include "wadfolder/manifest.h"
 #include "lumps/picture_lump.h"

@@ -10,6 +10,7 @@
 
 #include "commands/commands.h"
 #include "platform/fileio.h"
+#include "platform/text.h"
 #include "mods/change_words.h"
 #include "pages/diff_page.h"
 #include "mods/lump_edit.h"
@@ -29,19 +30,9 @@ static CommandResult Failed(const char* command, const std::string& message) {
   return COMMAND_FAILED;
 }
 
-// 1 when path ends in suffix, letter case ignored.
-static int EndsWith(const char* path, const char* suffix) {
-  size_t n = strlen(path), k = strlen(suffix);
-  if (n < k) return 0;
-  for (size_t i = 0; i < k; i++) {
-    char c = path[n - k + i];
-    if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
-    if (c != suffix[i]) return 0;
-  }
-  return 1;
+static int IsPicturePath(const char* path) {
+  return EndsWithNoCase(path, ".png") || EndsWithNoCase(path, ".pcx");
 }
-
-static int IsPicturePath(const char* path) { return EndsWith(path, ".png") || EndsWith(path, ".pcx"); }
 
 // An output of diff that would replace one of the WADs compared.
 static int IsInput(const char* out, const CliOptions* options) {
@@ -159,7 +150,7 @@ CommandResult RunGet(const CliOptions* options) {
   unsigned char palette[768];
   if (!ChosenPalette(options, options->files[0], "get", palette)) return COMMAND_FAILED;
   int picture = !tostdout && IsPicturePath(out);
-  PictureFormat format = EndsWith(out, ".pcx") ? PICTURE_PCX : PICTURE_PNG;
+  PictureFormat format = EndsWithNoCase(out, ".pcx") ? PICTURE_PCX : PICTURE_PNG;
   LumpEditReport report;
   std::string error;
   if (tostdout) {

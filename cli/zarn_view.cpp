@@ -194,13 +194,6 @@ static int WritePng(OutputFile* out, const unsigned char* rgb, int width, int he
   return OutputWrite(out, png.data(), png.size());
 }
 
-static int EndsWithPng(const char* path) {
-  size_t n = strlen(path);
-  if (n < 4) return 0;
-  const char* ext = path + n - 4;
-  return ext[0] == '.' && (ext[1] | 0x20) == 'p' && (ext[2] | 0x20) == 'n' && (ext[3] | 0x20) == 'g';
-}
-
 // The pixels, whole or not at all: what stood at outpath stays until the
 // picture is complete, and the WAD itself is never replaced.
 static int WriteRenderedFile(const char* wadpath, const char* outpath, const unsigned char* rgb,
@@ -208,7 +201,7 @@ static int WriteRenderedFile(const char* wadpath, const char* outpath, const uns
   OutputFile out;
   const char* inputs[] = {wadpath};
   int written = OutputOpen(&out, outpath, inputs, 1) &&
-                (EndsWithPng(outpath) ? WritePng : WriteBmp)(&out, rgb, width, height);
+                (EndsWithNoCase(outpath, ".png") ? WritePng : WriteBmp)(&out, rgb, width, height);
   if (!written) OutputAbandon(&out);
   if (!written || !OutputCommit(&out)) {
     PrintLine(stderr, "zarn: cannot write '%s'%s%s", outpath, out.problem ? ": " : "",

@@ -12,9 +12,7 @@ static std::string Name(const LumpName& name) {
   return std::string((const char*)name.bytes, LumpNameLength(&name));
 }
 
-static unsigned char FoldByte(unsigned char c) {
-  return c >= 'A' && c <= 'Z' ? (unsigned char)(c - 'A' + 'a') : c;
-}
+static unsigned char FoldByte(unsigned char c) { return AsciiLower(c); }
 
 std::string FoldedName(const LumpName& name) {
   std::string folded = Name(name);

@@ -6,18 +6,19 @@
 
 #include "platform/shell.h"
 
-static unsigned char FoldAscii(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') ? (unsigned char)(c - 'A' + 'a') : c;
-}
-
 int AsciiEqualNoCase(const char* a, const char* b) {
   const unsigned char* p = (const unsigned char*)a;
   const unsigned char* q = (const unsigned char*)b;
-  while (*p && FoldAscii(*p) == FoldAscii(*q)) {
+  while (*p && AsciiLower(*p) == AsciiLower(*q)) {
     p++;
     q++;
   }
-  return FoldAscii(*p) == FoldAscii(*q);
+  return AsciiLower(*p) == AsciiLower(*q);
+}
+
+int EndsWithNoCase(const char* text, const char* suffix) {
+  size_t n = strlen(text), k = strlen(suffix);
+  return n >= k && AsciiEqualNoCase(text + n - k, suffix);
 }
 
 int ParseDecimal(const char* text, long long* value) {

@@ -4,9 +4,17 @@
 
 #include <string>
 
+// c with an ASCII capital letter lower-cased; every other byte as it is
+// (bytes above 127 too, the same in both builds).
+inline unsigned char AsciiLower(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') ? (unsigned char)(c - 'A' + 'a') : c;
+}
+
 // 1 when a and b are equal with ASCII letter case ignored (bytes above 127
 // compare exactly, the same in both builds).
 int AsciiEqualNoCase(const char* a, const char* b);
+// 1 when text ends in suffix, ASCII letter case ignored.
+int EndsWithNoCase(const char* text, const char* suffix);
 
 // Signed decimal text as a user types it (zarn's lump index): optional blanks, one
 // optional sign, digits. Gives 1 and the value, or 0 when there are no digits

@@ -51,7 +51,7 @@ static void AppendEscape(std::string* text, unsigned char c) {
 static std::string Folded(const std::string& text) {
   std::string folded = text;
   for (size_t i = 0; i < folded.size(); i++) {
-    if (folded[i] >= 'A' && folded[i] <= 'Z') folded[i] = (char)(folded[i] - 'A' + 'a');
+    folded[i] = (char)AsciiLower((unsigned char)folded[i]);
   }
   return folded;
 }

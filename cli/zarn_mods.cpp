@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "commands/commands.h"
-#include "platform/fileio.h"
 #include "platform/text.h"
+#include "platform/fileio.h"
 #include "mods/change_words.h"
 #include "pages/diff_page.h"
 #include "mods/lump_edit.h"
@@ -93,7 +93,6 @@ static CommandResult Compare(const CliOptions* options, const unsigned char* pal
   }
   CommandResult result = ComparisonResult(*comparison);
   CloseComparison(comparison);
-  if (fflush(stdout) != 0) return Trouble("cannot write to standard output");
   return result;
 }
 
@@ -118,7 +117,7 @@ CommandResult RunDiff(const CliOptions* options) {
     return Compare(options, palette, &comparison);
   } catch (const std::bad_alloc&) {
     CloseComparison(&comparison);
-    fflush(stdout);
+    FlushStandardOutput();
     return Trouble("there is not enough memory for the comparison");
   }
 }
@@ -138,9 +137,10 @@ CommandResult RunMerge(const CliOptions* options) {
     sections = " (" + std::to_string(counts.sections) +
                (counts.sections == 1 ? " section" : " sections") + " added)";
   }
-  PrintLine(stdout, "%s merged from %s and %d patch%s: %ld replaced, %ld added%s, %ld entries", out,
+  PrintLine(stdout, "%s merged from %s and %d patch%s: %ld replaced, %ld added%s, %s", out,
             options->files[0], (int)patches.size(), patches.size() == 1 ? "" : "es",
-            counts.replaced, counts.added, sections.c_str(), counts.entries);
+            counts.replaced, counts.added, sections.c_str(),
+            CountWords(counts.entries, "entry", "entries").c_str());
   return COMMAND_DONE;
 }
 
@@ -154,7 +154,7 @@ CommandResult RunGet(const CliOptions* options) {
   LumpEditReport report;
   std::string error;
   if (tostdout) {
-    fflush(stdout);
+    FlushStandardOutput();
     StreamToBinary(stdout);
   }
   if (!GetLump(options->files[0], options->files[1], out, tostdout ? 1 : -1, picture, format,
@@ -177,6 +177,7 @@ CommandResult RunPut(const CliOptions* options) {
                options->wall ? NEW_WALL : NEW_SPRITE, palette, &report, &error)) {
     return Failed("put", error);
   }
+  if (!report.note.empty()) PrintLine(stderr, "zarn: put: %s", report.note.c_str());
   PrintLine(stdout, "%s", report.done.c_str());
   return COMMAND_DONE;
 }
@@ -189,6 +190,7 @@ CommandResult RunRm(const CliOptions* options) {
   if (!RemoveLumps(options->files[0], lumps, options->section, &report, &error)) {
     return Failed("rm", error);
   }
+  if (!report.note.empty()) PrintLine(stderr, "zarn: rm: %s", report.note.c_str());
   PrintLine(stdout, "%s", report.done.c_str());
   return COMMAND_DONE;
 }

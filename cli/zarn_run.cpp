@@ -105,7 +105,7 @@ static int AnswerOverwrite(const char* text) {
   char question[4 * 600];
   ShowControlBytes(text, question, (int)sizeof(question));
   ClearProgress();
-  fflush(stdout);
+  FlushStandardOutput();
   PrintNewHeaders();
   if (g_overwritemode == OVERWRITE_YES) return 1;
   if (g_overwritemode == OVERWRITE_NO) return 0;
@@ -150,7 +150,7 @@ static CommandResult RunOnFile(FileWork work, const char* file, const unsigned c
   }
   CommandResult result = work(file, palette, dialog);
   ClearProgress();
-  fflush(stdout);
+  FlushStandardOutput();
   PrintNewHeaders();
   g_dialog = 0;
   return result;

@@ -24,6 +24,32 @@ enum CommandResult {
 // header in dialog before they write; the PCX carries palette (768 bytes).
 CommandResult BreakWadFile(const char* wadpath);
 CommandResult MakeWadFile(const char* listpath);
+
+// The working lists of break and make, made when the command starts: in
+// the menu row before its file dialog, whose cancel destroys them again.
+// DestroyMakeLists leaves each pointer 0.
+typedef struct BreakLists {
+  StringList* names;
+  StringList* sizes;
+  StringList* offsets;
+  StringList* usednames;
+} BreakLists;
+void CreateBreakLists(BreakLists* lists);
+void DestroyBreakLists(BreakLists* lists);
+typedef struct MakeLists {
+  StringList* names;
+  StringList* sizes;
+  StringList* offsets;
+} MakeLists;
+void CreateMakeLists(MakeLists* lists);
+void DestroyMakeLists(MakeLists* lists);
+
+// The same work with the lists made for it, which it destroys: break's at
+// its end, once the list and the WAD are closed; make's before its last
+// line ("Creation of IWAD done."), or at its end after a failure.
+// BreakWadFile and MakeWadFile make the lists and run these.
+CommandResult BreakWadWithLists(const char* wadpath, BreakLists* lists);
+CommandResult MakeWadWithLists(const char* listpath, const MakeLists* lists);
 CommandResult ConvertSpriteToPcxFile(const char* path, const unsigned char* palette,
                                      SpriteHeaderDialog& dialog);
 CommandResult ConvertPcxToSpriteFile(const char* path, SpriteHeaderDialog& dialog);

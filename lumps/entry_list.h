@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "formats/wad_directory.h"
+#include "platform/fileio.h"
 
 // One entry of a new WAD: size bytes at filepos of source, or of a lump
 // in memory.
@@ -38,6 +39,8 @@ typedef struct EntryList {
   int source;               // the source a WAD's entries carry (entries in memory carry their own)
   const std::vector<WadEntry>* wadentries;  // entries held in memory, or 0
   const std::vector<NewEntry>* newentries;  // entries held in memory with their sources, or 0
+  int marked;               // mark holds the WAD file as it was when opened
+  FileMark mark;            // so that a rewrite replaces it only if unchanged
   WadEntryWalk walk;        // a WAD's directory, read a block at a time
 } EntryList;
 

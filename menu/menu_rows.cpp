@@ -16,20 +16,28 @@ static int ChooseInputFile(int filterindex, const char* title, const char* initi
   return RunOpenFileDialog(filterindex, title, initialfile, filtertext, SelectedFile);
 }
 
+// Kept: break and make make their working lists before the file dialog,
+// and a cancelled dialog discards them.
 CommandResult BreakWad(void) {
+  BreakLists lists;
+  CreateBreakLists(&lists);
   if (!ChooseInputFile(2, "Open IWAD for breaking to ZLF files", "",
                        "All Files (*.*)#*.*#Zarn WAD Files (*.wad)#*.WAD")) {
+    DestroyBreakLists(&lists);
     return COMMAND_CANCELLED;
   }
-  return BreakWadFile(SelectedFile);
+  return BreakWadWithLists(SelectedFile, &lists);
 }
 
 CommandResult MakeWad(void) {
+  MakeLists lists;
+  CreateMakeLists(&lists);
   if (!ChooseInputFile(2, "Open Wad List for making IWAD", "",
                        "All Files (*.*)#*.*#List Files (*.lst)#*.LST")) {
+    DestroyMakeLists(&lists);
     return COMMAND_CANCELLED;
   }
-  return MakeWadFile(SelectedFile);
+  return MakeWadWithLists(SelectedFile, &lists);
 }
 
 CommandResult ConvertSpriteToPcx(void) {

@@ -80,6 +80,10 @@ std::string FormatLumpName(const unsigned char name[8]) {
   // of the name too, and go back into a WAD as they came.
   size_t length = 8;
   while (length > 0 && name[length - 1] == 0) length--;
+  return FormatNameBytes(name, length);
+}
+
+std::string FormatNameBytes(const unsigned char* name, size_t length) {
   int bare = length > 0;
   for (size_t i = 0; i < length; i++) {
     if (!IsBareNameByte(name[i])) bare = 0;
@@ -108,9 +112,10 @@ static int HexValue(char c) {
   return -1;
 }
 
-int ParseLumpName(const std::string& text, unsigned char name[8]) {
+int ParseLumpName(const std::string& text, unsigned char name[8], size_t* written) {
   memset(name, 0, 8);
   size_t length = 0;
+  if (written) *written = 0;
   if (text.empty()) return 0;
   if (text[0] != '"') {
     if (text.size() > 8) return 0;
@@ -118,6 +123,7 @@ int ParseLumpName(const std::string& text, unsigned char name[8]) {
       if (!IsBareNameByte((unsigned char)text[i])) return 0;
       name[i] = (unsigned char)text[i];
     }
+    if (written) *written = text.size();
     return 1;
   }
   size_t i = 1;
@@ -144,5 +150,7 @@ int ParseLumpName(const std::string& text, unsigned char name[8]) {
     name[length++] = c;
   }
   // The closing quote, and nothing after it.
-  return i == text.size() - 1 ? 1 : 0;
+  if (i != text.size() - 1) return 0;
+  if (written) *written = length;
+  return 1;
 }

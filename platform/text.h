@@ -46,8 +46,13 @@ void QuoteLumpName(const char* name, char* out, int outsize);
 std::string FormatLumpName(const unsigned char name[8]);
 // The reverse of FormatLumpName for one field of text (bare or quoted,
 // nothing after it): fills name (zero-padded to 8 bytes) and gives 1, or 0
-// when text is not such a field or names more than 8 bytes.
-int ParseLumpName(const std::string& text, unsigned char name[8]);
+// when text is not such a field or names more than 8 bytes. written, when
+// given, gets the number of bytes the text gives (NUL bytes written \x00
+// count), so that a field of a fixed size can be held to it.
+int ParseLumpName(const std::string& text, unsigned char name[8], size_t* written = 0);
+// The same form for exactly length bytes, NUL bytes at the end included
+// (a field of a fixed size, such as a WAD's 4 identification bytes).
+std::string FormatNameBytes(const unsigned char* bytes, size_t length);
 // 1 when a name may hold byte c bare (printable ASCII, not blank, '"', '#', '\\').
 int IsBareNameByte(unsigned char c);
 

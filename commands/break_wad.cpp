@@ -53,13 +53,9 @@ static int LumpFileNameFits(int index, const char* name, int occurrence, int ext
     return 0;
   }
   if (!IsPlainLumpName(name)) {
-    const char* bad = name + strcspn(name, "\\/:<>\"|?*");
-    for (const char* p = name; p < bad; p++) {
-      if ((unsigned char)*p < 32) {
-        bad = p;
-        break;
-      }
-    }
+    // The first byte that no file name may hold, if any.
+    const char* bad = name;
+    while (*bad && IsFileNameByte((unsigned char)*bad)) bad++;
     if (*bad && (unsigned char)*bad >= 32) {
       Explain("lump %d %s is not a plain file name (it holds %c); the break stopped there, "
               "%d %s written", index, quoted, *bad, extracted, FilesWord(extracted));

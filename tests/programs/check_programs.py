@@ -30,20 +30,37 @@ TABLE_PREFIXES = ("vtable for ", "typeinfo for ", "typeinfo name for ", "VTT for
 RUNTIME_NAMES = {"hmod_libgcc"}
 
 
-def symbols(nm, program):
-    """(type, name as written, demangled name) of each defined symbol."""
-    out = subprocess.run([nm, "--defined-only", "-C", program], capture_output=True, text=True,
-                         check=True).stdout
-    raw = subprocess.run([nm, "--defined-only", program], capture_output=True, text=True,
-                         check=True).stdout
-    found = []
-    for shown, written in zip(out.splitlines(), raw.splitlines()):
-        parts = written.split(None, 2)
-        shownparts = shown.split(None, 2)
-        if len(parts) < 3 or len(shownparts) < 3:
+def sysv(nm, program, demangle):
+    """The rows of nm's System V form: (name, class, section)."""
+    args = [nm, "--defined-only", "-f", "sysv"] + (["-C"] if demangle else []) + [program]
+    out = subprocess.run(args, capture_output=True, text=True, check=True).stdout
+    rows = []
+    for line in out.splitlines():
+        fields = line.split("|")
+        if len(fields) < 7:
             continue
-        found.append((parts[1], parts[2], shownparts[2]))
-    return found
+        # A demangled name may hold '|' (operator|): the last six fields are nm's own.
+        name = "|".join(fields[:-6]).strip()
+        rows.append((name, fields[-5].strip(), fields[-1].strip()))
+    return [r for r in rows if r[0] and r[0] != "Name"]
+
+
+def symbols(nm, program):
+    """(class, section, name as written, demangled name) of each defined symbol."""
+    raw = sysv(nm, program, False)
+    shown = sysv(nm, program, True)
+    return [(kind, section, written, demangled)
+            for (written, kind, section), (demangled, _, _) in zip(raw, shown)]
+
+
+def writable(kind, section):
+    """Data a program may change: in .data or .bss (not the loader's
+    read-only relocations), common, or thread-local."""
+    if kind not in WRITABLE:
+        return False
+    if section.startswith(".data.rel.ro"):
+        return False
+    return section.startswith((".data", ".bss", ".tdata", ".tbss")) or section in ("*COM*", "COMMON")
 
 
 def plain(name, pe):
@@ -65,7 +82,7 @@ def is_ours(written, demangled, pe):
 
 def menu_symbols(found, pe):
     rows = []
-    for _, written, demangled in found:
+    for _, _, written, demangled in found:
         base = demangled.split("(")[0]
         if base in MENU_ROWS or plain(written, pe) in MENU_ROWS:
             rows.append(demangled)
@@ -89,8 +106,8 @@ def check(nm, program, withmenu):
         problems.append("%s: holds the menu row %s" % (program, r))
     for t in titles:
         problems.append("%s: holds the dialog title '%s'" % (program, t))
-    for kind, written, demangled in found:
-        if kind in WRITABLE and is_ours(written, demangled, pe):
+    for kind, section, written, demangled in found:
+        if writable(kind, section) and is_ours(written, demangled, pe):
             problems.append("%s: a writable global other files reach: %s (%s)" % (program, demangled, kind))
     return problems
 

@@ -383,6 +383,52 @@ typedef struct GoneRange {
   int32_t from, to;
 } GoneRange;
 
+// The entries the address names to remove: the entry, or a marker's whole
+// section when sections is 1. Gives 1, or 0 with *error set.
+static int RangeToRemove(EntryList* list, SectionPaths* paths, const char* wadpath,
+                         const std::string& lump, const LumpAddress& address, int sections,
+                         GoneRange* range, std::string* error) {
+  LocatedEntry found;
+  if (!LocateEntry(list, paths, address, sections, &found)) {
+    *error = std::string(wadpath) + ": " + WAD_UNREADABLE_WORDS;
+    return 0;
+  }
+  if (found.index < 0) {
+    *error = NoSuchLump(wadpath, lump.c_str(), address, list->count);
+    return 0;
+  }
+  range->from = range->to = found.index;
+  if (found.marker == MARKER_NONE) return 1;
+  if (!sections) {
+    *error = found.address + " is a section marker: rm --section removes it with its whole section";
+    return 0;
+  }
+  if (found.end < 0) {
+    *error = found.address + ": its section does not close, so where it ends is not known";
+    return 0;
+  }
+  range->from = found.start;
+  range->to = found.end;
+  return 1;
+}
+
+// What is left of count entries into entries: the runs between the ranges
+// taken away, which may overlap. Gives the number of entries taken away.
+static long long KeepTheRest(std::vector<GoneRange> gone, int32_t count, EntrySequence* entries) {
+  std::sort(gone.begin(), gone.end(), [](const GoneRange& a, const GoneRange& b) { return a.from < b.from; });
+  long long removed = 0;
+  int32_t next = 0;  // the first entry not yet kept or taken away
+  for (size_t k = 0; k < gone.size(); k++) {
+    if (gone[k].to < next) continue;
+    int32_t from = gone[k].from > next ? gone[k].from : next;
+    AppendRun(entries, 0, next, from - next);
+    removed += gone[k].to - from + 1;
+    next = gone[k].to + 1;
+  }
+  AppendRun(entries, 0, next, count - next);
+  return removed;
+}
+
 int RemoveLumps(const char* wadpath, const std::vector<std::string>& lumps, int sections,
                 LumpEditReport* report, std::string* error) {
   report->note.clear();
@@ -395,54 +441,18 @@ int RemoveLumps(const char* wadpath, const std::vector<std::string>& lumps, int 
   }
   if (!OpenEntryList(wadpath, 0, &list, &handle, error)) return 0;
   BeginSectionPaths(&paths);
-  std::vector<GoneRange> gone;
+  std::vector<GoneRange> gone(lumps.size());
   int ok = 1;
   for (size_t k = 0; ok && k < lumps.size(); k++) {
-    LocatedEntry found;
-    if (!LocateEntry(&list, &paths, addresses[k], sections, &found)) {
-      *error = std::string(wadpath) + ": " + WAD_UNREADABLE_WORDS;
-      ok = 0;
-      break;
-    }
-    if (found.index < 0) {
-      *error = NoSuchLump(wadpath, lumps[k].c_str(), addresses[k], list.count);
-      ok = 0;
-      break;
-    }
-    GoneRange range = {found.index, found.index};
-    if (found.marker != MARKER_NONE) {
-      if (!sections) {
-        *error = found.address + " is a section marker: rm --section removes it with its whole section";
-        ok = 0;
-        break;
-      }
-      if (found.end < 0) {
-        *error = found.address + ": its section does not close, so where it ends is not known";
-        ok = 0;
-        break;
-      }
-      range.from = found.start;
-      range.to = found.end;
-    }
-    gone.push_back(range);
+    ok = RangeToRemove(&list, &paths, wadpath, lumps[k], addresses[k], sections, &gone[k], error);
   }
   NewWad out;
   out.sources.push_back(handle);
   memcpy(out.signature, list.head.header.identification, 4);
   BeginSequence(&out.entries);
   out.entries.lists.push_back(&list);
-  // What is left: the runs between the ranges taken away, which may overlap.
-  std::sort(gone.begin(), gone.end(), [](const GoneRange& a, const GoneRange& b) { return a.from < b.from; });
   long long removed = 0;
-  int32_t next = 0;  // the first entry not yet kept or taken away
-  for (size_t k = 0; ok && k < gone.size(); k++) {
-    if (gone[k].to < next) continue;
-    int32_t from = gone[k].from > next ? gone[k].from : next;
-    AppendRun(&out.entries, 0, next, from - next);
-    removed += gone[k].to - from + 1;
-    next = gone[k].to + 1;
-  }
-  if (ok) AppendRun(&out.entries, 0, next, list.count - next);
+  if (ok) removed = KeepTheRest(gone, list.count, &out.entries);
   if (ok) ok = RewriteNamedWad(&out, wadpath, report, error);
   CloseSources(&out);
   if (ok) {

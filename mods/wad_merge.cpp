@@ -51,6 +51,10 @@ typedef struct Application {
   std::vector<int32_t> found;       // targets whose section there is, in the order of those sections
   std::vector<AddedSection> added;
   std::vector<PatchItem> top;
+  std::vector<NameRecord> records;    // each patch entry's name and place, sorted
+  std::vector<unsigned char> marker;  // by patch entry: its MarkerKind
+  std::vector<long long> partner;     // by patch entry: its partner's position, or -1
+  long long total;                    // the entries the patch is applied to
 } Application;
 
 static int32_t TargetOfPath(const Application& run, int32_t path) {
@@ -171,17 +175,16 @@ static void CopyUpTo(RunCopy* copy, long long position, EntrySequence* out, int 
   }
 }
 
-int ApplyPatch(EntrySequence* current, int32_t patchlist, SectionPaths* paths, MergeCounts* counts,
-               std::string* error) {
-  Application run;
-  run.patch = current->lists[(size_t)patchlist];
-  EntryList* patch = run.patch;
+static bool RecordBefore(const NameRecord& a, const NameRecord& b) { return NameRecordBefore(a, b) != 0; }
+
+// The patch read once: its sections, its markers, and a record of each
+// entry's name and place, sorted. Gives 1, or 0 with *error set when its
+// directory cannot be read or a section of it does not close.
+static int ReadPatch(Application* run, SectionPaths* paths, std::string* error) {
+  EntryList* patch = run->patch;
   size_t count = (size_t)patch->count;
-  // The patch: its sections, its markers, and a record of each entry's name
-  // and place.
-  std::vector<NameRecord> records;
-  records.reserve(count);
-  std::vector<unsigned char> marker(count);
+  run->records.reserve(count);
+  run->marker.assign(count, 0);
   PlaceWalk walk;
   BeginPlaces(&walk, paths);
   PlaceStep step;
@@ -192,16 +195,16 @@ int ApplyPatch(EntrySequence* current, int32_t patchlist, SectionPaths* paths, M
       return 0;
     }
     StepPlaces(&walk, entry.name, &step);
-    marker[(size_t)j] = (unsigned char)step.marker;
+    run->marker[(size_t)j] = (unsigned char)step.marker;
     if (step.marker == MARKER_START) {
       PatchSection section = {step.section, j, -1, step.opened};
-      run.sections.push_back(section);
+      run->sections.push_back(section);
     }
-    if (step.marker == MARKER_END) run.sections[(size_t)step.opens].end = j;
-    records.push_back(RecordOf(entry.name, step.path, j));
+    if (step.marker == MARKER_END) run->sections[(size_t)step.opens].end = j;
+    run->records.push_back(RecordOf(entry.name, step.path, j));
   }
-  for (size_t s = 0; s < run.sections.size(); s++) {
-    const PatchSection& section = run.sections[s];
+  for (size_t s = 0; s < run->sections.size(); s++) {
+    const PatchSection& section = run->sections[s];
     if (section.end >= 0) continue;
     if (!ListWadEntry(patch, section.start, &entry)) {
       *error = WAD_UNREADABLE_WORDS;
@@ -211,99 +214,129 @@ int ApplyPatch(EntrySequence* current, int32_t patchlist, SectionPaths* paths, M
              std::to_string(section.start) + ") does not close";
     return 0;
   }
-  std::sort(records.begin(), records.end(),
-            [](const NameRecord& a, const NameRecord& b) { return NameRecordBefore(a, b) != 0; });
-  for (size_t s = 0; s < run.sections.size(); s++) {
+  std::sort(run->records.begin(), run->records.end(), RecordBefore);
+  return 1;
+}
+
+// One target for each section path the patch names, sorted by path.
+static void MakeTargets(Application* run) {
+  for (size_t s = 0; s < run->sections.size(); s++) {
     PathTarget target;
-    target.path = run.sections[s].path;
+    target.path = run->sections[s].path;
     target.section = -1;
     target.end = -1;
-    run.targets.push_back(target);
+    run->targets.push_back(target);
   }
-  std::sort(run.targets.begin(), run.targets.end(),
+  std::sort(run->targets.begin(), run->targets.end(),
             [](const PathTarget& a, const PathTarget& b) { return a.path < b.path; });
-  run.targets.erase(std::unique(run.targets.begin(), run.targets.end(),
-                                [](const PathTarget& a, const PathTarget& b) { return a.path == b.path; }),
-                    run.targets.end());
-  // The entries the patch is applied to, walked once: each patch entry's
-  // partner (the entry of its name, path and occurrence, neither a marker)
-  // and the first section of each path the patch names.
-  std::vector<int32_t> counted(records.size(), 0);  // at a group's first record: entries met of it
-  std::vector<long long> partner(count, -1);
+  run->targets.erase(std::unique(run->targets.begin(), run->targets.end(),
+                                 [](const PathTarget& a, const PathTarget& b) { return a.path == b.path; }),
+                     run->targets.end());
+}
+
+// A step of the walk of current at position: the partner of the patch
+// entry of its name, path and occurrence (neither a marker), and the first
+// section of each path the patch names, with its END.
+static void MeetEntry(Application* run, const PlaceStep& step, const NameRecord& key,
+                      long long position, std::vector<int32_t>* counted) {
+  std::vector<NameRecord>& records = run->records;
+  std::vector<NameRecord>::iterator group =
+      std::lower_bound(records.begin(), records.end(), key, RecordBefore);
+  if (group != records.end() && SameNameRecordKey(*group, key)) {
+    size_t g = (size_t)(group - records.begin());
+    size_t k = g + (size_t)(*counted)[g]++;
+    if (k < records.size() && SameNameRecordKey(records[k], key) && step.marker == MARKER_NONE &&
+        run->marker[(size_t)records[k].index] == MARKER_NONE) {
+      run->partner[(size_t)records[k].index] = position;
+    }
+  }
+  if (step.marker == MARKER_START) {
+    int32_t slot = TargetOfPath(*run, step.opened);
+    if (slot >= 0 && run->targets[(size_t)slot].section < 0) {
+      run->targets[(size_t)slot].section = step.opens;
+      run->found.push_back(slot);
+    }
+  }
+  if (step.marker == MARKER_END) {
+    std::vector<int32_t>::iterator closed = std::lower_bound(
+        run->found.begin(), run->found.end(), step.opens,
+        [run](int32_t slot, int32_t section) { return run->targets[(size_t)slot].section < section; });
+    if (closed != run->found.end() && run->targets[(size_t)*closed].section == step.opens) {
+      run->targets[(size_t)*closed].end = position;
+    }
+  }
+}
+
+// The entries the patch is applied to, walked once (MeetEntry). Gives 1,
+// or 0 with *error set.
+static int FindPartners(Application* run, EntrySequence* current, SectionPaths* paths,
+                        std::string* error) {
+  std::vector<int32_t> counted(run->records.size(), 0);  // at a group's first record: entries met of it
+  run->partner.assign((size_t)run->patch->count, -1);
   SequenceCursor cursor;
   BeginCursor(&cursor);
   NewEntry at;
   int got;
   long long position = 0;
+  PlaceWalk walk;
   BeginPlaces(&walk, paths);
+  PlaceStep step;
   for (; (got = NextInSequence(current, &cursor, &at)) > 0; position++) {
     StepPlaces(&walk, at.name, &step);
-    NameRecord key = RecordOf(at.name, step.path, -1);
-    std::vector<NameRecord>::iterator group =
-        std::lower_bound(records.begin(), records.end(), key,
-                         [](const NameRecord& a, const NameRecord& b) { return NameRecordBefore(a, b) != 0; });
-    if (group != records.end() && SameNameRecordKey(*group, key)) {
-      size_t g = (size_t)(group - records.begin());
-      size_t k = g + (size_t)counted[g]++;
-      if (k < records.size() && SameNameRecordKey(records[k], key) && step.marker == MARKER_NONE &&
-          marker[(size_t)records[k].index] == MARKER_NONE) {
-        partner[(size_t)records[k].index] = position;
-      }
-    }
-    if (step.marker == MARKER_START) {
-      int32_t slot = TargetOfPath(run, step.opened);
-      if (slot >= 0 && run.targets[(size_t)slot].section < 0) {
-        run.targets[(size_t)slot].section = step.opens;
-        run.found.push_back(slot);
-      }
-    }
-    if (step.marker == MARKER_END) {
-      std::vector<int32_t>::iterator closed = std::lower_bound(
-          run.found.begin(), run.found.end(), step.opens,
-          [&run](int32_t slot, int32_t section) { return run.targets[(size_t)slot].section < section; });
-      if (closed != run.found.end() && run.targets[(size_t)*closed].section == step.opens) {
-        run.targets[(size_t)*closed].end = position;
-      }
-    }
+    MeetEntry(run, step, RecordOf(at.name, step.path, -1), position, &counted);
   }
   if (got < 0) {
     *error = WAD_UNREADABLE_WORDS;
     return 0;
   }
-  long long total = position;
-  // The patch in its order: each entry replaces its partner or goes in at
-  // the end of where its section goes.
-  run.resolved.resize(run.sections.size());
-  run.isresolved.assign(run.sections.size(), 0);
-  std::vector<Edit> edits;
+  run->total = position;
+  return 1;
+}
+
+// The patch in its order: each entry replaces its partner or goes in at
+// the end of where its section goes; the edits sorted by position. Gives
+// 1, or 0 with *error set.
+static int PlanEdits(Application* run, SectionPaths* paths, MergeCounts* counts,
+                     std::vector<Edit>* edits, std::string* error) {
+  run->resolved.resize(run->sections.size());
+  run->isresolved.assign(run->sections.size(), 0);
+  PlaceWalk walk;
   BeginPlaces(&walk, paths);
-  for (int32_t j = 0; j < patch->count; j++) {
-    if (!ListWadEntry(patch, j, &entry)) {
+  PlaceStep step;
+  WadEntry entry;
+  for (int32_t j = 0; j < run->patch->count; j++) {
+    if (!ListWadEntry(run->patch, j, &entry)) {
       *error = WAD_UNREADABLE_WORDS;
       return 0;
     }
     StepPlaces(&walk, entry.name, &step);
-    if (step.marker == MARKER_START) Resolve(&run, step.opens);
+    if (step.marker == MARKER_START) Resolve(run, step.opens);
     if (step.marker != MARKER_NONE) continue;
-    if (partner[(size_t)j] >= 0) {
-      Edit edit = {partner[(size_t)j], 1, j};
-      edits.push_back(edit);
+    if (run->partner[(size_t)j] >= 0) {
+      Edit edit = {run->partner[(size_t)j], 1, j};
+      edits->push_back(edit);
       counts->replaced++;
       continue;
     }
     PatchItem item = {j, -1};
-    ItemsOf(&run, Resolve(&run, step.section))->push_back(item);
+    ItemsOf(run, Resolve(run, step.section))->push_back(item);
     counts->added++;
   }
-  counts->sections += (long)run.added.size();
-  for (size_t t = 0; t < run.found.size(); t++) {
-    const PathTarget& target = run.targets[(size_t)run.found[t]];
+  counts->sections += (long)run->added.size();
+  for (size_t t = 0; t < run->found.size(); t++) {
+    const PathTarget& target = run->targets[(size_t)run->found[t]];
     if (target.end >= 0 && !target.items.empty()) {
-      Edit edit = {target.end, 0, run.found[t]};
-      edits.push_back(edit);
+      Edit edit = {target.end, 0, run->found[t]};
+      edits->push_back(edit);
     }
   }
-  std::sort(edits.begin(), edits.end(), EditBefore);
+  std::sort(edits->begin(), edits->end(), EditBefore);
+  return 1;
+}
+
+// current made anew from its runs and the edits.
+static void Rebuild(const Application& run, EntrySequence* current, int32_t patchlist,
+                    const std::vector<Edit>& edits) {
   EntrySequence next;
   BeginSequence(&next);
   next.lists = current->lists;
@@ -317,7 +350,7 @@ int ApplyPatch(EntrySequence* current, int32_t patchlist, SectionPaths* paths, M
       Emit(run, patchlist, run.targets[(size_t)edits[e].which].items, &next);
     }
   }
-  CopyUpTo(&copy, total, &next, 1);
+  CopyUpTo(&copy, run.total, &next, 1);
   // Sections that never close end with the WAD, the innermost first.
   for (size_t t = run.found.size(); t-- > 0;) {
     const PathTarget& target = run.targets[(size_t)run.found[t]];
@@ -326,6 +359,19 @@ int ApplyPatch(EntrySequence* current, int32_t patchlist, SectionPaths* paths, M
   Emit(run, patchlist, run.top, &next);
   current->runs.swap(next.runs);
   current->count = next.count;
+}
+
+int ApplyPatch(EntrySequence* current, int32_t patchlist, SectionPaths* paths, MergeCounts* counts,
+               std::string* error) {
+  Application run;
+  run.patch = current->lists[(size_t)patchlist];
+  run.total = 0;
+  if (!ReadPatch(&run, paths, error)) return 0;
+  MakeTargets(&run);
+  if (!FindPartners(&run, current, paths, error)) return 0;
+  std::vector<Edit> edits;
+  if (!PlanEdits(&run, paths, counts, &edits, error)) return 0;
+  Rebuild(run, current, patchlist, edits);
   return 1;
 }
 

@@ -6,6 +6,8 @@
 
 #include <stdio.h>
 
+#include <string>
+
 #include "commands/commands.h"
 #include "lumps/picture_lump.h"
 
@@ -32,6 +34,10 @@ typedef struct CliOptions {
   long textlines;          // diff --text-lines N, -1 when not given
   int wall;                // put --wall
   int section;             // rm --section
+  int replace;             // extract --replace: DIR may be an earlier extract
+  int haskey;              // --key R,G,B (build, put): key holds the colour
+  unsigned char key[3];
+  int strict;              // merge --strict
   char** files;            // the path arguments, in order
   int filecount;
 } CliOptions;
@@ -46,6 +52,9 @@ void PrintLine(FILE* out, const char* format, ...)
     __attribute__((format(printf, 2, 3)))
 #endif
     ;
+// The same for a line of any length (a deep section's address is long):
+// the text as it is, shown by the same rule, never cut.
+void PrintText(FILE* out, const std::string& text);
 
 // Flushes standard output; the cause of its first failure is kept. zarn
 // flushes standard output only through it.
@@ -75,15 +84,24 @@ int CheckInputFile(const char* path);
 // when command is not 0).
 int LoadChosenPalette(const CliOptions* options, const char* wadpath, const char* command,
                       unsigned char palette[768]);
-// The palette chosen, or the game palette when none was. Gives 1, or 0
-// after a failure line.
+// The palette chosen, or the game palette when none was (*chosen, when
+// given, tells which). Gives 1, or 0 after a failure line.
 int ChosenPalette(const CliOptions* options, const char* wadpath, const char* command,
-                  unsigned char palette[768]);
+                  unsigned char palette[768], int* chosen = 0);
 
 // Opens the WAD for reading only, the viewer's own log lines ("ZARN WAD
 // file is damaged!") then going to standard error. Gives the handle, or -1
 // after the line that says why it cannot be opened.
 int OpenWadToRead(const char* wadpath);
+
+// The file that --palette FILE or FILE:K names, with *which the palette
+// of it to take (from 1): FILE:K is split only when no file of the whole
+// name exists.
+std::string ChosenPaletteFile(const char* value, int* which);
+// When no palette was chosen: says once, on standard error, which lump of
+// wadpath --palette-lump would take (a lump of whole palettes whose name
+// holds PAL), when it has one.
+void HintPaletteLump(const char* wadpath);
 
 // The commands, one function each, as the command table names them; each
 // takes the parsed arguments, prints what it did or why it failed, and

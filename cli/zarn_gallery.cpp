@@ -49,8 +49,10 @@ static int MakeGallery(const char* wadpath, const char* htmlpath, const unsigned
 CommandResult RunGallery(const CliOptions* options) {
   char** files = options->files;
   unsigned char palette[768];
-  if (!ChosenPalette(options, files[0], 0, palette) || !CheckInputFile(files[0])) {
+  int chosen = 0;
+  if (!ChosenPalette(options, files[0], 0, palette, &chosen) || !CheckInputFile(files[0])) {
     return COMMAND_FAILED;
   }
+  if (!chosen) HintPaletteLump(files[0]);
   return MakeGallery(files[0], files[1], palette) ? COMMAND_DONE : COMMAND_FAILED;
 }

@@ -25,6 +25,7 @@ static int g_progressenabled = 0;
 static int g_progresswidth = 0;     // characters of the progress line on screen
 static size_t g_headersprinted = 0; // header dialogs of this run already printed
 static ScriptedHeaderDialog* g_dialog = 0;  // the header dialog of the file that runs
+static int g_headerswritten = 0;    // 1: print the values as written, options applied
 
 // The progress line stays shorter than a terminal line so that "\r" can
 // overwrite it in place; a long path keeps its end, which names the lump.
@@ -67,12 +68,14 @@ static void BeforeLogLine(const char* text) {
 }
 
 // The six values in the order of the header dialog's edit boxes, beside
-// its labels, laid out like the structure declaration the dialog shows.
+// its labels, laid out like the structure declaration the dialog shows: as
+// the dialog showed them, or as the command writes them, the header
+// options applied.
 static void PrintNewHeaders(void) {
   static const char* const labels[6] = {"origsize",  "width",     "height",
                                         "leftoffset", "topoffset", "collumnofs[320]"};
   if (!g_dialog) return;
-  std::vector<std::vector<std::string> >& shown = g_dialog->Shown();
+  std::vector<std::vector<std::string> >& shown = g_headerswritten ? g_dialog->Taken() : g_dialog->Shown();
   for (; g_headersprinted < shown.size(); g_headersprinted++) {
     const std::vector<std::string>& values = shown[g_headersprinted];
     fprintf(stderr, "typedef struct\n{\n");
@@ -133,13 +136,16 @@ typedef CommandResult (*FileWork)(const char* path, const unsigned char* palette
                                   SpriteHeaderDialog& dialog);
 
 // Runs the work on one file as the GUI does after its open-file dialog, the
-// header options answering the header dialog.
+// header options answering the header dialog. The header values are printed
+// as the dialog showed them, or with headerswritten 1 as the command writes
+// them, the header options applied.
 static CommandResult RunOnFile(FileWork work, const char* file, const unsigned char* palette,
-                               const CliOptions* options) {
+                               const CliOptions* options, int headerswritten) {
   HeadlessReset(0);
   ScriptedHeaderDialog dialog;
   g_dialog = &dialog;
   g_headersprinted = 0;
+  g_headerswritten = headerswritten;
   if (options->cancel || options->origsize || options->leftoffset || options->topoffset) {
     HeaderAnswer answer;
     answer.cancel = options->cancel;
@@ -157,14 +163,15 @@ static CommandResult RunOnFile(FileWork work, const char* file, const unsigned c
 }
 
 // Every file in order; a failure of one does not stop the next.
-static CommandResult RunOnFiles(FileWork work, const CliOptions* options, int takespalette) {
+static CommandResult RunOnFiles(FileWork work, const CliOptions* options, int takespalette,
+                                int headerswritten) {
   unsigned char palette[768];
   if (takespalette && !ChosenPalette(options, options->files[0], 0, palette)) return COMMAND_FAILED;
   int failed = 0;
   InstallShellHooks(options->overwrite);
   for (int i = 0; i < options->filecount; i++) {
     const char* file = options->files[i];
-    if (!CheckInputFile(file) || RunOnFile(work, file, palette, options) != COMMAND_DONE) failed = 1;
+    if (!CheckInputFile(file) || RunOnFile(work, file, palette, options, headerswritten) != COMMAND_DONE) failed = 1;
   }
   return failed ? COMMAND_FAILED : COMMAND_DONE;
 }
@@ -179,11 +186,12 @@ static CommandResult PcxToSpriteWork(const char* path, const unsigned char*, Spr
   return ConvertPcxToSpriteFile(path, dialog);
 }
 
-CommandResult RunBreak(const CliOptions* options) { return RunOnFiles(BreakWork, options, 0); }
-CommandResult RunMake(const CliOptions* options) { return RunOnFiles(MakeWork, options, 0); }
+CommandResult RunBreak(const CliOptions* options) { return RunOnFiles(BreakWork, options, 0, 0); }
+CommandResult RunMake(const CliOptions* options) { return RunOnFiles(MakeWork, options, 0, 0); }
 CommandResult RunSpriteToPcx(const CliOptions* options) {
-  return RunOnFiles(ConvertSpriteToPcxFile, options, 1);
+  return RunOnFiles(ConvertSpriteToPcxFile, options, 1, 0);
 }
 CommandResult RunPcxToSprite(const CliOptions* options) {
-  return RunOnFiles(PcxToSpriteWork, options, 0);
+  // The values printed are those of the sprite written.
+  return RunOnFiles(PcxToSpriteWork, options, 0, 1);
 }

@@ -23,16 +23,22 @@ void ScriptedHeaderDialog::Queue(HeaderAnswer answer) {
 void ScriptedHeaderDialog::Clear(void) {
   answers_.clear();
   shown_.clear();
+  taken_.clear();
 }
 
 int ScriptedHeaderDialog::Confirm(unsigned char* header) {
   char texts[HEADER_FIELD_COUNT][HEADER_TEXT_SIZE];
   FormatHeaderFields(header, texts);
   shown_.push_back(std::vector<std::string>(texts, texts + HEADER_FIELD_COUNT));
-  if (answers_.empty()) return 1;
+  if (answers_.empty() || answers_.front().cancel) {
+    // Confirmed unchanged, or cancelled: the header stays as shown.
+    taken_.push_back(shown_.back());
+    int cancelled = !answers_.empty();
+    if (cancelled) answers_.pop_front();
+    return !cancelled;
+  }
   Answer answer = answers_.front();
   answers_.pop_front();
-  if (answer.cancel) return 0;
   // A field the answer leaves out keeps the text the box showed, which
   // parses back to the same value.
   static const int kEdited[3] = {0, 3, 4};  // origsize, leftoffset, topoffset
@@ -40,5 +46,7 @@ int ScriptedHeaderDialog::Confirm(unsigned char* header) {
   for (int i = 0; i < 3; i++) {
     StoreHeaderField(header, kAt[i], answer.given[i] ? answer.texts[i].c_str() : texts[kEdited[i]]);
   }
+  FormatHeaderFields(header, texts);
+  taken_.push_back(std::vector<std::string>(texts, texts + HEADER_FIELD_COUNT));
   return 1;
 }

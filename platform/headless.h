@@ -73,6 +73,9 @@ class ScriptedHeaderDialog : public SpriteHeaderDialog {
   void Queue(HeaderAnswer answer);
   // The texts each opening showed, one entry per opening.
   std::vector<std::vector<std::string> >& Shown(void) { return shown_; }
+  // The texts of each header as the dialog left it, its answer applied
+  // (what a conversion writes); the shown texts when it was cancelled.
+  std::vector<std::vector<std::string> >& Taken(void) { return taken_; }
   // Forgets the queued answers and what was shown.
   void Clear(void);
   int Confirm(unsigned char* header) override;
@@ -85,13 +88,19 @@ class ScriptedHeaderDialog : public SpriteHeaderDialog {
   };
   std::deque<Answer> answers_;
   std::vector<std::vector<std::string> > shown_;
+  std::vector<std::vector<std::string> > taken_;
 };
 
 // The headless shell's own header dialog (ShellHeaderDialog), which the
 // menu rows give the conversions: the next opening takes answer.
 void HeadlessQueueHeader(HeaderAnswer answer);
-// What the shell's own header dialog showed since the last reset.
+// What the shell's own header dialog showed since the last reset, and the
+// headers as it left them.
 std::vector<std::vector<std::string> >& HeadlessShownHeaders(void);
+std::vector<std::vector<std::string> >& HeadlessTakenHeaders(void);
+// The six texts of each header as the dialog left it, its answer applied
+// (what a conversion writes); the shown texts when it was cancelled.
+std::vector<std::vector<std::string> >& HeadlessTakenHeaders(void);
 
 // The lead-byte test of the headless shell (default: none are lead bytes).
 void HeadlessSetLeadBytes(int (*fn)(unsigned char c));

@@ -89,6 +89,7 @@ const std::vector<std::string>& HeadlessQuestions(void) { return State().questio
 
 void HeadlessQueueHeader(HeaderAnswer answer) { State().header.Queue(answer); }
 std::vector<std::vector<std::string> >& HeadlessShownHeaders(void) { return State().header.Shown(); }
+std::vector<std::vector<std::string> >& HeadlessTakenHeaders(void) { return State().header.Taken(); }
 SpriteHeaderDialog& ShellHeaderDialog(void) { return State().header; }
 
 void HeadlessSetLeadBytes(int (*fn)(unsigned char)) { State().leadbyte = fn; }

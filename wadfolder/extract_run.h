@@ -51,6 +51,7 @@ typedef struct ExtractRun {
   std::string dir;    // where the files go: the folder under its temporary name
   std::string shown;  // the folder as given, for messages
   OutputFolder folder;
+  int replace;        // DIR may be an earlier extract, replaced whole
   PictureFormat format;
   const unsigned char* palette;
   ArchiveReport* report;

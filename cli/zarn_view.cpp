@@ -1,10 +1,10 @@
 // zarn_view.cpp: zarn list and zarn render, the lump viewer without its
 // dialog. The directory is read and each lump decided and drawn by the
 // viewer's own portable code (commands/lump_view.h); render keeps the screen
-// pixels of the drawing surface's covered area as a 24-bit BMP or a PNG.
+// pixels of the drawing surface's covered area as a 24-bit BMP or a PNG
+// (lumps/rendered_picture.h).
 #include <errno.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 
 #include <string>
@@ -16,10 +16,9 @@
 #include "platform/shell.h"
 #include "platform/text.h"
 #include "lumps/lump_reason.h"
+#include "lumps/rendered_picture.h"
 #include "lumps/wad_entries.h"
 #include "cli/zarn.h"
-#include "formats/bmp_file.h"
-#include "formats/picture_file.h"
 #include "formats/sprite.h"
 #include "commands/lump_view.h"
 #include "formats/wad_directory.h"
@@ -156,51 +155,17 @@ static void SayNotDrawn(const WadView* view, int index, int result) {
             entry->size == 1 ? "byte" : "bytes", why.c_str());
 }
 
-// The pixels as a 24-bit BMP (formats/bmp_file.h).
-static int WriteBmp(OutputFile* out, const unsigned char* rgb, int width, int height) {
-  std::vector<unsigned char> bmp;
-  return EncodeBmp(width, height, rgb, &bmp) && OutputWrite(out, bmp.data(), bmp.size());
-}
-
-// The same pixels as an 8-bit RGB PNG.
-static int WritePng(OutputFile* out, const unsigned char* rgb, int width, int height) {
-  std::vector<unsigned char> png;
-  std::string error;
-  if (!EncodePngRgb(width, height, rgb, &png, &error)) return 0;
-  return OutputWrite(out, png.data(), png.size());
-}
-
-// The pixels, whole or not at all: what stood at outpath stays until the
-// picture is complete, and the WAD itself is never replaced.
-static int WriteRenderedFile(const char* wadpath, const char* outpath, const unsigned char* rgb,
-                             int width, int height) {
-  OutputFile out;
-  const char* inputs[] = {wadpath};
-  int written = OutputOpen(&out, outpath, inputs, 1) &&
-                (EndsWithNoCase(outpath, ".png") ? WritePng : WriteBmp)(&out, rgb, width, height);
-  if (!written) OutputAbandon(&out);
-  if (!written || !OutputCommit(&out)) {
-    PrintLine(stderr, "zarn: cannot write '%s'%s%s", outpath, out.problem ? ": " : "",
-              OutputProblemText(&out));
-    return 0;
-  }
-  return 1;
-}
-
 // A lump the viewer draws, in palette, to outpath.
 static int RenderPicture(const char* wadpath, const char* outpath, int index,
                          const ViewPicture* picture, const unsigned char* palette) {
-  int width, height;
-  ViewCoveredSize(picture, &width, &height);
-  unsigned char* rgb = (unsigned char*)calloc((size_t)width * (size_t)height * 3, 1);
-  int ok = rgb && RenderViewRgb(picture, palette, rgb, width, height);
-  if (!ok) {
+  std::string why;
+  RenderProblem problem = WriteRenderedPicture(wadpath, outpath, picture, palette, &why);
+  if (problem == RENDER_NO_MEMORY) {
     PrintLine(stderr, "zarn: not enough memory to render lump %d", index);
-  } else {
-    ok = WriteRenderedFile(wadpath, outpath, rgb, width, height);
+  } else if (problem == RENDER_CANNOT_WRITE) {
+    PrintLine(stderr, "zarn: cannot write '%s'%s%s", outpath, why.empty() ? "" : ": ", why.c_str());
   }
-  free(rgb);
-  return ok;
+  return problem == RENDER_DONE;
 }
 
 static int RenderLump(const char* wadpath, const char* lump, const char* outpath,

@@ -53,7 +53,6 @@ static int LumpFileNameFits(int index, const char* name, int occurrence, int ext
     return 0;
   }
   if (!IsPlainLumpName(name)) {
-    // The first byte that no file name may hold, if any.
     const char* bad = name;
     while (*bad && IsFileNameByte((unsigned char)*bad)) bad++;
     if (*bad && (unsigned char)*bad >= 32) {
@@ -219,14 +218,8 @@ static CommandResult ReadCheckedDirectory(BreakRun* run) {
     return FailDamaged(run, cause);
   }
   for (size_t i = 0; i < run->entries.size(); i++) {
-    const WadEntry* entry = &run->entries[i];
-    if (!WadEntryFits(entry, dir.filesize)) {
-      char name[LUMP_NAME_SIZE + 1];
-      char quoted[LUMPNAME_QUOTED_SIZE];
-      LumpNameText(&entry->name, name);
-      QuoteLumpName(name, quoted, sizeof(quoted));
-      snprintf(cause, sizeof(cause), "lump %d %s (offset %d, size %d) lies outside the file of %lld bytes",
-               (int)i, quoted, (int)entry->filepos, (int)entry->size, dir.filesize);
+    if (CheckWadEntry(&dir, (int32_t)i, &run->entries[i]) != WAD_SOUND) {
+      WadProblemText(&dir, cause, sizeof(cause));
       return FailDamaged(run, cause);
     }
   }

@@ -6,26 +6,6 @@
 #include "platform/fileio.h"
 #include "platform/text.h"
 
-LumpName LumpNameFromText(const char* text) {
-  LumpName name;
-  memset(name.bytes, 0, sizeof(name.bytes));
-  size_t len = strlen(text);
-  memcpy(name.bytes, text, len < sizeof(name.bytes) ? len : sizeof(name.bytes));
-  return name;
-}
-
-size_t LumpNameLength(const LumpName* name) {
-  size_t len = 0;
-  while (len < sizeof(name->bytes) && name->bytes[len] != 0) len++;
-  return len;
-}
-
-void LumpNameText(const LumpName* name, char out[LUMP_NAME_SIZE + 1]) {
-  size_t len = LumpNameLength(name);
-  memcpy(out, name->bytes, len);
-  out[len] = '\0';
-}
-
 WadSource WadSourceFromHandle(int handle) {
   WadSource source = {handle, 0};
   return source;
@@ -99,6 +79,16 @@ void WadProblemText(const WadDirectory* dir, char* out, size_t outsize) {
                (int)dir->header.numlumps, dir->header.numlumps == 1 ? "entry" : "entries",
                (int)dir->header.infotableofs, dir->filesize);
       break;
+    case WAD_LUMP_OUTSIDE: {
+      char name[LUMP_NAME_SIZE + 1];
+      char quoted[40];  // QuoteLumpName's 36 and more
+      LumpNameText(&dir->outside.name, name);
+      QuoteLumpName(name, quoted, sizeof(quoted));
+      snprintf(out, outsize, "lump %d %s (offset %d, size %d) lies outside the file of %lld bytes",
+               (int)dir->outsideindex, quoted, (int)dir->outside.filepos, (int)dir->outside.size,
+               dir->filesize);
+      break;
+    }
     default:
       snprintf(out, outsize, "%s", WAD_UNREADABLE_WORDS);
       break;
@@ -140,7 +130,6 @@ void BeginWadEntries(WadEntryWalk* walk, const WadSource* source, const WadDirec
 }
 
 int WadEntryAt(WadEntryWalk* walk, int32_t index, WadEntry* entry) {
-  if (index < 0 || index >= walk->header.numlumps) return 0;
   if (index < walk->first || index >= walk->first + walk->held) {
     int32_t first = index - index % WAD_ENTRIES_PER_READ;
     int32_t count = walk->header.numlumps - first;
@@ -159,9 +148,10 @@ int WadEntryAt(WadEntryWalk* walk, int32_t index, WadEntry* entry) {
 }
 
 int NextWadEntry(WadEntryWalk* walk, WadEntry* entry) {
-  int got = WadEntryAt(walk, walk->next, entry);
-  if (got > 0) walk->next++;
-  return got;
+  if (walk->next >= walk->header.numlumps) return 0;
+  if (WadEntryAt(walk, walk->next, entry) < 0) return -1;
+  walk->next++;
+  return 1;
 }
 
 int32_t WadEntryIndex(const WadEntryWalk* walk) { return walk->next - 1; }
@@ -189,29 +179,28 @@ enum WadProblem LoadWadEntries(const WadSource* source, WadDirectory* dir,
   return WAD_SOUND;
 }
 
+enum WadProblem CheckWadEntry(WadDirectory* dir, int32_t index, const WadEntry* entry) {
+  if (WadEntryFits(entry, dir->filesize)) return WAD_SOUND;
+  dir->outsideindex = index;
+  dir->outside = *entry;
+  return dir->problem = WAD_LUMP_OUTSIDE;
+}
+
+enum WadProblem CheckWadEntries(const WadSource* source, WadDirectory* dir) {
+  if (dir->problem != WAD_SOUND) return dir->problem;
+  WadEntryWalk walk;
+  BeginWadEntries(&walk, source, dir);
+  WadEntry entry;
+  int got;
+  while ((got = NextWadEntry(&walk, &entry)) > 0) {
+    if (CheckWadEntry(dir, WadEntryIndex(&walk), &entry) != WAD_SOUND) return dir->problem;
+  }
+  if (got < 0) return dir->problem = WAD_DIRECTORY_UNREADABLE;
+  return WAD_SOUND;
+}
+
 int WadEntryFits(const WadEntry* entry, long long filesize) {
   if (entry->size == 0) return 1;
   if (entry->size < 0 || entry->filepos < 0) return 0;
   return (long long)entry->filepos <= filesize && (long long)entry->size <= filesize - entry->filepos;
-}
-
-int CheckWadEntriesFit(const WadSource* source, WadDirectory* dir, int32_t* index,
-                       WadEntry* entry) {
-  WadEntryWalk walk;
-  BeginWadEntries(&walk, source, dir);
-  int got;
-  while ((got = NextWadEntry(&walk, entry)) > 0) {
-    if (!WadEntryFits(entry, dir->filesize)) {
-      *index = WadEntryIndex(&walk);
-      return 0;
-    }
-  }
-  if (got == 0) return 1;
-  dir->problem = WAD_DIRECTORY_UNREADABLE;
-  return -1;
-}
-
-std::string WadEntryOutsideText(int32_t index, const WadEntry* entry) {
-  return "the WAD is damaged: lump " + std::to_string(index) + " (" +
-         FormatLumpName(entry->name.bytes) + ") does not lie inside the file";
 }

@@ -25,8 +25,6 @@ static void EmptyList(EntryList* list) {
   list->wadentries = 0;
   list->newentries = 0;
   list->walk.first = list->walk.held = 0;
-  list->walk.next = 0;
-  list->walk.header.numlumps = 0;
   list->marked = 0;
 }
 
@@ -48,28 +46,16 @@ int ListWadEntries(EntryList* list, int handle, int source, std::string* error) 
   list->handle = handle;
   list->source = source;
   WadSource wad = WadSourceFromHandle(handle);
-  char why[200];
-  if (ReadWadHeader(&wad, &list->head) != WAD_SOUND) {
-    WadProblemText(&list->head, why, sizeof(why));
-    *error = why;
-    return 0;
-  }
   // One pass over the directory before anything is done with it: a lump
   // outside the file refuses the WAD whatever the command would touch.
-  WadEntry entry;
-  int32_t outside = -1;
-  int fit = CheckWadEntriesFit(&wad, &list->head, &outside, &entry);
-  if (fit == 0) {
-    *error = WadEntryOutsideText(outside, &entry);
-    return 0;
-  }
-  if (fit < 0) {
+  if (ReadWadHeader(&wad, &list->head) != WAD_SOUND || CheckWadEntries(&wad, &list->head) != WAD_SOUND) {
+    char why[200];
     WadProblemText(&list->head, why, sizeof(why));
     *error = why;
     return 0;
   }
-  list->count = list->head.header.numlumps;
   BeginWadEntries(&list->walk, &wad, &list->head);
+  list->count = list->head.header.numlumps;
   return 1;
 }
 

@@ -41,7 +41,7 @@ typedef struct EntryList {
   const std::vector<NewEntry>* newentries;  // entries held in memory with their sources, or 0
   int marked;               // mark holds the WAD file as it was when opened
   FileMark mark;            // so that a rewrite replaces it only if unchanged
-  WadEntryWalk walk;        // a WAD's directory, read a block at a time
+  WadEntryWalk walk;        // a WAD's directory, read by index one block at a time
 } EntryList;
 
 // Entries held in memory (the vector must outlive the list).

@@ -8,6 +8,7 @@
 
 #include "lumps/file_bytes.h"
 #include "platform/fileio.h"
+#include "formats/lump_name.h"
 #include "platform/text.h"
 
 // What goes in at one place: an entry of the patch, or a section it adds;
@@ -248,7 +249,7 @@ static int ReadPatch(Application* run, SectionPaths* paths, std::vector<NameReco
       *error = WAD_UNREADABLE_WORDS;
       return 0;
     }
-    *error = "its section " + FormatLumpName(entry.name.bytes) + " (entry " + std::to_string(start) +
+    *error = "its section " + FormatLumpName(entry.name) + " (entry " + std::to_string(start) +
              ") does not close";
     return 0;
   }

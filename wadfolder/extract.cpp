@@ -38,6 +38,7 @@
 #include "wadfolder/picture_sums.h"
 #include "lumps/file_bytes.h"
 #include "platform/text.h"
+#include "formats/lump_name.h"
 #include "lumps/wad_entries.h"
 #include "formats/sprite.h"
 #include "formats/lump_names.h"
@@ -95,7 +96,7 @@ static int CopyRawLump(ExtractRun* run, int wad, const WadEntry& entry, int32_t 
   }
   return ok ? 1
             : FailWithCause(run, index,
-                            "cannot copy lump " + FormatLumpName(entry.name.bytes) + " to " +
+                            "cannot copy lump " + FormatLumpName(entry.name) + " to " +
                                 run->dir + "/" + file,
                             cause);
 }
@@ -212,7 +213,7 @@ static int MakeLumpFiles(ExtractRun* run, int32_t index, const ManifestEntry& li
   EntryFolder& in = tree->folders[(size_t)folder];
   if (!in.taken) in.taken.reset(new StemsTaken);
   StemsTaken* taken = in.taken.get();
-  *stem = LumpFileStem(line.name.bytes, taken);
+  *stem = LumpFileStem(line.name, taken);
   for (int tries = 1;; tries++) {
     size_t mark = run->written.size();
     run->inuse = 0;
@@ -229,7 +230,7 @@ static int MakeLumpFiles(ExtractRun* run, int32_t index, const ManifestEntry& li
     }
     if (!run->inuse || !mayretry) return 0;
     TakeBackSince(run, mark);
-    *stem = NextLumpFileStem(line.name.bytes, taken);
+    *stem = NextLumpFileStem(line.name, taken);
   }
 }
 
@@ -284,12 +285,7 @@ static int ExtractEntry(ExtractRun* run, int wad, const WadEntry& entry, int32_t
 // its path.
 static int CheckDirectory(ExtractRun* run, const char* wadpath, int wad, WadDirectory* dir) {
   WadSource source = WadSourceFromHandle(wad);
-  WadEntry entry;
-  int32_t outside = -1;
-  int fit = ReadWadHeader(&source, dir) == WAD_SOUND ? CheckWadEntriesFit(&source, dir, &outside, &entry)
-                                                      : -1;
-  if (fit == 0) return Fail(run, WadEntryOutsideText(outside, &entry));
-  if (fit > 0) return 1;
+  if (ReadWadHeader(&source, dir) == WAD_SOUND && CheckWadEntries(&source, dir) == WAD_SOUND) return 1;
   char shown[1040];
   char cause[256];
   DisplayPath(wadpath, shown, sizeof(shown));

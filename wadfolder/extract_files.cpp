@@ -74,5 +74,5 @@ int WriteNewFile(ExtractRun* run, int32_t index, const std::string& file,
 
 std::string NoMemoryFor(int32_t index, const LumpName& name) {
   return "there is not enough memory for lump " + std::to_string(index) + " (" +
-         FormatLumpName(name.bytes) + ")";
+         FormatLumpName(name) + ")";
 }

@@ -31,7 +31,7 @@ static void WritePicture(ExtractRun* run, PictureJob* job) {
   done.index1pixels = 0;
   if (!LumpPictureFile(job->lump.data(), job->lump.size(), job->kind, run->format, run->palette,
                        &picture, &done.index1pixels, &error)) {
-    FailAt(run, job->index, "lump " + std::to_string(job->index) + " (" + FormatLumpName(job->name.bytes) +
+    FailAt(run, job->index, "lump " + std::to_string(job->index) + " (" + FormatLumpName(job->name) +
                                 "): " + error);
     DropJob(job);
     return;

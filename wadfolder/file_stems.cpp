@@ -19,9 +19,7 @@ static void AppendEscape(std::string* text, unsigned char c) {
 
 static std::string Folded(const std::string& text) {
   std::string folded = text;
-  for (size_t i = 0; i < folded.size(); i++) {
-    folded[i] = (char)AsciiLower((unsigned char)folded[i]);
-  }
+  for (size_t i = 0; i < folded.size(); i++) folded[i] = (char)AsciiLower((unsigned char)folded[i]);
   return folded;
 }
 
@@ -49,10 +47,8 @@ std::string EscapedFileName(const unsigned char* name, size_t length) {
 }
 
 // The lump's name as a file name, before any ~N.
-static std::string BaseStem(const unsigned char name[8]) {
-  size_t length = 0;
-  while (length < 8 && name[length] != 0) length++;
-  return EscapedFileName(name, length);
+static std::string BaseStem(const LumpName& name) {
+  return EscapedFileName(name.bytes, LumpNameLength(&name));
 }
 
 // base~N for the first N from the stem's own counter on that is not taken;
@@ -66,12 +62,12 @@ static std::string TakeNumberedStem(const std::string& base, StemsTaken* taken) 
   }
 }
 
-std::string LumpFileStem(const unsigned char name[8], StemsTaken* taken) {
+std::string LumpFileStem(const LumpName& name, StemsTaken* taken) {
   std::string base = BaseStem(name);
   if (taken->stems.insert(Folded(base)).second) return base;
   return TakeNumberedStem(base, taken);
 }
 
-std::string NextLumpFileStem(const unsigned char name[8], StemsTaken* taken) {
+std::string NextLumpFileStem(const LumpName& name, StemsTaken* taken) {
   return TakeNumberedStem(BaseStem(name), taken);
 }

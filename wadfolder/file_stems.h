@@ -10,6 +10,8 @@
 #include <set>
 #include <string>
 
+#include "formats/lump_name.h"
+
 // The stems one extract has given, letter case folded, and for each stem
 // that was asked for the next ~N to try, so that lumps sharing a name cost
 // one look each however many there are.
@@ -22,10 +24,10 @@ typedef struct StemsTaken {
 // name where it is a plain file name, else the name with every other byte
 // as %HH (a device name's first letter too); a stem already taken gets ~2,
 // ~3, ... (the first of them not taken).
-std::string LumpFileStem(const unsigned char name[8], StemsTaken* taken);
+std::string LumpFileStem(const LumpName& name, StemsTaken* taken);
 // The next stem of the same lump's name after stem was found in use on disk
 // (under Windows an earlier file's short name can be the same as the name).
-std::string NextLumpFileStem(const unsigned char name[8], StemsTaken* taken);
+std::string NextLumpFileStem(const LumpName& name, StemsTaken* taken);
 
 // Bytes of a name as a file or folder name: each byte a plain file name
 // cannot hold as %HH, dots at either end too, a device name's first letter

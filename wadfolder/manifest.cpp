@@ -8,7 +8,8 @@
 #include "platform/fileio.h"
 #include "platform/paths.h"
 #include "lumps/file_bytes.h"
-#include "platform/text.h"
+#include "formats/lump_name.h"
+#include "platform/text.h"  // AppendHexByte
 #include "formats/lump_names.h"
 
 static const char* const kKindNames[] = {"empty", "raw", "wall", "sprite"};
@@ -72,7 +73,7 @@ std::string FormatManifestHead(const ManifestSettings& settings) {
 }
 
 std::string FormatManifestLine(const ManifestEntry& entry) {
-  std::string line = FormatLumpName(entry.name.bytes);
+  std::string line = FormatLumpName(entry.name);
   PadTo(&line, 12);
   line += kKindNames[entry.kind];
   PadTo(&line, 20);
@@ -249,7 +250,7 @@ static int ParseLine(const std::string& line, int number, ManifestEntry* entry,
   entry->topoffset = DEFAULT_OFFSET;
   entry->offsetsgiven = 0;
   if (fields.size() < 3) return Fail(error, number, "a line needs NAME, KIND and FILE");
-  if (!ParseLumpName(fields[0], entry->name.bytes)) {
+  if (!ParseLumpName(fields[0], &entry->name)) {
     if (fields[0][0] != '"' && fields[0].size() > 8 && IsPrintableWord(fields[0])) {
       return Fail(error, number,
                   Shown(fields[0]) + " is " + std::to_string(fields[0].size()) +
@@ -293,9 +294,8 @@ static int ParseLine(const std::string& line, int number, ManifestEntry* entry,
   return ParseHeaderValues(fields, entry, error);
 }
 
-// What the parse has met so far, line by line.
-void BeginManifestParse(ManifestParse* parse, ManifestSettings* settings,
-                        const ManifestEach* each, ArchiveError* error) {
+void BeginManifestParse(ManifestParse* parse, ManifestSettings* settings, const ManifestEach* each,
+                        ArchiveError* error) {
   parse->settings = settings;
   parse->each = each;
   parse->error = error;
@@ -368,18 +368,19 @@ static int ParseSetting(const std::string& line, int number, ManifestSettings* s
     return 1;
   }
   if (settings->signature) return Fail(error, number, "the signature is given twice");
-  unsigned char name[8];
+  LumpName name;
   size_t length = 0;
-  if (!ParseLumpName(fields[1], name, &length) || length != 4) {
+  if (!ParseLumpName(fields[1], &name, &length) || length != 4) {
     return Fail(error, number,
                 Shown(fields[1]) + " is no signature (4 bytes, written as a lump name is, "
                 "such as IWAD or PWAD)");
   }
   settings->signature = 1;
-  memcpy(settings->identification, name, 4);
+  memcpy(settings->identification, name.bytes, 4);
   return 1;
 }
 
+// One line without its LF.
 int ParseManifestLine(ManifestParse* parse, const char* text, size_t length) {
   int number = ++parse->number;
   // A byte-order mark, as some editors put before UTF-8 text.

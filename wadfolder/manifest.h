@@ -91,37 +91,38 @@ typedef struct ArchiveError {
   std::string message;
 } ArchiveError;
 
-// The manifest's text for settings and entries, in pieces, for a manifest
-// written as it is made: the lines above the lump lines (the format line,
-// the settings given, the column heading), then each entry's line with its
-// LF.
+// The manifest's text, in pieces, for a manifest written as it is made:
+// the lines above the lump lines (the format line, the settings given, the
+// column heading), then each entry's line with its LF.
 std::string FormatManifestHead(const ManifestSettings& settings);
 std::string FormatManifestLine(const ManifestEntry& entry);
 
-// Each entry of a manifest as it is parsed; gives 1 to go on, or 0 to stop
-// the parse, which then gives 0 (error as each left it).
+// Reads the manifest file at path line by line (comments and blank lines
+// skipped, LF or CR LF line ends), each entry handed to each as it is
+// parsed and then forgotten, so that a manifest of any length costs a line
+// of memory; a line longer than MAX_MANIFEST_LINE is refused. each gives 1
+// to go on, or 0 to stop the read, which then gives 0 (error as each left
+// it). Gives 1, or 0 with error set to the first line that is wrong and why
+// (line 0 when the file cannot be read, with the cause in plain words
+// behind the path).
 typedef std::function<int(const ManifestEntry&)> ManifestEach;
+int ReadManifestFileEach(const char* path, ManifestSettings* settings, const ManifestEach& each,
+                         ArchiveError* error);
 
-// A manifest's text parsed a line at a time into settings (comments and
-// blank lines skipped), each entry handed to each and then forgotten.
+// The parse that ReadManifestFileEach runs, one line at a time: what it
+// has met so far.
 typedef struct ManifestParse {
   ManifestSettings* settings;
   const ManifestEach* each;  // takes each entry as it is parsed
   ArchiveError* error;
   int number;  // the line being parsed, 1 for the first
 } ManifestParse;
-void BeginManifestParse(ManifestParse* parse, ManifestSettings* settings,
-                        const ManifestEach* each, ArchiveError* error);
-// One line without its LF (a CR before the LF is dropped). Gives 1, or 0
-// with error set to the line and why.
+// Settings cleared, no line met, error emptied.
+void BeginManifestParse(ManifestParse* parse, ManifestSettings* settings, const ManifestEach* each,
+                        ArchiveError* error);
+// The next line, without its LF (a CR before it is dropped): 1 to go on, or
+// 0 with parse->error set.
 int ParseManifestLine(ManifestParse* parse, const char* text, size_t length);
-
-// Reads the manifest file at path line by line, so that a manifest of any
-// length costs a line of memory; a line longer than MAX_MANIFEST_LINE is
-// refused. Gives 1, or 0 with error set (line 0 when the file cannot be
-// read, with the cause in plain words behind the path).
-int ReadManifestFileEach(const char* path, ManifestSettings* settings, const ManifestEach& each,
-                         ArchiveError* error);
 
 // A key colour as written on the command line and in the manifest: three
 // decimal numbers 0 to 255 joined by commas, red first ("255,0,255").

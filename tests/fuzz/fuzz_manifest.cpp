@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "tests/common/manifest_text.h"
 #include "wadfolder/manifest.h"
+#include "tests/common/adapters.h"
 #include "fuzz_util.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -13,32 +13,8 @@
 
 #include "lumps/wad_entries.h"
 #include "mods/wad_merge.h"
+#include "tests/common/adapters.h"
 #include "fuzz_util.h"
-
-// ApplyPatch on entries held in memory, both of the same WAD: the base's
-// entries in current, replaced by the result.
-static int ApplyPatchEntries(std::vector<NewEntry>* current, const std::vector<NewEntry>& patch,
-                             MergeCounts* counts, std::string* error) {
-  EntryList base, patchlist;
-  ListOfNewEntries(&base, current);
-  ListOfNewEntries(&patchlist, &patch);
-  EntrySequence sequence;
-  BeginSequence(&sequence);
-  sequence.lists.push_back(&base);
-  sequence.lists.push_back(&patchlist);
-  AppendRun(&sequence, 0, 0, base.count);
-  SectionPaths paths;
-  BeginSectionPaths(&paths);
-  if (!ApplyPatch(&sequence, 1, &paths, counts, error)) return 0;
-  std::vector<NewEntry> out;
-  out.reserve((size_t)sequence.count);
-  SequenceCursor cursor;
-  BeginCursor(&cursor);
-  NewEntry entry;
-  while (NextInSequence(&sequence, &cursor, &entry) > 0) out.push_back(entry);
-  current->swap(out);
-  return 1;
-}
 
 static void TakeNames(const uint8_t* data, size_t size, std::vector<WadEntry>* base,
                       std::vector<WadEntry>* patch) {

@@ -1,4 +1,4 @@
-// break_wad.cpp: "&Break ZARN wad" (command 136). Writes every lump of a
+// break_wad.cpp: "&Break ZARN wad". Writes every lump of a
 // chosen WAD into a file of its own in the WadRes folder beside it and a
 // lump list naming those files in directory order, which MakeWad turns back
 // into a WAD. The WAD is opened for update only so that a read-only one is
@@ -379,32 +379,21 @@ static CommandResult BreakSteps(BreakRun* run) {
   return FinishList(run);
 }
 
-// The four working lists, made when the command starts: before its file
-// dialog in the menu command.
-typedef struct BreakLists {
-  StringList* names;
-  StringList* sizes;
-  StringList* offsets;
-  StringList* usednames;
-} BreakLists;
-
-static void CreateBreakLists(BreakLists* lists) {
+void CreateBreakLists(BreakLists* lists) {
   lists->names = CreateStringList();
   lists->sizes = CreateStringList();
   lists->offsets = CreateStringList();
   lists->usednames = CreateStringList();
 }
 
-static void DestroyBreakLists(BreakLists* lists) {
+void DestroyBreakLists(BreakLists* lists) {
   DestroyStringList(lists->usednames);
   DestroyStringList(lists->offsets);
   DestroyStringList(lists->sizes);
   DestroyStringList(lists->names);
 }
 
-// The break of wadpath with the lists made for it, which go at its end,
-// once the list and the WAD are closed.
-static CommandResult BreakWithLists(const char* wadpath, BreakLists* lists) {
+CommandResult BreakWadWithLists(const char* wadpath, BreakLists* lists) {
   BreakRun run;
   run.wadpath = wadpath;
   run.wad = run.list = run.lump = 0;
@@ -434,18 +423,5 @@ static CommandResult BreakWithLists(const char* wadpath, BreakLists* lists) {
 CommandResult BreakWadFile(const char* wadpath) {
   BreakLists lists;
   CreateBreakLists(&lists);
-  return BreakWithLists(wadpath, &lists);
-}
-
-// Kept: the lists are made before the file dialog, and a cancelled dialog
-// discards them.
-CommandResult BreakWad(void) {
-  BreakLists lists;
-  CreateBreakLists(&lists);
-  if (!ChooseInputFile(2, "Open IWAD for breaking to ZLF files", "",
-                       "All Files (*.*)#*.*#Zarn WAD Files (*.wad)#*.WAD")) {
-    DestroyBreakLists(&lists);
-    return COMMAND_CANCELLED;
-  }
-  return BreakWithLists(SelectedFile, &lists);
+  return BreakWadWithLists(wadpath, &lists);
 }

@@ -613,71 +613,89 @@ static void NeedEarlierSections(const std::deque<int32_t>& parents, const std::d
   }
 }
 
-int WritePatch(WadComparison* c, const char* outpath, long* patchentries, std::string* error) {
-  if (!TakeEntries(c)) {
-    *error = WAD_UNREADABLE_WORDS;
-    return 0;
-  }
+// By section of B, 1 when the patch needs it: the sections a taken entry
+// stands in, and those a taken START opens, then the sections those make
+// needed (NeedEarlierSections). Gives 1, or 0 when B's directory cannot be
+// read.
+static int NeededSections(WadComparison* c, std::deque<char>* needed) {
   const std::vector<unsigned char>& flags = c->bflags;
-  // The sections a taken entry stands in, and those a taken START opens
-  // (grown a block at a time: never copied whole).
+  // Grown a block at a time: never copied whole.
   std::deque<int32_t> parents, sectionpaths;  // by section
-  std::deque<char> needed;
   PlaceWalk walk;
   BeginPlaces(&walk, &c->paths);
   PlaceStep step;
   WadEntry entry;
   for (int32_t j = 0; j < c->b.count; j++) {
-    if (!ListWadEntry(&c->b, j, &entry)) {
-      *error = WAD_UNREADABLE_WORDS;
-      return 0;
-    }
+    if (!ListWadEntry(&c->b, j, &entry)) return 0;
     StepPlaces(&walk, entry.name, &step);
     if (step.marker == MARKER_START) {
       parents.push_back(step.section);
       sectionpaths.push_back(step.opened);
-      needed.push_back(0);
+      needed->push_back(0);
     }
     if (!(flags[(size_t)j] & ENTRY_TAKEN)) continue;
     // A marker taken stands in the patch as the marker of its section: an
     // END without its START would be an ordinary entry there.
-    if (step.marker != MARKER_NONE) needed[(size_t)step.opens] = 1;
-    if (step.section >= 0) needed[(size_t)step.section] = 1;
+    if (step.marker != MARKER_NONE) (*needed)[(size_t)step.opens] = 1;
+    if (step.section >= 0) (*needed)[(size_t)step.section] = 1;
   }
-  NeedEarlierSections(parents, sectionpaths, SectionPathCount(&c->paths), &needed);
-  NewWad patch;
-  memcpy(patch.signature, "PWAD", 4);
-  std::vector<LumpName> closers;
-  EntryList closerlist;
-  BeginSequence(&patch.entries);
-  patch.entries.lists.push_back(&c->b);
-  patch.entries.lists.push_back(&closerlist);
+  NeedEarlierSections(parents, sectionpaths, SectionPathCount(&c->paths), needed);
+  return 1;
+}
+
+// The entries of B the patch takes, with the markers of the sections it
+// needs, into entries (list 0); into closers, the END markers of the
+// sections needed that are still open at the end, the innermost first.
+// Gives 1, or 0 when B's directory cannot be read.
+static int TakenEntries(WadComparison* c, const std::deque<char>& needed, EntrySequence* entries,
+                        std::vector<LumpName>* closers) {
+  const std::vector<unsigned char>& flags = c->bflags;
+  PlaceWalk walk;
   BeginPlaces(&walk, &c->paths);
+  PlaceStep step;
+  WadEntry entry;
   for (int32_t j = 0; j < c->b.count; j++) {
-    if (!ListWadEntry(&c->b, j, &entry)) {
-      *error = WAD_UNREADABLE_WORDS;
-      return 0;
-    }
+    if (!ListWadEntry(&c->b, j, &entry)) return 0;
     StepPlaces(&walk, entry.name, &step);
     int take = (flags[(size_t)j] & ENTRY_TAKEN) ||
                (step.marker != MARKER_NONE && needed[(size_t)step.opens]);
-    if (!take) continue;
-    AppendRun(&patch.entries, 0, j, 1);
+    if (take) AppendRun(entries, 0, j, 1);
   }
-  // A section of B that never closes is closed in the patch, which a merge
-  // requires of it: those still open in the walk whose START the patch
-  // took (a section needed needs the sections around it, so an END that
-  // closed one of them was taken too).
+  // Those still open in the walk whose START the patch took: a section
+  // needed needs the sections around it, so an END that closed one of
+  // them was taken too.
   const std::deque<int32_t>& open = walk.sections.open;
   size_t unclosed = 0;
   for (size_t k = 0; k < open.size(); k++) unclosed += needed[(size_t)open[k]] != 0;
-  closers.reserve(unclosed);
+  closers->reserve(unclosed);
   for (size_t k = open.size(); k-- > 0;) {
     if (!needed[(size_t)open[k]]) continue;
     unsigned char x[2], length;
     OpenSectionX(walk, k, x, &length);
-    closers.push_back(LumpNameFromText((std::string((const char*)x, length) + "_END").c_str()));
+    closers->push_back(LumpNameFromText((std::string((const char*)x, length) + "_END").c_str()));
   }
+  return 1;
+}
+
+int WritePatch(WadComparison* c, const char* outpath, long* patchentries, std::string* error) {
+  std::deque<char> needed;
+  if (!TakeEntries(c) || !NeededSections(c, &needed)) {
+    *error = WAD_UNREADABLE_WORDS;
+    return 0;
+  }
+  NewWad patch;
+  memcpy(patch.signature, "PWAD", 4);
+  std::vector<LumpName> closers;  // eight bytes each
+  EntryList closerlist;
+  BeginSequence(&patch.entries);
+  patch.entries.lists.push_back(&c->b);
+  patch.entries.lists.push_back(&closerlist);
+  if (!TakenEntries(c, needed, &patch.entries, &closers)) {
+    *error = WAD_UNREADABLE_WORDS;
+    return 0;
+  }
+  // A section of B that never closes is closed in the patch, which a merge
+  // requires of it.
   ListOfNames(&closerlist, &closers, 0);
   AppendRun(&patch.entries, 1, 0, (int32_t)closers.size());
   *patchentries = (long)patch.entries.count;

@@ -38,7 +38,9 @@ int LoadChosenPalette(const CliOptions* options, const char* wadpath, const char
   int ok, which = 1;
   if (options->palette) {
     name = ChosenPaletteFile(options->palette, &which);
-    ok = LoadPaletteFile(name.c_str(), palette, &error, &what, which);
+    Problem problem;
+    ok = LoadPaletteFile(name.c_str(), palette, &problem, &what, which);
+    error = ProblemText(problem);
   } else if (options->palettelump) {
     SplitPaletteNumber(options->palettelump, &name, &which);
     ok = LoadPaletteLump(wadpath, name.c_str(), palette, &error, &what, which);

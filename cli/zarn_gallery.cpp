@@ -32,7 +32,7 @@ static int CannotWrite(const char* htmlpath, OutputFile* out) {
 
 int MakeGallery(const char* wadpath, const char* htmlpath) {
   const unsigned char* palette = GamePalette();
-  std::string error;
+  Problem problem;
   if (!palette) {
     PrintLine(stderr, "zarn: the game palette is missing");
     return 0;
@@ -51,10 +51,10 @@ int MakeGallery(const char* wadpath, const char* htmlpath) {
   }
   int handle = OpenWadToRead(wadpath);
   if (handle < 0) return 0;
-  int ok = WriteGalleryPage(handle, wadpath, BaseName(wadpath), palette, &out, &error);
+  int ok = WriteGalleryPage(handle, wadpath, BaseName(wadpath), palette, &out, &problem);
   LowClose(handle);
-  if (!ok && !error.empty()) {
-    PrintLine(stderr, "zarn: no gallery of '%s': %s", wadpath, error.c_str());
+  if (!ok && HasProblem(problem)) {
+    PrintLine(stderr, "zarn: no gallery of '%s': %s", wadpath, ProblemText(problem).c_str());
     return 0;
   }
   if (!ok) return CannotWrite(htmlpath, &out);

@@ -124,7 +124,11 @@ static int Compare(const CliOptions* options, const unsigned char* palette, WadC
   const char* b = options->files[1];
   std::string error;
   int ok = CompareWads(options->files[0], b, comparison, &error);
-  if (ok && options->html) ok = WriteDiffPage(comparison, options->html, palette, TextLines(options), &error);
+  if (ok && options->html) {
+    Problem problem;
+    ok = WriteDiffPage(comparison, options->html, palette, TextLines(options), &problem);
+    if (!ok) error = ProblemText(problem);
+  }
   if (ok && options->patch) {
     long written = 0;
     ok = WritePatch(comparison, options->patch, &written, &error);

@@ -43,6 +43,7 @@ int LoadPaletteLump(const char* wadpath, const char* name, unsigned char palette
   WadEntry entry;
   std::vector<unsigned char> bytes;
   std::string words;
+  Problem problem;
   int ok = 0;
   if (ReadWadHeader(&source, &dir) != WAD_SOUND) {
     char why[200];
@@ -60,8 +61,8 @@ int LoadPaletteLump(const char* wadpath, const char* name, unsigned char palette
     if (entry.size > 0 && ReadWadBytes(&source, entry.filepos, bytes.data(), bytes.size()) !=
                               bytes.size()) {
       *error = path + ": lump " + FormatLumpName(entry.name.bytes) + " cannot be read";
-    } else if (!ParsePaletteFile(bytes.data(), bytes.size(), palette, error, &words, which)) {
-      *error = path + ": lump " + FormatLumpName(entry.name.bytes) + ": " + *error;
+    } else if (!ParsePaletteFile(bytes.data(), bytes.size(), palette, &problem, &words, which)) {
+      *error = path + ": lump " + FormatLumpName(entry.name.bytes) + ": " + ProblemText(problem);
     } else {
       *what = words + "lump " + FormatLumpName(entry.name.bytes) + " of " + path;
       ok = 1;

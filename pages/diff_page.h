@@ -10,11 +10,13 @@
 
 #include <string>
 
+#include "platform/problem.h"
+
 #include "mods/wad_diff.h"
 
 // The page of comparison in palette (768 bytes), written to htmlpath a
-// card at a time, whole or not at all. Gives 1, or 0 with *error set.
+// card at a time, whole or not at all. Gives 1, or 0 with the problem stored.
 int WriteDiffPage(WadComparison* comparison, const char* htmlpath, const unsigned char* palette,
-                  long textlines, std::string* error);
+                  long textlines, Problem* problem);
 
 #endif

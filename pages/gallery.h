@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/output_file.h"
+#include "platform/problem.h"
 #include "pages/page_parts.h"  // HtmlText
 
 // Reads the directory of the WAD open for reading at wadhandle the way the
@@ -22,11 +23,11 @@
 //    (a sprite with its header values and offset point), any other lump
 //    with the viewer's reason for drawing nothing;
 //  - a filter box and a zoom choice (1x, 2x, 4x), both for the keyboard.
-// palette: 768 bytes of red, green, blue. Gives 1, or 0 with *error set in
-// plain words and *page empty; a damaged WAD's error is its path and the
+// palette: 768 bytes of red, green, blue. Gives 1, or 0 with the problem stored
+// and *page empty; a damaged WAD's problem is about its path, with the
 // cause that every reader of a directory gives (formats/wad_directory.h).
 int MakeGalleryPage(int wadhandle, const char* wadpath, const std::string& wadname,
-                    const unsigned char* palette, std::string* page, std::string* error);
+                    const unsigned char* palette, std::string* page, Problem* problem);
 
 // The same page written as it is made into out, which the caller has
 // prepared (OutputPrepare, OutputCheckInput) but not created: the WAD is
@@ -34,10 +35,10 @@ int MakeGalleryPage(int wadhandle, const char* wadpath, const std::string& wadna
 // read creates nothing; the page is moved into place only when whole. Holds
 // one card at a time and a piece of the page, whatever the WAD's size.
 // Gives 1, or 0 with nothing left at the temporary name and what stood at
-// the final path unchanged: with *error set for a WAD that cannot be made
-// a page, or *error empty and out->problem set when the file could not be
+// the final path unchanged: with the problem stored for a WAD that cannot be
+// made a page, or none stored and out->problem set when the file could not be
 // written.
 int WriteGalleryPage(int wadhandle, const char* wadpath, const std::string& wadname,
-                     const unsigned char* palette, OutputFile* out, std::string* error);
+                     const unsigned char* palette, OutputFile* out, Problem* problem);
 
 #endif

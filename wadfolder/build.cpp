@@ -398,6 +398,7 @@ static int ChoosePalette(BuildRun* run, const unsigned char* given,
   std::string path = run->dir + "/" + file;
   int line = settings.palette ? settings.paletteline : 0;
   std::string error;
+  Problem problem;
   run->palette = chosen;
   memcpy(chosen, kGamePaletteData, 768);
   if (given) {
@@ -406,7 +407,7 @@ static int ChoosePalette(BuildRun* run, const unsigned char* given,
     // read anew, which the build says when it is done.
     unsigned char own[768];
     if (haspictures && FolderFileProblem(run, file).empty() &&
-        LoadPaletteFile(path.c_str(), own, &error) && memcmp(own, given, 768) != 0) {
+        LoadPaletteFile(path.c_str(), own, &problem) && memcmp(own, given, 768) != 0) {
       run->otherpalette = file;
     }
     return 1;
@@ -426,7 +427,7 @@ static int ChoosePalette(BuildRun* run, const unsigned char* given,
   }
   error = FolderFileProblem(run, file);
   if (!error.empty()) return Fail(run, line, file + ": " + error);
-  if (!LoadPaletteFile(path.c_str(), chosen, &error)) return Fail(run, line, error);
+  if (!LoadPaletteFile(path.c_str(), chosen, &problem)) return Fail(run, line, ProblemText(problem));
   if (memcmp(chosen, kGamePaletteData, 768) != 0) {
     run->report->notes.push_back("palette: the palette of " + path);
   }

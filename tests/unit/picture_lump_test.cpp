@@ -216,11 +216,12 @@ TEST(PictureLump, AnIndexLostToItsColourComesBackFromTheOriginal) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<unsigned char> png;
-    std::string error;
-    ASSERT_TRUE(EncodePng(c.picture, c.table, &png, &error)) << error;
+    Problem problem;
+    ASSERT_TRUE(EncodePng(c.picture, c.table, &png, &problem)) << ProblemText(problem);
     IndexedPicture read;
     PictureMapping mapping;
-    ASSERT_TRUE(DecodePng(png.data(), png.size(), kGamePaletteData, 1 << 20, &read, &mapping, &error));
+    ASSERT_TRUE(DecodePng(png.data(), png.size(), kGamePaletteData, 1 << 20, &read, &mapping, &problem));
+    std::string error;
     if (read.opaque.empty()) read.opaque.assign(read.pixels.size(), 1);
     EXPECT_EQ(read.pixels[6 * 16 + 4], c.decoded);
     EXPECT_EQ(mapping.nearestpixels, 0);

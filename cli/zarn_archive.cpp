@@ -17,9 +17,9 @@
 static int PrintFailure(const char* what, const char* where, const ArchiveReport& report) {
   if (report.error.line > 0) {
     PrintLine(stderr, "zarn: %s: %s/%s line %d: %s", what, where, MANIFEST_FILE,
-            report.error.line, report.error.message.c_str());
+            report.error.line, ProblemText(report.error).c_str());
   } else {
-    PrintLine(stderr, "zarn: %s: %s", what, report.error.message.c_str());
+    PrintLine(stderr, "zarn: %s: %s", what, ProblemText(report.error).c_str());
   }
   return EXIT_FAILED;
 }

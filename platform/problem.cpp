@@ -11,6 +11,12 @@ int Fail(Problem* problem, const std::string& cause) {
   return 0;
 }
 
+int Fail(Problem* problem, int line, const std::string& cause) {
+  Fail(problem, cause);
+  problem->line = line;
+  return 0;
+}
+
 int FailErrno(Problem* problem, const std::string& cause, int err) {
   Fail(problem, cause + ": " + FileErrorText(err));
   problem->err = err;

@@ -27,6 +27,9 @@ typedef struct Problem {
 
 // Stores cause as the problem (the path, line and errno cleared). Gives 0.
 int Fail(Problem* problem, const std::string& cause);
+// The same at a line of a text file, the manifest's (0: of no line).
+// Gives 0.
+int Fail(Problem* problem, int line, const std::string& cause);
 // The same with the errno of the failing call, its words after the cause:
 // "CAUSE: no such file or directory". Gives 0.
 int FailErrno(Problem* problem, const std::string& cause, int err);

@@ -45,9 +45,7 @@ typedef struct BuildRun {
 } BuildRun;
 
 static int Fail(BuildRun* run, int line, const std::string& message) {
-  run->report->error.line = line;
-  run->report->error.message = message;
-  return 0;
+  return Fail(&run->report->error, line, message);
 }
 
 // The message and, in brackets, why the WAD could not be written.
@@ -586,8 +584,7 @@ int BuildWad(const char* dirpath, const char* outpath, const unsigned char* pale
   report->warnings.clear();
   report->notes.clear();
   report->nearest = NearestPictures();
-  report->error.line = 0;
-  report->error.message.clear();
+  ClearProblem(&report->error);
   // Out of memory, the build leaves nothing behind and says so in one line.
   try {
     return BuildInto(run, outpath, palette, pwad, report, palettepath);

@@ -84,13 +84,6 @@ typedef struct ManifestSettings {
 // No palette named, no identification given.
 void ClearManifestSettings(ManifestSettings* settings);
 
-// What went wrong, for the front end to print: the manifest's line (0 when
-// the failure belongs to no line) and the cause in plain words.
-typedef struct ArchiveError {
-  int line;
-  std::string message;
-} ArchiveError;
-
 // The manifest's text for settings and entries: the format line, the
 // settings given, the column heading, the lump lines; LF line ends.
 std::string FormatManifest(const ManifestSettings& settings,
@@ -105,21 +98,21 @@ std::string FormatManifestLine(const ManifestEntry& entry);
 // the first line that is wrong and why; entries then holds the lines
 // before it.
 int ParseManifest(const char* text, size_t size, ManifestSettings* settings,
-                  std::vector<ManifestEntry>* entries, ArchiveError* error);
+                  std::vector<ManifestEntry>* entries, Problem* error);
 
 // Reads the manifest file at path line by line and parses it as
 // ParseManifest does; a line longer than MAX_MANIFEST_LINE is refused.
 // Gives 1, or 0 with error set (line 0 when the file cannot be read, with
 // the cause in plain words behind the path).
 int ReadManifestFile(const char* path, ManifestSettings* settings,
-                     std::vector<ManifestEntry>* entries, ArchiveError* error);
+                     std::vector<ManifestEntry>* entries, Problem* error);
 
 // The same, each entry handed to each as it is parsed and then forgotten,
 // so that a manifest of any length costs a line of memory. each gives 1 to
 // go on, or 0 to stop the read, which then gives 0 (error as each left it).
 typedef std::function<int(const ManifestEntry&)> ManifestEach;
 int ReadManifestFileEach(const char* path, ManifestSettings* settings, const ManifestEach& each,
-                         ArchiveError* error);
+                         Problem* error);
 
 // A key colour as written on the command line and in the manifest: three
 // decimal numbers 0 to 255 joined by commas, red first ("255,0,255").

@@ -166,7 +166,7 @@ TEST(PictureLump, WritesThatFailPartWayLeaveNothingBehind) {
                             kGamePaletteData, &report)) << budget;
     FileIoFailWritesAfter(-1);
     EXPECT_FALSE(FileExists(dir / "x")) << budget;
-    EXPECT_NE(report.error.message.find("cannot "), std::string::npos) << report.error.message;
+    EXPECT_NE(report.error.cause.find("cannot "), std::string::npos) << report.error.cause;
 
     WriteFileText(dir / "out.wad", "earlier");
     FileIoFailWritesAfter(budget);
@@ -174,7 +174,7 @@ TEST(PictureLump, WritesThatFailPartWayLeaveNothingBehind) {
     FileIoFailWritesAfter(-1);
     EXPECT_EQ(ReadFileText(dir / "out.wad"), "earlier");
     EXPECT_FALSE(FileExists(dir / "out.wad.zarn-part"));
-    EXPECT_EQ(report.error.message.find("cannot write"), 0u) << report.error.message;
+    EXPECT_EQ(report.error.cause.find("cannot write"), 0u) << report.error.cause;
   }
   ASSERT_TRUE(BuildWad((dir / "whole").c_str(), (dir / "out.wad").c_str(), 0, 0, &report));
   EXPECT_TRUE(ReadFileBytes(dir / "out.wad") == BuildWad(lumps));

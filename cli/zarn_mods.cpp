@@ -94,8 +94,10 @@ static void SayDifference(WadComparison* comparison, const WadDifference& d, con
 static CommandResult Compare(const CliOptions* options, const unsigned char* palette, WadComparison* comparison) {
   const char* b = options->files[1];
   std::string error;
+  Problem problem;
   int ok = CompareAndWrite(options->files[0], b, options->html, options->patch, palette,
-                           TextLines(options), comparison, &error);
+                           TextLines(options), comparison, &problem);
+  if (!ok) error = ProblemText(problem);
   if (ok && options->patch &&
       (comparison->removed > 0 || comparison->moved > 0 || comparison->markerschanged > 0)) {
     ok = TellDifferences(comparison, 0, SayBeyondPatch, options, &error);

@@ -6,7 +6,12 @@
 
 #include "platform/fileio.h"
 
-static std::string CannotBeRead(int err) { return std::string("cannot be read (") + FileErrorText(err) + ")"; }
+// "cannot be read (permission denied)", the errno kept with it.
+static int CannotBeRead(Problem* problem, int err) {
+  Fail(problem, std::string("cannot be read (") + FileErrorText(err) + ")");
+  problem->err = err;
+  return 0;
+}
 
 int WriteWhole(int fd, const unsigned char* data, size_t size) {
   while (size > 0) {
@@ -25,25 +30,21 @@ int WriteWhole(int fd, const unsigned char* data, size_t size) {
 }
 
 int ReadWholeFile(const std::string& path, long long limit, std::vector<unsigned char>* data,
-                  std::string* error) {
-  if (IsDirectory(path.c_str())) {
-    *error = "a folder, not a file";
-    return 0;
-  }
+                  Problem* problem) {
+  if (IsDirectory(path.c_str())) return Fail(problem, "a folder, not a file");
   int fd = LowOpenRead(path.c_str());
   if (fd < 0) {
     int err = errno;
-    *error = PathExists(path.c_str()) ? CannotBeRead(err) : "no such file";
-    return 0;
+    return PathExists(path.c_str()) ? CannotBeRead(problem, err) : Fail(problem, "no such file");
   }
   long long size = LowSize(fd);
   int ok = size >= 0 && size <= limit;
-  if (!ok) *error = size < 0 ? CannotBeRead(errno) : "too large";
+  if (!ok) size < 0 ? CannotBeRead(problem, errno) : Fail(problem, "too large");
   if (ok) {
     data->resize((size_t)size);
     int got = size == 0 ? 0 : LowRead(fd, data->data(), (unsigned)size);
     ok = got == (int)size;
-    if (!ok) *error = got < 0 ? CannotBeRead(errno) : "cannot be read (it ended early)";
+    if (!ok) got < 0 ? CannotBeRead(problem, errno) : Fail(problem, "cannot be read (it ended early)");
   }
   LowClose(fd);
   return ok;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/problem.h"
+
 enum { COPY_BLOCK = 1 << 16 };
 
 // Writes size bytes to the low-level handle in pieces of COPY_BLOCK. 1 when
@@ -16,10 +18,10 @@ enum { COPY_BLOCK = 1 << 16 };
 int WriteWhole(int fd, const unsigned char* data, size_t size);
 
 // Reads the whole file at path when it holds at most limit bytes. Gives 1,
-// or 0 with error set ("no such file", "cannot be read (permission
+// or 0 with the problem stored ("no such file", "cannot be read (permission
 // denied)", "too large").
 int ReadWholeFile(const std::string& path, long long limit, std::vector<unsigned char>* data,
-                  std::string* error);
+                  Problem* problem);
 
 // A 64-bit digest of bytes (FNV-1a), for telling a file unchanged since
 // extract wrote it: not for anything an attacker could gain by matching.

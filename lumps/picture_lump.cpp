@@ -42,27 +42,25 @@ static int LumpAsPicture(const unsigned char* lump, size_t size, LumpKind kind,
 // The picture in the palette's colours, as the viewer draws it: a pixel
 // no post covers in the colour of index 0.
 static int PictureBmp(const IndexedPicture& picture, const unsigned char* palette,
-                      std::vector<unsigned char>* file, std::string* error) {
+                      std::vector<unsigned char>* file, Problem* problem) {
   std::vector<unsigned char> rgb(picture.pixels.size() * 3);
   for (size_t i = 0; i < picture.pixels.size(); i++) {
     int index = picture.opaque.empty() || picture.opaque[i] ? picture.pixels[i] : 0;
     memcpy(&rgb[3 * i], palette + 3 * index, 3);
   }
   if (!EncodeBmp(picture.width, picture.height, rgb.data(), file)) {
-    *error = "the picture does not fit a BMP file";
-    return 0;
+    return Fail(problem, "the picture does not fit a BMP file");
   }
   return 1;
 }
 
 int LumpPictureFile(const unsigned char* lump, size_t size, LumpKind kind, PictureFormat format,
                     const unsigned char* palette, std::vector<unsigned char>* file,
-                    long* index1pixels, std::string* error) {
+                    long* index1pixels, Problem* problem) {
   IndexedPicture picture;
   *index1pixels = 0;
   if (!LumpAsPicture(lump, size, kind, &picture)) {
-    *error = "not a wall or sprite";
-    return 0;
+    return Fail(problem, "not a wall or sprite");
   }
   if (format == PICTURE_PNG) {
     // Other sprite editors read a sprite's offsets from its grAb chunk.
@@ -73,12 +71,9 @@ int LumpPictureFile(const unsigned char* lump, size_t size, LumpKind kind, Pictu
       picture.leftoffset = header.leftoffset;
       picture.topoffset = header.topoffset;
     }
-    Problem problem;
-    if (EncodePng(picture, palette, file, &problem)) return 1;
-    *error = ProblemText(problem);
-    return 0;
+    return EncodePng(picture, palette, file, problem);
   }
-  if (format == PICTURE_BMP) return PictureBmp(picture, palette, file, error);
+  if (format == PICTURE_BMP) return PictureBmp(picture, palette, file, problem);
   for (size_t i = 0; i < picture.pixels.size(); i++) {
     if (!picture.opaque[i]) {
       picture.pixels[i] = TRANSPARENT_INDEX;
@@ -87,27 +82,24 @@ int LumpPictureFile(const unsigned char* lump, size_t size, LumpKind kind, Pictu
     }
   }
   if (!BuildPcxFile(picture.pixels.data(), picture.width, picture.height, palette, file)) {
-    *error = "the picture does not fit a PCX file";
-    return 0;
+    return Fail(problem, "the picture does not fit a PCX file");
   }
   return 1;
 }
 
 // data: the whole file, released once it has been checked.
 static int ReadPcxPicture(const char* path, LumpKind kind, std::vector<unsigned char>* data,
-                          IndexedPicture* picture, std::string* error) {
+                          IndexedPicture* picture, Problem* problem) {
   FILE* stream = OpenStream(path, "rb");
   if (!stream) {
-    *error = "cannot be read";
-    return 0;
+    return Fail(problem, "cannot be read");
   }
   PcxInfo info;
   ReadPcxHeader(stream, &info);
   int ok = PcxIsEightBit(&info);
-  if (!ok) *error = "not an 8-bit single-plane PCX picture";
+  if (!ok) Fail(problem, "not an 8-bit single-plane PCX picture");
   if (ok && info.width * info.height > MAX_PICTURE_PIXELS) {
-    *error = "the PCX picture is too large for a lump";
-    ok = 0;
+    ok = Fail(problem, "the PCX picture is too large for a lump");
   }
   std::vector<unsigned char>().swap(*data);
   if (ok) {
@@ -117,8 +109,7 @@ static int ReadPcxPicture(const char* path, LumpKind kind, std::vector<unsigned 
     // A file that ends before the picture's last pixel is damaged: no lump
     // is made of the bytes read in place of the missing ones.
     if (!DecodePcx(stream, &info, picture->pixels.data(), 0)) {
-      *error = "the PCX file is cut short";
-      ok = 0;
+      ok = Fail(problem, "the PCX file is cut short");
     }
   }
   if (ok) {
@@ -135,21 +126,21 @@ static int ReadPcxPicture(const char* path, LumpKind kind, std::vector<unsigned 
 
 int ReadPictureFile(const char* path, LumpKind kind, const unsigned char* palette,
                     IndexedPicture* picture, PictureFormat* format, PictureMapping* mapping,
-                    std::string* error, const unsigned char* key) {
+                    Problem* problem, const unsigned char* key) {
   std::vector<unsigned char> data;
   mapping->exactpixels = 0;
   mapping->nearestpixels = 0;
-  if (!ReadWholeFile(path, MAX_PICTURE_FILE, &data, error)) {
-    if (*error == "too large") *error = "larger than 32 MiB, too large for a picture of a lump";
+  if (!ReadWholeFile(path, MAX_PICTURE_FILE, &data, problem)) {
+    if (problem->cause == "too large") {
+      return Fail(problem, "larger than 32 MiB, too large for a picture of a lump");
+    }
     return 0;
   }
   if (data.size() >= sizeof(kPngSignature) &&
       memcmp(data.data(), kPngSignature, sizeof(kPngSignature)) == 0) {
     *format = PICTURE_PNG;
-    Problem problem;
     if (!DecodePng(data.data(), data.size(), palette, MAX_PICTURE_PIXELS, picture, mapping,
-                   &problem, kind == LUMP_SPRITE ? key : 0)) {
-      *error = ProblemText(problem);
+                   problem, kind == LUMP_SPRITE ? key : 0)) {
       return 0;
     }
     if (picture->opaque.empty()) picture->opaque.assign(picture->pixels.size(), 1);
@@ -157,10 +148,9 @@ int ReadPictureFile(const char* path, LumpKind kind, const unsigned char* palett
   }
   if (!data.empty() && data[0] == PCX_MANUFACTURER) {
     *format = PICTURE_PCX;
-    return ReadPcxPicture(path, kind, &data, picture, error);
+    return ReadPcxPicture(path, kind, &data, picture, problem);
   }
-  *error = "neither a PNG nor a PCX picture";
-  return 0;
+  return Fail(problem, "neither a PNG nor a PCX picture");
 }
 
 // A pixel's look: transparent, or the colour of its index. In a PCX sprite
@@ -221,19 +211,18 @@ static void TakeOriginalIndices(IndexedPicture* picture, LumpKind kind,
 }
 
 static int WallLump(const IndexedPicture& picture, std::vector<unsigned char>* lump,
-                    std::string* error) {
+                    Problem* problem) {
   if (picture.width != WALL_SIZE || picture.height != WALL_SIZE) {
-    *error = "a wall must be 64 x 64 pixels, this picture is " + std::to_string(picture.width) +
-             " x " + std::to_string(picture.height);
-    return 0;
+    return Fail(problem, "a wall must be 64 x 64 pixels, this picture is " +
+                             std::to_string(picture.width) + " x " +
+                             std::to_string(picture.height));
   }
   lump->resize(WALL_LUMP_SIZE);
   for (int x = 0; x < WALL_SIZE; x++) {
     for (int y = 0; y < WALL_SIZE; y++) {
       if (!picture.opaque[y * WALL_SIZE + x]) {
-        *error = "a wall has no transparent pixels, this picture has one at (" +
-                 std::to_string(x) + ", " + std::to_string(y) + ")";
-        return 0;
+        return Fail(problem, "a wall has no transparent pixels, this picture has one at (" +
+                                 std::to_string(x) + ", " + std::to_string(y) + ")");
       }
       (*lump)[WallByteAt(x, y)] = picture.pixels[y * WALL_SIZE + x];
     }
@@ -242,11 +231,10 @@ static int WallLump(const IndexedPicture& picture, std::vector<unsigned char>* l
 }
 
 static int SpriteLump(const IndexedPicture& picture, const SpriteHeaderValues& header,
-                      std::vector<unsigned char>* lump, std::string* error) {
+                      std::vector<unsigned char>* lump, Problem* problem) {
   if (picture.height > SPRITE_MAX_HEIGHT) {
-    *error = "a sprite is at most 255 rows high, this picture has " +
-             std::to_string(picture.height);
-    return 0;
+    return Fail(problem, "a sprite is at most 255 rows high, this picture has " +
+                             std::to_string(picture.height));
   }
   size_t laststart = 0;
   size_t size = 0;
@@ -255,9 +243,8 @@ static int SpriteLump(const IndexedPicture& picture, const SpriteHeaderValues& h
                                      picture.height, 0, 0, &laststart);
   }
   if (size == 0 || laststart > SPRITE_MAX_OFFSET) {
-    *error = "the picture is too wide for a sprite's 16-bit column offsets (" +
-             std::to_string(picture.width) + " columns)";
-    return 0;
+    return Fail(problem, "the picture is too wide for a sprite's 16-bit column offsets (" +
+                             std::to_string(picture.width) + " columns)");
   }
   lump->assign(size, 0);
   unsigned char* bytes = lump->data();
@@ -274,7 +261,7 @@ static int SpriteLump(const IndexedPicture& picture, const SpriteHeaderValues& h
 int PictureLump(const IndexedPicture& picture, LumpKind kind, PictureFormat format,
                 const SpriteHeaderValues& header, const unsigned char* palette,
                 const unsigned char* original, size_t originalsize,
-                std::vector<unsigned char>* lump, int* kept, std::string* error) {
+                std::vector<unsigned char>* lump, int* kept, Problem* problem) {
   *kept = 0;
   if (OriginalStillHolds(picture, kind, format, header, palette, original, originalsize)) {
     lump->assign(original, original + originalsize);
@@ -283,8 +270,8 @@ int PictureLump(const IndexedPicture& picture, LumpKind kind, PictureFormat form
   }
   IndexedPicture indexed = picture;
   TakeOriginalIndices(&indexed, kind, palette, original, originalsize);
-  if (kind == LUMP_WALL) return WallLump(indexed, lump, error);
-  return SpriteLump(indexed, header, lump, error);
+  if (kind == LUMP_WALL) return WallLump(indexed, lump, problem);
+  return SpriteLump(indexed, header, lump, problem);
 }
 
 std::string SpriteResizedWords(const IndexedPicture& picture, const SpriteHeaderValues& header,

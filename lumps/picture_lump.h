@@ -46,10 +46,10 @@ void ReadSpriteHeaderValues(const unsigned char* lump, SpriteHeaderValues* value
 // colour of index 0, as the viewer draws them. In PCX, index 1 is the transparent pixel:
 // *index1pixels counts the pixels a sprite paints in index 1 as a colour. A
 // sprite's PNG carries its offsets in a grAb chunk. Gives 1, or 0 with
-// error set.
+// the problem stored.
 int LumpPictureFile(const unsigned char* lump, size_t size, LumpKind kind, PictureFormat format,
                     const unsigned char* palette, std::vector<unsigned char>* file,
-                    long* index1pixels, std::string* error);
+                    long* index1pixels, Problem* problem);
 
 // Reads the picture file at path, a PNG or a PCX by its first bytes, into
 // colour indices of palette. A PCX keeps its indices as they stand; for a
@@ -57,10 +57,10 @@ int LumpPictureFile(const unsigned char* lump, size_t size, LumpKind kind, Pictu
 // it was; mapping counts what a PNG needed. key (red, green, blue, or 0):
 // the colour that is transparent in a sprite PNG that carries no
 // transparency of its own (DecodePng); walls have none and take no key.
-// Gives 1, or 0 with error set.
+// Gives 1, or 0 with the problem stored.
 int ReadPictureFile(const char* path, LumpKind kind, const unsigned char* palette,
                     IndexedPicture* picture, PictureFormat* format, PictureMapping* mapping,
-                    std::string* error, const unsigned char* key = 0);
+                    Problem* problem, const unsigned char* key = 0);
 
 // The lump of a picture read by ReadPictureFile for a wall (64 x 64, no
 // transparent pixel) or a sprite (header values as given). When original
@@ -68,11 +68,11 @@ int ReadPictureFile(const char* path, LumpKind kind, const unsigned char* palett
 // pixels in the same colours of palette and has the same header values,
 // the lump is the original's bytes and *kept is 1; else it is encoded anew
 // in the layout of the PCX -> sprite conversion (posts of opaque pixels, no
-// pad bytes). Gives 1, or 0 with error set.
+// pad bytes). Gives 1, or 0 with the problem stored.
 int PictureLump(const IndexedPicture& picture, LumpKind kind, PictureFormat format,
                 const SpriteHeaderValues& header, const unsigned char* palette,
                 const unsigned char* original, size_t originalsize,
-                std::vector<unsigned char>* lump, int* kept, std::string* error);
+                std::vector<unsigned char>* lump, int* kept, Problem* problem);
 
 // When a sprite picture replaces the sprite lump original with another
 // width or height and the same offsets, the words that say so (the sprite

@@ -129,7 +129,10 @@ static int WriteGot(const AddressedWad& wad, const WadEntry& entry, const GotSin
     return 0;
   }
   long index1pixels = 0;
-  if (!LumpPictureFile(lump.data(), lump.size(), kind, format, palette, &file, &index1pixels, error)) {
+  Problem problem;
+  if (!LumpPictureFile(lump.data(), lump.size(), kind, format, palette, &file, &index1pixels,
+                       &problem)) {
+    *error = ProblemText(problem);
     return 0;
   }
   if (!SinkWrite(sink, file.data(), file.size())) return 0;
@@ -213,9 +216,9 @@ static int PictureOf(const AddressedWad& wad, const char* filepath, int newkind,
   PictureMapping mapping;
   PictureFormat format = PICTURE_PNG;
   int kept = 0;
-  std::string why;
+  Problem why;
   if (!ReadPictureFile(filepath, kind, palette, &image, &format, &mapping, &why, key)) {
-    *error = std::string(filepath) + ": " + why;
+    *error = std::string(filepath) + ": " + ProblemText(why);
     return 0;
   }
   // Offsets a PNG carries in its grAb chunk, as other editors keep them,
@@ -236,7 +239,7 @@ static int PictureOf(const AddressedWad& wad, const char* filepath, int newkind,
   if (!resized.empty()) report->warnings.push_back(std::string(filepath) + ": " + resized);
   if (!PictureLump(image, kind, format, header, palette, original.empty() ? 0 : original.data(),
                    original.size(), lump, &kept, &why)) {
-    *error = std::string(filepath) + ": " + why;
+    *error = std::string(filepath) + ": " + ProblemText(why);
     return 0;
   }
   *kindtext = kind == LUMP_WALL ? "wall 64 x 64" : SpriteText(lump->data(), lump->size());

@@ -127,7 +127,7 @@ static std::string OriginalFile(const BuildRun* run, const std::string& file) {
 
 static int ReadOriginal(BuildRun* run, const std::string& file, std::vector<unsigned char>* lump) {
   std::string original = OriginalFile(run, file);
-  std::string ignored;
+  Problem ignored;
   return !original.empty() && FolderFileProblem(run, original).empty() &&
          ReadWholeFile(run->dir + "/" + original, MAX_PICTURE_FILE, lump, &ignored);
 }
@@ -139,7 +139,7 @@ enum { MAX_DIGESTS_FILE = 64 << 20 };
 
 static void LoadDigests(BuildRun* run) {
   std::vector<unsigned char> text;
-  std::string ignored;
+  Problem ignored;
   std::string path = run->dir + "/" + DIGESTS_FILE;
   FileStamp written;
   if (!FolderFileProblem(run, DIGESTS_FILE).empty() || !PathFileStamp(path.c_str(), &written) ||
@@ -168,7 +168,7 @@ static int PictureAsSummed(BuildRun* run, const ManifestEntry& entry, PictureSum
   // further either.
   if (stamped && StampStillHolds(*sum, now, run->sumwritten)) return 1;
   std::vector<unsigned char> picture;
-  std::string ignored;
+  Problem ignored;
   if (!FolderFileProblem(run, entry.file).empty() ||
       !ReadWholeFile(path, MAX_PICTURE_FILE, &picture, &ignored) ||
       ContentDigest(picture.data(), picture.size()) != sum->picturedigest) {
@@ -294,10 +294,10 @@ static int DecodedPictureLump(BuildRun* run, const ManifestEntry& entry, Picture
   std::string path = run->dir + "/" + entry.file;
   IndexedPicture picture;
   PictureFormat format = PICTURE_PNG;
-  std::string error;
-  if (!ReadPictureFile(path.c_str(), entry.kind, run->palette, &picture, &format, mapping, &error,
+  Problem problem;
+  if (!ReadPictureFile(path.c_str(), entry.kind, run->palette, &picture, &format, mapping, &problem,
                        run->key)) {
-    return Fail(run, entry.line, entry.file + ": " + error);
+    return Fail(run, entry.line, entry.file + ": " + ProblemText(problem));
   }
   SpriteHeaderValues header = {entry.origsize, entry.leftoffset, entry.topoffset};
   std::vector<unsigned char> original;
@@ -307,8 +307,8 @@ static int DecodedPictureLump(BuildRun* run, const ManifestEntry& entry, Picture
   }
   if (entry.kind == LUMP_SPRITE && hasoriginal) WarnOfSprite(run, entry, picture, header, original);
   if (!PictureLump(picture, entry.kind, format, header, run->palette,
-                   hasoriginal ? original.data() : 0, original.size(), lump, kept, &error)) {
-    return Fail(run, entry.line, entry.file + ": " + error);
+                   hasoriginal ? original.data() : 0, original.size(), lump, kept, &problem)) {
+    return Fail(run, entry.line, entry.file + ": " + ProblemText(problem));
   }
   return 1;
 }

@@ -25,14 +25,14 @@ static void WritePicture(ExtractRun* run, PictureJob* job) {
     return;
   }
   std::vector<unsigned char> picture;
-  std::string error;
+  Problem problem;
   PictureDone done;
   done.index = job->index;
   done.index1pixels = 0;
   if (!LumpPictureFile(job->lump.data(), job->lump.size(), job->kind, run->format, run->palette,
-                       &picture, &done.index1pixels, &error)) {
+                       &picture, &done.index1pixels, &problem)) {
     FailAt(run, job->index, "lump " + std::to_string(job->index) + " (" + FormatLumpName(job->name) +
-                                "): " + error);
+                                "): " + ProblemText(problem));
     DropJob(job);
     return;
   }

@@ -76,11 +76,11 @@ IndexedPicture ReadPng(const std::string& path) {
 Bytes SpriteOfPicture(const IndexedPicture& picture, int left, int top) {
   std::vector<unsigned char> lump;
   int kept = 0;
-  std::string error;
+  Problem error;
   SpriteHeaderValues header = {128, left, top};
   EXPECT_TRUE(PictureLump(picture, LUMP_SPRITE, PICTURE_PNG, header, kGamePaletteData, 0, 0, &lump,
                           &kept, &error))
-      << error;
+      << ProblemText(error);
   return Bytes(lump.begin(), lump.end());
 }
 

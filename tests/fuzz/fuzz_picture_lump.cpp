@@ -27,10 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const unsigned char* palette = kGamePaletteData;
   IndexedPicture picture;
   PictureMapping mapping;
-  std::string error;
+  Problem error;
   PictureFormat format = PICTURE_PNG;
   if (!ReadPictureFile(path.c_str(), kind, palette, &picture, &format, &mapping, &error)) {
-    FUZZ_CHECK(!error.empty());
+    FUZZ_CHECK(HasProblem(error));
     return 0;
   }
   FUZZ_CHECK(picture.pixels.size() == (size_t)picture.width * picture.height);
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int kept = 0;
   if (!PictureLump(picture, kind, format, header, palette, originalsize ? original.data() : 0,
                    original.size(), &lump, &kept, &error)) {
-    FUZZ_CHECK(!error.empty());
+    FUZZ_CHECK(HasProblem(error));
     return 0;
   }
   if (kept) {

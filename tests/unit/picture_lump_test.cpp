@@ -31,10 +31,10 @@ static Bytes OpaqueSpriteOf(const IndexedPicture& picture) {
   SpriteHeaderValues header = {128, 0, 0};
   std::vector<unsigned char> lump;
   int kept = 0;
-  std::string error;
+  Problem error;
   EXPECT_TRUE(PictureLump(picture, LUMP_SPRITE, PICTURE_PNG, header, kGamePaletteData, 0, 0,
                           &lump, &kept, &error))
-      << error;
+      << ProblemText(error);
   return Bytes(lump.begin(), lump.end());
 }
 
@@ -129,9 +129,10 @@ TEST(PictureLump, BuildMakesSpritesUpTo255RowsAndSixteenBitColumnOffsets) {
     SpriteHeaderValues header = {128, -3, 7};
     std::vector<unsigned char> lump;
     int kept = 1;
-    std::string error;
+    Problem problem;
     int built = PictureLump(picture, LUMP_SPRITE, PICTURE_PNG, header, kGamePaletteData, 0, 0,
-                            &lump, &kept, &error);
+                            &lump, &kept, &problem);
+    std::string error = ProblemText(problem);
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
     if (c.refusal) {
       EXPECT_FALSE(built);
@@ -221,7 +222,7 @@ TEST(PictureLump, AnIndexLostToItsColourComesBackFromTheOriginal) {
     IndexedPicture read;
     PictureMapping mapping;
     ASSERT_TRUE(DecodePng(png.data(), png.size(), kGamePaletteData, 1 << 20, &read, &mapping, &problem));
-    std::string error;
+    Problem error;
     if (read.opaque.empty()) read.opaque.assign(read.pixels.size(), 1);
     EXPECT_EQ(read.pixels[6 * 16 + 4], c.decoded);
     EXPECT_EQ(mapping.nearestpixels, 0);

@@ -44,7 +44,9 @@ int LoadChosenPalette(const CliOptions* options, const char* wadpath, const char
     error = ProblemText(problem);
   } else if (options->palettelump) {
     SplitPaletteNumber(options->palettelump, &name, &which);
-    ok = LoadPaletteLump(wadpath, name.c_str(), palette, &error, &what, which);
+    Problem problem;
+    ok = LoadPaletteLump(wadpath, name.c_str(), palette, &problem, &what, which);
+    error = ProblemText(problem);
   } else {
     return 0;
   }

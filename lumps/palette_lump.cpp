@@ -32,12 +32,12 @@ static int FindNamed(const WadSource* source, WadDirectory* dir, const char* nam
 }
 
 int LoadPaletteLump(const char* wadpath, const char* name, unsigned char palette[768],
-                    std::string* error, std::string* what, int which) {
+                    Problem* problem, std::string* what, int which) {
   std::string path = wadpath;
   int fd = IsDirectory(wadpath) ? -1 : LowOpenRead(wadpath);
   if (fd < 0) {
-    *error = path + ": cannot be read for its palette lump";
-    return 0;
+    Fail(problem, "cannot be read for its palette lump");
+    return FailAbout(problem, path);
   }
   WadSource source = WadSourceFromHandle(fd);
   WadDirectory dir;
@@ -45,34 +45,34 @@ int LoadPaletteLump(const char* wadpath, const char* name, unsigned char palette
   int32_t index = 0;
   std::vector<unsigned char> bytes;
   std::string words;
-  Problem problem;
+  Problem inner;
+  char why[200];
   int ok = 0;
   if (ReadWadHeader(&source, &dir) != WAD_SOUND) {
-    char why[200];
     WadProblemText(&dir, why, sizeof(why));
-    *error = path + ": " + why;
+    Fail(problem, why);
   } else if (!FindNamed(&source, &dir, name, &entry, &index)) {
-    *error = path + ": no lump named " + name + " for the palette";
+    Fail(problem, std::string("no lump named ") + name + " for the palette");
   } else if (CheckWadEntry(&dir, index, &entry) != WAD_SOUND) {
-    char why[200];
     WadProblemText(&dir, why, sizeof(why));
-    *error = path + ": " + why;
+    Fail(problem, why);
   } else if (entry.size > kMaxPaletteLump) {
-    *error = path + ": lump " + FormatLumpName(entry.name) + " is " +
-             std::to_string(entry.size) + " bytes, too large for a palette";
+    Fail(problem, "lump " + FormatLumpName(entry.name) + " is " + std::to_string(entry.size) +
+                      " bytes, too large for a palette");
   } else {
     bytes.resize((size_t)entry.size);
     if (entry.size > 0 && ReadWadBytes(&source, entry.filepos, bytes.data(), bytes.size()) !=
                               bytes.size()) {
-      *error = path + ": lump " + FormatLumpName(entry.name) + " cannot be read";
-    } else if (!ParsePaletteFile(bytes.data(), bytes.size(), palette, &problem, &words, which)) {
-      *error = path + ": lump " + FormatLumpName(entry.name) + ": " + ProblemText(problem);
+      Fail(problem, "lump " + FormatLumpName(entry.name) + " cannot be read");
+    } else if (!ParsePaletteFile(bytes.data(), bytes.size(), palette, &inner, &words, which)) {
+      Fail(problem, "lump " + FormatLumpName(entry.name) + ": " + ProblemText(inner));
     } else {
       *what = words + "lump " + FormatLumpName(entry.name) + " of " + path;
       ok = 1;
     }
   }
   LowClose(fd);
+  if (!ok) FailAbout(problem, path);
   return ok;
 }
 

@@ -6,13 +6,15 @@
 
 #include <string>
 
+#include "platform/problem.h"
+
 // The first lump of wadpath named name (ASCII letter case ignored) as a
 // palette. Gives 1 with palette filled and *what saying which ("the first
-// of 14 palettes of lump PLAYPAL of game.wad"), or 0 with error set in
-// plain words (the WAD's path first).
+// of 14 palettes of lump PLAYPAL of game.wad"), or 0 with the problem
+// stored, about the WAD.
 // which: the palette of several to take, counted from 1.
 int LoadPaletteLump(const char* wadpath, const char* name, unsigned char palette[768],
-                    std::string* error, std::string* what, int which = 1);
+                    Problem* problem, std::string* what, int which = 1);
 
 // The hint for a WAD shown in the built-in palette: the largest lump (the
 // first of the largest) whose name holds "PAL", letter case ignored, and

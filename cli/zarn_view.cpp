@@ -158,11 +158,12 @@ static void SayNotDrawn(const WadView* view, int index, int result) {
 // A lump the viewer draws, in palette, to outpath.
 static int RenderPicture(const char* wadpath, const char* outpath, int index,
                          const ViewPicture* picture, const unsigned char* palette) {
-  std::string why;
-  RenderProblem problem = WriteRenderedPicture(wadpath, outpath, picture, palette, &why);
+  Problem cause;
+  RenderProblem problem = WriteRenderedPicture(wadpath, outpath, picture, palette, &cause);
   if (problem == RENDER_NO_MEMORY) {
     PrintLine(stderr, "zarn: not enough memory to render lump %d", index);
   } else if (problem == RENDER_CANNOT_WRITE) {
+    std::string why = ProblemText(cause);
     PrintLine(stderr, "zarn: cannot write '%s'%s%s", outpath, why.empty() ? "" : ": ", why.c_str());
   }
   return problem == RENDER_DONE;

@@ -26,14 +26,21 @@ static int WritePng(OutputFile* out, const unsigned char* rgb, int width, int he
 }
 
 static int WriteRenderedFile(const char* wadpath, const char* outpath, const unsigned char* rgb,
-                             int width, int height, std::string* why) {
+                             int width, int height, Problem* problem) {
   OutputFile out;
   const char* inputs[] = {wadpath};
   int written = OutputOpen(&out, outpath, inputs, 1) &&
                 (EndsWithNoCase(outpath, ".png") ? WritePng : WriteBmp)(&out, rgb, width, height);
   if (!written) OutputAbandon(&out);
   if (!written || !OutputCommit(&out)) {
-    *why = out.problem ? OutputProblemText(&out) : "";
+    // A picture that could not be encoded leaves the output no cause of
+    // its own: the front then names the file alone.
+    if (!out.problem) {
+      ClearProblem(problem);
+      return 0;
+    }
+    Fail(problem, OutputProblemText(&out));
+    problem->err = out.err;
     return 0;
   }
   return 1;
@@ -41,7 +48,7 @@ static int WriteRenderedFile(const char* wadpath, const char* outpath, const uns
 
 RenderProblem WriteRenderedPicture(const char* wadpath, const char* outpath,
                                    const ViewPicture* picture, const unsigned char* palette,
-                                   std::string* why) {
+                                   Problem* why) {
   int width, height;
   ViewCoveredSize(picture, &width, &height);
   unsigned char* rgb = (unsigned char*)calloc((size_t)width * (size_t)height * 3, 1);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "commands/lump_view.h"
+#include "platform/problem.h"
 
 enum RenderProblem {
   RENDER_DONE = 0,
@@ -19,9 +20,9 @@ enum RenderProblem {
 // helper, whole or not at all: what stood at outpath stays until the
 // picture is complete, and wadpath, the input, is never replaced. Gives
 // RENDER_DONE, or the problem; for RENDER_CANNOT_WRITE *why holds the
-// output's cause in plain words (empty when it has none).
+// output's cause (none stored when it has none).
 RenderProblem WriteRenderedPicture(const char* wadpath, const char* outpath,
                                    const ViewPicture* picture, const unsigned char* palette,
-                                   std::string* why);
+                                   Problem* why);
 
 #endif

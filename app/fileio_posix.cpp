@@ -364,3 +364,13 @@ void DisplayPath(const char* path, char* out, int outsize) {
     if (*c == '\\') *c = '/';
   }
 }
+
+int UsersWriteBackslashPaths(void) { return 0; }
+
+void GetConsoleFacts(ConsoleFacts* facts) { memset(facts, 0, sizeof(*facts)); }
+
+// A command-line program here leaves the choice of a browser to its user.
+int OpenWithAssociatedProgram(const char* path) {
+  (void)path;
+  return -1;
+}

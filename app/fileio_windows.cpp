@@ -13,6 +13,7 @@
 // empty file of our own onto it and deleting that; "inside a folder" is
 // decided by the final path of the opened file.
 #include <windows.h>
+#include <shellapi.h>
 #include <direct.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -464,4 +465,46 @@ int MoveFileOnto(const char* from, const char* to) {
 void DisplayPath(const char* path, char* out, int outsize) {
   if (outsize <= 0) return;
   snprintf(out, (size_t)outsize, "%s", path);
+}
+
+int UsersWriteBackslashPaths(void) { return 1; }
+
+void GetConsoleFacts(ConsoleFacts* facts) {
+  memset(facts, 0, sizeof(*facts));
+  DWORD mode = 0;
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  facts->inputisconsole = input != INVALID_HANDLE_VALUE && input != 0 && GetConsoleMode(input, &mode);
+  DWORD ids[4];
+  facts->processes = (int)GetConsoleProcessList(ids, 4);
+  // Wine's ntdll exports its version; Windows' does not.
+  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  facts->underwine = ntdll && GetProcAddress(ntdll, "wine_get_version") != 0;
+  HWND window = GetConsoleWindow();
+  facts->windowshown = window && IsWindowVisible(window);
+}
+
+// ShellExecuteExA, looked up when it is needed: shell32 is loaded only by
+// the program that opens a file, so the GUI, which shares this file and
+// never does, imports nothing more.
+typedef BOOL(WINAPI* ShellExecuteExAFunction)(SHELLEXECUTEINFOA*);
+
+int OpenWithAssociatedProgram(const char* path) {
+  HMODULE shell = LoadLibraryA("shell32.dll");
+  ShellExecuteExAFunction execute =
+      shell ? (ShellExecuteExAFunction)(void*)GetProcAddress(shell, "ShellExecuteExA") : 0;
+  if (!execute) {
+    errno = ENOSYS;
+    return 0;
+  }
+  SHELLEXECUTEINFOA info;
+  memset(&info, 0, sizeof(info));
+  info.cbSize = sizeof(info);
+  // No asynchronous start: the program may end right after this call.
+  info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+  info.lpVerb = "open";
+  info.lpFile = path;
+  info.nShow = SW_SHOWNORMAL;
+  BOOL started = execute(&info);
+  if (!started) errno = GetLastError() == ERROR_NO_ASSOCIATION ? ENOEXEC : EACCES;
+  return started ? 1 : 0;
 }

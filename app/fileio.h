@@ -70,7 +70,8 @@ int StreamStat(FILE* stream, long long* size, long long* modified);
 // buffer not counted), whatever its position; -1 on
 // failure. 64-bit on both platforms.
 long long StreamSize(FILE* stream);
-// 1 when the stream is a terminal (a console on Windows), else 0.
+// 1 when the stream is a terminal (on Windows a console, not the NUL
+// device), else 0.
 int StreamIsTerminal(FILE* stream);
 // 1 when the stream is a character device that is no terminal and that the
 // C runtime would still write a call at a time: on Windows it takes every

@@ -180,7 +180,13 @@ FILE* LowStream(int fd) {
   return _fdopen(fd, "w+b");
 }
 
-int StreamIsTerminal(FILE* stream) { return _isatty(_fileno(stream)) ? 1 : 0; }
+// The C runtime takes every character device for a terminal, the NUL
+// device too: a terminal here is a console, which has a console mode.
+int StreamIsTerminal(FILE* stream) {
+  HANDLE handle = (HANDLE)_get_osfhandle(_fileno(stream));
+  DWORD mode = 0;
+  return _isatty(_fileno(stream)) && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) ? 1 : 0;
+}
 
 void StreamToBinary(FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }
 

@@ -605,12 +605,16 @@ static int CheckDirectory(ExtractRun* run, const char* wadpath, int wad, WadDire
 static int PrepareFolder(ExtractRun* run) {
   const char* dir = run->dir.c_str();
   if (PathExists(dir)) {
+    run->report->taken = 1;
     if (!IsDirectory(dir)) return Fail(run, run->dir + " is a file, not a folder; it is not replaced");
-    if (!FolderIsEmpty(dir)) {
+    if (FolderIsEmpty(dir)) {
+      run->report->taken = 0;
+    } else {
       if (errno != ENOTEMPTY) return FailWithCause(run, -1, "cannot read the folder " + run->dir, FileErrorText(errno));
       return Fail(run, run->dir + " exists and is not an empty folder; nothing in it is replaced");
     }
   } else if (!MakeFolder(dir)) {
+    run->report->taken = errno == EEXIST;
     return FailWithCause(run, -1, "cannot make the folder " + run->dir, CreateErrorText(dir, errno));
   } else {
     run->madedir = 1;
@@ -738,6 +742,7 @@ int ExtractWad(const char* wadpath, const char* dirpath, PictureFormat format,
   report->warnings.clear();
   report->error.line = 0;
   report->error.message.clear();
+  report->taken = 0;
 
   if (IsDirectory(wadpath)) {
     report->error.message = std::string(wadpath) + " is a folder, not a WAD";

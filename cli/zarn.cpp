@@ -30,6 +30,7 @@
 #include "app/fileio.h"
 #include "app/shell.h"
 #include "app/headless.h"
+#include "archive/drop.h"
 #include "cli/zarn.h"
 #include "picture/palette_file.h"
 #include "zarn_version.h"
@@ -575,6 +576,8 @@ static int RunCommandLine(int argc, char** argv) {
     return EXIT_OK;
   }
   const CliCommand* command = FindCommand(argv[1]);
+  // Paths alone, as a drop on the program gives them.
+  if (!command && ArgumentsArePaths(argv + 1, argc - 1)) return RunDrop(argv + 1, argc - 1);
   if (!command) return UsageError(0, "unknown command", argv[1]);
 
   CliOptions options;
@@ -621,8 +624,9 @@ int main(int argc, char** argv) {
   // Where memory runs out and no nearer place answers for it (extract,
   // build and gallery take back what they wrote), the run still ends with
   // one line and status 1: no exception leaves main.
+  int status = EXIT_FAILED;
   try {
-    return RunCommandLine(argc, argv);
+    status = RunCommandLine(argc, argv);
   } catch (const std::bad_alloc&) {
     fflush(stdout);
     fputs("zarn: there is not enough memory for this run\n", stderr);
@@ -630,5 +634,7 @@ int main(int argc, char** argv) {
     fflush(stdout);
     PrintLine(stderr, "zarn: the run stopped: %s", e.what());
   }
-  return EXIT_FAILED;
+  // Started from Explorer, the window would close before it can be read.
+  WaitBeforeConsoleCloses();
+  return status;
 }

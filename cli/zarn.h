@@ -7,6 +7,7 @@
 #include <stdio.h>
 
 #include "app/commands.h"
+#include "archive/archive.h"
 #include "archive/picture_lump.h"
 
 enum { EXIT_OK = 0, EXIT_FAILED = 1, EXIT_USAGE = 2 };
@@ -85,6 +86,29 @@ int LoadChosenPalette(const CliOptions* options, const char* wadpath, const char
 // the two paths. Give the exit status.
 int RunExtract(const CliOptions* options);
 int RunBuild(const CliOptions* options);
+// What extract and build say: the extract's line (its warnings on standard
+// error before it); the build's notes, then its lines or its failure.
+// ReportBuild and ReportExtractFailure give the exit status.
+void PrintExtracted(const char* dir, const ArchiveReport& report);
+int ReportBuild(const char* dir, const char* out, int built, const ArchiveReport& report);
+int ReportExtractFailure(const char* dir, const ArchiveReport& report);
+
+// Asks on the console whether to replace path, which exists: 1 for y or
+// yes. The end of input, or input that is not a console, is No, and says so.
+int AskToReplace(const char* path);
+
+// zarn with paths alone (a drop on the program): what drop.h plans, run
+// through the commands' own functions. Gives the exit status: 0 when every
+// output that was to be written was written.
+int RunDrop(char** paths, int count);
+// The two-WAD drop's comparison of other against base: its summary, the
+// page (page 0: kept, not written), and the patch when the WADs differ,
+// asked for when one stands there. Gives the exit status.
+int RunDropComparison(const char* base, const char* other, const char* page, const char* patch);
+
+// Ends a run whose console goes away with it (ConsoleClosesWithProgram):
+// "Press Enter to close this window." and a wait for Enter.
+void WaitBeforeConsoleCloses(void);
 
 // zarn diff A B, merge BASE PATCH... OUT, get WAD LUMP OUT, put WAD LUMP
 // FILE and rm WAD LUMP... (zarn_mods.cpp). Give the exit status; diff's

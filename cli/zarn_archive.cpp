@@ -60,14 +60,45 @@ int RunExtract(const CliOptions* options) {
   if (!ExtractWad(paths[0], paths[1], options->format, palette, &report)) {
     return PrintFailure("extract", paths[1], report);
   }
+  PrintExtracted(paths[1], report);
+  return EXIT_OK;
+}
+
+static void PrintWarnings(const ArchiveReport& report) {
   for (size_t i = 0; i < report.warnings.size(); i++) {
     PrintLine(stderr, "zarn: warning: %s", report.warnings[i].c_str());
   }
+}
+
+void PrintExtracted(const char* dir, const ArchiveReport& report) {
+  PrintWarnings(report);
   const ArchiveCounts& c = report.counts;
   PrintLine(stdout, "%s extracted into %s: %s, %s, %ld raw, %ld empty",
-            Count(c.lumps, "lump", "lumps").c_str(), paths[1], Count(c.walls, "wall", "walls").c_str(),
+            Count(c.lumps, "lump", "lumps").c_str(), dir, Count(c.walls, "wall", "walls").c_str(),
             Count(c.sprites, "sprite", "sprites").c_str(), c.raws, c.empties);
+}
+
+int ReportBuild(const char* dir, const char* out, int built, const ArchiveReport& report) {
+  for (size_t i = 0; i < report.notes.size(); i++) {
+    PrintLine(stderr, "zarn: %s", report.notes[i].c_str());
+  }
+  if (!built) return PrintFailure("build", dir, report);
+  PrintWarnings(report);
+  const ArchiveCounts& c = report.counts;
+  PrintLine(stdout, "%s built with %s: %s, %s, %ld raw, %ld empty", out,
+            Count(c.lumps, "lump", "lumps").c_str(), Count(c.walls, "wall", "walls").c_str(),
+            Count(c.sprites, "sprite", "sprites").c_str(), c.raws, c.empties);
+  PrintLine(stdout, "%s as extracted, %ld encoded anew",
+            Count(c.keptpictures, "picture", "pictures").c_str(), c.encodedpictures);
+  if (c.nearestpixels > 0) {
+    PrintLine(stdout, "%ld pixel%s had no exact colour in the palette and took the nearest", c.nearestpixels,
+           c.nearestpixels == 1 ? "" : "s");
+  }
   return EXIT_OK;
+}
+
+int ReportExtractFailure(const char* dir, const ArchiveReport& report) {
+  return PrintFailure("extract", dir, report);
 }
 
 int RunBuild(const CliOptions* options) {
@@ -78,22 +109,5 @@ int RunBuild(const CliOptions* options) {
   ArchiveReport report;
   int built = BuildWad(paths[0], paths[1], chosen ? palette : 0, options->pwad, &report,
                        options->palette);
-  for (size_t i = 0; i < report.notes.size(); i++) {
-    PrintLine(stderr, "zarn: %s", report.notes[i].c_str());
-  }
-  if (!built) return PrintFailure("build", paths[0], report);
-  for (size_t i = 0; i < report.warnings.size(); i++) {
-    PrintLine(stderr, "zarn: warning: %s", report.warnings[i].c_str());
-  }
-  const ArchiveCounts& c = report.counts;
-  PrintLine(stdout, "%s built with %s: %s, %s, %ld raw, %ld empty", paths[1],
-            Count(c.lumps, "lump", "lumps").c_str(), Count(c.walls, "wall", "walls").c_str(),
-            Count(c.sprites, "sprite", "sprites").c_str(), c.raws, c.empties);
-  PrintLine(stdout, "%s as extracted, %ld encoded anew",
-            Count(c.keptpictures, "picture", "pictures").c_str(), c.encodedpictures);
-  if (c.nearestpixels > 0) {
-    PrintLine(stdout, "%ld pixel%s had no exact colour in the palette and took the nearest", c.nearestpixels,
-           c.nearestpixels == 1 ? "" : "s");
-  }
-  return EXIT_OK;
+  return ReportBuild(paths[0], paths[1], built, report);
 }

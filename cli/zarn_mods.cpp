@@ -211,3 +211,53 @@ int RunRm(const CliOptions* options) {
   PrintLine(stdout, "%s", report.done.c_str());
   return EXIT_OK;
 }
+
+// The two-WAD drop: the summary, the page, then the patch when the WADs
+// differ (asked for when one stands there), each output on a line of its
+// own with its path.
+static int DropComparison(const char* base, const char* other, const char* page, const char* patch,
+                          const unsigned char* palette, WadComparison* comparison) {
+  std::string error;
+  if (!CompareWads(base, other, comparison, &error)) return Failed("diff", error, EXIT_FAILED);
+  PrintLine(stdout, "%s", ComparisonSummary(*comparison).c_str());
+  int failed = 0;
+  if (page && !WriteDiffPage(comparison, page, palette, &error)) {
+    PrintLine(stderr, "zarn: diff: %s", error.c_str());
+    failed = 1;
+  } else if (page) {
+    PrintLine(stdout, "changes: %s", page);
+  }
+  if (SameWads(*comparison)) {
+    PrintLine(stdout, "no patch: the two WADs hold the same entries");
+  } else if (PathExists(patch) && !AskToReplace(patch)) {
+    PrintLine(stdout, "kept %s: it is not replaced", patch);
+  } else {
+    long written = 0;
+    if (WritePatch(comparison, patch, &written, &error) &&
+        (comparison->removed == 0 || TellDifferences(comparison, 0, SayRemoval, other, &error))) {
+      PrintLine(stdout, "patch: %s (%ld %s)", patch, written, written == 1 ? "entry" : "entries");
+    } else {
+      PrintLine(stderr, "zarn: diff: %s", error.c_str());
+      failed = 1;
+    }
+  }
+  return failed ? EXIT_FAILED : EXIT_OK;
+}
+
+int RunDropComparison(const char* base, const char* other, const char* page, const char* patch) {
+  if (!GamePalette()) {
+    PrintLine(stderr, "zarn: the game palette is missing");
+    return EXIT_FAILED;
+  }
+  WadComparison comparison;
+  comparison.ahandle = comparison.bhandle = -1;
+  int status;
+  try {
+    status = DropComparison(base, other, page, patch, GamePalette(), &comparison);
+  } catch (const std::bad_alloc&) {
+    fflush(stdout);
+    status = Failed("diff", "there is not enough memory for the comparison", EXIT_FAILED);
+  }
+  CloseComparison(&comparison);
+  return status;
+}

@@ -115,6 +115,32 @@ static int AnswerOverwrite(const char* text) {
   return AskOnTerminal(question);
 }
 
+int AskToReplace(const char* path) {
+  char shown[4 * 600];
+  ShowControlBytes(path, shown, (int)sizeof(shown));
+  std::string question = std::string(shown) + " exists. Replace it? ";
+  fflush(stdout);
+  if (!StdinIsTerminal()) {
+    fprintf(stderr, "%s[y/n] n (standard input is not a terminal)\n", question.c_str());
+    fflush(stderr);
+    return 0;
+  }
+  return AskOnTerminal(question.c_str());
+}
+
+void WaitBeforeConsoleCloses(void) {
+  ConsoleFacts facts;
+  GetConsoleFacts(&facts);
+  if (!ConsoleClosesWithProgram(&facts)) return;
+  fflush(stderr);
+  printf("\nPress Enter to close this window.");
+  fflush(stdout);
+  int c;
+  do {
+    c = getchar();
+  } while (c != '\n' && c != EOF);
+}
+
 void InstallShellHooks(OverwriteMode overwritemode) {
   g_overwritemode = overwritemode;
   g_progressenabled = StderrIsTerminal();

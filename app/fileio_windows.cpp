@@ -511,6 +511,11 @@ int OpenWithAssociatedProgram(const char* path) {
   info.lpFile = path;
   info.nShow = SW_SHOWNORMAL;
   BOOL started = execute(&info);
-  if (!started) errno = GetLastError() == ERROR_NO_ASSOCIATION ? ENOEXEC : EACCES;
+  if (!started) {
+    INT_PTR why = (INT_PTR)info.hInstApp;
+    errno = why == SE_ERR_NOASSOC || GetLastError() == ERROR_NO_ASSOCIATION ? ENOEXEC
+            : why == SE_ERR_ACCESSDENIED                                   ? EACCES
+                                                                           : 0;
+  }
   return started ? 1 : 0;
 }

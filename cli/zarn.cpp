@@ -618,6 +618,8 @@ static int RunCommandLine(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
+  ConsoleFacts console;
+  GetConsoleFacts(&console);
   // Lines to a device that is no terminal go in blocks (a line at a time,
   // 20,000 lines of list to the NUL device took 16 s under Wine).
   if (StreamWantsBlocks(stdout)) setvbuf(stdout, 0, _IOFBF, 1 << 16);
@@ -635,6 +637,6 @@ int main(int argc, char** argv) {
     PrintLine(stderr, "zarn: the run stopped: %s", e.what());
   }
   // Started from Explorer, the window would close before it can be read.
-  WaitBeforeConsoleCloses();
+  WaitBeforeConsoleCloses(&console);
   return status;
 }

@@ -7,6 +7,7 @@
 #include <stdio.h>
 
 #include "app/commands.h"
+#include "app/fileio.h"
 #include "archive/archive.h"
 #include "archive/picture_lump.h"
 
@@ -106,9 +107,11 @@ int RunDrop(char** paths, int count);
 // asked for when one stands there. Gives the exit status.
 int RunDropComparison(const char* base, const char* other, const char* page, const char* patch);
 
-// Ends a run whose console goes away with it (ConsoleClosesWithProgram):
-// "Press Enter to close this window." and a wait for Enter.
-void WaitBeforeConsoleCloses(void);
+// Ends a run whose console goes away with it (ConsoleClosesWithProgram of
+// the facts seen when the run started, before any other program could
+// attach to the console): "Press Enter to close this window." and a wait
+// for Enter.
+void WaitBeforeConsoleCloses(const ConsoleFacts* facts);
 
 // zarn diff A B, merge BASE PATCH... OUT, get WAD LUMP OUT, put WAD LUMP
 // FILE and rm WAD LUMP... (zarn_mods.cpp). Give the exit status; diff's

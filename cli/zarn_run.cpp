@@ -128,10 +128,8 @@ int AskToReplace(const char* path) {
   return AskOnTerminal(question.c_str());
 }
 
-void WaitBeforeConsoleCloses(void) {
-  ConsoleFacts facts;
-  GetConsoleFacts(&facts);
-  if (!ConsoleClosesWithProgram(&facts)) return;
+void WaitBeforeConsoleCloses(const ConsoleFacts* facts) {
+  if (!ConsoleClosesWithProgram(facts)) return;
   fflush(stderr);
   printf("\nPress Enter to close this window.");
   fflush(stdout);

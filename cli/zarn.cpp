@@ -14,7 +14,7 @@
 // The first four run the GUI's own command functions through the headless
 // shell, once for each file argument in order; list and render use the
 // viewer's portable directory reading and drawing, gallery the page of
-// archive/gallery.h, the rest archive/'s whole-WAD work. The tables below
+// pages/gallery.h, the rest zarn's library (wadfolder/, mods/). The tables below
 // are the one place where a command, its synopsis, its help and the options
 // it takes are written: one parser reads every command's arguments from
 // them, and --help, the manual page (--man, which the build installs as
@@ -26,13 +26,13 @@
 #include <exception>
 #include <new>
 
-#include "app/commands.h"
-#include "app/fileio.h"
-#include "app/shell.h"
-#include "app/headless.h"
-#include "archive/drop.h"
+#include "commands/commands.h"
+#include "platform/fileio.h"
+#include "platform/shell.h"
+#include "platform/headless.h"
+#include "wadfolder/drop.h"
 #include "cli/zarn.h"
-#include "picture/palette_file.h"
+#include "formats/palette_file.h"
 #include "zarn_version.h"
 
 // How a command runs and what it is given.

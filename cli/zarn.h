@@ -6,10 +6,10 @@
 
 #include <stdio.h>
 
-#include "app/commands.h"
-#include "app/fileio.h"
-#include "archive/archive.h"
-#include "archive/picture_lump.h"
+#include "commands/commands.h"
+#include "platform/fileio.h"
+#include "lumps/picture_lump.h"
+#include "wadfolder/wadfolder.h"
 
 enum { EXIT_OK = 0, EXIT_FAILED = 1, EXIT_USAGE = 2 };
 

@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "app/palette.h"
-#include "archive/archive.h"
-#include "archive/palette_lump.h"
+#include "platform/palette.h"
+#include "wadfolder/wadfolder.h"
+#include "lumps/palette_lump.h"
 #include "cli/zarn.h"
-#include "picture/palette_file.h"
+#include "formats/palette_file.h"
 
 // "1 sprite", "2 sprites": a count that agrees with its number.
 static std::string Count(long count, const char* one, const char* many) {

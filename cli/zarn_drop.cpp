@@ -10,9 +10,9 @@
 
 #include <string>
 
-#include "app/fileio.h"
-#include "app/palette.h"
-#include "archive/drop.h"
+#include "platform/fileio.h"
+#include "platform/palette.h"
+#include "wadfolder/drop.h"
 #include "cli/zarn.h"
 
 static const char kWhatCanBeDropped[] =

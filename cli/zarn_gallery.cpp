@@ -1,5 +1,5 @@
 // zarn_gallery.cpp: zarn gallery, one HTML page that shows a whole WAD
-// (archive/gallery.h makes it). The page is written through the output
+// (pages/gallery.h makes it). The page is written through the output
 // helper as it is made: what stood at OUT.html stays until the page is
 // whole, so a WAD that cannot be read or a disk that fills writes nothing.
 #include <errno.h>
@@ -8,12 +8,12 @@
 
 #include <string>
 
-#include "app/fileio.h"
-#include "app/headless.h"
-#include "app/output_file.h"
-#include "app/palette.h"
-#include "app/shell.h"
-#include "archive/gallery.h"
+#include "platform/fileio.h"
+#include "platform/headless.h"
+#include "platform/output_file.h"
+#include "platform/palette.h"
+#include "platform/shell.h"
+#include "pages/gallery.h"
 #include "cli/zarn.h"
 
 // The file name of path, after its last '/' or '\'.

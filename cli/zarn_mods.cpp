@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "app/commands.h"
-#include "app/fileio.h"
-#include "app/palette.h"
-#include "archive/diff_page.h"
-#include "archive/lump_edit.h"
-#include "archive/wad_diff.h"
-#include "archive/wad_merge.h"
+#include "commands/commands.h"
+#include "platform/fileio.h"
+#include "platform/palette.h"
+#include "pages/diff_page.h"
+#include "mods/lump_edit.h"
+#include "mods/wad_diff.h"
+#include "mods/wad_merge.h"
 #include "cli/zarn.h"
-#include "picture/palette_file.h"
+#include "formats/palette_file.h"
 
 // The exit status of a comparison's result, as cmp and diff give it: 0
 // the same, 1 different, 2 trouble.

@@ -3,7 +3,7 @@
 #include <stdarg.h>
 #include <stdio.h>
 
-#include "app/text.h"
+#include "platform/text.h"
 #include "cli/zarn.h"
 
 enum { LINE_SIZE = 2048 };

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "app/commands.h"
-#include "app/fileio.h"
-#include "app/headless.h"
-#include "app/shell.h"
-#include "app/text.h"
+#include "commands/commands.h"
+#include "platform/fileio.h"
+#include "platform/headless.h"
+#include "platform/shell.h"
+#include "platform/text.h"
 #include "cli/zarn.h"
 
 int StdinIsTerminal(void) { return StreamIsTerminal(stdin); }

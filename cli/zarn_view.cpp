@@ -1,25 +1,25 @@
 // zarn_view.cpp: zarn list and zarn render, the lump viewer without its
 // dialog. The directory is read and each lump decided and drawn by the
-// viewer's own portable code (viewer/lump_view.h); render keeps the screen
+// viewer's own portable code (commands/lump_view.h); render keeps the screen
 // pixels of the drawing surface's covered area as a 24-bit BMP.
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "app/bytes.h"
-#include "app/fileio.h"
-#include "app/output_file.h"
-#include "app/headless.h"
-#include "app/palette.h"
-#include "app/shell.h"
-#include "app/text.h"
-#include "archive/lump_reason.h"
+#include "base/bytes.h"
+#include "platform/fileio.h"
+#include "platform/output_file.h"
+#include "platform/headless.h"
+#include "platform/palette.h"
+#include "platform/shell.h"
+#include "platform/text.h"
+#include "lumps/lump_reason.h"
 #include "cli/zarn.h"
-#include "picture/picture_file.h"
-#include "picture/sprite.h"
-#include "viewer/lump_view.h"
-#include "wad/wad_directory.h"
+#include "formats/picture_file.h"
+#include "formats/sprite.h"
+#include "commands/lump_view.h"
+#include "formats/wad_directory.h"
 
 enum { BMP_FILE_HEADER = 14, BMP_INFO_HEADER = 40, ITEM_SIZE = 64 };
 

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "picture/sprite.h"
-#include "picture/sprite_encode.h"
+#include "formats/sprite.h"
+#include "formats/sprite_encode.h"
 #include "tests/common/wad_builder.h"
-#include "wad/wad_directory.h"
+#include "formats/wad_directory.h"
 
 // Palette ranges of the game palette (resources/palette.pal).
 enum {

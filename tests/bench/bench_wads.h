@@ -7,7 +7,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "picture/sprite_encode.h"
+#include "formats/sprite_encode.h"
 #include "tests/common/wad_builder.h"
 
 inline unsigned BenchNext() {

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "app/commands.h"
-#include "app/fileio.h"
-#include "app/headless.h"
-#include "picture/sprite.h"
-#include "picture/sprite_encode.h"
-#include "wad/wad_directory.h"
+#include "commands/commands.h"
+#include "platform/fileio.h"
+#include "platform/headless.h"
+#include "formats/sprite.h"
+#include "formats/sprite_encode.h"
+#include "formats/wad_directory.h"
 
 enum { COUNT = 1000, WIDTH = 64, HEIGHT = 128 };
 

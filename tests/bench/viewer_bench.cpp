@@ -16,9 +16,9 @@
 #include <windows.h>
 #endif
 
-#include "app/shell.h"
+#include "platform/shell.h"
 #include "tests/common/wad_builder.h"
-#include "viewer/lump_view.h"
+#include "commands/lump_view.h"
 
 static Bytes MakeWall(void) {
   Bytes wall(4096);

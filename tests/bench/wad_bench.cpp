@@ -29,9 +29,9 @@
 #include <unistd.h>
 #endif
 
-#include "app/commands.h"
-#include "app/fileio.h"
-#include "app/headless.h"
+#include "commands/commands.h"
+#include "platform/fileio.h"
+#include "platform/headless.h"
 #include "tests/common/wad_builder.h"
 
 #ifdef _WIN32

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "archive/lump_picture.h"
-#include "picture/sprite_encode.h"
+#include "lumps/lump_picture.h"
+#include "formats/sprite_encode.h"
 // The unit tests' lump patterns (and through them the WAD builder); their
 // list type takes another name here, as the CLI tests' Lines() splits text.
 #define Lines WadTestLines

@@ -8,13 +8,13 @@
 
 #include <sstream>
 
-#include "app/palette.h"
-#include "archive/archive.h"
+#include "platform/palette.h"
+#include "wadfolder/wadfolder.h"
 #include "archive_fixture.h"
 #include "cli_process.h"
-#include "picture/palette_file.h"
-#include "picture/pcx.h"
-#include "picture/sprite.h"
+#include "formats/palette_file.h"
+#include "formats/pcx.h"
+#include "formats/sprite.h"
 
 namespace {
 

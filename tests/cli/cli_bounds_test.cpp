@@ -8,7 +8,7 @@
 
 #include <set>
 
-#include "app/palette.h"
+#include "platform/palette.h"
 #include "archive_fixture.h"
 #include "cli_process.h"
 #include "tests/common/wad_builder.h"

@@ -6,8 +6,8 @@
 #include <map>
 
 #include "cli_process.h"
-#include "picture/pcx.h"
-#include "picture/sprite.h"
+#include "formats/pcx.h"
+#include "formats/sprite.h"
 
 namespace {
 

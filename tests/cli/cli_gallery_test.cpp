@@ -12,15 +12,15 @@
 #include <map>
 #include <sstream>
 
-#include "app/palette.h"
-#include "archive/lump_name_text.h"
-#include "archive/lump_reason.h"
-#include "archive/manifest.h"
-#include "archive/picture_lump.h"
+#include "platform/palette.h"
+#include "lumps/lump_name_text.h"
+#include "lumps/lump_reason.h"
+#include "wadfolder/manifest.h"
+#include "lumps/picture_lump.h"
 #include "chromium.h"
 #include "cli_process.h"
-#include "picture/sprite.h"
-#include "viewer/lump_view.h"
+#include "formats/sprite.h"
+#include "commands/lump_view.h"
 
 namespace {
 

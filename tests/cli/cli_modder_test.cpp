@@ -7,11 +7,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "app/palette.h"
-#include "archive/manifest.h"
-#include "archive/picture_lump.h"
+#include "platform/palette.h"
+#include "wadfolder/manifest.h"
+#include "lumps/picture_lump.h"
 #include "cli_process.h"
-#include "picture/picture_file.h"
+#include "formats/picture_file.h"
 // The unit tests' WAD reader; its list type takes another name here, as
 // the CLI tests' Lines() splits text.
 #define Lines WadTestLines

@@ -12,8 +12,8 @@
 #include "archive_fixture.h"
 #include "chromium.h"
 #include "cli_process.h"
-#include "app/palette.h"
-#include "picture/picture_file.h"
+#include "platform/palette.h"
+#include "formats/picture_file.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/palette.h"
+#include "platform/palette.h"
 #include "cli_process.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "cli_process.h"
-#include "picture/sprite.h"
-#include "viewer/lump_view.h"
+#include "formats/sprite.h"
+#include "commands/lump_view.h"
 
 namespace {
 

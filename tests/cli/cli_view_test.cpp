@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "app/palette.h"
+#include "platform/palette.h"
 #include "cli_process.h"
-#include "viewer/lump_view.h"
+#include "commands/lump_view.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "app/commands.h"
-#include "app/fileio.h"
-#include "app/headless.h"
-#include "app/shell.h"
+#include "commands/commands.h"
+#include "platform/fileio.h"
+#include "platform/headless.h"
+#include "platform/shell.h"
 #include "fuzz_util.h"
-#include "wad/wad_directory.h"
+#include "formats/wad_directory.h"
 
 // The list's lines, each without its CR LF; false when a line break is not
 // CR LF or the text does not end with one.

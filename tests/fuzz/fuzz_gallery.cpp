@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "app/palette.h"
-#include "app/fileio.h"
-#include "app/headless.h"
-#include "archive/gallery.h"
+#include "platform/palette.h"
+#include "platform/fileio.h"
+#include "platform/headless.h"
+#include "pages/gallery.h"
 #include "fuzz_util.h"
-#include "picture/palette_file.h"
-#include "wad/wad_directory.h"
+#include "formats/palette_file.h"
+#include "formats/wad_directory.h"
 
 static size_t Occurrences(const std::string& text, const char* what) {
   size_t n = 0;

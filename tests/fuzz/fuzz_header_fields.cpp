@@ -11,8 +11,8 @@
 #include <string>
 
 #include "fuzz_util.h"
-#include "picture/header_fields.h"
-#include "wad/wad_directory.h"
+#include "commands/header_fields.h"
+#include "formats/wad_directory.h"
 
 // What the field should give: strtoll over the characters the dialog reads,
 // wrapped to 16 bits; digits beyond what strtoll can hold are folded in by

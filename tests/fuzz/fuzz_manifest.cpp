@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "archive/manifest.h"
+#include "wadfolder/manifest.h"
 #include "fuzz_util.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

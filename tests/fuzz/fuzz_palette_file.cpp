@@ -9,8 +9,8 @@
 #include <string>
 
 #include "fuzz_util.h"
-#include "picture/palette_file.h"
-#include "picture/picture_file.h"
+#include "formats/palette_file.h"
+#include "formats/picture_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   unsigned char parsed[768], loaded[768];

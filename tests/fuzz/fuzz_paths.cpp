@@ -8,9 +8,9 @@
 
 #include <string>
 
-#include "app/headless.h"
-#include "app/paths.h"
-#include "app/shell.h"
+#include "platform/headless.h"
+#include "platform/paths.h"
+#include "platform/shell.h"
 #include "fuzz_util.h"
 
 static int DoubleByteLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }

@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "app/fileio.h"
-#include "app/headless.h"
-#include "app/commands.h"
-#include "app/shell.h"
+#include "platform/fileio.h"
+#include "platform/headless.h"
+#include "commands/commands.h"
+#include "platform/shell.h"
 #include "fuzz_util.h"
-#include "picture/pcx.h"
-#include "picture/sprite.h"
-#include "wad/wad_directory.h"
+#include "formats/pcx.h"
+#include "formats/sprite.h"
+#include "formats/wad_directory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string dir = FuzzWorkDir();

@@ -7,13 +7,13 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "app/palette.h"
-#include "archive/lump_picture.h"
-#include "archive/manifest.h"
-#include "archive/picture_lump.h"
+#include "platform/palette.h"
+#include "lumps/lump_picture.h"
+#include "wadfolder/manifest.h"
+#include "lumps/picture_lump.h"
 #include "fuzz_util.h"
-#include "picture/palette_file.h"
-#include "picture/sprite.h"
+#include "formats/palette_file.h"
+#include "formats/sprite.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/palette.h"
+#include "platform/palette.h"
 #include "fuzz_util.h"
-#include "picture/picture_file.h"
+#include "formats/picture_file.h"
 
 static const long kMaxPixels = 1L << 20;
 

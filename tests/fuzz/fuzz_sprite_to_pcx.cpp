@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "app/commands.h"
-#include "app/fileio.h"
-#include "app/headless.h"
-#include "app/shell.h"
+#include "commands/commands.h"
+#include "platform/fileio.h"
+#include "platform/headless.h"
+#include "platform/shell.h"
 #include "fuzz_pcx_util.h"
 #include "fuzz_util.h"
-#include "picture/convert.h"
-#include "picture/sprite.h"
+#include "commands/convert.h"
+#include "formats/sprite.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string dir = FuzzWorkDir();

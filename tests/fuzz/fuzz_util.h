@@ -14,11 +14,11 @@
 
 #include <string>
 
-#include "app/commands.h"
+#include "commands/commands.h"
 #include <vector>
 
-#include "app/fileio.h"
-#include "app/headless.h"
+#include "platform/fileio.h"
+#include "platform/headless.h"
 
 // A check of the target itself failed: print why and abort, which libFuzzer
 // reports as a crash and keeps the input.
@@ -124,7 +124,7 @@ inline std::string FuzzWorkDir() {
 }
 
 // For one input in four, a number of bytes after which every write of the
-// command fails (app/fileio.h); -1 for the others. Taken from a hash of the
+// command fails (platform/fileio.h); -1 for the others. Taken from a hash of the
 // input, so a run is repeatable and the fuzzer reaches the failure paths of
 // every write without a byte of the input set aside for it.
 inline long long FuzzWriteBudget(const unsigned char* data, size_t size) {

@@ -11,8 +11,8 @@
 
 #include "fuzz_util.h"
 #include "fuzz_view_util.h"
-#include "picture/sprite.h"
-#include "viewer/lump_view.h"
+#include "formats/sprite.h"
+#include "commands/lump_view.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The lump in a buffer of its own exact size.

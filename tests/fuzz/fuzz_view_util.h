@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "app/shell.h"
+#include "platform/shell.h"
 #include "fuzz_util.h"
-#include "viewer/lump_view.h"
+#include "commands/lump_view.h"
 
 struct FuzzScreen {
   int width, height;

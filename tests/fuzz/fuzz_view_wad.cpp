@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "app/fileio.h"
-#include "app/headless.h"
-#include "app/shell.h"
+#include "platform/fileio.h"
+#include "platform/headless.h"
+#include "platform/shell.h"
 #include "fuzz_util.h"
 #include "fuzz_view_util.h"
-#include "viewer/lump_view.h"
-#include "wad/wad_directory.h"
+#include "commands/lump_view.h"
+#include "formats/wad_directory.h"
 
 enum { MAX_LUMPS_DRAWN = 64, MAX_CHECKED_SIZE = 1 << 20 };
 

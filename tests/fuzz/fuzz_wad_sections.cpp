@@ -10,8 +10,8 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "archive/wad_entries.h"
-#include "archive/wad_merge.h"
+#include "lumps/wad_entries.h"
+#include "mods/wad_merge.h"
 #include "fuzz_util.h"
 
 static void TakeNames(const uint8_t* data, size_t size, std::vector<WadEntry>* base,

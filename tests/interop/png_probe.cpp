@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "picture/palette_file.h"
-#include "picture/picture_file.h"
+#include "formats/palette_file.h"
+#include "formats/picture_file.h"
 
 static std::vector<unsigned char> ReadAll(const char* path) {
   std::vector<unsigned char> data;

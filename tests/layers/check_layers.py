@@ -9,15 +9,15 @@ states, checked on the sources so that they stay true.
 
 The rules (docs/hacking.md, "What each folder may include"):
   1. An arrow only points down. The folders stand in this order, top first:
-     cli, archive, viewer, picture, wad, app, resources. A file includes
-     files of its own folder or of folders below it. The GUI program's main
-     window (app/mainwindow_win32.cpp) is zarntool.exe's top, as cli/ is
-     zarn's, and may include any folder.
+     cli, gui, pages, mods, wadfolder, lumps, commands, formats, platform,
+     base, resources. A file includes files of its own folder or of folders
+     below it. cli/ is zarn's top and gui/ zarntool.exe's.
   2. Resource ids are the GUI's: only a Win32 GUI file (*_win32.cpp,
      *_win32.h) includes resources/. So cli/ never does.
-  3. archive/ never knows the GUI: no Win32 GUI header (*_win32.h,
-     <commctrl.h>, <commdlg.h>) outside the GUI files, and no GUI file in
-     archive/ or cli/.
+  3. Only gui/ knows the GUI: no Win32 GUI header (*_win32.h, <commctrl.h>,
+     <commdlg.h>) outside the GUI files, and no GUI file outside gui/.
+     zarntool.exe links none of zarn's library, so gui/ includes none of
+     its folders (pages, mods, wadfolder, lumps).
   4. A platform header is its service's own: X_platform.h, what the
      portable part of a service and its file per operating system share, is
      included only by that service's files (those named X*.cpp beside it).
@@ -31,9 +31,10 @@ import re
 import sys
 import tempfile
 
-ORDER = ["cli", "archive", "viewer", "picture", "wad", "app", "resources"]
-TOPS = {"app/mainwindow_win32.cpp"}
-NO_GUI_FOLDERS = {"archive", "cli"}
+ORDER = ["cli", "gui", "pages", "mods", "wadfolder", "lumps", "commands", "formats",
+         "platform", "base", "resources"]
+GUI_FOLDER = "gui"
+ZARN_LIBRARY_FOLDERS = {"pages", "mods", "wadfolder", "lumps"}
 GUI_SYSTEM_HEADERS = {"commctrl.h", "commdlg.h"}
 SOURCE_SUFFIXES = (".cpp", ".h")
 
@@ -93,8 +94,8 @@ def check(root):
     for rel, full in sources(root):
         folder = rel.split("/", 1)[0]
         gui = is_gui_file(rel)
-        if gui and folder in NO_GUI_FOLDERS:
-            found.append("%s: a GUI file in %s/, which never knows the GUI" % (rel, folder))
+        if gui and folder != GUI_FOLDER:
+            found.append("%s: a GUI file in %s/; GUI files live in gui/" % (rel, folder))
         with open(full, encoding="utf-8", errors="replace") as f:
             text = f.read()
         for number, line in enumerate(text.splitlines(), 1):
@@ -115,9 +116,12 @@ def check(root):
             if to == "resources" and not gui:
                 found.append("%s: includes %s; resource ids are the GUI's, only *_win32 files "
                              "include resources/" % (where, target))
-            elif ORDER.index(to) < ORDER.index(folder) and rel not in TOPS:
+            elif ORDER.index(to) < ORDER.index(folder):
                 found.append("%s: includes %s, an arrow up from %s/ to %s/"
                              % (where, target, folder, to))
+            elif folder == GUI_FOLDER and to in ZARN_LIBRARY_FOLDERS:
+                found.append("%s: includes %s; zarntool.exe links none of zarn's library"
+                             % (where, target))
             stem = os.path.basename(target)
             if stem.endswith("_platform.h"):
                 service = os.path.dirname(target) + "/" + stem[:-len("_platform.h")]
@@ -140,32 +144,38 @@ def check(root):
 # One file per rule that breaks it, with the words its line must hold, and
 # files that keep every rule although they look close to a break.
 SELF_TEST_BREAKS = {
-    "wad/make_up.cpp": ('#include "archive/archive.h"\n', "an arrow up from wad/ to archive/"),
-    "picture/up_two.h": ('#include "viewer/lump_view.h"\n', "an arrow up from picture/ to viewer/"),
+    "formats/make_up.cpp": ('#include "wadfolder/wadfolder.h"\n', "an arrow up from formats/ to wadfolder/"),
+    "lumps/up_two.h": ('#include "mods/wad_diff.h"\n', "an arrow up from lumps/ to mods/"),
+    "base/up_one.h": ('#include "platform/shell.h"\n', "an arrow up from base/ to platform/"),
     "cli/palette_id.cpp": ('#include "resources/resource.h"\n', "resource ids are the GUI's"),
-    "archive/ids.cpp": ('#include "resources/resource.h"\n', "resource ids are the GUI's"),
-    "archive/knows.cpp": ('#include "app/shell_win32.h"\n', "a GUI header"),
-    "archive/bar.cpp": ("#include <commctrl.h>\n", "<commctrl.h> is the GUI's"),
+    "wadfolder/ids.cpp": ('#include "resources/resource.h"\n', "resource ids are the GUI's"),
+    "mods/knows.cpp": ('#include "gui/shell_win32.h"\n', "an arrow up from mods/ to gui/"),
+    "commands/knows.cpp": ('#include "gui/viewer_win32.h"\n', "a GUI header"),
+    "pages/bar.cpp": ("#include <commctrl.h>\n", "<commctrl.h> is the GUI's"),
     "cli/window_win32.cpp": ("int x;\n", "a GUI file in cli/"),
-    "archive/say.cpp": ('void f() { printf("%d", 1); }\n', "printf("),
-    "wad/warn.cpp": ('void f() { fputs("x", stderr); }\n', "stderr"),
-    "viewer/tell.cpp": ("void f() { std::cout << 1; }\n", "std::cout"),
-    "app/err.cpp": ('void f() { perror("x"); }\n', "perror("),
-    "app/paths.cpp": ('#include "app/fileio_platform.h"\n', "which only app/fileio*.cpp include"),
-    "wad/lump_copy.cpp": ('#include "app/fileio_platform.h"\n', "which only app/fileio*.cpp include"),
+    "commands/dialog_win32.cpp": ("int x;\n", "a GUI file in commands/"),
+    "gui/lists_win32.cpp": ('#include "lumps/wad_entries.h"\n', "links none of zarn's library"),
+    "pages/say.cpp": ('void f() { printf("%d", 1); }\n', "printf("),
+    "formats/warn.cpp": ('void f() { fputs("x", stderr); }\n', "stderr"),
+    "commands/tell.cpp": ("void f() { std::cout << 1; }\n", "std::cout"),
+    "platform/err.cpp": ('void f() { perror("x"); }\n', "perror("),
+    "platform/paths.cpp": ('#include "platform/fileio_platform.h"\n', "which only platform/fileio*.cpp include"),
+    "formats/lump_copy.cpp": ('#include "platform/fileio_platform.h"\n', "which only platform/fileio*.cpp include"),
 }
 SELF_TEST_KEPT = {
-    "app/mainwindow_win32.cpp": '#include "viewer/viewer_win32.h"\n#include "resources/resource.h"\n',
-    "viewer/viewer_win32.cpp": '#include "resources/resource.h"\n#include "viewer/lump_view.h"\n',
-    "archive/words.cpp": ('// printf("no"), stderr and std::cout in a comment\n'
-                          'const char* s = "puts(stdout)";\n'
-                          '/* perror(x)\n   stderr */\n'
-                          'int n = snprintf(b, 4, "%d", 1);\n'),
-    "archive/down.cpp": '#include "viewer/lump_view.h"\n#include "wad/wad_directory.h"\n'
-                        '#include "zarn_version.h"\n#include <stdio.h>\n',
-    "cli/zarn.cpp": '#include "archive/archive.h"\nvoid f() { fprintf(stderr, "x"); }\n',
-    "app/fileio_posix.cpp": '#include "app/fileio_platform.h"\n',
-    "app/fileio.cpp": '#include "app/fileio_platform.h"\n',
+    "gui/mainwindow_win32.cpp": ('#include "gui/viewer_win32.h"\n#include "resources/resource.h"\n'
+                                 '#include "commands/commands.h"\n#include "base/bytes.h"\n'),
+    "gui/viewer_win32.cpp": '#include "resources/resource.h"\n#include "commands/lump_view.h"\n',
+    "pages/words.cpp": ('// printf("no"), stderr and std::cout in a comment\n'
+                        'const char* s = "puts(stdout)";\n'
+                        '/* perror(x)\n   stderr */\n'
+                        'int n = snprintf(b, 4, "%d", 1);\n'),
+    "pages/down.cpp": '#include "mods/wad_diff.h"\n#include "formats/wad_directory.h"\n'
+                      '#include "zarn_version.h"\n#include <stdio.h>\n',
+    "lumps/down.cpp": '#include "commands/lump_view.h"\n#include "base/bytes.h"\n',
+    "cli/zarn.cpp": '#include "wadfolder/wadfolder.h"\nvoid f() { fprintf(stderr, "x"); }\n',
+    "platform/fileio_posix.cpp": '#include "platform/fileio_platform.h"\n',
+    "platform/fileio.cpp": '#include "platform/fileio_platform.h"\n',
 }
 
 

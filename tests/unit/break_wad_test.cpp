@@ -1,7 +1,7 @@
 // Breaking a WAD into lump files and a lump list, through the headless shell.
 #include <unistd.h>
 
-#include "wad/lump_names.h"
+#include "formats/lump_names.h"
 #include "wadtest.h"
 
 static Lines BreakLog(const std::string& wad, int extracted) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/commands.h"
+#include "commands/commands.h"
 
 // A line is a failure when it
 //   - ends with "!"            ("Opening of ZARN WAD file failed!",

@@ -5,11 +5,11 @@
 // pages in a browser.)
 #include <gtest/gtest.h>
 
-#include "app/palette.h"
-#include "app/fileio.h"
-#include "app/headless.h"
-#include "archive/gallery.h"
-#include "picture/palette_file.h"
+#include "platform/palette.h"
+#include "platform/fileio.h"
+#include "platform/headless.h"
+#include "pages/gallery.h"
+#include "formats/palette_file.h"
 #include "picture_testutil.h"
 #include "wadtest.h"
 

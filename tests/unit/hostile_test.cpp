@@ -9,13 +9,13 @@
 
 #include <gtest/gtest.h>
 
-#include "app/commands.h"
-#include "app/fileio.h"
-#include "app/headless.h"
-#include "app/shell.h"
+#include "commands/commands.h"
+#include "platform/fileio.h"
+#include "platform/headless.h"
+#include "platform/shell.h"
 #include "failure_rule.h"
 #include "testutil.h"
-#include "viewer/lump_view.h"
+#include "commands/lump_view.h"
 
 typedef std::vector<std::string> Lines;
 

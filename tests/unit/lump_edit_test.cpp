@@ -3,8 +3,8 @@
 // it, whatever byte the failure strikes at.
 #include <gtest/gtest.h>
 
-#include "archive/lump_edit.h"
-#include "app/palette.h"
+#include "mods/lump_edit.h"
+#include "platform/palette.h"
 #include "wadtest.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "archive/lump_name_text.h"
+#include "lumps/lump_name_text.h"
 
 static std::string Format(const char* bytes, size_t n) {
   unsigned char name[8] = {0};

@@ -1,7 +1,7 @@
 // Walls upright and sprites with real transparency, as zarn's pictures.
 #include <gtest/gtest.h>
 
-#include "archive/lump_picture.h"
+#include "lumps/lump_picture.h"
 
 TEST(LumpPicture, WallIsUprightAsTheViewerDrawsIt) {
   std::vector<unsigned char> wall(4096);

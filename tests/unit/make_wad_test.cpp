@@ -3,7 +3,7 @@
 #include <stdio.h>
 #include <unistd.h>
 
-#include "wad/make_wad.h"
+#include "commands/make_wad.h"
 #include "wadtest.h"
 
 static Lines MakeLog(const std::string& list, const Lines& middle = {}) {

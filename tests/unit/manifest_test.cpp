@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "archive/archive.h"
+#include "wadfolder/wadfolder.h"
 #include "wadtest.h"
 
 static ManifestEntry Entry(const char* name, size_t n, LumpKind kind, const char* file, int origsize = 0,

@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/output_file.h"
+#include "platform/output_file.h"
 #include "testutil.h"
 
 namespace {

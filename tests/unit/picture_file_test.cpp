@@ -5,10 +5,10 @@
 
 #include <random>
 
-#include "app/palette.h"
-#include "picture/palette_file.h"
-#include "picture/picture_file.h"
-#include "picture/picture_file_parts.h"
+#include "platform/palette.h"
+#include "formats/palette_file.h"
+#include "formats/picture_file.h"
+#include "formats/picture_file_parts.h"
 #include "testutil.h"
 
 #include <gtest/gtest.h>

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/headless.h"
-#include "app/shell.h"
-#include "picture/header_fields.h"
+#include "platform/headless.h"
+#include "platform/shell.h"
+#include "commands/header_fields.h"
 #include "testutil.h"
 
 typedef std::vector<std::string> Texts;

@@ -4,12 +4,12 @@
 // leaves.
 #include <gtest/gtest.h>
 
-#include "app/palette.h"
-#include "archive/archive.h"
-#include "archive/lump_picture.h"
-#include "wad/wad_directory.h"
-#include "picture/palette_file.h"
-#include "viewer/lump_view.h"
+#include "platform/palette.h"
+#include "wadfolder/wadfolder.h"
+#include "lumps/lump_picture.h"
+#include "formats/wad_directory.h"
+#include "formats/palette_file.h"
+#include "commands/lump_view.h"
 #include "wadtest.h"
 
 // An 8 x 8 sprite whose columns all start at 26, right behind the table,

@@ -2,8 +2,8 @@
 // as the format defines them, the column encoder, and every refusal.
 #include <random>
 
-#include "app/commands.h"
-#include "picture/convert.h"
+#include "commands/commands.h"
+#include "commands/convert.h"
 #include "picture_testutil.h"
 
 class PcxToSprite : public PictureTest {

@@ -2,8 +2,8 @@
 // with their failure lines.
 #include <sys/stat.h>
 
-#include "app/fileio.h"
-#include "picture/pcx.h"
+#include "platform/fileio.h"
+#include "formats/pcx.h"
 #include "picture_testutil.h"
 
 class PcxWriter : public PictureTest {

@@ -4,8 +4,8 @@
 // the right sprite. Skipped only where /usr/bin/python3 has no Pillow.
 #include <random>
 
-#include "app/commands.h"
-#include "picture/pcx.h"
+#include "commands/commands.h"
+#include "formats/pcx.h"
 #include "picture_testutil.h"
 
 static const char kPython[] = "/usr/bin/python3";

@@ -4,9 +4,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "app/commands.h"
-#include "picture/convert.h"
-#include "picture/sprite.h"
+#include "commands/commands.h"
+#include "commands/convert.h"
+#include "formats/sprite.h"
 #include "picture_testutil.h"
 
 class SpriteToPcx : public PictureTest {

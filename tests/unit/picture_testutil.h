@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/headless.h"
-#include "app/palette.h"
-#include "app/shell.h"
-#include "picture/picture_alloc.h"
+#include "platform/headless.h"
+#include "platform/palette.h"
+#include "platform/shell.h"
+#include "formats/picture_alloc.h"
 #include "testutil.h"
 
 typedef std::vector<std::string> Lines;

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/headless.h"
-#include "app/palette.h"
-#include "app/paths.h"
-#include "app/shell.h"
+#include "platform/headless.h"
+#include "platform/palette.h"
+#include "platform/paths.h"
+#include "platform/shell.h"
 #include "testutil.h"
 
 typedef std::vector<std::string> Lines;

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "app/fileio.h"
-#include "app/headless.h"
+#include "platform/fileio.h"
+#include "platform/headless.h"
 #include "tests/common/wad_builder.h"
 
 // A fresh folder under the system's temporary folder, removed at the end.

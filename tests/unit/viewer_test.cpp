@@ -9,11 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/fileio.h"
-#include "app/headless.h"
-#include "app/shell.h"
+#include "platform/fileio.h"
+#include "platform/headless.h"
+#include "platform/shell.h"
 #include "testutil.h"
-#include "viewer/lump_view.h"
+#include "commands/lump_view.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
-#include "archive/wad_entries.h"
+#include "lumps/wad_entries.h"
 
 namespace {
 

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "app/commands.h"
-#include "app/fileio.h"
-#include "app/headless.h"
+#include "commands/commands.h"
+#include "platform/fileio.h"
+#include "platform/headless.h"
 #include "failure_rule.h"
 #include "testutil.h"
 

@@ -1,0 +1,26 @@
+// palette_file.h: a palette chosen by the user (--palette FILE) in place of
+// the built-in game palette.
+#ifndef ZARN_FORMATS_PALETTE_FILE_H
+#define ZARN_FORMATS_PALETTE_FILE_H
+
+#include <stddef.h>
+
+#include <string>
+
+// Takes a palette from a file's bytes: N x 768 bytes of red, green, blue
+// (the first palette of the N, as games keep several in one lump), a
+// 256-colour PCX (the byte 0x0C and 768 palette bytes at its end), or the
+// colour table of a PNG that has 256 colours. Gives 1 with palette filled
+// and *what (when what is not 0) saying which part was taken, to be
+// followed by the file's name ("the first of 14 palettes of "), or 0 with
+// error set.
+int ParsePaletteFile(const unsigned char* data, size_t size, unsigned char palette[768],
+                     std::string* error, std::string* what = 0);
+
+// Reads path and parses it as above, *what then naming path; 0 with error
+// set (the path first) when it cannot be read or holds no palette.
+int LoadPaletteFile(const char* path, unsigned char palette[768], std::string* error,
+                    std::string* what = 0);
+
+
+#endif

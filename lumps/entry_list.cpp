@@ -1,0 +1,179 @@
+// entry_list.cpp: entries read one at a time, and sequences of runs of them
+// (see entry_list.h).
+#include "lumps/entry_list.h"
+
+#include <errno.h>
+#include <string.h>
+
+#include "platform/fileio.h"
+#include "platform/text.h"
+
+NewEntry EntryFrom(int source, const WadEntry& entry) {
+  NewEntry out;
+  out.source = source;
+  out.filepos = entry.filepos;
+  out.size = entry.size;
+  out.name = entry.name;
+  return out;
+}
+
+static void EmptyList(EntryList* list) {
+  list->handle = -1;
+  memset(&list->head, 0, sizeof(list->head));
+  list->count = 0;
+  list->source = 0;
+  list->wadentries = 0;
+  list->newentries = 0;
+  list->first = list->held = 0;
+}
+
+void ListOfEntries(EntryList* list, const std::vector<WadEntry>* entries, int source) {
+  EmptyList(list);
+  list->wadentries = entries;
+  list->count = (int32_t)entries->size();
+  list->source = source;
+}
+
+void ListOfNewEntries(EntryList* list, const std::vector<NewEntry>* entries) {
+  EmptyList(list);
+  list->newentries = entries;
+  list->count = (int32_t)entries->size();
+}
+
+int ListWadEntries(EntryList* list, int handle, int source, std::string* error) {
+  EmptyList(list);
+  list->handle = handle;
+  list->source = source;
+  WadSource wad = WadSourceFromHandle(handle);
+  char why[200];
+  if (ReadWadHeader(&wad, &list->head) != WAD_SOUND) {
+    WadProblemText(&list->head, why, sizeof(why));
+    *error = why;
+    return 0;
+  }
+  // One pass over the directory before anything is done with it: a lump
+  // outside the file refuses the WAD whatever the command would touch.
+  WadEntryWalk walk;
+  BeginWadEntries(&walk, &wad, &list->head);
+  WadEntry entry;
+  int got;
+  while ((got = NextWadEntry(&walk, &entry)) > 0) {
+    if (!WadEntryFits(&entry, list->head.filesize)) {
+      *error = "the WAD is damaged: lump " + std::to_string(WadEntryIndex(&walk)) + " (" +
+               FormatLumpName(entry.name.bytes) + ") does not lie inside the file";
+      return 0;
+    }
+  }
+  if (got < 0) {
+    list->head.problem = WAD_DIRECTORY_UNREADABLE;
+    WadProblemText(&list->head, why, sizeof(why));
+    *error = why;
+    return 0;
+  }
+  list->count = list->head.header.numlumps;
+  return 1;
+}
+
+int OpenEntryList(const char* path, int source, EntryList* list, int* handle, std::string* error) {
+  *handle = -1;
+  EmptyList(list);
+  if (IsDirectory(path)) {
+    *error = std::string(path) + " is a folder, not a WAD";
+    return 0;
+  }
+  int fd = LowOpenRead(path);
+  if (fd < 0) {
+    *error = std::string("cannot open the WAD ") + path + ": " + FileErrorText(errno);
+    return 0;
+  }
+  std::string why;
+  if (!ListWadEntries(list, fd, source, &why)) {
+    LowClose(fd);
+    list->handle = -1;
+    *error = std::string(path) + ": " + why;
+    return 0;
+  }
+  *handle = fd;
+  return 1;
+}
+
+int ListWadEntry(EntryList* list, int32_t index, WadEntry* entry) {
+  if (list->wadentries) {
+    *entry = (*list->wadentries)[(size_t)index];
+    return 1;
+  }
+  if (list->newentries) {
+    const NewEntry& held = (*list->newentries)[(size_t)index];
+    entry->filepos = held.filepos;
+    entry->size = held.size;
+    entry->name = held.name;
+    return 1;
+  }
+  if (index < list->first || index >= list->first + list->held) {
+    // Blocks start at a multiple of the block's entries: a walk in either
+    // direction reads each block once.
+    int32_t first = index - index % WAD_ENTRIES_PER_READ;
+    int32_t count = list->count - first < WAD_ENTRIES_PER_READ ? list->count - first
+                                                                : (int32_t)WAD_ENTRIES_PER_READ;
+    size_t bytes = (size_t)count * WAD_ENTRY_SIZE;
+    WadSource wad = WadSourceFromHandle(list->handle);
+    long long offset = (long long)list->head.header.infotableofs + (long long)first * WAD_ENTRY_SIZE;
+    if (ReadWadBytes(&wad, offset, list->block, bytes) != bytes) {
+      list->held = 0;
+      return 0;
+    }
+    list->first = first;
+    list->held = count;
+  }
+  ParseWadEntry(list->block + (size_t)(index - list->first) * WAD_ENTRY_SIZE, entry);
+  return 1;
+}
+
+int ListEntry(EntryList* list, int32_t index, NewEntry* entry) {
+  if (list->newentries) {
+    *entry = (*list->newentries)[(size_t)index];
+    return 1;
+  }
+  WadEntry wad;
+  if (!ListWadEntry(list, index, &wad)) return 0;
+  *entry = EntryFrom(list->source, wad);
+  return 1;
+}
+
+void BeginSequence(EntrySequence* sequence) {
+  sequence->lists.clear();
+  sequence->runs.clear();
+  sequence->count = 0;
+}
+
+void AppendRun(EntrySequence* sequence, int32_t list, int32_t from, int32_t count) {
+  if (count <= 0) return;
+  sequence->count += count;
+  if (!sequence->runs.empty()) {
+    EntryRun& last = sequence->runs.back();
+    if (last.list == list && (long long)last.from + last.count == from &&
+        (long long)last.count + count <= INT32_MAX) {
+      last.count += count;
+      return;
+    }
+  }
+  EntryRun run = {list, from, count};
+  sequence->runs.push_back(run);
+}
+
+void BeginCursor(SequenceCursor* cursor) {
+  cursor->run = 0;
+  cursor->at = 0;
+}
+
+int NextInSequence(EntrySequence* sequence, SequenceCursor* cursor, NewEntry* entry) {
+  while (cursor->run < sequence->runs.size() && cursor->at >= sequence->runs[cursor->run].count) {
+    cursor->run++;
+    cursor->at = 0;
+  }
+  if (cursor->run >= sequence->runs.size()) return 0;
+  const EntryRun& run = sequence->runs[cursor->run];
+  if (!ListEntry(sequence->lists[(size_t)run.list], run.from + cursor->at, entry)) return -1;
+  cursor->at++;
+  return 1;
+}

@@ -1,0 +1,58 @@
+// file_bytes.cpp: whole files in and out of memory (see file_bytes.h).
+#include "lumps/file_bytes.h"
+
+#include <errno.h>
+
+#include "platform/fileio.h"
+
+static std::string CannotBeRead(int err) { return std::string("cannot be read (") + FileErrorText(err) + ")"; }
+
+int WriteWhole(int fd, const unsigned char* data, size_t size) {
+  while (size > 0) {
+    unsigned piece = size < (size_t)COPY_BLOCK ? (unsigned)size : (unsigned)COPY_BLOCK;
+    // A short write is tried again for the rest, so that a failure is the
+    // call's own, with its errno.
+    int written = LowWrite(fd, data, piece);
+    if (written <= 0) {
+      if (written == 0) errno = ENOSPC;
+      return 0;
+    }
+    data += written;
+    size -= (size_t)written;
+  }
+  return 1;
+}
+
+int ReadWholeFile(const std::string& path, long long limit, std::vector<unsigned char>* data,
+                  std::string* error) {
+  if (IsDirectory(path.c_str())) {
+    *error = "a folder, not a file";
+    return 0;
+  }
+  int fd = LowOpenRead(path.c_str());
+  if (fd < 0) {
+    int err = errno;
+    *error = PathExists(path.c_str()) ? CannotBeRead(err) : "no such file";
+    return 0;
+  }
+  long long size = LowSize(fd);
+  int ok = size >= 0 && size <= limit;
+  if (!ok) *error = size < 0 ? CannotBeRead(errno) : "too large";
+  if (ok) {
+    data->resize((size_t)size);
+    int got = size == 0 ? 0 : LowRead(fd, data->data(), (unsigned)size);
+    ok = got == (int)size;
+    if (!ok) *error = got < 0 ? CannotBeRead(errno) : "cannot be read (it ended early)";
+  }
+  LowClose(fd);
+  return ok;
+}
+
+uint64_t ContentDigest(const unsigned char* data, size_t size) {
+  uint64_t digest = 14695981039346656037ULL;
+  for (size_t i = 0; i < size; i++) {
+    digest ^= data[i];
+    digest *= 1099511628211ULL;
+  }
+  return digest;
+}

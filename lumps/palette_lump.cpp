@@ -1,0 +1,72 @@
+// palette_lump.cpp: a palette out of a WAD's lump (see palette_lump.h).
+#include "lumps/palette_lump.h"
+
+#include <string.h>
+
+#include <vector>
+
+#include "platform/fileio.h"
+#include "platform/text.h"
+#include "lumps/lump_name_text.h"
+#include "formats/palette_file.h"
+#include "formats/wad_directory.h"
+
+// No palette lump comes near this: 14 palettes are 10,752 bytes.
+static const int32_t kMaxPaletteLump = 1 << 20;
+
+static int FindNamed(const WadSource* source, WadDirectory* dir, const char* name,
+                     WadEntry* found) {
+  WadEntryWalk walk;
+  BeginWadEntries(&walk, source, dir);
+  WadEntry entry;
+  char text[9];
+  while (NextWadEntry(&walk, &entry) > 0) {
+    LumpNameText(&entry.name, text);
+    if (AsciiEqualNoCase(text, name)) {
+      *found = entry;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int LoadPaletteLump(const char* wadpath, const char* name, unsigned char palette[768],
+                    std::string* error, std::string* what) {
+  std::string path = wadpath;
+  int fd = IsDirectory(wadpath) ? -1 : LowOpenRead(wadpath);
+  if (fd < 0) {
+    *error = path + ": cannot be read for its palette lump";
+    return 0;
+  }
+  WadSource source = WadSourceFromHandle(fd);
+  WadDirectory dir;
+  WadEntry entry;
+  std::vector<unsigned char> bytes;
+  std::string words;
+  int ok = 0;
+  if (ReadWadHeader(&source, &dir) != WAD_SOUND) {
+    char why[200];
+    WadProblemText(&dir, why, sizeof(why));
+    *error = path + ": " + why;
+  } else if (!FindNamed(&source, &dir, name, &entry)) {
+    *error = path + ": no lump named " + name + " for the palette";
+  } else if (!WadEntryFits(&entry, dir.filesize)) {
+    *error = path + ": lump " + FormatLumpName(entry.name.bytes) + " does not lie inside the file";
+  } else if (entry.size > kMaxPaletteLump) {
+    *error = path + ": lump " + FormatLumpName(entry.name.bytes) + " is " +
+             std::to_string(entry.size) + " bytes, too large for a palette";
+  } else {
+    bytes.resize((size_t)entry.size);
+    if (entry.size > 0 && ReadWadBytes(&source, entry.filepos, bytes.data(), bytes.size()) !=
+                              bytes.size()) {
+      *error = path + ": lump " + FormatLumpName(entry.name.bytes) + " cannot be read";
+    } else if (!ParsePaletteFile(bytes.data(), bytes.size(), palette, error, &words)) {
+      *error = path + ": lump " + FormatLumpName(entry.name.bytes) + ": " + *error;
+    } else {
+      *what = words + "lump " + FormatLumpName(entry.name.bytes) + " of " + path;
+      ok = 1;
+    }
+  }
+  LowClose(fd);
+  return ok;
+}

@@ -1,0 +1,612 @@
+// wad_entries.cpp: sections, paths, places, pairing records and LUMP
+// arguments (see wad_entries.h).
+#include "lumps/wad_entries.h"
+
+#include <string.h>
+
+#include <algorithm>
+
+#include "lumps/lump_name_text.h"
+
+static std::string Name(const LumpName& name) {
+  return std::string((const char*)name.bytes, LumpNameLength(&name));
+}
+
+static unsigned char FoldByte(unsigned char c) {
+  return c >= 'A' && c <= 'Z' ? (unsigned char)(c - 'A' + 'a') : c;
+}
+
+std::string FoldedName(const LumpName& name) {
+  std::string folded = Name(name);
+  for (size_t i = 0; i < folded.size(); i++) folded[i] = (char)FoldByte((unsigned char)folded[i]);
+  return folded;
+}
+
+void FoldName(const LumpName& name, unsigned char folded[8]) {
+  size_t length = LumpNameLength(&name);
+  memset(folded, 0, 8);
+  for (size_t i = 0; i < length; i++) folded[i] = FoldByte(name.bytes[i]);
+}
+
+// X of X_START or X_END (X not empty), or MARKER_NONE.
+static int MarkerOf(const std::string& folded, std::string* x) {
+  static const char* const kEnds[] = {"_start", "_end"};
+  for (int k = 0; k < 2; k++) {
+    size_t n = strlen(kEnds[k]);
+    if (folded.size() > n && folded.compare(folded.size() - n, n, kEnds[k]) == 0) {
+      *x = folded.substr(0, folded.size() - n);
+      return k == 0 ? MARKER_START : MARKER_END;
+    }
+  }
+  return MARKER_NONE;
+}
+
+void BeginSectionWalk(SectionWalk* walk) {
+  walk->open.clear();
+  walk->slots.clear();
+  walk->innermost.clear();
+  walk->opened = 0;
+}
+
+// 1 when the name may be X_START or X_END: it ends so, letter case
+// ignored, behind at least one byte.
+static int MayBeMarker(const LumpName& name) {
+  size_t length = LumpNameLength(&name);
+  const unsigned char* b = name.bytes;
+  if (length > 6 && b[length - 6] == '_' && FoldByte(b[length - 5]) == 's' &&
+      FoldByte(b[length - 4]) == 't' && FoldByte(b[length - 3]) == 'a' &&
+      FoldByte(b[length - 2]) == 'r' && FoldByte(b[length - 1]) == 't') {
+    return 1;
+  }
+  return length > 4 && b[length - 4] == '_' && FoldByte(b[length - 3]) == 'e' &&
+         FoldByte(b[length - 2]) == 'n' && FoldByte(b[length - 1]) == 'd';
+}
+
+void StepSectionWalk(SectionWalk* walk, const LumpName& name, SectionStep* step) {
+  if (!MayBeMarker(name)) {
+    step->marker = MARKER_NONE;
+    step->opens = -1;
+    step->name.clear();
+    step->folded.clear();
+    step->section = walk->open.empty() ? -1 : walk->open.back().section;
+    return;
+  }
+  std::string folded = FoldedName(name), x;
+  int marker = MarkerOf(folded, &x);
+  step->marker = MARKER_NONE;
+  step->opens = -1;
+  step->name.clear();
+  step->folded.clear();
+  std::map<std::string, int32_t>::iterator slot = marker == MARKER_NONE ? walk->slots.end()
+                                                                        : walk->slots.find(x);
+  if (marker == MARKER_END && slot != walk->slots.end() && walk->innermost[slot->second] >= 0) {
+    // The innermost open section of that name closes, with any opened
+    // inside it and left open.
+    size_t depth = (size_t)walk->innermost[slot->second];
+    step->marker = MARKER_END;
+    step->opens = walk->open[depth].section;
+    while (walk->open.size() > depth) {
+      const OpenSection& closed = walk->open.back();
+      walk->innermost[closed.slot] = closed.sameunder;
+      walk->open.pop_back();
+    }
+  }
+  step->section = walk->open.empty() ? -1 : walk->open.back().section;
+  if (marker == MARKER_START) {
+    if (slot == walk->slots.end()) {
+      slot = walk->slots.insert(std::make_pair(x, (int32_t)walk->innermost.size())).first;
+      walk->innermost.push_back(-1);
+    }
+    OpenSection opened;
+    opened.section = walk->opened++;
+    opened.slot = slot->second;
+    opened.sameunder = walk->innermost[slot->second];
+    walk->innermost[slot->second] = (int32_t)walk->open.size();
+    walk->open.push_back(opened);
+    step->marker = MARKER_START;
+    step->opens = opened.section;
+    std::string raw = Name(name);
+    step->name = raw.substr(0, raw.size() - 6);
+    step->folded = x;
+  }
+}
+
+void BeginSectionPaths(SectionPaths* paths) {
+  paths->nodes.clear();
+  paths->slots.assign(64, -1);
+}
+
+static uint32_t PathHash(int32_t parent, const unsigned char* x, size_t length) {
+  uint64_t key = ((uint64_t)(uint32_t)(parent + 1) << 24) | ((uint64_t)length << 16) |
+                 ((uint64_t)x[0] << 8) | (length > 1 ? x[1] : 0);
+  key ^= key >> 33;
+  key *= 0xff51afd7ed558ccdULL;
+  key ^= key >> 33;
+  return (uint32_t)key;
+}
+
+static int SamePathNode(const SectionPathNode& node, int32_t parent, const unsigned char* x,
+                        size_t length) {
+  return node.parent == parent && node.length == length && node.x[0] == x[0] &&
+         (length < 2 || node.x[1] == x[1]);
+}
+
+int32_t SectionPathOf(SectionPaths* paths, int32_t parent, const unsigned char* x, size_t length) {
+  if (paths->slots.empty()) BeginSectionPaths(paths);
+  if ((paths->nodes.size() + 1) * 2 > paths->slots.size()) {
+    std::vector<int32_t> slots(paths->slots.size() * 2, -1);
+    size_t mask = slots.size() - 1;
+    for (size_t n = 0; n < paths->nodes.size(); n++) {
+      const SectionPathNode& node = paths->nodes[n];
+      size_t at = PathHash(node.parent, node.x, node.length) & mask;
+      while (slots[at] >= 0) at = (at + 1) & mask;
+      slots[at] = (int32_t)n;
+    }
+    paths->slots.swap(slots);
+  }
+  size_t mask = paths->slots.size() - 1;
+  size_t at = PathHash(parent, x, length) & mask;
+  for (; paths->slots[at] >= 0; at = (at + 1) & mask) {
+    if (SamePathNode(paths->nodes[(size_t)paths->slots[at]], parent, x, length)) return paths->slots[at];
+  }
+  SectionPathNode node;
+  node.parent = parent;
+  node.x[0] = x[0];
+  node.x[1] = length > 1 ? x[1] : 0;
+  node.length = (unsigned char)length;
+  node.unused = 0;
+  paths->nodes.push_back(node);
+  paths->slots[at] = (int32_t)paths->nodes.size() - 1;
+  return paths->slots[at];
+}
+
+void BeginPlaces(PlaceWalk* walk, SectionPaths* paths) {
+  BeginSectionWalk(&walk->sections);
+  walk->paths = paths;
+  walk->open.clear();
+  walk->next = 0;
+}
+
+void StepPlaces(PlaceWalk* walk, const LumpName& name, PlaceStep* step) {
+  SectionStep& s = walk->last;
+  StepSectionWalk(&walk->sections, name, &s);
+  step->index = walk->next++;
+  step->marker = s.marker;
+  step->section = s.section;
+  step->opens = s.opens;
+  step->opened = -1;
+  step->start = -1;
+  if (s.marker == MARKER_END) {
+    size_t depth = walk->sections.open.size();
+    step->opened = walk->open[depth].path;
+    step->start = walk->open[depth].start;
+    walk->open.resize(depth);
+  }
+  step->path = walk->open.empty() ? -1 : walk->open.back().path;
+  step->depth = walk->open.size();
+  if (s.marker == MARKER_START) {
+    // X has 1 or 2 bytes: the marker's 8 less the 6 of _START.
+    OpenPlace place;
+    place.section = s.opens;
+    place.path = SectionPathOf(walk->paths, step->path, (const unsigned char*)s.folded.data(),
+                               s.folded.size());
+    place.start = step->index;
+    place.length = (unsigned char)s.name.size();
+    place.x[0] = (unsigned char)s.name[0];
+    place.x[1] = s.name.size() > 1 ? (unsigned char)s.name[1] : 0;
+    walk->open.push_back(place);
+    step->opened = place.path;
+    step->start = step->index;
+  }
+}
+
+uint64_t FoldedNameKey(const LumpName& name) {
+  unsigned char folded[8];
+  FoldName(name, folded);
+  uint64_t key = 0;
+  for (int i = 0; i < 8; i++) key = key << 8 | folded[i];
+  return key;
+}
+
+int NameRecordBefore(const NameRecord& a, const NameRecord& b) {
+  if (a.name != b.name) return a.name < b.name;
+  if (a.path != b.path) return a.path < b.path;
+  return a.index < b.index;
+}
+
+int SameNameRecordKey(const NameRecord& a, const NameRecord& b) {
+  return a.name == b.name && a.path == b.path;
+}
+
+NameRecord RecordOf(const LumpName& name, int32_t path, int32_t index) {
+  NameRecord record;
+  record.name = FoldedNameKey(name);
+  record.path = path;
+  record.index = index;
+  return record;
+}
+
+static bool RecordLess(const NameRecord& a, const NameRecord& b) { return NameRecordBefore(a, b) != 0; }
+
+int SortedNameRecords(EntryList* list, SectionPaths* paths, std::vector<NameRecord>* records,
+                      const std::vector<uint64_t>* names) {
+  records->clear();
+  // Exactly as many as will be kept: a vector that grows leaves the memory
+  // it grew out of behind.
+  PlaceWalk walk;
+  BeginPlaces(&walk, paths);
+  PlaceStep step;
+  WadEntry entry;
+  size_t kept = (size_t)list->count;
+  for (int32_t i = 0; names && i < list->count; i++) {
+    if (!ListWadEntry(list, i, &entry)) return 0;
+    if (i == 0) kept = 0;
+    kept += std::binary_search(names->begin(), names->end(), FoldedNameKey(entry.name));
+  }
+  records->reserve(kept);
+  for (int32_t i = 0; i < list->count; i++) {
+    if (!ListWadEntry(list, i, &entry)) return 0;
+    StepPlaces(&walk, entry.name, &step);
+    if (names && !std::binary_search(names->begin(), names->end(), FoldedNameKey(entry.name))) continue;
+    records->push_back(RecordOf(entry.name, step.path, i));
+  }
+  std::sort(records->begin(), records->end(), RecordLess);
+  return 1;
+}
+
+static bool NameThenIndexLess(const NameRecord& a, const NameRecord& b) {
+  if (a.name != b.name) return a.name < b.name;
+  return a.index < b.index;
+}
+
+int AddressOccurrences(EntryList* list, SectionPaths* paths, const std::vector<uint64_t>* names,
+                       std::vector<int32_t>* occurrences) {
+  std::vector<NameRecord> records;
+  if (!SortedNameRecords(list, paths, &records, names)) return 0;
+  occurrences->assign((size_t)list->count, 0);
+  // Inside sections: the rank among the entries of the name in the path.
+  int32_t rank = 0;
+  for (size_t i = 0; i < records.size(); i++) {
+    rank = i > 0 && SameNameRecordKey(records[i - 1], records[i]) ? rank + 1 : 1;
+    if (records[i].path >= 0) (*occurrences)[(size_t)records[i].index] = rank;
+  }
+  // Outside: the rank among every entry of the name, as a name alone finds
+  // them.
+  std::sort(records.begin(), records.end(), NameThenIndexLess);
+  for (size_t i = 0; i < records.size(); i++) {
+    int same = i > 0 && records[i - 1].name == records[i].name;
+    rank = same ? rank + 1 : 1;
+    if (records[i].path < 0) (*occurrences)[(size_t)records[i].index] = rank;
+  }
+  return 1;
+}
+
+// A name as a part of an address: the manifest's form, quoted where the
+// bare form would read as an index or hold the '/' between parts.
+static std::string AddressPart(const unsigned char name[8]) {
+  std::string text = FormatLumpName(name);
+  if (text[0] == '"') return text;
+  int digits = text.find_first_not_of("0123456789") == std::string::npos;
+  if (digits || text.find('/') != std::string::npos) return "\"" + text + "\"";
+  return text;
+}
+
+std::string PlaceAddress(const PlaceWalk& walk, size_t depth, const LumpName& name, int32_t occurrence) {
+  std::string text;
+  for (size_t k = 0; k < depth; k++) {
+    unsigned char x[8];
+    memset(x, 0, sizeof(x));
+    memcpy(x, walk.open[k].x, walk.open[k].length);
+    text += AddressPart(x) + "/";
+  }
+  text += AddressPart(name.bytes);
+  if (occurrence > 1) text += "#" + std::to_string(occurrence);
+  return text;
+}
+
+// One name part: bare bytes, or the manifest's quoted form.
+static int ParseNamePart(const std::string& text, unsigned char name[8], std::string* error) {
+  memset(name, 0, 8);
+  if (text.size() >= 2 && text[0] == '"') {
+    if (ParseLumpName(text, name)) return 1;
+    *error = "not a lump name: " + text;
+    return 0;
+  }
+  if (text.empty()) {
+    *error = "an empty name";
+    return 0;
+  }
+  if (text.size() > 8) {
+    *error = "the name " + text + " is longer than 8 bytes";
+    return 0;
+  }
+  memcpy(name, text.data(), text.size());
+  return 1;
+}
+
+// Splits text at each '/' outside a quoted part.
+static std::vector<std::string> SplitParts(const std::string& text) {
+  std::vector<std::string> parts(1);
+  int quoted = 0;
+  for (size_t i = 0; i < text.size(); i++) {
+    char c = text[i];
+    if (quoted && c == '\\' && i + 1 < text.size()) {
+      parts.back() += c;
+      parts.back() += text[++i];
+      continue;
+    }
+    if (c == '"') quoted = !quoted;
+    if (c == '/' && !quoted) {
+      parts.push_back("");
+    } else {
+      parts.back() += c;
+    }
+  }
+  return parts;
+}
+
+static int ParseLumpAddressAsGiven(const std::string& text, LumpAddress* address, std::string* error) {
+  address->literal.clear();
+  address->isindex = 0;
+  address->index = -1;
+  address->sections.clear();
+  address->occurrence = 1;
+  address->hasoccurrence = 0;
+  memset(address->name.bytes, 0, sizeof(address->name.bytes));
+  if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos) {
+    address->isindex = 1;
+    address->index = text.size() > 10 ? -1 : std::stoll(text);
+    if (address->index < 0 || address->index > INT32_MAX) {
+      *error = "the index " + text + " is too large";
+      return 0;
+    }
+    return 1;
+  }
+  std::vector<std::string> parts = SplitParts(text);
+  std::string last = parts.back();
+  parts.pop_back();
+  size_t hash = last.rfind('#');
+  if (hash != std::string::npos && hash + 1 < last.size() &&
+      last.find_first_not_of("0123456789", hash + 1) == std::string::npos &&
+      (last[0] != '"' || last.rfind('"') < hash)) {
+    std::string digits = last.substr(hash + 1);
+    long long k = digits.size() > 9 ? 0 : std::stoll(digits);
+    if (k < 1) {
+      *error = "#" + digits + " is no occurrence: the first is #1";
+      return 0;
+    }
+    address->occurrence = (int)k;
+    address->hasoccurrence = 1;
+    last = last.substr(0, hash);
+  }
+  if (!ParseNamePart(last, address->name.bytes, error)) return 0;
+  for (size_t i = 0; i < parts.size(); i++) {
+    LumpName part;
+    if (!ParseNamePart(parts[i], part.bytes, error)) {
+      if (parts[i].empty()) *error = "an empty section name in " + text;
+      return 0;
+    }
+    address->sections.push_back(part);
+  }
+  return 1;
+}
+
+// The two readings of text written the Windows way: in *separated each
+// '\' outside a quoted part is a '/', in *literal it stays; in both a bare
+// \x5C (either letter case) is the byte '\'. Gives 1 when text has such a
+// '\', so that the two differ.
+static int WindowsReadings(const std::string& text, std::string* separated, std::string* literal) {
+  int quoted = 0, separators = 0;
+  separated->clear();
+  literal->clear();
+  for (size_t i = 0; i < text.size(); i++) {
+    char c = text[i];
+    if (quoted && c == '\\' && i + 1 < text.size()) {
+      *separated += text.substr(i, 2);
+      *literal += text.substr(i, 2);
+      i++;
+      continue;
+    }
+    if (c == '"') quoted = !quoted;
+    if (quoted || c != '\\') {
+      *separated += c;
+      *literal += c;
+    } else if (i + 3 < text.size() && (text[i + 1] == 'x' || text[i + 1] == 'X') && text[i + 2] == '5' &&
+               (text[i + 3] == 'c' || text[i + 3] == 'C')) {
+      *separated += c;
+      *literal += c;
+      i += 3;
+    } else {
+      *separated += '/';
+      *literal += c;
+      separators++;
+    }
+  }
+  return separators > 0;
+}
+
+int ParseLumpAddress(const std::string& text, LumpAddress* address, std::string* error,
+                     int backslashes) {
+  if (!backslashes) return ParseLumpAddressAsGiven(text, address, error);
+  std::string separated, literal;
+  if (!WindowsReadings(text, &separated, &literal)) return ParseLumpAddressAsGiven(separated, address, error);
+  LumpAddress asliteral;
+  std::string literalerror;
+  int literalok = ParseLumpAddressAsGiven(literal, &asliteral, &literalerror);
+  if (!ParseLumpAddressAsGiven(separated, address, error)) {
+    // S\\X has an empty part, yet is a name of its own.
+    if (!literalok) return 0;
+    *address = asliteral;
+    return 1;
+  }
+  if (literalok) address->literal.push_back(asliteral);
+  return 1;
+}
+
+std::string LumpAddressForms(int backslashes) {
+  return backslashes ? "a lump is NAME, SECTION/NAME or SECTION\\NAME, NAME#2, or an index; "
+                       "\\x5C is a \\ in a name"
+                     : "a lump is NAME, SECTION/NAME, NAME#2, or an index";
+}
+
+// The path that the SECTION/ parts name, or -2 when no section can have
+// it (X_START leaves X 1 or 2 bytes).
+static int32_t AddressPath(SectionPaths* paths, const std::vector<LumpName>& parts) {
+  int32_t path = -1;
+  for (size_t i = 0; i < parts.size(); i++) {
+    unsigned char x[8];
+    FoldName(parts[i], x);
+    size_t length = LumpNameLength(&parts[i]);
+    if (length < 1 || length > 2) return -2;
+    path = SectionPathOf(paths, path, x, length);
+  }
+  return path;
+}
+
+// LocateEntry for one reading of an address; *pathmet tells whether an
+// entry stood in the section path the address names.
+static int LocateReading(EntryList* list, SectionPaths* paths, const LumpAddress& address, int findend,
+                         LocatedEntry* found, int* pathmet) {
+  *pathmet = 0;
+  found->index = -1;
+  found->marker = MARKER_NONE;
+  found->start = found->end = -1;
+  found->address.clear();
+  memset(&found->entry, 0, sizeof(found->entry));
+  unsigned char want[8];
+  WadEntry entry;
+  if (address.isindex) {
+    if (address.index >= list->count) return 1;
+    if (!ListWadEntry(list, (int32_t)address.index, &entry)) return 0;
+    FoldName(entry.name, want);
+  } else {
+    FoldName(address.name, want);
+  }
+  int32_t wantpath = address.sections.empty() ? -1 : AddressPath(paths, address.sections);
+  if (wantpath == -2) return 1;
+  // The section paths of the entries of that name so far: the address's
+  // occurrence counts them.
+  std::vector<int32_t> matches;
+  PlaceWalk walk;
+  BeginPlaces(&walk, paths);
+  PlaceStep step;
+  int seen = 0;
+  for (int32_t i = 0; i < list->count; i++) {
+    if (!ListWadEntry(list, i, &entry)) return 0;
+    StepPlaces(&walk, entry.name, &step);
+    unsigned char folded[8];
+    FoldName(entry.name, folded);
+    int named = memcmp(folded, want, sizeof(folded)) == 0;
+    if (named) matches.push_back(step.path);
+    if (wantpath >= 0 && (step.path == wantpath || step.opened == wantpath)) *pathmet = 1;
+    int hit = address.isindex ? i == (int32_t)address.index
+                              : named && (address.sections.empty() || step.path == wantpath) &&
+                                    ++seen == address.occurrence;
+    if (!hit) continue;
+    int32_t occurrence = (int32_t)matches.size();
+    if (step.section >= 0) occurrence = (int32_t)std::count(matches.begin(), matches.end(), step.path);
+    found->index = i;
+    found->entry = entry;
+    found->marker = step.marker;
+    found->address = PlaceAddress(walk, step.depth, entry.name, occurrence);
+    if (step.marker == MARKER_NONE) return 1;
+    found->start = step.start;
+    if (step.marker == MARKER_END) {
+      found->end = i;
+      return 1;
+    }
+    int32_t section = step.opens;
+    for (int32_t k = i + 1; findend && k < list->count; k++) {
+      if (!ListWadEntry(list, k, &entry)) return 0;
+      StepPlaces(&walk, entry.name, &step);
+      if (step.marker == MARKER_END && step.opens == section) {
+        found->end = k;
+        break;
+      }
+    }
+    return 1;
+  }
+  return 1;
+}
+
+int LocateEntry(EntryList* list, SectionPaths* paths, const LumpAddress& address, int findend,
+                LocatedEntry* found) {
+  int pathmet = 0;
+  if (!LocateReading(list, paths, address, findend, found, &pathmet)) return 0;
+  if (found->index >= 0 || pathmet || address.literal.empty()) return 1;
+  return LocateReading(list, paths, address.literal[0], findend, found, &pathmet);
+}
+
+void LayOutSections(const std::vector<WadEntry>& entries, WadLayout* layout) {
+  layout->sections.clear();
+  layout->places.assign(entries.size(), EntryPlace());
+  EntryList list;
+  ListOfEntries(&list, &entries, 0);
+  SectionPaths paths;
+  BeginSectionPaths(&paths);
+  std::vector<NameRecord> records;
+  SortedNameRecords(&list, &paths, &records);
+  int32_t rank = 0;
+  for (size_t i = 0; i < records.size(); i++) {
+    rank = i > 0 && SameNameRecordKey(records[i - 1], records[i]) ? rank + 1 : 1;
+    layout->places[(size_t)records[i].index].occurrence = rank;
+  }
+  PlaceWalk walk;
+  BeginPlaces(&walk, &paths);
+  PlaceStep step;
+  for (size_t i = 0; i < entries.size(); i++) {
+    EntryPlace& place = layout->places[i];
+    StepPlaces(&walk, entries[i].name, &step);
+    place.marker = step.marker;
+    place.opens = step.opens;
+    place.section = step.section;
+    if (step.marker == MARKER_END) layout->sections[(size_t)step.opens].end = (int)i;
+    if (step.marker == MARKER_START) {
+      WadSection section;
+      section.parent = step.section;
+      section.start = (int)i;
+      section.end = -1;
+      section.name = walk.last.name;
+      section.folded = walk.last.folded;
+      section.key = step.section < 0 ? section.folded
+                                     : layout->sections[(size_t)step.section].key + "/" + section.folded;
+      layout->sections.push_back(section);
+    }
+  }
+}
+
+std::string PairKey(const std::vector<WadEntry>& entries, const WadLayout& layout, int index) {
+  const EntryPlace& place = layout.places[(size_t)index];
+  std::string scope = place.section < 0 ? "" : layout.sections[(size_t)place.section].key;
+  return scope + '\n' + FoldedName(entries[(size_t)index].name) + '\n' +
+         std::to_string(place.occurrence);
+}
+
+static int32_t LocateIn(const std::vector<WadEntry>& entries, const LumpAddress& address,
+                        LocatedEntry* found) {
+  EntryList list;
+  ListOfEntries(&list, &entries, 0);
+  SectionPaths paths;
+  BeginSectionPaths(&paths);
+  LocateEntry(&list, &paths, address, 0, found);
+  return found->index;
+}
+
+std::string EntryAddress(const std::vector<WadEntry>& entries, const WadLayout& layout, int index) {
+  (void)layout;
+  LumpAddress address;
+  address.isindex = 1;
+  address.index = index;
+  address.occurrence = 1;
+  address.hasoccurrence = 0;
+  LocatedEntry found;
+  LocateIn(entries, address, &found);
+  return found.address;
+}
+
+int FindAddressed(const std::vector<WadEntry>& entries, const WadLayout& layout,
+                  const LumpAddress& address) {
+  (void)layout;
+  LocatedEntry found;
+  return LocateIn(entries, address, &found);
+}

@@ -1,0 +1,412 @@
+// lump_edit.cpp: get, put and rm of one lump at a time (see lump_edit.h).
+#include "mods/lump_edit.h"
+
+#include <errno.h>
+#include <string.h>
+
+#include <algorithm>
+
+#include "platform/fileio.h"
+#include "platform/output_file.h"
+#include "platform/text.h"
+#include "lumps/file_bytes.h"
+#include "lumps/lump_name_text.h"
+#include "wadfolder/manifest.h"
+#include "lumps/picture_lump.h"
+#include "lumps/wad_entries.h"
+#include "mods/wad_merge.h"
+#include "mods/wad_rewrite.h"
+#include "formats/sprite.h"
+
+// A WAD open for reading, its directory read an entry at a time, and the
+// entry that LUMP names (index -1 when it has none).
+typedef struct AddressedWad {
+  int handle;
+  EntryList list;
+  SectionPaths paths;
+  LumpAddress address;
+  LocatedEntry found;
+} AddressedWad;
+
+static int OpenAddressed(const char* wadpath, const char* lump, AddressedWad* wad,
+                         std::string* error) {
+  wad->handle = -1;
+  wad->found.index = -1;
+  std::string why;
+  if (!ParseLumpAddress(lump, &wad->address, &why)) {
+    *error = why;
+    return 0;
+  }
+  if (!OpenEntryList(wadpath, 0, &wad->list, &wad->handle, error)) return 0;
+  BeginSectionPaths(&wad->paths);
+  if (!LocateEntry(&wad->list, &wad->paths, wad->address, 0, &wad->found)) {
+    *error = std::string(wadpath) + ": " + WAD_UNREADABLE_WORDS;
+    LowClose(wad->handle);
+    wad->handle = -1;
+    return 0;
+  }
+  return 1;
+}
+
+static std::string NoSuchLump(const char* wadpath, const char* lump, const LumpAddress& address,
+                              int32_t count) {
+  if (address.isindex) {
+    return std::string(wadpath) + " has " + std::to_string(count) + " lumps" +
+           (count ? " (0 to " + std::to_string(count - 1) + ")" : "") + "; there is no lump " +
+           lump;
+  }
+  return std::string(wadpath) + " has no lump " + lump + " (" + LumpAddressForms() + ")";
+}
+
+// The WAD is rewritten where its bytes are: through a link, onto the file
+// the link leads to, so that the link stays.
+static int RewriteWad(NewWad* out, const char* wadpath, std::string* error) {
+  char target[4096];
+  if (KindAtPath(wadpath) == PATH_LINK && RealFolderPath(wadpath, target, sizeof(target))) {
+    return WriteNewWad(out, target, error);
+  }
+  return WriteNewWad(out, wadpath, error);
+}
+
+static int ReadLumpBytes(int handle, const WadEntry& entry, std::vector<unsigned char>* lump) {
+  lump->resize((size_t)entry.size);
+  return entry.size == 0 || (LowSeek(handle, entry.filepos) == entry.filepos &&
+                             LowRead(handle, lump->data(), (unsigned)entry.size) == entry.size);
+}
+
+static std::string SpriteText(const unsigned char* lump, size_t size) {
+  SpriteHeaderValues header;
+  ReadSpriteHeaderValues(lump, &header);
+  return "sprite " + std::to_string(SpriteWidth(lump, size)) + " x " +
+         std::to_string(SpriteHeight(lump, size)) + ", offsets " +
+         std::to_string(header.leftoffset) + ", " + std::to_string(header.topoffset);
+}
+
+// Where got bytes go: the output file, or an open handle.
+typedef struct GotSink {
+  OutputFile* out;
+  int handle;
+} GotSink;
+
+static int SinkWrite(const GotSink& sink, const unsigned char* data, size_t size) {
+  return sink.out ? OutputWrite(sink.out, data, size) : WriteWhole(sink.handle, data, size);
+}
+
+// The bytes of the lump: a picture file, or the lump as it stands.
+static int WriteGot(const AddressedWad& wad, const WadEntry& entry, const GotSink& sink, int picture,
+                    PictureFormat format, const unsigned char* palette, std::string* what,
+                    std::string* error) {
+  if (!picture) {
+    std::vector<unsigned char> block(COPY_BLOCK);
+    if (LowSeek(wad.handle, entry.filepos) != entry.filepos && entry.size > 0) {
+      *error = "the lump cannot be read";
+      return 0;
+    }
+    for (int32_t done = 0; done < entry.size;) {
+      unsigned piece = (unsigned)(entry.size - done < COPY_BLOCK ? entry.size - done : (int32_t)COPY_BLOCK);
+      if (LowRead(wad.handle, block.data(), piece) != (int)piece) {
+        *error = "the lump cannot be read";
+        return 0;
+      }
+      if (!SinkWrite(sink, block.data(), piece)) return 0;
+      done += (int32_t)piece;
+    }
+    *what = CountWords(entry.size, "byte", "bytes");
+    return 1;
+  }
+  std::vector<unsigned char> lump, file;
+  LumpKind kind = LUMP_RAW;
+  if (entry.size <= MAX_PICTURE_FILE) {
+    if (!ReadLumpBytes(wad.handle, entry, &lump)) {
+      *error = "the lump cannot be read";
+      return 0;
+    }
+    kind = ClassifyLump(lump.data(), lump.size());
+  }
+  if (kind != LUMP_WALL && kind != LUMP_SPRITE) {
+    *error = std::string("it is ") + (entry.size == 0 ? "empty" : "no wall or sprite") +
+             ", so it has no picture; a name not ending in .png or .pcx gets its bytes";
+    return 0;
+  }
+  long index1pixels = 0;
+  if (!LumpPictureFile(lump.data(), lump.size(), kind, format, palette, &file, &index1pixels, error)) {
+    return 0;
+  }
+  if (!SinkWrite(sink, file.data(), file.size())) return 0;
+  *what = kind == LUMP_WALL ? "wall 64 x 64" : SpriteText(lump.data(), lump.size());
+  return 1;
+}
+
+int GetLump(const char* wadpath, const char* lump, const char* outpath, int tohandle,
+            int picture, PictureFormat format, const unsigned char* palette,
+            LumpEditReport* report, std::string* error) {
+  AddressedWad wad;
+  error->clear();
+  if (tohandle < 0 && IsDirectory(outpath)) {
+    *error = std::string(outpath) + " is a folder";
+    return 0;
+  }
+  if (tohandle < 0 && SameFile(wadpath, outpath)) {
+    *error = std::string(outpath) + " is the WAD itself; it is not replaced";
+    return 0;
+  }
+  if (!OpenAddressed(wadpath, lump, &wad, error)) return 0;
+  if (wad.found.index < 0) {
+    *error = NoSuchLump(wadpath, lump, wad.address, wad.list.count);
+    LowClose(wad.handle);
+    return 0;
+  }
+  const WadEntry& entry = wad.found.entry;
+  std::string address = wad.found.address, what;
+  int ok;
+  if (tohandle >= 0) {
+    GotSink sink = {0, tohandle};
+    ok = WriteGot(wad, entry, sink, picture, format, palette, &what, error);
+    if (!ok && error->empty()) *error = std::string("cannot write to standard output: ") + FileErrorText(errno);
+  } else {
+    OutputFile out;
+    GotSink sink = {&out, -1};
+    ok = OutputOpen(&out, outpath, &wadpath, 1) &&
+         WriteGot(wad, entry, sink, picture, format, palette, &what, error) && OutputCommit(&out);
+    if (!ok) {
+      OutputAbandon(&out);
+      if (out.problem != OUTPUT_OK) *error = std::string(outpath) + ": " + OutputProblemText(&out);
+    }
+  }
+  LowClose(wad.handle);
+  if (!ok) {
+    *error = address + ": " + *error;
+    return 0;
+  }
+  report->done = "got " + address + ": " + what;
+  return 1;
+}
+
+// The lump that a picture file makes for entry (index -1: a new lump of
+// newkind). Gives 1, or 0 with *error set.
+static int PictureOf(const AddressedWad& wad, const char* filepath, int newkind,
+                     const unsigned char* palette, std::vector<unsigned char>* lump,
+                     std::string* kindtext, std::string* error) {
+  std::vector<unsigned char> original;
+  LumpKind kind = newkind == NEW_WALL ? LUMP_WALL : LUMP_SPRITE;
+  SpriteHeaderValues header = {DEFAULT_ORIGSIZE, DEFAULT_OFFSET, DEFAULT_OFFSET};
+  if (wad.found.index >= 0) {
+    const WadEntry& entry = wad.found.entry;
+    kind = LUMP_RAW;
+    if (entry.size <= MAX_PICTURE_FILE) {
+      if (!ReadLumpBytes(wad.handle, entry, &original)) {
+        *error = "the lump cannot be read";
+        return 0;
+      }
+      kind = ClassifyLump(original.data(), original.size());
+    }
+    if (kind != LUMP_WALL && kind != LUMP_SPRITE) {
+      *error = std::string("the lump is ") + (entry.size == 0 ? "empty" : "no wall or sprite") +
+               ", so a picture cannot say what its bytes should be; a file name not ending "
+               "in .png or .pcx is put as it is";
+      return 0;
+    }
+    if (kind == LUMP_SPRITE) ReadSpriteHeaderValues(original.data(), &header);
+  }
+  IndexedPicture image;
+  PictureMapping mapping;
+  PictureFormat format = PICTURE_PNG;
+  int kept = 0;
+  std::string why;
+  if (!ReadPictureFile(filepath, kind, palette, &image, &format, &mapping, &why)) {
+    *error = std::string(filepath) + ": " + why;
+    return 0;
+  }
+  // Offsets a PNG carries in its grAb chunk, as other editors keep them,
+  // win over the lump's own; without one they are kept.
+  if (kind == LUMP_SPRITE && image.hasoffsets) {
+    if (image.leftoffset < -32768 || image.leftoffset > 32767 || image.topoffset < -32768 ||
+        image.topoffset > 32767) {
+      *error = std::string(filepath) + ": its grAb offsets " + std::to_string(image.leftoffset) +
+               ", " + std::to_string(image.topoffset) + " do not fit a sprite's header";
+      return 0;
+    }
+    header.leftoffset = (int)image.leftoffset;
+    header.topoffset = (int)image.topoffset;
+  }
+  if (!PictureLump(image, kind, format, header, palette, original.empty() ? 0 : original.data(),
+                   original.size(), lump, &kept, &why)) {
+    *error = std::string(filepath) + ": " + why;
+    return 0;
+  }
+  *kindtext = kind == LUMP_WALL ? "wall 64 x 64" : SpriteText(lump->data(), lump->size());
+  if (kept) *kindtext += ", the lump's own bytes";
+  return 1;
+}
+
+// The entries that add a lump in the section path of the address, as a
+// patch of markers around the one entry, merged in as merge adds.
+static std::vector<NewEntry> AddingPatch(const LumpAddress& address, const NewEntry& lump) {
+  std::vector<NewEntry> patch;
+  NewEntry marker = lump;
+  marker.source = 0;
+  marker.filepos = 0;
+  marker.size = 0;
+  for (size_t i = 0; i < address.sections.size(); i++) {
+    std::string text((const char*)address.sections[i].bytes, LumpNameLength(&address.sections[i]));
+    marker.name = LumpNameFromText((text + "_START").c_str());
+    patch.push_back(marker);
+  }
+  patch.push_back(lump);
+  for (size_t i = address.sections.size(); i-- > 0;) {
+    std::string text((const char*)address.sections[i].bytes, LumpNameLength(&address.sections[i]));
+    marker.name = LumpNameFromText((text + "_END").c_str());
+    patch.push_back(marker);
+  }
+  return patch;
+}
+
+int PutLump(const char* wadpath, const char* lump, const char* filepath, int picture,
+            int newkind, const unsigned char* palette, LumpEditReport* report, std::string* error) {
+  AddressedWad wad;
+  if (!OpenAddressed(wadpath, lump, &wad, error)) return 0;
+  NewWad out;
+  out.sources.push_back(wad.handle);
+  memcpy(out.signature, wad.list.head.header.identification, 4);
+  int ok = 1;
+  int32_t index = wad.found.index;
+  if (index < 0 && (wad.address.isindex || wad.address.hasoccurrence)) {
+    *error = NoSuchLump(wadpath, lump, wad.address, wad.list.count);
+    ok = 0;
+  }
+  for (size_t i = 0; i < wad.address.sections.size(); i++) {
+    if (LumpNameLength(&wad.address.sections[i]) > 2) {
+      *error = "a section name has at most 2 bytes, as X_START has 8";
+      ok = 0;
+    }
+  }
+  NewEntry entry;
+  entry.name = index >= 0 ? wad.found.entry.name : wad.address.name;
+  std::string what;
+  if (ok && picture) {
+    std::vector<unsigned char> bytes;
+    ok = PictureOf(wad, filepath, newkind, palette, &bytes, &what, error);
+    if (ok) entry = EntryOfLump(&out, entry.name, bytes);
+  } else if (ok) {
+    int file = LowOpenRead(filepath);
+    int err = errno;
+    long long size = file < 0 ? -1 : LowSize(file);
+    if (file < 0 || size < 0) {
+      *error = std::string(filepath) + ": " +
+               (!PathExists(filepath)   ? "no such file"
+                : IsDirectory(filepath) ? "a folder, not a file"
+                : file < 0              ? FileErrorText(err)
+                                        : "cannot be read");
+      ok = 0;
+    } else if (size > INT32_MAX) {
+      *error = std::string(filepath) + ": larger than a lump can be";
+      ok = 0;
+    }
+    if (file >= 0) out.sources.push_back(file);
+    entry.source = 1;
+    entry.filepos = 0;
+    entry.size = (int32_t)size;
+    what = CountWords(size, "byte", "bytes");
+  }
+  // The WAD's own entries, the new one in the place of the old or added as
+  // merge adds it.
+  std::vector<NewEntry> made;
+  EntryList madelist;
+  BeginSequence(&out.entries);
+  out.entries.lists.push_back(&wad.list);
+  out.entries.lists.push_back(&madelist);
+  if (ok && index >= 0) {
+    made.push_back(entry);
+    ListOfNewEntries(&madelist, &made);
+    AppendRun(&out.entries, 0, 0, index);
+    AppendRun(&out.entries, 1, 0, 1);
+    AppendRun(&out.entries, 0, index + 1, wad.list.count - index - 1);
+    report->done = "replaced " + wad.found.address + ": " + std::to_string(wad.found.entry.size) +
+                   " -> " + what;
+  } else if (ok) {
+    made = AddingPatch(wad.address, entry);
+    ListOfNewEntries(&madelist, &made);
+    AppendRun(&out.entries, 0, 0, wad.list.count);
+    MergeCounts counts;
+    memset(&counts, 0, sizeof(counts));
+    ok = ApplyPatch(&out.entries, 1, &wad.paths, &counts, error);
+    report->done = std::string("added ") + lump + ": " + what +
+                   (counts.sections ? ", in a new section" : "");
+  }
+  if (ok) ok = RewriteWad(&out, wadpath, error);
+  CloseSources(&out);
+  return ok;
+}
+
+// The entries from..to, a range that rm takes away.
+typedef struct GoneRange {
+  int32_t from, to;
+} GoneRange;
+
+int RemoveLumps(const char* wadpath, const std::vector<std::string>& lumps, int sections,
+                LumpEditReport* report, std::string* error) {
+  EntryList list;
+  SectionPaths paths;
+  int handle = -1;
+  std::vector<LumpAddress> addresses(lumps.size());
+  for (size_t k = 0; k < lumps.size(); k++) {
+    if (!ParseLumpAddress(lumps[k], &addresses[k], error)) return 0;
+  }
+  if (!OpenEntryList(wadpath, 0, &list, &handle, error)) return 0;
+  BeginSectionPaths(&paths);
+  std::vector<GoneRange> gone;
+  int ok = 1;
+  for (size_t k = 0; ok && k < lumps.size(); k++) {
+    LocatedEntry found;
+    if (!LocateEntry(&list, &paths, addresses[k], sections, &found)) {
+      *error = std::string(wadpath) + ": " + WAD_UNREADABLE_WORDS;
+      ok = 0;
+      break;
+    }
+    if (found.index < 0) {
+      *error = NoSuchLump(wadpath, lumps[k].c_str(), addresses[k], list.count);
+      ok = 0;
+      break;
+    }
+    GoneRange range = {found.index, found.index};
+    if (found.marker != MARKER_NONE) {
+      if (!sections) {
+        *error = found.address + " is a section marker: rm --section removes it with its whole section";
+        ok = 0;
+        break;
+      }
+      if (found.end < 0) {
+        *error = found.address + ": its section does not close, so where it ends is not known";
+        ok = 0;
+        break;
+      }
+      range.from = found.start;
+      range.to = found.end;
+    }
+    gone.push_back(range);
+  }
+  NewWad out;
+  out.sources.push_back(handle);
+  memcpy(out.signature, list.head.header.identification, 4);
+  BeginSequence(&out.entries);
+  out.entries.lists.push_back(&list);
+  // What is left: the runs between the ranges taken away, which may overlap.
+  std::sort(gone.begin(), gone.end(), [](const GoneRange& a, const GoneRange& b) { return a.from < b.from; });
+  long long removed = 0;
+  int32_t next = 0;  // the first entry not yet kept or taken away
+  for (size_t k = 0; ok && k < gone.size(); k++) {
+    if (gone[k].to < next) continue;
+    int32_t from = gone[k].from > next ? gone[k].from : next;
+    AppendRun(&out.entries, 0, next, from - next);
+    removed += gone[k].to - from + 1;
+    next = gone[k].to + 1;
+  }
+  if (ok) AppendRun(&out.entries, 0, next, list.count - next);
+  if (ok) ok = RewriteWad(&out, wadpath, error);
+  CloseSources(&out);
+  if (ok) {
+    report->done = "removed " + std::to_string(removed) + (removed == 1 ? " entry" : " entries") +
+                   " from " + wadpath + ", " + std::to_string(out.entries.count) + " left";
+  }
+  return ok;
+}

@@ -1,0 +1,501 @@
+// wad_diff.cpp: two WADs compared entry by entry, and the patch of B
+// against A (see wad_diff.h).
+#include "mods/wad_diff.h"
+
+#include <string.h>
+
+#include <algorithm>
+
+#include "platform/fileio.h"
+#include "platform/text.h"
+#include "lumps/file_bytes.h"
+#include "lumps/lump_name_text.h"
+#include "wadfolder/manifest.h"
+#include "lumps/picture_lump.h"
+#include "mods/wad_rewrite.h"
+#include "formats/sprite.h"
+
+void CloseComparison(WadComparison* comparison) {
+  if (comparison->ahandle >= 0) LowClose(comparison->ahandle);
+  if (comparison->bhandle >= 0) LowClose(comparison->bhandle);
+  comparison->ahandle = comparison->bhandle = -1;
+}
+
+static int Handle(const WadComparison& comparison, int side) {
+  return side == 0 ? comparison.ahandle : comparison.bhandle;
+}
+
+int ReadComparedLump(const WadComparison& comparison, int side, const WadEntry& entry,
+                     std::vector<unsigned char>* lump) {
+  lump->resize((size_t)entry.size);
+  if (entry.size == 0) return 1;
+  int handle = Handle(comparison, side);
+  return LowSeek(handle, entry.filepos) == entry.filepos &&
+         LowRead(handle, lump->data(), (unsigned)entry.size) == entry.size;
+}
+
+// 1 when the two entries hold the same bytes, compared a block at a time;
+// -1 when one cannot be read.
+static int SameBytes(WadComparison* comparison, const WadEntry& a, const WadEntry& b,
+                     std::vector<unsigned char>* blocka, std::vector<unsigned char>* blockb) {
+  if (a.size != b.size) return 0;
+  if (a.size == 0) return 1;
+  if (LowSeek(comparison->ahandle, a.filepos) != a.filepos ||
+      LowSeek(comparison->bhandle, b.filepos) != b.filepos) {
+    return -1;
+  }
+  for (int32_t done = 0; done < a.size;) {
+    unsigned piece = (unsigned)(a.size - done < COPY_BLOCK ? a.size - done : (int32_t)COPY_BLOCK);
+    if (LowRead(comparison->ahandle, blocka->data(), piece) != (int)piece ||
+        LowRead(comparison->bhandle, blockb->data(), piece) != (int)piece) {
+      return -1;
+    }
+    if (memcmp(blocka->data(), blockb->data(), piece) != 0) return 0;
+    done += (int32_t)piece;
+  }
+  return 1;
+}
+
+// The names up to their first NUL, byte for byte: a pair whose letter case
+// differs is a changed entry.
+static int SameShownName(const LumpName& a, const LumpName& b) {
+  size_t length = LumpNameLength(&a);
+  return length == LumpNameLength(&b) && memcmp(a.bytes, b.bytes, length) == 0;
+}
+
+static LumpLook Look(const WadComparison& comparison, int side, const WadEntry& entry) {
+  LumpLook look;
+  memset(&look, 0, sizeof(look));
+  look.kind = entry.size == 0 ? LUMP_EMPTY : LUMP_RAW;
+  std::vector<unsigned char> lump;
+  if (entry.size == 0 || entry.size > MAX_PICTURE_FILE ||
+      !ReadComparedLump(comparison, side, entry, &lump)) {
+    return look;
+  }
+  look.kind = ClassifyLump(lump.data(), lump.size());
+  if (look.kind == LUMP_WALL) {
+    look.width = look.height = 64;
+  } else if (look.kind == LUMP_SPRITE) {
+    SpriteHeaderValues header;
+    ReadSpriteHeaderValues(lump.data(), &header);
+    look.width = SpriteWidth(lump.data(), lump.size());
+    look.height = SpriteHeight(lump.data(), lump.size());
+    look.leftoffset = header.leftoffset;
+    look.topoffset = header.topoffset;
+  }
+  return look;
+}
+
+static bool RecordLess(const NameRecord& a, const NameRecord& b) { return NameRecordBefore(a, b) != 0; }
+
+// The partners: A's records sorted, and B walked in order, each entry
+// taking the first record of its name and path that no earlier entry of
+// B took (so that the k-th of B pairs with the k-th of A). A record taken
+// has its index inverted; those taken stand first in their group.
+static int FindPartners(WadComparison* c) {
+  std::vector<NameRecord> records;
+  if (!SortedNameRecords(&c->a, &c->paths, &records)) return 0;
+  c->partner.assign((size_t)c->b.count, -1);
+  c->aflags.assign((size_t)c->a.count, 0);
+  c->bflags.assign((size_t)c->b.count, 0);
+  PlaceWalk walk;
+  BeginPlaces(&walk, &c->paths);
+  PlaceStep step;
+  WadEntry entry;
+  for (int32_t j = 0; j < c->b.count; j++) {
+    if (!ListWadEntry(&c->b, j, &entry)) return 0;
+    StepPlaces(&walk, entry.name, &step);
+    if (step.marker != MARKER_NONE) c->bflags[(size_t)j] |= ENTRY_MARKER;
+    NameRecord key = RecordOf(entry.name, step.path, INT32_MIN);
+    size_t lo = (size_t)(std::lower_bound(records.begin(), records.end(), key, RecordLess) - records.begin());
+    size_t hi = records.size();
+    while (lo < hi) {
+      size_t mid = lo + (hi - lo) / 2;
+      if (SameNameRecordKey(records[mid], key) && records[mid].index < 0) {
+        lo = mid + 1;
+      } else {
+        hi = mid;
+      }
+    }
+    if (lo < records.size() && SameNameRecordKey(records[lo], key)) {
+      c->partner[(size_t)j] = records[lo].index;
+      records[lo].index = ~records[lo].index;
+    }
+  }
+  for (size_t i = 0; i < records.size(); i++) {
+    if (records[i].index < 0) c->aflags[(size_t)~records[i].index] |= ENTRY_PAIRED;
+  }
+  return 1;
+}
+
+// The pairs that keep their order: the longest run of B's entries whose
+// partners in A stand in increasing order. Every other pair moved.
+static void MarkInPlace(WadComparison* c) {
+  const std::vector<int32_t>& partner = c->partner;
+  std::vector<int32_t> tails;  // tails[k]: the B entry that ends a run of k + 1
+  std::vector<int32_t> previous(partner.size(), -1);
+  // Reserved whole: a vector that grows leaves the memory it grew out of.
+  tails.reserve(partner.size() - (size_t)std::count(partner.begin(), partner.end(), -1));
+  for (size_t j = 0; j < partner.size(); j++) {
+    int32_t value = partner[j];
+    if (value < 0) continue;
+    size_t lo = 0, hi = tails.size();
+    while (lo < hi) {
+      size_t mid = (lo + hi) / 2;
+      if (partner[(size_t)tails[mid]] < value) {
+        lo = mid + 1;
+      } else {
+        hi = mid;
+      }
+    }
+    if (lo > 0) previous[j] = tails[lo - 1];
+    if (lo == tails.size()) {
+      tails.push_back((int32_t)j);
+    } else {
+      tails[lo] = (int32_t)j;
+    }
+  }
+  for (int32_t j = tails.empty() ? -1 : tails.back(); j >= 0; j = previous[(size_t)j]) {
+    c->bflags[(size_t)j] |= ENTRY_IN_PLACE;
+  }
+}
+
+int CompareWads(const char* apath, const char* bpath, WadComparison* comparison,
+                std::string* error) {
+  WadComparison& c = *comparison;
+  c.apath = apath;
+  c.bpath = bpath;
+  c.ahandle = c.bhandle = -1;
+  c.partner.clear();
+  c.aoccurrence.clear();
+  c.boccurrence.clear();
+  c.added = c.removed = c.changed = c.moved = 0;
+  c.signaturechanged = 0;
+  BeginSectionPaths(&c.paths);
+  if (!OpenEntryList(apath, 0, &c.a, &c.ahandle, error) ||
+      !OpenEntryList(bpath, 0, &c.b, &c.bhandle, error)) {
+    return 0;
+  }
+  if (!FindPartners(&c)) {
+    *error = WAD_UNREADABLE_WORDS;
+    return 0;
+  }
+  MarkInPlace(&c);
+  if (memcmp(c.a.head.header.identification, c.b.head.header.identification, 4) != 0) {
+    c.signaturechanged = 1;
+  }
+  for (int32_t i = 0; i < c.a.count; i++) c.removed += !(c.aflags[(size_t)i] & ENTRY_PAIRED);
+  std::vector<unsigned char> blocka(COPY_BLOCK), blockb(COPY_BLOCK);
+  WadEntry a, b;
+  for (int32_t j = 0; j < c.b.count; j++) {
+    int32_t before = c.partner[(size_t)j];
+    if (before < 0) {
+      c.added++;
+      continue;
+    }
+    if (!(c.bflags[(size_t)j] & ENTRY_IN_PLACE)) c.moved++;
+    if (!ListWadEntry(&c.a, before, &a) || !ListWadEntry(&c.b, j, &b)) {
+      *error = WAD_UNREADABLE_WORDS;
+      return 0;
+    }
+    int same = SameBytes(&c, a, b, &blocka, &blockb);
+    if (same < 0) {
+      *error = "a lump cannot be read";
+      return 0;
+    }
+    if (!same || !SameShownName(a.name, b.name)) {
+      c.bflags[(size_t)j] |= ENTRY_CHANGED;
+      c.changed++;
+    }
+  }
+  return 1;
+}
+
+int SameWads(const WadComparison& c) {
+  return !c.signaturechanged && c.added == 0 && c.removed == 0 && c.changed == 0 && c.moved == 0;
+}
+
+CommandResult ComparisonResult(const WadComparison& comparison) {
+  return SameWads(comparison) ? COMMAND_SAME : COMMAND_DIFFERENT;
+}
+
+void BeginDifferences(WadComparison* c, DifferenceWalk* walk, int looks) {
+  walk->next = 0;
+  walk->nextremoved = 0;
+  walk->stage = 0;
+  walk->signature = c->signaturechanged;
+  walk->looks = looks;
+  for (int side = 0; side < 2; side++) {
+    BeginPlaces(&walk->places[side], &c->paths);
+    walk->stepped[side] = 0;
+  }
+}
+
+// 1 when entry index of a side has a line of its own.
+static int Told(const WadComparison& c, int side, int32_t index) {
+  if (side == 0) return !(c.aflags[(size_t)index] & ENTRY_PAIRED);
+  unsigned char flags = c.bflags[(size_t)index];
+  return c.partner[(size_t)index] < 0 || (flags & ENTRY_CHANGED) || !(flags & ENTRY_IN_PLACE);
+}
+
+// The occurrences that a side's addresses tell. Where few of its entries
+// are told, only the entries of their names are counted.
+static int CountOccurrences(WadComparison* c, int side) {
+  EntryList* list = side ? &c->b : &c->a;
+  std::vector<int32_t>& occurrences = side ? c->boccurrence : c->aoccurrence;
+  size_t told = 0;
+  for (int32_t i = 0; i < list->count; i++) told += Told(*c, side, i);
+  if (told * 4 > (size_t)list->count) return AddressOccurrences(list, &c->paths, 0, &occurrences);
+  std::vector<uint64_t> names;
+  names.reserve(told);
+  WadEntry entry;
+  for (int32_t i = 0; i < list->count; i++) {
+    if (!Told(*c, side, i)) continue;
+    if (!ListWadEntry(list, i, &entry)) return 0;
+    names.push_back(FoldedNameKey(entry.name));
+  }
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return AddressOccurrences(list, &c->paths, &names, &occurrences);
+}
+
+// The address of entry index of one side; the indexes asked for on a side
+// never go back, so one walk of each side gives them all.
+static int AddressAt(WadComparison* c, DifferenceWalk* walk, int side, int32_t index,
+                     WadEntry* entry, std::string* address) {
+  EntryList* list = side ? &c->b : &c->a;
+  std::vector<int32_t>& occurrences = side ? c->boccurrence : c->aoccurrence;
+  if (occurrences.size() != (size_t)list->count && !CountOccurrences(c, side)) return 0;
+  for (; walk->stepped[side] <= index; walk->stepped[side]++) {
+    if (!ListWadEntry(list, walk->stepped[side], entry)) return 0;
+    StepPlaces(&walk->places[side], entry->name, &walk->steps[side]);
+  }
+  if (!ListWadEntry(list, index, entry)) return 0;
+  *address = PlaceAddress(walk->places[side], walk->steps[side].depth, entry->name,
+                          occurrences[(size_t)index]);
+  return 1;
+}
+
+static int Tell(WadComparison* c, DifferenceWalk* walk, int kind, int32_t before, int32_t after,
+                WadDifference* d) {
+  d->kind = kind;
+  d->before = before;
+  d->after = after;
+  memset(&d->beforeentry, 0, sizeof(d->beforeentry));
+  memset(&d->afterentry, 0, sizeof(d->afterentry));
+  memset(&d->beforelook, 0, sizeof(d->beforelook));
+  memset(&d->afterlook, 0, sizeof(d->afterlook));
+  if (before >= 0 && !ListWadEntry(&c->a, before, &d->beforeentry)) return -1;
+  if (after >= 0 && !AddressAt(c, walk, 1, after, &d->afterentry, &d->address)) return -1;
+  if (after < 0 && !AddressAt(c, walk, 0, before, &d->beforeentry, &d->address)) return -1;
+  if (walk->looks && kind != DIFF_MOVED) {
+    if (before >= 0) d->beforelook = Look(*c, 0, d->beforeentry);
+    if (after >= 0) d->afterlook = Look(*c, 1, d->afterentry);
+  }
+  return 1;
+}
+
+int NextDifference(WadComparison* c, DifferenceWalk* walk, WadDifference* d) {
+  if (walk->signature) {
+    walk->signature = 0;
+    d->kind = DIFF_SIGNATURE;
+    d->before = d->after = -1;
+    d->address.clear();
+    return 1;
+  }
+  for (;;) {
+    int32_t j = walk->next;
+    if (walk->stage == 0) {
+      int32_t upto = j == c->b.count                            ? c->a.count
+                     : c->bflags[(size_t)j] & ENTRY_IN_PLACE ? c->partner[(size_t)j]
+                                                               : walk->nextremoved;
+      while (walk->nextremoved < upto) {
+        int32_t removed = walk->nextremoved++;
+        if (!(c->aflags[(size_t)removed] & ENTRY_PAIRED)) return Tell(c, walk, DIFF_REMOVED, removed, -1, d);
+      }
+      if (j == c->b.count) return 0;
+      walk->stage = 1;
+    }
+    int32_t before = c->partner[(size_t)j];
+    if (walk->stage == 1) {
+      walk->stage = 2;
+      if (before < 0) {
+        walk->stage = 3;
+        return Tell(c, walk, DIFF_ADDED, -1, j, d);
+      }
+      if (c->bflags[(size_t)j] & ENTRY_CHANGED) return Tell(c, walk, DIFF_CHANGED, before, j, d);
+    }
+    if (walk->stage == 2) {
+      walk->stage = 3;
+      if (!(c->bflags[(size_t)j] & ENTRY_IN_PLACE)) return Tell(c, walk, DIFF_MOVED, before, j, d);
+    }
+    walk->next++;
+    walk->stage = 0;
+  }
+}
+
+static std::string LookText(const LumpLook& look, int32_t size) {
+  std::string text = CountWords(size, "byte", "bytes");
+  if (look.kind == LUMP_WALL) text += ", wall 64 x 64";
+  if (look.kind == LUMP_SPRITE) {
+    text += ", sprite " + std::to_string(look.width) + " x " + std::to_string(look.height) +
+            ", offsets " + std::to_string(look.leftoffset) + ", " + std::to_string(look.topoffset);
+  }
+  return text;
+}
+
+static std::string Signature(const unsigned char bytes[4]) {
+  unsigned char name[8];
+  memset(name, 0, sizeof(name));
+  memcpy(name, bytes, 4);
+  // Shown as the manifest shows a name: a NUL inside shows as \x00.
+  int full = bytes[0] && bytes[1] && bytes[2] && bytes[3];
+  if (full) return FormatLumpName(name);
+  std::string text = "\"";
+  for (int i = 0; i < 4; i++) {
+    unsigned char c = bytes[i];
+    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+      text += (char)c;
+    } else {
+      AppendHexByte(&text, c);
+    }
+  }
+  return text + "\"";
+}
+
+std::string DifferenceLine(const WadComparison& c, const WadDifference& d) {
+  switch (d.kind) {
+    case DIFF_SIGNATURE:
+      return "changed signature: " + Signature(c.a.head.header.identification) + " -> " +
+             Signature(c.b.head.header.identification);
+    case DIFF_REMOVED:
+      return "removed " + d.address + ": " + LookText(d.beforelook, d.beforeentry.size);
+    case DIFF_ADDED:
+      return "added " + d.address + ": " + LookText(d.afterlook, d.afterentry.size);
+    case DIFF_MOVED:
+      return "moved " + d.address + ": entry " + std::to_string(d.before) + " -> " +
+             std::to_string(d.after);
+    default: {
+      const WadEntry& a = d.beforeentry;
+      const WadEntry& b = d.afterentry;
+      std::string text = "changed " + d.address + ": ";
+      if (!SameShownName(a.name, b.name)) {
+        text += "name " + FormatLumpName(a.name.bytes) + " -> " + FormatLumpName(b.name.bytes) + ", ";
+      }
+      return text + LookText(d.beforelook, a.size) + " -> " + LookText(d.afterlook, b.size);
+    }
+  }
+}
+
+std::string ComparisonSummary(const WadComparison& c) {
+  std::string counts = std::to_string(c.a.count) + " entries in " + c.apath + ", " +
+                       std::to_string(c.b.count) + " in " + c.bpath;
+  if (SameWads(c)) return "no differences: " + counts;
+  return std::to_string(c.added) + " added, " + std::to_string(c.removed) + " removed, " +
+         std::to_string(c.changed) + " changed, " + std::to_string(c.moved) + " moved" +
+         (c.signaturechanged ? ", the signature changed" : "") + "; " + counts;
+}
+
+// The entries of B that the patch holds: those B adds or changes, and an
+// entry paired by its occurrence brings the entries of its name that stand
+// before it in its section, which keep their bytes (a later DUP pairs as
+// the second only behind a first).
+static int TakeEntries(WadComparison* c) {
+  std::vector<unsigned char>& flags = c->bflags;
+  for (int32_t j = 0; j < c->b.count; j++) {
+    if (c->partner[(size_t)j] < 0 || (flags[(size_t)j] & ENTRY_CHANGED)) flags[(size_t)j] |= ENTRY_TAKEN;
+  }
+  std::vector<NameRecord> records;
+  if (!SortedNameRecords(&c->b, &c->paths, &records)) return 0;
+  for (size_t g = 0; g < records.size();) {
+    size_t end = g + 1;
+    while (end < records.size() && SameNameRecordKey(records[g], records[end])) end++;
+    size_t last = end;  // the last entry taken of the group, none yet
+    for (size_t k = g; k < end; k++) {
+      unsigned char f = flags[(size_t)records[k].index];
+      if ((f & ENTRY_TAKEN) && !(f & ENTRY_MARKER)) last = k;
+    }
+    for (size_t k = g; last < end && k <= last; k++) {
+      if (!(flags[(size_t)records[k].index] & ENTRY_MARKER)) flags[(size_t)records[k].index] |= ENTRY_TAKEN;
+    }
+    g = end;
+  }
+  return 1;
+}
+
+int WritePatch(WadComparison* c, const char* outpath, long* patchentries, std::string* error) {
+  if (!TakeEntries(c)) {
+    *error = WAD_UNREADABLE_WORDS;
+    return 0;
+  }
+  const std::vector<unsigned char>& flags = c->bflags;
+  // The sections a taken entry stands in, and those a taken START opens.
+  std::vector<int32_t> parents;  // by section
+  std::vector<char> needed;
+  PlaceWalk walk;
+  BeginPlaces(&walk, &c->paths);
+  PlaceStep step;
+  WadEntry entry;
+  for (int32_t j = 0; j < c->b.count; j++) {
+    if (!ListWadEntry(&c->b, j, &entry)) {
+      *error = WAD_UNREADABLE_WORDS;
+      return 0;
+    }
+    StepPlaces(&walk, entry.name, &step);
+    if (step.marker == MARKER_START) {
+      parents.push_back(step.section);
+      needed.push_back(0);
+    }
+    if (!(flags[(size_t)j] & ENTRY_TAKEN)) continue;
+    if (step.marker == MARKER_START) needed[(size_t)step.opens] = 1;
+    // A section needed has the sections around it needed already.
+    for (int32_t s = step.section; s >= 0 && !needed[(size_t)s]; s = parents[(size_t)s]) needed[(size_t)s] = 1;
+  }
+  NewWad patch;
+  memcpy(patch.signature, "PWAD", 4);
+  std::vector<NewEntry> closers;
+  EntryList closerlist;
+  BeginSequence(&patch.entries);
+  patch.entries.lists.push_back(&c->b);
+  patch.entries.lists.push_back(&closerlist);
+  std::vector<OpenPlace> open;  // sections needed and open, for one that never closes
+  BeginPlaces(&walk, &c->paths);
+  for (int32_t j = 0; j < c->b.count; j++) {
+    if (!ListWadEntry(&c->b, j, &entry)) {
+      *error = WAD_UNREADABLE_WORDS;
+      return 0;
+    }
+    StepPlaces(&walk, entry.name, &step);
+    int take = (flags[(size_t)j] & ENTRY_TAKEN) ||
+               (step.marker != MARKER_NONE && needed[(size_t)step.opens]);
+    if (!take) continue;
+    AppendRun(&patch.entries, 0, j, 1);
+    if (step.marker == MARKER_START) open.push_back(walk.open.back());
+    if (step.marker == MARKER_END) {
+      while (!open.empty() && open.back().section != step.opens) open.pop_back();
+      if (!open.empty()) open.pop_back();
+    }
+  }
+  // A section of B that never closes is closed in the patch, which a merge
+  // requires of it.
+  for (size_t k = open.size(); k-- > 0;) {
+    std::string end((const char*)open[k].x, open[k].length);
+    NewEntry marker;
+    marker.source = 0;
+    marker.filepos = 0;
+    marker.size = 0;
+    marker.name = LumpNameFromText((end + "_END").c_str());
+    closers.push_back(marker);
+  }
+  ListOfNewEntries(&closerlist, &closers);
+  AppendRun(&patch.entries, 1, 0, (int32_t)closers.size());
+  *patchentries = (long)patch.entries.count;
+  // The comparison keeps B open: the patch reads B's lumps through a handle
+  // of its own, which the write closes.
+  patch.sources.push_back(LowOpenRead(c->bpath.c_str()));
+  if (patch.sources[0] < 0) {
+    *error = "cannot open the WAD " + c->bpath;
+    return 0;
+  }
+  return WriteNewWad(&patch, outpath, error);
+}

@@ -1,0 +1,361 @@
+// gallery.cpp: the page of a whole WAD (see gallery.h).
+//
+// The page is written as it is made, card by card, to a file that is moved
+// into place only when whole; the entries are walked twice (counted for the
+// header, then written), so neither the page nor the directory is held. Each wall and sprite becomes a
+// PNG in a data: address; the CSS draws it at the chosen zoom with square
+// pixels over a checkerboard, and the short script only filters and zooms:
+// the page reads fully without it.
+#include "pages/gallery.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include <new>
+#include <vector>
+
+#include "base/bytes.h"
+#include "platform/fileio.h"
+#include "platform/output_file.h"
+#include "platform/shell.h"
+#include "platform/text.h"
+#include "lumps/lump_name_text.h"
+#include "lumps/lump_picture.h"
+#include "lumps/lump_reason.h"
+#include "wadfolder/manifest.h"
+#include "pages/page_parts.h"
+#include "lumps/picture_lump.h"
+#include "formats/picture_file.h"
+#include "formats/sprite.h"
+#include "commands/lump_view.h"
+#include "formats/wad_directory.h"
+
+enum {
+  ITEM_SIZE = 64
+};
+
+// What the page counts in its header.
+typedef struct GalleryCounts {
+  long lumps;
+  long walls;
+  long sprites;
+  long others;
+  long empties;
+} GalleryCounts;
+
+static int Signed16At(const unsigned char* lump, size_t length, size_t at) {
+  if (at + 2 > length) return 0;
+  return ReadLE16(lump + at);
+}
+
+// The entry's name up to its first NUL, as the viewer lists it, in the
+// manifest's form.
+static std::string ShownName(const WadEntry* entry) {
+  LumpName name;
+  memset(name.bytes, 0, sizeof(name.bytes));
+  memcpy(name.bytes, entry->name.bytes, LumpNameLength(&entry->name));
+  return HtmlText(FormatLumpName(name.bytes));
+}
+
+// A non-empty entry as its card shows it.
+typedef struct CardLump {
+  int result;                     // a ViewResult: VIEW_WALL, VIEW_SPRITE or why not drawn
+  int viewresult;                 // what the GUI viewer makes of it
+  int shape;                      // a SpriteShape, or -1 for too many pixels
+  ViewLump lump;                  // its bytes, as the viewer reads them
+  IndexedPicture picture;         // a wall or sprite with its transparency
+  std::vector<unsigned char> png; // the picture as the page holds it
+  long long missing;              // bytes of the lump past the end of the file
+} CardLump;
+
+static int Drawn(const CardLump* card) {
+  return card->result == VIEW_WALL || card->result == VIEW_SPRITE;
+}
+
+// A sprite is what extract takes for one (ClassifyLump), whatever the GUI
+// viewer makes of it; card->viewresult keeps the viewer's verdict so that
+// the card can say when it would draw nothing.
+static void DecideCardKind(CardLump* card, long long size) {
+  card->result = card->viewresult;
+  card->shape = SPRITE_WHOLE;
+  if (card->viewresult == VIEW_WALL || size <= 0 || !card->lump.bytes) return;
+  if ((long long)card->lump.length != size) {
+    card->shape = SPRITE_POST_OUTSIDE;
+  } else {
+    card->shape = SpriteShapeOf(card->lump.bytes, card->lump.length);
+    if (card->shape == SPRITE_WHOLE &&
+        ClassifyLump(card->lump.bytes, card->lump.length) != LUMP_SPRITE) {
+      card->shape = -1;
+    }
+  }
+  if (card->shape == SPRITE_WHOLE) {
+    card->result = VIEW_SPRITE;
+  } else if (card->result == VIEW_SPRITE) {
+    card->result = VIEW_NOTHING;
+  }
+}
+
+// Decides entry index as extract does and, for a wall or a sprite, makes
+// its PNG. Gives 1, or 0 with *error set; card->lump is the caller's to
+// free either way.
+static int LoadCardLump(int wadhandle, const WadEntry* entry, int index,
+                        const unsigned char* palette, int withpng, CardLump* card,
+                        std::string* error) {
+  long long size = entry->size, filepos = entry->filepos;
+  ViewPicture view;
+  memset(&card->lump, 0, sizeof(card->lump));
+  long long wadsize = LowSize(wadhandle);
+  card->missing = size > 0 && filepos >= 0 && filepos + size > wadsize
+                      ? filepos + size - (filepos > wadsize ? filepos : wadsize)
+                      : 0;
+  DecideListedLump(wadhandle, entry, &view);
+  FreeViewPicture(&view);
+  card->viewresult = view.result;
+  // The bytes again, for the picture with its transparency and the header
+  // values; a lump that is no picture shows its reason without them. A
+  // lump larger than any picture extract reads is told by its head alone.
+  if (size >= 0 && filepos >= 0) {
+    int needed = card->viewresult == VIEW_WALL || card->viewresult == VIEW_SPRITE;
+    int loaded = needed || size <= MAX_PICTURE_FILE
+                     ? LoadLumpForView(wadhandle, filepos, size, &card->lump)
+                     : LoadListedLumpHead(wadhandle, entry, &card->lump);
+    if (!loaded && needed) {
+      *error = "there is not enough memory for lump " + Number(index);
+      return 0;
+    }
+  }
+  DecideCardKind(card, size);
+  if (card->result == VIEW_WALL) {
+    WallPicture(card->lump.bytes, &card->picture);
+  } else if (card->result == VIEW_SPRITE &&
+             !SpritePicture(card->lump.bytes, card->lump.length, &card->picture)) {
+    card->result = VIEW_NOTHING;
+  }
+  std::string pngerror;
+  if (withpng && Drawn(card) && !EncodePngShortTable(card->picture, palette, &card->png, &pngerror)) {
+    *error = "lump " + Number(index) + " cannot be made a picture: " + pngerror;
+    return 0;
+  }
+  return 1;
+}
+
+// The picture at the page's zoom, for a sprite with its offset point marked.
+static void AppendCardPicture(std::string* out, const CardLump* card, const std::string& name) {
+  int left = Signed16At(card->lump.bytes, card->lump.length, 6);
+  int top = Signed16At(card->lump.bytes, card->lump.length, 8);
+  AppendPagePicture(out, card->picture, card->png, name, card->result == VIEW_SPRITE, left, top);
+}
+
+// One card: index, name, size and kind; a wall or sprite drawn, a sprite's
+// header values, or the viewer's reason for drawing nothing.
+static void AppendCard(std::string* out, const CardLump* card, int index, const std::string& name,
+                       const WadEntry* entry) {
+  const unsigned char* bytes = card->lump.bytes;
+  size_t length = card->lump.length;
+  long long sizevalue = entry->size;
+  char size[ITEM_SIZE], filepos[ITEM_SIZE];  // as the viewer's reasons quote them
+  snprintf(size, sizeof(size), "%d", (int)entry->size);
+  snprintf(filepos, sizeof(filepos), "%d", (int)entry->filepos);
+  const char* kind = !Drawn(card) ? "other" : card->result == VIEW_WALL ? "wall" : "sprite";
+  *out += std::string("<article class=\"entry card ") + kind + "\" id=\"lump" + Number(index) + "\">";
+  if (Drawn(card)) AppendCardPicture(out, card, name);
+  *out += "<p><span class=\"idx\">" + Number(index) + "</span> <span class=\"name\">" + name +
+          "</span></p><p>" + Counted((long)sizevalue, "byte", "bytes") + " &middot; " + kind + "</p>";
+  if (card->missing > 0) {
+    *out += "<p class=\"why\">" + Counted((long)card->missing, "byte", "bytes") +
+            (card->missing == 1 ? " of it lies past the end of the file and counts as 0</p>"
+                                : " of it lie past the end of the file and count as 0</p>");
+  }
+  if (card->result == VIEW_SPRITE) {
+    int left = Signed16At(bytes, length, 6), top = Signed16At(bytes, length, 8);
+    std::string padding;
+    int marked = MarkPadding(left, top, card->picture.width, card->picture.height, &padding);
+    *out += "<p>" + Number(card->picture.width) + " &times; " + Number(card->picture.height) +
+            ", origsize " + Number(SpriteOrigsize(bytes, length)) + "</p><p>offsets " +
+            Number(left) + ", " + Number(top) +
+            (marked ? "" : " (too far outside the picture to mark)") + "</p>";
+    if (card->viewresult != VIEW_SPRITE) {
+      std::string why = NotDrawnReason(card->viewresult, SpriteWidth(bytes, length),
+                                       SpriteHeight(bytes, length), size, filepos);
+      *out += "<p class=\"why viewer\">the GUI viewer would not draw it: " + HtmlText(why) +
+              "</p>";
+    }
+  } else if (!Drawn(card)) {
+    // Kept: a lump that the viewer refuses too is told by the viewer's reason.
+    std::string why = card->viewresult == VIEW_SPRITE
+                          ? NotSpriteReason(card->shape, SpriteWidth(bytes, length),
+                                            SpriteHeight(bytes, length))
+                          : NotDrawnReason(card->result, SpriteWidth(bytes, length),
+                                           SpriteHeight(bytes, length), size, filepos);
+    *out += "<p class=\"why\">not drawn: " + HtmlText(why) + "</p>";
+  }
+  *out += "</article>\n";
+}
+
+// The card of non-empty entry index, counted by its kind; appended to out
+// when it is not 0, else only counted (no PNG is made).
+static int AppendLumpCard(std::string* out, int wadhandle, const WadEntry* entry, int index,
+                          const unsigned char* palette, GalleryCounts* counts,
+                          std::string* error) {
+  CardLump card;
+  int ok = LoadCardLump(wadhandle, entry, index, palette, out != 0, &card, error);
+  if (ok) {
+    if (out) AppendCard(out, &card, index, ShownName(entry), entry);
+    long* count = !Drawn(&card) ? &counts->others
+                  : card.result == VIEW_WALL ? &counts->walls : &counts->sprites;
+    (*count)++;
+  }
+  FreeViewLump(&card.lump);
+  return ok;
+}
+
+static std::string PageHeader(const std::string& wadname, long long wadsize,
+                              const GalleryCounts& counts) {
+  std::string name = HtmlText(wadname);
+  std::string text = PageStart(name + " &ndash; zarn gallery", "zarn gallery", "");
+  text += "<header>\n<h1>" + name + "</h1>\n<p id=\"counts\">";
+  text += Counted(counts.lumps, "lump", "lumps") + " &middot; " +
+          Counted(counts.walls, "wall", "walls") + " &middot; " +
+          Counted(counts.sprites, "sprite", "sprites") + " &middot; " +
+          Counted(counts.others, "other lump", "other lumps") + " &middot; " +
+          Counted(counts.empties, "zero-size entry", "zero-size entries") + " &middot; " +
+          Counted((long)wadsize, "byte", "bytes");
+  text += "</p>\n" + PageTools() + "</header>\n";
+  return text;
+}
+
+// Where the page goes: whole into a string, or piece by piece into an
+// output file, so that its size costs no memory.
+typedef struct PageSink {
+  std::string* text;    // the page, when it is made in memory
+  OutputFile* file;     // else the file it is written to
+  std::string pending;  // what has not reached the file yet
+} PageSink;
+
+enum { PAGE_PIECE = 1 << 18 };
+
+static int Flush(PageSink* sink, int whole) {
+  if (!sink->file || (!whole && sink->pending.size() < PAGE_PIECE)) return 1;
+  int ok = OutputWrite(sink->file, sink->pending.data(), sink->pending.size());
+  sink->pending.clear();
+  return ok;
+}
+
+static void SetDirectoryError(const char* wadpath, const WadDirectory* dir, std::string* error) {
+  char shown[1040];
+  char cause[256];
+  DisplayPath(wadpath, shown, sizeof(shown));
+  WadProblemText(dir, cause, sizeof(cause));
+  *error = std::string(shown) + ": " + cause;
+}
+
+// One walk over the directory, an entry at a time: with body 0 it only
+// counts (and finds every reason the page cannot be made); with a sink it
+// writes the page's body there. Gives 1, or 0 with *error set (empty when
+// the sink's file could not be written).
+static int WalkEntries(int wadhandle, const char* wadpath, const unsigned char* palette,
+                       PageSink* body, GalleryCounts* counts, std::string* error) {
+  memset(counts, 0, sizeof(*counts));
+  long long wadsize = LowSize(wadhandle);
+  WadDirectory dir;
+  WadEntryWalk walk;
+  // No header at all: a page of "0 lumps" would only hide that.
+  if (wadsize >= 0 && wadsize < WAD_HEADER_SIZE) {
+    dir.problem = WAD_TOO_SHORT;
+    dir.filesize = wadsize;
+    SetDirectoryError(wadpath, &dir, error);
+    return 0;
+  }
+  if (!BeginViewDirectory(wadhandle, &dir, &walk)) {
+    SetDirectoryError(wadpath, &dir, error);
+    return 0;
+  }
+  std::string* out = body ? (body->text ? body->text : &body->pending) : 0;
+  std::string ignored;
+  std::string* text = out ? out : &ignored;
+  *text += "<main>\n";
+  int ingrid = 0, got;
+  WadEntry entry;
+  while ((got = NextViewEntry(&walk, &dir, &entry)) > 0) {
+    int i = (int)WadEntryIndex(&walk);
+    counts->lumps++;
+    if (entry.size == 0) {
+      // A marker opens a section of its own: S_START ... S_END read as groups.
+      counts->empties++;
+      if (!out) continue;
+      if (ingrid) *out += "</div>\n";
+      ingrid = 0;
+      *out += "<h2 class=\"entry\" id=\"lump" + Number(i) + "\"><span class=\"idx\">" + Number(i) +
+              "</span> <span class=\"name\">" + ShownName(&entry) + "</span></h2>\n";
+    } else {
+      if (out && !ingrid) *out += "<div class=\"grid\">\n";
+      ingrid = 1;
+      if (!AppendLumpCard(out, wadhandle, &entry, i, palette, counts, error)) return 0;
+    }
+    if (body && !Flush(body, 0)) {
+      error->clear();
+      return 0;
+    }
+  }
+  if (got < 0) {
+    SetDirectoryError(wadpath, &dir, error);
+    return 0;
+  }
+  if (ingrid) *text += "</div>\n";
+  *text += "</main>\n";
+  return 1;
+}
+
+// The page into sink: the entries are walked twice, first to count them
+// for the page's header (and to find what would stop the page before
+// anything of it is written), then to write the cards behind that header.
+// The sink's file is created between the two walks.
+static int MakePage(int wadhandle, const char* wadpath, const std::string& wadname,
+                    const unsigned char* palette, PageSink* sink, std::string* error) {
+  GalleryCounts counts;
+  if (!WalkEntries(wadhandle, wadpath, palette, 0, &counts, error)) return 0;
+  if (sink->file && !OutputCreate(sink->file)) {
+    error->clear();
+    return 0;
+  }
+  std::string* text = sink->text ? sink->text : &sink->pending;
+  *text += PageHeader(wadname, LowSize(wadhandle), counts);
+  GalleryCounts again;
+  if (!WalkEntries(wadhandle, wadpath, palette, sink, &again, error)) return 0;
+  *text += PageEnd();
+  if (!Flush(sink, 1)) {
+    error->clear();
+    return 0;
+  }
+  return 1;
+}
+
+int MakeGalleryPage(int wadhandle, const char* wadpath, const std::string& wadname,
+                    const unsigned char* palette, std::string* page, std::string* error) {
+  PageSink sink;
+  sink.text = page;
+  sink.file = 0;
+  page->clear();
+  try {
+    if (MakePage(wadhandle, wadpath, wadname, palette, &sink, error)) return 1;
+  } catch (const std::bad_alloc&) {
+    *error = "there is not enough memory for the page";
+  }
+  page->clear();
+  return 0;
+}
+
+int WriteGalleryPage(int wadhandle, const char* wadpath, const std::string& wadname,
+                     const unsigned char* palette, OutputFile* out, std::string* error) {
+  PageSink sink;
+  sink.text = 0;
+  sink.file = out;
+  error->clear();
+  try {
+    if (MakePage(wadhandle, wadpath, wadname, palette, &sink, error) && OutputCommit(out)) return 1;
+  } catch (const std::bad_alloc&) {
+    *error = "there is not enough memory for the page";
+  }
+  OutputAbandon(out);
+  return 0;
+}

@@ -1,9 +1,0 @@
-// header_dialog_win32.h: the sprite header dialog's procedure (template 135).
-#ifndef ZARN_PICTURE_HEADER_DIALOG_WIN32_H
-#define ZARN_PICTURE_HEADER_DIALOG_WIN32_H
-
-#include <windows.h>
-
-INT_PTR CALLBACK SpriteHeaderDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-
-#endif

@@ -1,0 +1,376 @@
+// fileio_posix.cpp: the file services on a POSIX system (see fileio.h).
+// Paths come with backslash separators and are given to the system with
+// slashes. A link is seen as a link here (lstat), so nothing is written
+// through one: new files are made with O_EXCL, which also refuses a link,
+// and a file is replaced by renaming a whole one onto its name.
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include "platform/fileio.h"
+#include "platform/fileio_platform.h"
+
+int ToNative(const char* path, NativePath* out) {
+  size_t len = strlen(path);
+  if (len >= sizeof(out->text)) {
+    errno = ENAMETOOLONG;  // so that every caller's failure has its cause
+    return 0;
+  }
+  for (size_t i = 0; i <= len; i++) out->text[i] = path[i] == '\\' ? '/' : path[i];
+  return 1;
+}
+
+// Opens without waiting: a pipe opened for reading alone would wait for a
+// writer. What is not a regular file is refused at once (ENODEV), a
+// folder as one (EISDIR); the handle then blocks as usual.
+static int OpenRegularForReading(const char* path, int flags) {
+  int fd = open(path, flags | O_NONBLOCK);
+  if (fd < 0) return -1;
+  struct stat st;
+  int err = 0;
+  if (fstat(fd, &st) != 0) {
+    err = errno;
+  } else if (S_ISDIR(st.st_mode)) {
+    err = EISDIR;
+  } else if (!S_ISREG(st.st_mode)) {
+    err = ENODEV;
+  } else {
+    int got = fcntl(fd, F_GETFL);
+    if (got < 0 || fcntl(fd, F_SETFL, got & ~O_NONBLOCK) != 0) err = errno;
+  }
+  if (err == 0) return fd;
+  close(fd);
+  errno = err;
+  return -1;
+}
+
+// A new file, never one opened over what stands there: O_EXCL fails on
+// anything at all, a link (dangling or not) included. With exact, the
+// file gets mode whatever the umask.
+static int CreateNew(const char* path, int mode, int exact) {
+  int fd = open(path, O_RDWR | O_CREAT | O_EXCL, (mode_t)mode);
+  if (fd >= 0 && exact && fchmod(fd, (mode_t)mode) != 0) {
+    int err = errno;
+    close(fd);
+    unlink(path);
+    errno = err;
+    return -1;
+  }
+  return fd;
+}
+
+int LowOpenWith(const char* path, LowOpenWay way, int mode) {
+  NativePath p;
+  if (!ToNative(path, &p)) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  switch (way) {
+    case LOW_READ: return OpenRegularForReading(p.text, O_RDONLY);
+    case LOW_UPDATE: return open(p.text, O_RDWR);
+    case LOW_CREATE_NEW: return CreateNew(p.text, 0600, 0);
+    default: return CreateNew(p.text, mode >= 0 ? mode : 0666, mode >= 0);
+  }
+}
+
+FILE* OpenStream(const char* path, const char* mode) {
+  NativePath p;
+  if (!ToNative(path, &p)) return NULL;
+  if (strcmp(mode, "rb") == 0) {
+    // A pipe opened for reading alone waits for a writer; opened without
+    // waiting, it reads as empty.
+    int fd = open(p.text, O_RDONLY | O_NONBLOCK);
+    if (fd < 0) return NULL;
+    int flags = fcntl(fd, F_GETFL);
+    FILE* stream = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? fdopen(fd, "rb") : NULL;
+    if (!stream) close(fd);
+    return stream;
+  }
+  if (strcmp(mode, "w+b") == 0 || strcmp(mode, "wb") == 0) {
+    // A regular file there is emptied; a link there is refused by
+    // O_NOFOLLOW and removed itself, never what it leads to, and the file
+    // made new.
+    int flags = O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW;
+    int fd = open(p.text, flags, 0666);
+    if (fd < 0 && errno == ELOOP && DeletePath(path)) fd = open(p.text, flags, 0666);
+    if (fd < 0) return NULL;
+    FILE* stream = fdopen(fd, "w+b");
+    if (!stream) close(fd);
+    return stream;
+  }
+  if (strcmp(mode, "r+b") == 0) {
+    // A pipe opened for update opens at once and then waits in its first
+    // read: what is not a regular file is refused here, as on Windows.
+    int fd = OpenRegularForReading(p.text, O_RDWR);
+    if (fd < 0) return NULL;
+    FILE* stream = fdopen(fd, "r+b");
+    if (!stream) close(fd);
+    return stream;
+  }
+  return fopen(p.text, mode);
+}
+
+long long StreamMoveInKernel(FILE* from, FILE* to, long long count) {
+  // Under the write-failure hook every byte goes through StreamWrite.
+  if (count <= 0 || WriteBudgetSet()) return 0;
+  off_t at = ftello(from), toat = ftello(to);
+  if (at < 0 || toat < 0 || fflush(to) != 0 || lseek(fileno(to), toat, SEEK_SET) != toat) return 0;
+  long long moved = 0;
+  while (moved < count) {
+    long long want = count - moved > (1 << 30) ? (1 << 30) : count - moved;
+    long long got = KernelCopyRange(fileno(from), (long long)at + moved, fileno(to), want);
+    if (got <= 0) break;
+    moved += got;
+  }
+  if (fseeko(from, at + (off_t)moved, SEEK_SET) != 0 || fseeko(to, toat + (off_t)moved, SEEK_SET) != 0) {
+    return moved > 0 ? -1 : 0;
+  }
+  return moved;
+}
+
+long long KernelCopyRange(int from, long long offset, int to, long long count) {
+#ifdef __linux__
+  off_t at = (off_t)offset;
+  ssize_t copied = copy_file_range(from, &at, to, NULL, (size_t)count, 0);
+  if (copied >= 0) return copied;
+  // A kernel or file system that cannot copy between these two files.
+  if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) return -2;
+  return -1;
+#else
+  (void)from, (void)offset, (void)to, (void)count;
+  return -2;
+#endif
+}
+
+long long LowSeek(int fd, long long offset) {
+  if (fd < 0 || offset < 0) return -1;
+  return (long long)lseek(fd, (off_t)offset, SEEK_SET);
+}
+
+long long LowSize(int fd) {
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0) return -1;
+  return (long long)st.st_size;
+}
+
+int LowRead(int fd, void* buf, unsigned count) {
+  if (fd < 0) return -1;
+  return (int)read(fd, buf, count);
+}
+
+int LowWrite(int fd, const void* buf, unsigned count) {
+  if (fd < 0) return -1;
+  size_t allowed = TakeWriteBudget(count);
+  if (allowed == 0 && count > 0) return -1;
+  return (int)write(fd, buf, allowed);
+}
+
+int LowClose(int fd) {
+  if (fd < 0) return -1;
+  return close(fd);
+}
+
+FILE* LowStream(int fd) {
+  if (fd < 0) return NULL;
+  return fdopen(fd, "w+b");
+}
+
+int StreamIsTerminal(FILE* stream) { return isatty(fileno(stream)) ? 1 : 0; }
+
+int StreamWantsBlocks(FILE*) { return 0; }
+
+void StreamToBinary(FILE*) {}
+
+long long StreamSize(FILE* stream) {
+  struct stat st;
+  if (!stream || fstat(fileno(stream), &st) != 0) return -1;
+  return (long long)st.st_size;
+}
+
+int StreamStat(FILE* stream, long long* size, long long* modified) {
+  struct stat st;
+  if (!stream || fstat(fileno(stream), &st) != 0) return 0;
+  *size = (long long)st.st_size;
+  *modified = (long long)st.st_mtime;
+  return 1;
+}
+
+int LookAtPath(const char* path, PathFacts* facts) {
+  NativePath p;
+  struct stat st;
+  if (!ToNative(path, &p) || stat(p.text, &st) != 0) return 0;
+  facts->folder = S_ISDIR(st.st_mode);
+  facts->regular = S_ISREG(st.st_mode);
+  facts->writable = (st.st_mode & S_IWUSR) != 0;
+  facts->size = (long long)st.st_size;
+  facts->modified = (long long)st.st_mtime;
+  return 1;
+}
+
+PathKind KindAtPath(const char* path) {
+  NativePath p;
+  struct stat st;
+  if (!ToNative(path, &p)) return PATH_NOTHING;
+  DropClosingSeparators(&p);
+  if (lstat(p.text, &st) != 0) return PATH_NOTHING;
+  if (S_ISLNK(st.st_mode)) return PATH_LINK;
+  if (S_ISDIR(st.st_mode)) return PATH_FOLDER;
+  if (S_ISREG(st.st_mode)) return PATH_FILE;
+  return PATH_OTHER;
+}
+
+int AnythingAtPath(const char* path) { return KindAtPath(path) != PATH_NOTHING; }
+
+int RegularFileMode(const char* path) {
+  NativePath p;
+  struct stat st;
+  if (!ToNative(path, &p) || lstat(p.text, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return (int)(st.st_mode & 07777);
+}
+
+int PathLengthLimit(void) { return (int)sizeof(((NativePath*)0)->text) - 1; }
+
+int RealFolderPath(const char* path, char* out, size_t size) {
+  NativePath p;
+  char real[4096];
+  if (!ToNative(path, &p) || !realpath(p.text, real)) return 0;
+  size_t len = strlen(real);
+  if (len >= size) return 0;
+  memcpy(out, real, len + 1);
+  return 1;
+}
+
+int IsRegularFileInside(const char* folder, const char* realfolder, const char* relative) {
+  char joined[1040];
+  int n = snprintf(joined, sizeof(joined), "%s/%s", folder, relative);
+  NativePath p;
+  if (n < 0 || (size_t)n >= sizeof(joined) || !ToNative(joined, &p)) return 0;
+  // Without a link among the parts of relative the file lies inside as
+  // named, and one lstat a part tells so; only a link costs resolving.
+  struct stat st;
+  size_t start = strlen(p.text) - strlen(relative);
+  int linked = 0;
+  for (size_t at = start; !linked; at++) {
+    if (p.text[at] != '/' && p.text[at] != '\0') continue;
+    char kept = p.text[at];
+    p.text[at] = '\0';
+    int found = lstat(p.text, &st) == 0;
+    p.text[at] = kept;
+    if (!found) return 0;
+    if (S_ISLNK(st.st_mode)) linked = 1;
+    if (kept == '\0') break;
+  }
+  if (!linked) return S_ISREG(st.st_mode);
+  char realfile[4096];
+  if (stat(p.text, &st) != 0 || !S_ISREG(st.st_mode) || !realpath(p.text, realfile)) return 0;
+  size_t len = strlen(realfolder);
+  if (len == 1) len = 0;  // the root folder holds everything
+  return strncmp(realfolder, realfile, len) == 0 && realfile[len] == '/';
+}
+
+int MakeFolder(const char* path) {
+  NativePath p;
+  if (!ToNative(path, &p)) return 0;
+  return mkdir(p.text, 0777) == 0;
+}
+
+int DeletePath(const char* path) {
+  NativePath p;
+  struct stat st;
+  if (!ToNative(path, &p)) return 0;
+  // A folder in the way stays, so the creation after the delete fails.
+  if (lstat(p.text, &st) != 0 || S_ISDIR(st.st_mode)) return 0;
+  return unlink(p.text) == 0;
+}
+
+int IsLinkPath(const char* path) { return KindAtPath(path) == PATH_LINK; }
+
+static void StatFileId(const struct stat* st, FileId* id) {
+  id->volume = (unsigned long long)st->st_dev;
+  id->index = (unsigned long long)st->st_ino;
+}
+
+int StreamFileId(FILE* stream, FileId* id) {
+  struct stat st;
+  if (!stream || fstat(fileno(stream), &st) != 0) return 0;
+  StatFileId(&st, id);
+  return 1;
+}
+
+int PathFileId(const char* path, FileId* id) {
+  NativePath p;
+  struct stat st;
+  if (!ToNative(path, &p) || stat(p.text, &st) != 0) return 0;
+  StatFileId(&st, id);
+  return 1;
+}
+
+// The identity comes with the same stat as the length and the time.
+int PathFileMark(const char* path, FileMark* mark) {
+  NativePath p;
+  struct stat st;
+  if (!ToNative(path, &p) || stat(p.text, &st) != 0) return 0;
+  StatFileId(&st, &mark->id);
+  mark->size = (long long)st.st_size;
+  mark->modified = (long long)st.st_mtime;
+  return 1;
+}
+
+int PathIsMarkedFile(const char* path, const FileMark* mark) {
+  FileId id;
+  return PathFileId(path, &id) && SameFileId(&id, &mark->id);
+}
+
+int RemoveFolder(const char* path) {
+  NativePath p;
+  return ToNative(path, &p) && rmdir(p.text) == 0;
+}
+
+int FolderIsEmpty(const char* path) {
+  NativePath p;
+  if (!ToNative(path, &p)) return 0;
+  if (!IsDirectory(path)) {
+    errno = ENOTDIR;
+    return 0;
+  }
+  DIR* folder = opendir(p.text);
+  if (!folder) return 0;
+  int empty = 1;
+  struct dirent* item;
+  errno = 0;
+  while (empty && (item = readdir(folder)) != NULL) {
+    if (strcmp(item->d_name, ".") != 0 && strcmp(item->d_name, "..") != 0) empty = 0;
+  }
+  int err = empty ? errno : ENOTEMPTY;
+  closedir(folder);
+  errno = err;
+  return empty && err == 0;
+}
+
+int MoveFileOnto(const char* from, const char* to) {
+  NativePath pf, pt;
+  return ToNative(from, &pf) && ToNative(to, &pt) && rename(pf.text, pt.text) == 0;
+}
+
+void DisplayPath(const char* path, char* out, int outsize) {
+  if (outsize <= 0) return;
+  snprintf(out, (size_t)outsize, "%s", path);
+  for (char* c = out; *c; c++) {
+    if (*c == '\\') *c = '/';
+  }
+}
+
+int UsersWriteBackslashPaths(void) { return 0; }
+
+void GetConsoleFacts(ConsoleFacts* facts) { memset(facts, 0, sizeof(*facts)); }
+
+// A command-line program here leaves the choice of a browser to its user.
+int OpenWithAssociatedProgram(const char* path) {
+  (void)path;
+  return -1;
+}

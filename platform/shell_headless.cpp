@@ -1,0 +1,273 @@
+// shell_headless.cpp: the shell services without a window, for the unit
+// tests and the command-line companion. Answers come from queues that the
+// caller fills (headless.h).
+#include <string.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/fileio.h"
+#include "platform/headless.h"
+#include "platform/palette.h"
+#include "platform/shell.h"
+#include "platform/text.h"
+
+char SelectedFile[260];
+
+namespace {
+struct HeadlessState {
+  std::vector<std::string> log;
+  std::vector<std::string> status;
+  std::vector<std::string> questions;
+  std::vector<std::string> causes;
+  std::vector<std::string> notices;
+  std::deque<std::string> files;  // "\x01" stands for a cancel
+  std::deque<int> overwrites;
+  std::deque<HeaderAnswer> headers;
+  std::deque<std::vector<std::string> > headerstrings;  // keeps answer texts alive
+  std::vector<std::vector<std::string> > shownheaders;
+  FILE* echo = 0;
+  FILE* causeecho = 0;
+  void (*onstatus)(const char*) = 0;
+  void (*onlog)(const char*) = 0;
+  int (*onoverwrite)(const char*) = 0;
+  int (*leadbyte)(unsigned char) = 0;
+  int livelists = 0;
+  int ownpalette = 0;
+  unsigned char palette[768];
+};
+HeadlessState& State() {
+  static HeadlessState s;
+  return s;
+}
+const char kCancel[] = "\x01";
+}  // namespace
+
+struct StringList {
+  std::vector<std::string> items;
+};
+
+void HeadlessReset(int withgreeting) {
+  HeadlessState& s = State();
+  s.log.clear();
+  s.status.clear();
+  s.questions.clear();
+  s.causes.clear();
+  s.notices.clear();
+  s.files.clear();
+  s.overwrites.clear();
+  s.headers.clear();
+  s.headerstrings.clear();
+  s.shownheaders.clear();
+  SelectedFile[0] = '\0';
+  if (withgreeting) LogMessage("Please select a task");
+}
+
+const std::vector<std::string>& HeadlessLog(void) { return State().log; }
+
+std::vector<std::string> HeadlessLogLines(void) {
+  std::vector<std::string> lines = State().log;
+  if (!lines.empty() && lines.back() == ">_") lines.pop_back();
+  return lines;
+}
+
+void HeadlessEchoLog(FILE* out) { State().echo = out; }
+void HeadlessOnLog(void (*fn)(const char*)) { State().onlog = fn; }
+
+const std::vector<std::string>& HeadlessCauses(void) { return State().causes; }
+const std::vector<std::string>& HeadlessNotices(void) { return State().notices; }
+void HeadlessEchoCauses(FILE* out) { State().causeecho = out; }
+
+const std::vector<std::string>& HeadlessStatusTexts(void) { return State().status; }
+void HeadlessOnStatus(void (*fn)(const char*)) { State().onstatus = fn; }
+
+void HeadlessQueueFile(const char* path) { State().files.push_back(path ? path : kCancel); }
+void HeadlessQueueOverwrite(int yes) { State().overwrites.push_back(yes); }
+void HeadlessOnOverwrite(int (*fn)(const char*)) { State().onoverwrite = fn; }
+const std::vector<std::string>& HeadlessQuestions(void) { return State().questions; }
+
+void HeadlessQueueHeader(HeaderAnswer answer) {
+  HeadlessState& s = State();
+  // Copy the texts so the caller's strings need not outlive the call.
+  std::vector<std::string> texts;
+  const char* fields[3] = {answer.origsize, answer.leftoffset, answer.topoffset};
+  for (int i = 0; i < 3; i++) texts.push_back(fields[i] ? fields[i] : "");
+  s.headerstrings.push_back(texts);
+  std::vector<std::string>& kept = s.headerstrings.back();
+  answer.origsize = fields[0] ? kept[0].c_str() : 0;
+  answer.leftoffset = fields[1] ? kept[1].c_str() : 0;
+  answer.topoffset = fields[2] ? kept[2].c_str() : 0;
+  s.headers.push_back(answer);
+}
+
+int HeadlessTakeHeaderAnswer(HeaderAnswer* answer) {
+  HeadlessState& s = State();
+  if (s.headers.empty()) return 0;
+  *answer = s.headers.front();
+  s.headers.pop_front();
+  // The texts stay alive in headerstrings until the next reset.
+  return 1;
+}
+
+std::vector<std::vector<std::string> >& HeadlessShownHeaders(void) {
+  return State().shownheaders;
+}
+
+void HeadlessSetLeadBytes(int (*fn)(unsigned char)) { State().leadbyte = fn; }
+int HeadlessLiveStringLists(void) { return State().livelists; }
+
+static void AddLine(const char* text) {
+  HeadlessState& s = State();
+  s.log.push_back(text);
+  if (s.onlog && strcmp(text, ">_") != 0) s.onlog(text);
+  if (s.echo && strcmp(text, ">_") != 0) {
+    // One log line is one printed line, whatever bytes its paths hold.
+    char shown[4 * 600];
+    ShowControlBytes(text, shown, (int)sizeof(shown));
+    fputs(shown, s.echo);
+    fputc('\n', s.echo);
+    fflush(s.echo);
+  }
+}
+
+void LogMessage(const char* text) {
+  HeadlessState& s = State();
+  if (!s.log.empty()) s.log.pop_back();
+  AddLine(text);
+  AddLine(">_");
+}
+
+void LogAppendRaw(const char* text) { AddLine(text); }
+
+int ChooseInputFile(int filterindex, const char* title, const char* initialfile,
+                    const char* filtertext) {
+  (void)filterindex;
+  (void)title;
+  (void)initialfile;
+  (void)filtertext;
+  HeadlessState& s = State();
+  SelectedFile[0] = '\0';
+  if (s.files.empty()) return 0;
+  std::string path = s.files.front();
+  s.files.pop_front();
+  // The dialog refuses what does not exist and paths that do not fit.
+  if (path == kCancel || path.size() >= sizeof(SelectedFile) || !PathExists(path.c_str())) {
+    return 0;
+  }
+  memcpy(SelectedFile, path.c_str(), path.size() + 1);
+  return 1;
+}
+
+int ConfirmOverwrite(const char* path) {
+  HeadlessState& s = State();
+  // Whatever stands there, a dangling link included, is asked about.
+  if (!AnythingAtPath(path)) return 1;
+  char question[600];
+  snprintf(question, sizeof(question), "File '%s' allready exists, overwrite?      ", path);
+  s.questions.push_back(question);
+  if (!s.overwrites.empty()) {
+    int yes = s.overwrites.front();
+    s.overwrites.pop_front();
+    return yes != 0;
+  }
+  if (s.onoverwrite) return s.onoverwrite(question) != 0;
+  return 0;
+}
+
+void SetStatusText(const char* text) {
+  HeadlessState& s = State();
+  s.status.push_back(text);
+  if (s.onstatus) s.onstatus(text);
+}
+
+StringList* CreateStringList(void) {
+  State().livelists++;
+  return new StringList();
+}
+
+void DestroyStringList(StringList* list) {
+  if (!list) return;
+  State().livelists--;
+  delete list;
+}
+
+int StringListAdd(StringList* list, const char* text) {
+  list->items.push_back(text);
+  return 1;
+}
+
+int StringListCount(StringList* list) { return (int)list->items.size(); }
+
+int StringListGet(StringList* list, int index, char* buf, int bufsize) {
+  if (bufsize <= 0) return 0;
+  buf[0] = '\0';
+  if (index < 0 || index >= (int)list->items.size()) return 0;
+  snprintf(buf, (size_t)bufsize, "%s", list->items[(size_t)index].c_str());
+  return 1;
+}
+
+int StringListFindExact(StringList* list, int after, const char* text) {
+  for (size_t i = (size_t)(after + 1); i < list->items.size(); i++) {
+    if (AsciiEqualNoCase(list->items[i].c_str(), text)) return (int)i;
+  }
+  return -1;
+}
+
+void HeadlessSetPalette(const unsigned char* palette) {
+  HeadlessState& s = State();
+  s.ownpalette = palette != 0;
+  if (palette) memcpy(s.palette, palette, sizeof(s.palette));
+}
+
+int LoadResourceData(const char* type, int id, const unsigned char** data) {
+  if (strcmp(type, "PAL") != 0 || (id & 0xFFFF) != 134) return 0;
+  HeadlessState& s = State();
+  if (s.ownpalette) {
+    *data = s.palette;
+    return (int)sizeof(s.palette);
+  }
+  *data = kGamePaletteData;
+  return (int)kGamePaletteSize;
+}
+
+int IsLeadByte(unsigned char c) {
+  int (*fn)(unsigned char) = State().leadbyte;
+  return fn ? fn(c) : 0;
+}
+
+// Windows-1252: a-z, the accented small letters E0-FE but the division sign
+// F7, and the pairs 9A/8A, 9C/8C, 9E/8E and FF/9F.
+static unsigned char UpperCase1252(unsigned char c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) return (unsigned char)(c - 0x20);
+  if (c == 0x9A || c == 0x9C || c == 0x9E) return (unsigned char)(c - 0x10);
+  if (c == 0xFF) return 0x9F;
+  return c;
+}
+
+void FoldNameCase(const char* text, char* out, int outsize) {
+  if (outsize <= 0) return;
+  int i = 0;
+  for (; text[i] && i + 1 < outsize; i++) out[i] = (char)UpperCase1252((unsigned char)text[i]);
+  out[i] = '\0';
+}
+
+// A cause or a notice, printed where the causes go.
+static void EchoExplained(HeadlessState& s, const char* text) {
+  if (!s.causeecho) return;
+  if (s.onlog) s.onlog(text);
+  fprintf(s.causeecho, "zarn: %s\n", text);
+  fflush(s.causeecho);
+}
+
+void ExplainFailure(const char* text) {
+  HeadlessState& s = State();
+  s.causes.push_back(text);
+  EchoExplained(s, text);
+}
+
+void TellNotice(const char* text) {
+  HeadlessState& s = State();
+  s.notices.push_back(text);
+  EchoExplained(s, text);
+}

@@ -1,0 +1,508 @@
+// build.cpp: a WAD from an extracted folder (see wadfolder.h).
+#include <errno.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <new>
+#include <unordered_map>
+#include <utility>
+
+#include "platform/fileio.h"
+#include "platform/output_file.h"
+#include "platform/palette.h"
+#include "wadfolder/wadfolder.h"
+#include "lumps/file_bytes.h"
+#include "lumps/lump_picture.h"
+#include "formats/palette_file.h"
+#include "formats/sprite.h"
+#include "commands/lump_view.h"
+#include "formats/wad_directory.h"
+
+static const long long kMaxWadSize = INT32_MAX;
+
+typedef struct BuildRun {
+  std::string dir;
+  char realdir[4096];             // dir, absolute, its links resolved
+  OutputFile out;                 // the WAD, under its temporary name until whole
+  long long written;              // bytes of lump data so far, behind the header
+  std::vector<unsigned char> directory;
+  const unsigned char* palette;
+  // From the folder's originals/pictures.sum when it was made with this
+  // palette: each picture file's digest and its original's, as extract
+  // wrote them.
+  std::unordered_map<std::string, std::pair<uint64_t, uint64_t> > digests;
+  unsigned char identification[4];
+  int mirrored;                   // originals/ mirrors the subfolders (the manifest's format)
+  ArchiveReport* report;
+} BuildRun;
+
+static int Fail(BuildRun* run, int line, const std::string& message) {
+  run->report->error.line = line;
+  run->report->error.message = message;
+  return 0;
+}
+
+// The message and, in brackets, why the WAD could not be written.
+static int FailOutput(BuildRun* run, int line, const std::string& message) {
+  return Fail(run, line, message + " (" + OutputProblemText(&run->out) + ")");
+}
+
+// Why a read of a file gave got bytes where more were wanted.
+static const char* ReadCause(int got) { return got < 0 ? FileErrorText(errno) : "it ended early"; }
+
+// Why a file of the folder may not be read, or "" when it may. Build reads
+// regular files inside the folder only: a link cannot pull a file from
+// elsewhere into the WAD, nor a pipe or device stall the run.
+static std::string FolderFileProblem(const BuildRun* run, const std::string& file) {
+  if (IsRegularFileInside(run->dir.c_str(), run->realdir, file.c_str())) return "";
+  std::string path = run->dir + "/" + file;
+  if (!PathExists(path.c_str())) return "no such file";
+  if (IsDirectory(path.c_str())) return "a folder, not a file";
+  return "not a plain file of the folder (a link out of it, a pipe or a device)";
+}
+
+// The room left before the WAD would pass 2 GiB, the directory counted.
+static int Fits(BuildRun* run, size_t entries, long long size) {
+  return WAD_HEADER_SIZE + run->written + size + (long long)entries * WAD_ENTRY_SIZE <= kMaxWadSize;
+}
+
+static void AddDirectoryEntry(BuildRun* run, const ManifestEntry& entry, long long size) {
+  unsigned char bytes[WAD_ENTRY_SIZE];
+  WadEntry wadentry;
+  wadentry.name = entry.name;  // all 8 bytes, those after a NUL too
+  wadentry.filepos = size == 0 ? 0 : (int32_t)(WAD_HEADER_SIZE + run->written);
+  wadentry.size = (int32_t)size;
+  FormatWadEntry(&wadentry, bytes);
+  run->directory.insert(run->directory.end(), bytes, bytes + WAD_ENTRY_SIZE);
+  run->written += size;
+}
+
+static int AddRaw(BuildRun* run, const ManifestEntry& entry, size_t entries) {
+  std::string path = run->dir + "/" + entry.file;
+  std::string problem = FolderFileProblem(run, entry.file);
+  if (!problem.empty()) return Fail(run, entry.line, entry.file + ": " + problem);
+  int fd = LowOpenRead(path.c_str());
+  if (fd < 0) return Fail(run, entry.line, entry.file + ": cannot be read (" + FileErrorText(errno) + ")");
+  long long size = LowSize(fd);
+  int ok = size >= 0;
+  if (!ok) Fail(run, entry.line, entry.file + ": cannot be read (" + FileErrorText(errno) + ")");
+  if (ok && !Fits(run, entries, size)) {
+    ok = Fail(run, entry.line, entry.file + ": the WAD would pass 2 GiB with this lump");
+  }
+  std::vector<unsigned char> block(COPY_BLOCK);
+  for (long long done = 0; ok && done < size;) {
+    unsigned piece = (unsigned)(size - done < COPY_BLOCK ? size - done : (long long)COPY_BLOCK);
+    int got = LowRead(fd, block.data(), piece);
+    ok = got == (int)piece;
+    if (!ok) Fail(run, entry.line, entry.file + ": cannot be read (" + ReadCause(got) + ")");
+    if (ok && !OutputWrite(&run->out, block.data(), piece)) {
+      ok = FailOutput(run, entry.line, "cannot write the WAD");
+    }
+    done += piece;
+  }
+  LowClose(fd);
+  if (ok) AddDirectoryEntry(run, entry, size);
+  return ok;
+}
+
+// Where in the folder extract kept the original bytes of a picture file:
+// originals/ holds them in the picture's subfolders (S/BALLA0.png,
+// originals/S/BALLA0.lmp). A manifest of a format before the mirror has
+// none for a file in a subfolder: "".
+static std::string OriginalFile(const BuildRun* run, const std::string& file) {
+  size_t slash = file.rfind('/');
+  if (slash != std::string::npos && !run->mirrored) return "";
+  size_t dot = file.rfind('.');
+  std::string stem = dot == std::string::npos || (slash != std::string::npos && dot < slash)
+                         ? file
+                         : file.substr(0, dot);
+  return std::string(ORIGINALS_FOLDER) + "/" + stem + ".lmp";
+}
+
+static int ReadOriginal(BuildRun* run, const std::string& file, std::vector<unsigned char>* lump) {
+  std::string original = OriginalFile(run, file);
+  std::string ignored;
+  return !original.empty() && FolderFileProblem(run, original).empty() &&
+         ReadWholeFile(run->dir + "/" + original, MAX_PICTURE_FILE, lump, &ignored);
+}
+
+// The digests extract kept, when they were taken with the run's palette;
+// a missing, unreadable or oversized file only means every picture is
+// decoded.
+enum { MAX_DIGESTS_FILE = 64 << 20 };
+
+static void LoadDigests(BuildRun* run) {
+  std::vector<unsigned char> text;
+  std::string ignored;
+  if (!FolderFileProblem(run, DIGESTS_FILE).empty() ||
+      !ReadWholeFile(run->dir + "/" + DIGESTS_FILE, MAX_DIGESTS_FILE, &text, &ignored)) {
+    return;
+  }
+  std::string all(text.begin(), text.end());
+  int samepalette = 0;
+  for (size_t at = 0; at < all.size();) {
+    size_t end = all.find('\n', at);
+    if (end == std::string::npos) end = all.size();
+    std::string line = all.substr(at, end - at);
+    at = end + 1;
+    char* rest = 0;
+    if (line.compare(0, 8, "palette ") == 0) {
+      samepalette = strtoull(line.c_str() + 8, &rest, 16) == ContentDigest(run->palette, 768);
+    } else if (samepalette && line.size() > 34 && line[16] == ' ' && line[33] == ' ') {
+      uint64_t picture = strtoull(line.substr(0, 16).c_str(), 0, 16);
+      uint64_t original = strtoull(line.substr(17, 16).c_str(), 0, 16);
+      run->digests[line.substr(34)] = std::make_pair(picture, original);
+    }
+  }
+  if (!samepalette) run->digests.clear();
+}
+
+// 1 when the picture file and its original are byte for byte what extract
+// wrote with this palette, and the manifest line still gives the original's
+// kind and header values: decoding the picture would find that it still
+// shows the original, so the original is given back as it is, in *original.
+static int UnchangedPicture(BuildRun* run, const ManifestEntry& entry, std::vector<unsigned char>* original) {
+  std::unordered_map<std::string, std::pair<uint64_t, uint64_t> >::const_iterator known =
+      run->digests.find(entry.file);
+  if (known == run->digests.end()) return 0;
+  std::vector<unsigned char> picture;
+  std::string ignored;
+  if (!ReadWholeFile(run->dir + "/" + entry.file, MAX_PICTURE_FILE, &picture, &ignored) ||
+      ContentDigest(picture.data(), picture.size()) != known->second.first ||
+      !ReadOriginal(run, entry.file, original) ||
+      ContentDigest(original->data(), original->size()) != known->second.second ||
+      ClassifyLump(original->data(), original->size()) != entry.kind) {
+    return 0;
+  }
+  if (entry.kind != LUMP_SPRITE) return 1;
+  SpriteHeaderValues was;
+  ReadSpriteHeaderValues(original->data(), &was);
+  return was.origsize == entry.origsize && was.leftoffset == entry.leftoffset &&
+         was.topoffset == entry.topoffset;
+}
+
+static std::string Pair(long x, long y) {
+  return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+}
+
+// A sprite's offsets from its manifest line and its PNG's grAb chunk. With
+// the original lump to tell what changed: a change in only one of them is
+// taken, and a change in both must agree. Without one (a new picture):
+// whichever is given, and the two must agree when both are. Gives 1 with
+// header set, or 0 after the failure naming the line and both pairs.
+static int ResolveOffsets(BuildRun* run, const ManifestEntry& entry,
+                          const IndexedPicture& picture, int hasoriginal,
+                          const std::vector<unsigned char>& original,
+                          SpriteHeaderValues* header) {
+  if (!picture.hasoffsets) return 1;
+  long x = picture.leftoffset, y = picture.topoffset;
+  if (x < -32768 || x > 32767 || y < -32768 || y > 32767) {
+    return Fail(run, entry.line,
+                entry.file + ": its grAb chunk gives the offsets " + Pair(x, y) +
+                    ", which do not fit a sprite's 16-bit fields");
+  }
+  long mx = header->leftoffset, my = header->topoffset;
+  int chunkchanged = 1, linechanged = entry.offsetsgiven;
+  if (hasoriginal && original.size() >= PATCH_HEADER_SIZE) {
+    SpriteHeaderValues was;
+    ReadSpriteHeaderValues(original.data(), &was);
+    chunkchanged = x != was.leftoffset || y != was.topoffset;
+    linechanged = mx != was.leftoffset || my != was.topoffset;
+  }
+  if (chunkchanged && linechanged && (x != mx || y != my)) {
+    return Fail(run, entry.line,
+                entry.file + ": the offsets differ between the manifest " + Pair(mx, my) +
+                    " and the picture's grAb chunk " + Pair(x, y) + "; make them agree");
+  }
+  if (chunkchanged) {
+    header->leftoffset = (int)x;
+    header->topoffset = (int)y;
+  }
+  return 1;
+}
+
+static int HasNoTransparentPixel(const IndexedPicture& picture) {
+  for (size_t i = 0; i < picture.opaque.size(); i++) {
+    if (!picture.opaque[i]) return 0;
+  }
+  return 1;
+}
+
+static int HadTransparentPixels(const std::vector<unsigned char>& original) {
+  IndexedPicture was;
+  if (ClassifyLump(original.data(), original.size()) != LUMP_SPRITE ||
+      !SpritePicture(original.data(), original.size(), &was)) {
+    return 0;
+  }
+  return !HasNoTransparentPixel(was);
+}
+
+static int AddPicture(BuildRun* run, const ManifestEntry& entry, size_t entries) {
+  std::string path = run->dir + "/" + entry.file;
+  IndexedPicture picture;
+  PictureMapping mapping;
+  memset(&mapping, 0, sizeof(mapping));
+  std::string error = FolderFileProblem(run, entry.file);
+  PictureFormat format = PICTURE_PNG;
+  if (!error.empty()) return Fail(run, entry.line, entry.file + ": " + error);
+  std::vector<unsigned char> original, lump;
+  int kept = UnchangedPicture(run, entry, &original);
+  if (kept) {
+    lump.swap(original);
+  } else if (!ReadPictureFile(path.c_str(), entry.kind, run->palette, &picture, &format, &mapping,
+                              &error)) {
+    return Fail(run, entry.line, entry.file + ": " + error);
+  }
+  SpriteHeaderValues header = {entry.origsize, entry.leftoffset, entry.topoffset};
+  if (!kept) {
+    int hasoriginal = ReadOriginal(run, entry.file, &original);
+    if (entry.kind == LUMP_SPRITE &&
+        !ResolveOffsets(run, entry, picture, hasoriginal, original, &header)) {
+      return 0;
+    }
+    if (entry.kind == LUMP_SPRITE && hasoriginal && HasNoTransparentPixel(picture) &&
+        HadTransparentPixels(original)) {
+      run->report->warnings.push_back(
+          "line " + std::to_string(entry.line) + ": " + entry.file +
+          ": the sprite had transparent pixels and comes back with none (a picture saved without "
+          "alpha, as RGB, is opaque throughout)");
+    }
+    if (!PictureLump(picture, entry.kind, format, header, run->palette,
+                     hasoriginal ? original.data() : 0, original.size(), &lump, &kept, &error)) {
+      return Fail(run, entry.line, entry.file + ": " + error);
+    }
+  }
+  if (!Fits(run, entries, (long long)lump.size())) {
+    return Fail(run, entry.line, entry.file + ": the WAD would pass 2 GiB with this lump");
+  }
+  if (!OutputWrite(&run->out, lump.data(), lump.size())) return FailOutput(run, entry.line, "cannot write the WAD");
+  // The size of the sprite as packed, whether it was decoded or given back.
+  int width = entry.kind == LUMP_SPRITE ? SpriteWidth(lump.data(), lump.size()) : 0;
+  int height = entry.kind == LUMP_SPRITE ? SpriteHeight(lump.data(), lump.size()) : 0;
+  if (entry.kind == LUMP_SPRITE && (width > VIEW_MAX_WIDTH || height > VIEW_MAX_HEIGHT)) {
+    run->report->warnings.push_back(
+        "line " + std::to_string(entry.line) + ": " + entry.file + ": a sprite of " +
+        std::to_string(width) + " x " + std::to_string(height) +
+        " is larger than the GUI viewer draws (" + std::to_string((int)VIEW_MAX_WIDTH) + " x " +
+        std::to_string((int)VIEW_MAX_HEIGHT) + "); it shows nothing there");
+  }
+  ArchiveCounts* counts = &run->report->counts;
+  // A picture mapped to the nearest colours may still look as extracted
+  // and be kept; the mapping is said all the same.
+  counts->nearestpixels += mapping.nearestpixels;
+  if (kept) {
+    counts->keptpictures++;
+  } else {
+    counts->encodedpictures++;
+  }
+  AddDirectoryEntry(run, entry, (long long)lump.size());
+  return 1;
+}
+
+static int AddEntry(BuildRun* run, const ManifestEntry& entry, size_t entries) {
+  ArchiveCounts* counts = &run->report->counts;
+  counts->lumps++;
+  switch (entry.kind) {
+    case LUMP_EMPTY:
+      counts->empties++;
+      AddDirectoryEntry(run, entry, 0);
+      return 1;
+    case LUMP_RAW:
+      counts->raws++;
+      return AddRaw(run, entry, entries);
+    case LUMP_WALL:
+      counts->walls++;
+      return AddPicture(run, entry, entries);
+    default:
+      counts->sprites++;
+      return AddPicture(run, entry, entries);
+  }
+}
+
+// The palette of the run: the one given, else the one the manifest names,
+// else the folder's palette.pal, else the built-in one, which is said. A
+// named palette that is missing stops the build: its pictures would come
+// out in other colours. A manifest without pictures needs no palette.
+static int ChoosePalette(BuildRun* run, const unsigned char* given,
+                         const ManifestSettings& settings, int haspictures,
+                         unsigned char chosen[768]) {
+  std::string file = settings.palette ? settings.palettefile : std::string(PALETTE_FILE);
+  std::string path = run->dir + "/" + file;
+  int line = settings.palette ? settings.paletteline : 0;
+  std::string error;
+  run->palette = chosen;
+  memcpy(chosen, kGamePaletteData, 768);
+  if (given) {
+    memcpy(chosen, given, 768);
+    return 1;
+  }
+  if (!haspictures) return 1;
+  if (!PathExists(path.c_str()) && !settings.palette) {
+    if (!GamePalette()) return Fail(run, 0, "the game palette is missing");
+    memcpy(chosen, GamePalette(), 768);
+    run->report->notes.push_back("the manifest names no palette and " + run->dir + " has no " +
+                                 PALETTE_FILE + ": the pictures are read in the built-in palette");
+    return 1;
+  }
+  if (!PathExists(path.c_str())) {
+    return Fail(run, line,
+                file + ": no such file; the pictures are in this palette, so nothing is built "
+                "(--palette FILE builds them in another)");
+  }
+  error = FolderFileProblem(run, file);
+  if (!error.empty()) return Fail(run, line, file + ": " + error);
+  if (!LoadPaletteFile(path.c_str(), chosen, &error)) return Fail(run, line, error);
+  if (memcmp(chosen, kGamePaletteData, 768) != 0) {
+    run->report->notes.push_back("palette: the palette of " + path);
+  }
+  return 1;
+}
+
+// What the WAD would do to inputpath, a file the build reads: 1 when
+// nothing, else 0 with the message. what: the input as the build knows it
+// ("the folder's manifest.txt"); named: the input's own name, for a
+// message that starts with it (an entry's file), or "".
+static int LeavesInput(BuildRun* run, int line, const std::string& inputpath,
+                       const std::string& what, const std::string& named) {
+  std::string out = run->out.path;
+  std::string temp = run->out.temppath;
+  switch (OutputCheckInput(&run->out, inputpath.c_str())) {
+    case OUTPUT_IS_INPUT:
+      if (!named.empty()) return Fail(run, line, named + " is " + out + " itself; the WAD does not replace it");
+      return Fail(run, line, out + " is " + what + "; the WAD does not replace it");
+    case OUTPUT_TEMP_IS_INPUT:
+      if (!named.empty()) {
+        return Fail(run, line, named + " is " + temp + ", the temporary name of the WAD; it is not removed");
+      }
+      return Fail(run, line, temp + ", the temporary name of the WAD, is " + what + "; it is not removed");
+    default: return 1;
+  }
+}
+
+// The WAD may replace no file that the build reads, and no file that its
+// permissions guard: the rename would get round both. Nor may the leftover
+// of an earlier build that is cleared be one of them. What stands at OUT
+// and at its temporary name is looked at once; each input then costs one
+// look at its own path, the manifest read through once more for them.
+static int OutputIsFree(BuildRun* run, const char* outpath, const char* palettepath,
+                        const std::string& manifestpath, const ManifestSettings& settings) {
+  std::string out = outpath;
+  OutputFile* file = &run->out;
+  if (!OutputPrepare(file, outpath)) {
+    switch (file->problem) {
+      case OUTPUT_FOLDER: return Fail(run, 0, out + " is a folder");
+      case OUTPUT_NOT_A_FILE: return Fail(run, 0, out + " is a device or a pipe, not a file; it is not replaced");
+      case OUTPUT_TOO_LONG: return Fail(run, 0, out + ": " + OutputProblemText(file));
+      case OUTPUT_READ_ONLY: break;  // said after the inputs
+      default: return FailOutput(run, 0, std::string("cannot create ") + file->temppath);
+    }
+  }
+  if (!file->hasfinal && !file->hastemp) return 1;
+  const std::string own[] = {MANIFEST_FILE, PALETTE_FILE,
+                             settings.palette ? settings.palettefile : std::string(PALETTE_FILE)};
+  for (size_t i = 0; i < 3; i++) {
+    if (!LeavesInput(run, 0, run->dir + "/" + own[i], "the folder's " + own[i], "")) return 0;
+  }
+  if (palettepath && !LeavesInput(run, 0, palettepath, "the --palette file", "")) return 0;
+  ManifestSettings again;
+  ManifestEach check = [run](const ManifestEntry& entry) -> int {
+    if (entry.kind == LUMP_EMPTY) return 1;
+    std::string original = OriginalFile(run, entry.file);
+    return LeavesInput(run, entry.line, run->dir + "/" + entry.file, "", entry.file) &&
+           (original.empty() || LeavesInput(run, entry.line, run->dir + "/" + original, "", entry.file));
+  };
+  if (!ReadManifestFileEach(manifestpath.c_str(), &again, check, &run->report->error)) return 0;
+  if (file->problem == OUTPUT_READ_ONLY) return Fail(run, 0, out + " is read-only; it is not replaced");
+  return 1;
+}
+
+static int WriteHeaderAndDirectory(BuildRun* run) {
+  unsigned char header[WAD_HEADER_SIZE];
+  WadHeader info;
+  memcpy(info.identification, run->identification, 4);
+  info.numlumps = (int32_t)(run->directory.size() / WAD_ENTRY_SIZE);
+  info.infotableofs = (int32_t)(WAD_HEADER_SIZE + run->written);
+  FormatWadHeader(&info, header);
+  return OutputWrite(&run->out, run->directory.data(), run->directory.size()) &&
+         OutputSeek(&run->out, 0) && OutputWrite(&run->out, header, WAD_HEADER_SIZE);
+}
+
+static int BuildInto(BuildRun& run, const char* outpath, const unsigned char* palette, int pwad,
+                     ArchiveReport* report, const char* palettepath) {
+  ManifestSettings settings;
+  std::string error;
+  unsigned char chosen[768];
+  unsigned char zeros[WAD_HEADER_SIZE];
+  memset(zeros, 0, sizeof(zeros));
+  std::string manifestpath = run.dir + "/" + MANIFEST_FILE;
+  if (!IsDirectory(run.dir.c_str()) || !RealFolderPath(run.dir.c_str(), run.realdir, sizeof(run.realdir))) {
+    return Fail(&run, 0, run.dir + ": " + (PathExists(run.dir.c_str()) ? "not a folder" : "no such folder"));
+  }
+  error = FolderFileProblem(&run, MANIFEST_FILE);
+  if (!error.empty()) return Fail(&run, 0, manifestpath + ": " + error);
+  // The manifest is read through three times, never held: checked and
+  // counted, its files checked against OUT, then built line by line.
+  size_t entries = 0;
+  int haspictures = 0;
+  ManifestEach count = [&entries, &haspictures](const ManifestEntry& entry) {
+    entries++;
+    haspictures |= entry.kind == LUMP_WALL || entry.kind == LUMP_SPRITE;
+    return 1;
+  };
+  if (!ReadManifestFileEach(manifestpath.c_str(), &settings, count, &report->error)) return 0;
+  run.mirrored = settings.format >= FIRST_MIRRORED_FORMAT;
+  memcpy(run.identification, settings.signature ? settings.identification
+                                                : (const unsigned char*)"IWAD", 4);
+  if (pwad) memcpy(run.identification, "PWAD", 4);
+  if (!ChoosePalette(&run, palette, settings, haspictures, chosen)) return 0;
+  LoadDigests(&run);
+  if (!OutputIsFree(&run, outpath, palettepath, manifestpath, settings)) return 0;
+  std::string temppath = run.out.temppath;
+  if (!OutputCreate(&run.out)) return FailOutput(&run, 0, "cannot create " + temppath);
+  int ok = OutputWrite(&run.out, zeros, WAD_HEADER_SIZE);
+  if (!ok) FailOutput(&run, 0, "cannot write " + temppath);
+  if (ok) {
+    BuildRun* at = &run;
+    ManifestEach add = [at, entries](const ManifestEntry& entry) { return AddEntry(at, entry, entries); };
+    ManifestSettings again;
+    ok = ReadManifestFileEach(manifestpath.c_str(), &again, add, &report->error);
+  }
+  if (ok && !WriteHeaderAndDirectory(&run)) ok = FailOutput(&run, 0, "cannot write " + temppath);
+  if (!ok) {
+    OutputAbandon(&run.out);
+    return 0;
+  }
+  if (!OutputCommit(&run.out)) {
+    if (run.out.problem == OUTPUT_CANNOT_MOVE) {
+      return FailOutput(&run, 0, std::string("cannot move the new WAD onto ") + outpath);
+    }
+    return FailOutput(&run, 0, "cannot write " + temppath);
+  }
+  return 1;
+}
+
+int BuildWad(const char* dirpath, const char* outpath, const unsigned char* palette, int pwad,
+             ArchiveReport* report, const char* palettepath) {
+  BuildRun run;
+  run.dir = dirpath;
+  while (run.dir.size() > 1 && (run.dir.back() == '/' || run.dir.back() == '\\')) run.dir.pop_back();
+  run.written = 0;
+  run.mirrored = 0;
+  run.report = report;
+  run.out.fd = -1;
+  run.out.stream = 0;
+  run.out.created = 0;
+  memset(&report->counts, 0, sizeof(report->counts));
+  report->warnings.clear();
+  report->notes.clear();
+  report->error.line = 0;
+  report->error.message.clear();
+  // Out of memory, the build leaves nothing behind and says so in one line.
+  try {
+    return BuildInto(run, outpath, palette, pwad, report, palettepath);
+  } catch (const std::bad_alloc&) {
+    OutputAbandon(&run.out);
+    return Fail(&run, 0, "there is not enough memory for the build");
+  }
+}

@@ -1,0 +1,786 @@
+// extract.cpp: a WAD out into a folder (see wadfolder.h).
+//
+// A first walk over the directory checks that every entry lies inside the
+// file, before anything is made; a second walk writes. The walking thread
+// reads each lump, creates its files (taking the next ~N where a name is
+// found in use), copies raw lumps and writes the manifest line by line;
+// walls and sprites go through a bounded queue to workers that encode them
+// on the other cores and write the picture and its original into the files
+// made for them. The entries of a section go into a folder named after it
+// (S/ for S_START ... S_END), nested sections into nested folders, and
+// their originals into the same folders under originals/; sections are
+// found as diff and merge find them (wad_entries.h), one entry at a time.
+// Per entry the run keeps its stem among the names taken in its folder and
+// the paths of the files it made (to take the extract back whole on a
+// failure), nothing more; per section open, a few numbers; per folder, its
+// path and its names.
+#include <errno.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <thread>
+
+#include "platform/fileio.h"
+#include "platform/paths.h"
+#include "wadfolder/wadfolder.h"
+#include "lumps/file_bytes.h"
+#include "lumps/lump_name_text.h"
+#include "lumps/wad_entries.h"
+#include "formats/sprite.h"
+#include "formats/lump_names.h"
+#include "formats/wad_directory.h"
+
+static int IsKeptByte(unsigned char c) {
+  return c > 0x20 && c < 0x7F && c != '%' && IsFileNameByte(c);
+}
+
+static void AppendEscape(std::string* text, unsigned char c) {
+  static const char kHex[] = "0123456789ABCDEF";
+  *text += '%';
+  *text += kHex[c >> 4];
+  *text += kHex[c & 15];
+}
+
+static std::string Folded(const std::string& text) {
+  std::string folded = text;
+  for (size_t i = 0; i < folded.size(); i++) {
+    if (folded[i] >= 'A' && folded[i] <= 'Z') folded[i] = (char)(folded[i] - 'A' + 'a');
+  }
+  return folded;
+}
+
+// Bytes of a name as a file or folder name: each byte a plain file name
+// cannot hold as %HH.
+static std::string EscapedName(const unsigned char* name, size_t length) {
+  std::string stem;
+  for (size_t i = 0; i < length; i++) {
+    unsigned char c = name[i];
+    // Dots at either end are dropped or hidden by some file systems.
+    int enddot = c == '.' && (i == 0 || i == length - 1);
+    if (IsKeptByte(c) && !enddot) {
+      stem += (char)c;
+    } else {
+      AppendEscape(&stem, c);
+    }
+  }
+  if (stem.empty()) stem = "(unnamed)";
+  if (!IsPlainFileName(stem)) {
+    // A device name: its first letter escaped, it is one no longer.
+    std::string rest = stem.substr(1);
+    stem.clear();
+    AppendEscape(&stem, (unsigned char)name[0]);
+    stem += rest;
+  }
+  return stem;
+}
+
+// The lump's name as a file name, before any ~N.
+static std::string BaseStem(const unsigned char name[8]) {
+  size_t length = 0;
+  while (length < 8 && name[length] != 0) length++;
+  return EscapedName(name, length);
+}
+
+// base~N for the first N from the stem's own counter on that is not taken;
+// the counter stays past it for the next lump of the name.
+static std::string TakeNumberedStem(const std::string& base, StemsTaken* taken) {
+  int& n = taken->next[Folded(base)];
+  if (n < 2) n = 2;
+  for (;;) {
+    std::string unique = base + "~" + std::to_string(n++);
+    if (taken->stems.insert(Folded(unique)).second) return unique;
+  }
+}
+
+std::string LumpFileStem(const unsigned char name[8], StemsTaken* taken) {
+  std::string base = BaseStem(name);
+  if (taken->stems.insert(Folded(base)).second) return base;
+  return TakeNumberedStem(base, taken);
+}
+
+std::string NextLumpFileStem(const unsigned char name[8], StemsTaken* taken) {
+  return TakeNumberedStem(BaseStem(name), taken);
+}
+
+enum {
+  // Names found in use, one after another, before a lump's file is given up.
+  MAX_STEM_TRIES = 64,
+  // The longest path of a section's folder in DIR, its slashes counted: a
+  // section nested deeper keeps its entries in the folder around it, so
+  // that every path stays well inside what a manifest's FILE and both
+  // platforms take.
+  MAX_FOLDER_PATH = 64
+};
+
+// A folder the entries go into: DIR itself (the first), or a section's.
+// X has at most two bytes (X_START fills a name's eight), so a folder's
+// name never holds a dot, and no file's name (which has its extension)
+// nor originals can be one.
+typedef struct EntryFolder {
+  int32_t parent;                     // -1 for DIR
+  std::string path;                   // relative to DIR, closed by '/'; "" for DIR
+  int mirrored;                       // originals/ + path is made
+  std::unique_ptr<StemsTaken> taken;  // the stems of its files, from the first one
+} EntryFolder;
+
+// The folders of the walk and the sections open. A section met again in
+// the same folder, letter case ignored (S_START, later s_start), goes on
+// in the folder made for the first, as diff and merge pair its entries.
+typedef struct FolderTree {
+  SectionWalk sections;
+  std::vector<EntryFolder> folders;
+  std::map<std::string, int32_t> byname;  // the parent's number, '/', X folded: the folder
+  std::deque<int32_t> open;               // for each section open, the folder of its entries
+} FolderTree;
+
+// A wall or sprite on its way to a worker, with the files made for it, and
+// what the worker made of it.
+typedef struct PictureJob {
+  int32_t index;
+  LumpKind kind;
+  LumpName name;
+  std::string file;      // the picture's file name in the folder (the lump's, for a raw lump)
+  std::string original;  // its original's, under originals/ ("" for a raw lump)
+  int filefd;            // both made new, closed by whoever writes them
+  int originalfd;
+  std::vector<unsigned char> lump;
+} PictureJob;
+
+typedef struct PictureDone {
+  int32_t index;
+  std::string file;
+  uint64_t picturedigest;
+  uint64_t originaldigest;
+  long index1pixels;  // PCX: pixels of colour index 1
+} PictureDone;
+
+// The picture lumps waiting, at most QUEUE_JOBS of them and QUEUE_BYTES of
+// lump bytes (one larger lump is let in alone), so that the walk never
+// runs far ahead of the encoding.
+enum { QUEUE_JOBS = 64, QUEUE_BYTES = 8 << 20, MAX_WORKERS = 8, MANIFEST_PIECE = 1 << 18 };
+
+// The state of one extract: what it has written, to take back on failure.
+typedef struct ExtractRun {
+  std::string dir;
+  int madedir;
+  int madeoriginals;
+  PictureFormat format;
+  const unsigned char* palette;
+  ArchiveReport* report;
+  int inuse;                      // the last file could not be made because its name is in use
+  std::mutex lock;                // guards what follows
+  std::string written;            // paths made in dir, each closed by a NUL (a folder's by '/' too)
+  int32_t failedat;               // the entry of the first failure, INT32_MAX while none
+  std::string failure;            // its message
+  std::vector<PictureDone> done;  // the pictures written
+  std::deque<PictureJob> jobs;
+  size_t jobbytes;
+  int closed;                     // no more jobs will come
+  std::condition_variable hasjob;
+  std::condition_variable hasroom;
+} ExtractRun;
+
+// Keeps the failure of the earliest entry, whichever thread met it first,
+// so the message is the one a walk in order would give. index -1: before
+// any entry.
+static int FailAt(ExtractRun* run, int32_t index, const std::string& message) {
+  std::lock_guard<std::mutex> hold(run->lock);
+  if (index < run->failedat) {
+    run->failedat = index;
+    run->failure = message;
+  }
+  return 0;
+}
+
+static int Fail(ExtractRun* run, const std::string& message) { return FailAt(run, -1, message); }
+
+// The message and, in brackets, why the file system refused.
+static int FailWithCause(ExtractRun* run, int32_t index, const std::string& message,
+                         const char* cause) {
+  return FailAt(run, index, message + " (" + cause + ")");
+}
+
+static int FailedBefore(ExtractRun* run, int32_t index) {
+  std::lock_guard<std::mutex> hold(run->lock);
+  return run->failedat < index;
+}
+
+// Files are made new, never opened over one that is there, so nothing of
+// the user's is replaced even if the folder fills while extract runs; with
+// the usual mode of a new file (0666 less the umask). A failure takes back
+// the whole folder, so no file of it is ever taken for whole. A name found
+// in use, when another may be tried (mayretry), is only marked, so that the
+// lump can take the next ~N.
+static int CreateNewFile(ExtractRun* run, int32_t index, const std::string& file, int* fd,
+                         int mayretry = 0) {
+  std::string path = run->dir + "/" + file;
+  *fd = LowCreateNewMode(path.c_str(), -1);
+  if (*fd < 0) {
+    int err = errno;
+    run->inuse = err == EEXIST;
+    if (run->inuse && mayretry) return 0;
+    return FailWithCause(run, index, "cannot create " + path, CreateErrorText(path.c_str(), err));
+  }
+  std::lock_guard<std::mutex> hold(run->lock);
+  run->written += file;
+  run->written += '\0';
+  return 1;
+}
+
+// Writes the whole of data into a file made new and closes it.
+static int FillNewFile(ExtractRun* run, int32_t index, const std::string& file, int fd,
+                       const unsigned char* data, size_t size) {
+  int ok = WriteWhole(fd, data, size);
+  int err = errno;
+  if (LowClose(fd) != 0 && ok) {
+    ok = 0;
+    err = errno;
+  }
+  return ok ? 1 : FailWithCause(run, index, "cannot write " + run->dir + "/" + file, FileErrorText(err));
+}
+
+static int WriteNewFile(ExtractRun* run, int32_t index, const std::string& file,
+                        const unsigned char* data, size_t size) {
+  int fd;
+  return CreateNewFile(run, index, file, &fd) && FillNewFile(run, index, file, fd, data, size);
+}
+
+// A raw lump goes across in blocks, so its size costs no memory.
+static int CopyRawLump(ExtractRun* run, int wad, const WadEntry& entry, int32_t index,
+                       const std::string& file, int fd) {
+  std::vector<unsigned char> block(COPY_BLOCK);
+  const char* cause = "the WAD cannot be read";
+  int ok = LowSeek(wad, entry.filepos) == entry.filepos;
+  for (int32_t done = 0; ok && done < entry.size;) {
+    unsigned piece = (unsigned)(entry.size - done < COPY_BLOCK ? entry.size - done : (int32_t)COPY_BLOCK);
+    ok = LowRead(wad, block.data(), piece) == (int)piece;
+    if (ok && !WriteWhole(fd, block.data(), piece)) {
+      ok = 0;
+      cause = FileErrorText(errno);
+    }
+    done += (int32_t)piece;
+  }
+  if (LowClose(fd) != 0 && ok) {
+    ok = 0;
+    cause = FileErrorText(errno);
+  }
+  return ok ? 1
+            : FailWithCause(run, index,
+                            "cannot copy lump " + FormatLumpName(entry.name.bytes) + " to " +
+                                run->dir + "/" + file,
+                            cause);
+}
+
+static int ReadLump(int wad, const WadEntry& entry, std::vector<unsigned char>* lump) {
+  lump->resize((size_t)entry.size);
+  return LowSeek(wad, entry.filepos) == entry.filepos &&
+         LowRead(wad, lump->data(), (unsigned)entry.size) == entry.size;
+}
+
+static std::string NoMemoryFor(int32_t index, const LumpName& name) {
+  return "there is not enough memory for lump " + std::to_string(index) + " (" +
+         FormatLumpName(name.bytes) + ")";
+}
+
+// A job that will not be written: its files are closed, and taken back
+// with the rest of the extract.
+static void DropJob(PictureJob* job) {
+  if (job->filefd >= 0) LowClose(job->filefd);
+  if (job->originalfd >= 0) LowClose(job->originalfd);
+  job->filefd = job->originalfd = -1;
+}
+
+// A worker's part: the picture and the original into their files.
+static void WritePicture(ExtractRun* run, PictureJob* job) {
+  if (job->kind == LUMP_RAW) {
+    int fd = job->filefd;
+    job->filefd = -1;
+    FillNewFile(run, job->index, job->file, fd, job->lump.data(), job->lump.size());
+    return;
+  }
+  std::vector<unsigned char> picture;
+  std::string error;
+  PictureDone done;
+  done.index = job->index;
+  done.index1pixels = 0;
+  if (!LumpPictureFile(job->lump.data(), job->lump.size(), job->kind, run->format, run->palette,
+                       &picture, &done.index1pixels, &error)) {
+    FailAt(run, job->index, "lump " + std::to_string(job->index) + " (" + FormatLumpName(job->name.bytes) +
+                                "): " + error);
+    DropJob(job);
+    return;
+  }
+  int filefd = job->filefd, originalfd = job->originalfd;
+  job->filefd = job->originalfd = -1;
+  int ok = FillNewFile(run, job->index, job->file, filefd, picture.data(), picture.size());
+  if (!ok) LowClose(originalfd);
+  if (!ok || !FillNewFile(run, job->index, job->original, originalfd, job->lump.data(), job->lump.size())) {
+    return;
+  }
+  done.file = job->file;
+  done.picturedigest = ContentDigest(picture.data(), picture.size());
+  done.originaldigest = ContentDigest(job->lump.data(), job->lump.size());
+  std::lock_guard<std::mutex> hold(run->lock);
+  run->done.push_back(done);
+}
+
+// Writes the job, or closes its files when memory runs out on the way.
+static void RunJob(ExtractRun* run, PictureJob* job) {
+  try {
+    WritePicture(run, job);
+  } catch (const std::bad_alloc&) {
+    DropJob(job);
+    FailAt(run, job->index, NoMemoryFor(job->index, job->name));
+  }
+}
+
+// Takes jobs until the walk has closed the queue and it is empty. A job
+// behind a failure of an earlier entry is dropped: it could not change the
+// outcome.
+static void Worker(ExtractRun* run) {
+  for (;;) {
+    PictureJob job;
+    {
+      std::unique_lock<std::mutex> hold(run->lock);
+      run->hasjob.wait(hold, [run] { return !run->jobs.empty() || run->closed; });
+      if (run->jobs.empty()) return;
+      job = std::move(run->jobs.front());
+      run->jobs.pop_front();
+      run->jobbytes -= job.lump.size();
+    }
+    run->hasroom.notify_one();
+    if (FailedBefore(run, job.index)) {
+      DropJob(&job);
+      continue;
+    }
+    RunJob(run, &job);
+  }
+}
+
+// The workers, started with the first lump that has bytes for them: a WAD
+// of markers and empty entries alone starts none, and keeps for its walk
+// the memory their stacks would take.
+typedef struct WorkerPool {
+  size_t wanted;
+  int started;
+  std::vector<std::thread> threads;
+} WorkerPool;
+
+static void StartWorkers(ExtractRun* run, WorkerPool* pool) {
+  if (pool->started) return;
+  pool->started = 1;
+  for (size_t i = 0; i < pool->wanted; i++) {
+    try {
+      pool->threads.emplace_back(Worker, run);
+    } catch (...) {
+      break;  // fewer workers, or none: the walk writes what they cannot
+    }
+  }
+}
+
+// Hands a picture to the workers, waiting for room; without workers it is
+// written here.
+static void QueuePicture(ExtractRun* run, WorkerPool* workers, PictureJob* job) {
+  StartWorkers(run, workers);
+  if (workers->threads.empty()) {
+    RunJob(run, job);
+    return;
+  }
+  {
+    std::unique_lock<std::mutex> hold(run->lock);
+    size_t size = job->lump.size();
+    run->hasroom.wait(hold, [run, size] {
+      return run->jobs.empty() || (run->jobs.size() < QUEUE_JOBS && run->jobbytes + size <= QUEUE_BYTES);
+    });
+    run->jobbytes += size;
+    run->jobs.push_back(std::move(*job));
+  }
+  run->hasjob.notify_one();
+}
+
+// The manifest, written new and line by line as the entries are walked.
+typedef struct ManifestOut {
+  int fd;
+  std::string pending;
+} ManifestOut;
+
+static int FlushManifest(ExtractRun* run, ManifestOut* manifest, int whole) {
+  if (!whole && manifest->pending.size() < MANIFEST_PIECE) return 1;
+  int ok = WriteWhole(manifest->fd, (const unsigned char*)manifest->pending.data(), manifest->pending.size());
+  manifest->pending.clear();
+  return ok ? 1
+            : FailWithCause(run, -1, "cannot write " + run->dir + "/" + MANIFEST_FILE,
+                            FileErrorText(errno));
+}
+
+// Removes what the path made in dir was: a file, or a folder (its path
+// closed by '/'), which is empty by then.
+static void TakeBackPath(ExtractRun* run, const std::string& path) {
+  if (!path.empty() && path.back() == '/') {
+    RemoveFolder((run->dir + "/" + path.substr(0, path.size() - 1)).c_str());
+  } else {
+    DeletePath((run->dir + "/" + path).c_str());
+  }
+}
+
+// Takes back what was made since mark (the length of run->written then),
+// newest first.
+static void TakeBackSince(ExtractRun* run, size_t mark) {
+  std::lock_guard<std::mutex> hold(run->lock);
+  while (run->written.size() > mark) {
+    size_t start = run->written.rfind('\0', run->written.size() - 2);
+    start = start == std::string::npos ? 0 : start + 1;
+    if (start < mark) start = mark;
+    TakeBackPath(run, run->written.substr(start, run->written.size() - 1 - start));
+    run->written.resize(start);
+  }
+}
+
+// Makes the folder path (relative to dir, closed by '/'), new, to be taken
+// back with the rest.
+static int MakeNewFolder(ExtractRun* run, int32_t index, const std::string& path) {
+  std::string full = run->dir + "/" + path.substr(0, path.size() - 1);
+  if (!MakeFolder(full.c_str())) {
+    return FailWithCause(run, index, "cannot make the folder " + full, CreateErrorText(full.c_str(), errno));
+  }
+  std::lock_guard<std::mutex> hold(run->lock);
+  run->written += path;
+  run->written += '\0';
+  return 1;
+}
+
+// originals/ + the folder's path, made where it is not yet, its parents
+// first: the originals of its pictures go there.
+static int MirrorFolder(ExtractRun* run, FolderTree* tree, int32_t folder, int32_t index) {
+  EntryFolder& made = tree->folders[(size_t)folder];
+  if (made.mirrored) return 1;
+  if (!MirrorFolder(run, tree, made.parent, index)) return 0;
+  std::string path = std::string(ORIGINALS_FOLDER) + "/" + tree->folders[(size_t)folder].path;
+  if (!MakeNewFolder(run, index, path)) return 0;
+  tree->folders[(size_t)folder].mirrored = 1;
+  return 1;
+}
+
+// The folder of the section that START marker index opens, in the folder
+// parent: the one a section of the same name had there before, else a new
+// one; parent itself when the folder's path would be too long.
+static int OpenSectionFolder(ExtractRun* run, FolderTree* tree, int32_t index, int32_t parent,
+                             const SectionStep& step) {
+  std::string key = std::to_string(parent) + "/" + step.folded;
+  std::map<std::string, int32_t>::const_iterator known = tree->byname.find(key);
+  if (known != tree->byname.end()) {
+    tree->open.push_back(known->second);
+    return 1;
+  }
+  std::string path = tree->folders[(size_t)parent].path +
+                     EscapedName((const unsigned char*)step.name.data(), step.name.size()) + "/";
+  if (path.size() > MAX_FOLDER_PATH) {
+    tree->open.push_back(parent);
+    return 1;
+  }
+  if (!MakeNewFolder(run, index, path)) return 0;
+  EntryFolder folder;
+  folder.parent = parent;
+  folder.path = path;
+  folder.mirrored = 0;
+  tree->folders.push_back(std::move(folder));
+  int32_t made = (int32_t)tree->folders.size() - 1;
+  tree->byname[key] = made;
+  tree->open.push_back(made);
+  return 1;
+}
+
+// Makes the files of a lump under stem in its folder: the lump's own, and
+// for a picture its original, in the folder's mirror under originals/. The
+// folder was empty, yet under Windows a file made earlier can hold, as its
+// short 8.3 name, the very name this lump's file is to have: creating it
+// then fails as in use, and the lump takes the next ~N.
+static int MakeLumpFiles(ExtractRun* run, int32_t index, const ManifestEntry& line,
+                         FolderTree* tree, int32_t folder, PictureJob* job, std::string* stem) {
+  const char* extension = line.kind == LUMP_RAW ? ".lmp" : run->format == PICTURE_PNG ? ".png" : ".pcx";
+  if (line.kind != LUMP_RAW && !MirrorFolder(run, tree, folder, index)) return 0;
+  EntryFolder& in = tree->folders[(size_t)folder];
+  if (!in.taken) in.taken.reset(new StemsTaken);
+  StemsTaken* taken = in.taken.get();
+  *stem = LumpFileStem(line.name.bytes, taken);
+  for (int tries = 1;; tries++) {
+    size_t mark = run->written.size();
+    run->inuse = 0;
+    job->file = in.path + *stem + extension;
+    job->original = line.kind == LUMP_RAW ? "" : std::string(ORIGINALS_FOLDER) + "/" + in.path + *stem + ".lmp";
+    int mayretry = tries < MAX_STEM_TRIES;
+    if (CreateNewFile(run, index, job->file, &job->filefd, mayretry)) {
+      if (line.kind == LUMP_RAW ||
+          CreateNewFile(run, index, job->original, &job->originalfd, mayretry)) {
+        return 1;
+      }
+      LowClose(job->filefd);
+      job->filefd = -1;
+    }
+    if (!run->inuse || !mayretry) return 0;
+    TakeBackSince(run, mark);
+    *stem = NextLumpFileStem(line.name.bytes, taken);
+  }
+}
+
+// One directory entry into its folder and its manifest line: a raw lump
+// copied here, a picture handed to the workers.
+static int ExtractEntry(ExtractRun* run, int wad, const WadEntry& entry, int32_t index, WorkerPool* workers,
+                        FolderTree* tree, int32_t folder, ManifestEntry* line) {
+  ArchiveCounts* counts = &run->report->counts;
+  line->name = entry.name;  // all 8 bytes, those after a NUL too
+  line->line = 0;
+  line->origsize = line->leftoffset = line->topoffset = 0;
+  line->file.clear();
+  counts->lumps++;
+  if (entry.size == 0) {
+    line->kind = LUMP_EMPTY;
+    counts->empties++;
+    return 1;
+  }
+  PictureJob job;
+  job.filefd = job.originalfd = -1;
+  LumpKind kind = LUMP_RAW;
+  if (entry.size <= MAX_PICTURE_FILE) {
+    if (!ReadLump(wad, entry, &job.lump)) return FailAt(run, index, "cannot read lump " + std::to_string(index));
+    kind = ClassifyLump(job.lump.data(), job.lump.size());
+  }
+  line->kind = kind;
+  std::string stem;
+  if (!MakeLumpFiles(run, index, *line, tree, folder, &job, &stem)) return 0;
+  line->file = job.file;
+  if (kind == LUMP_RAW) {
+    counts->raws++;
+    if (job.lump.empty()) return CopyRawLump(run, wad, entry, index, job.file, job.filefd);
+  } else if (kind == LUMP_SPRITE) {
+    SpriteHeaderValues header;
+    ReadSpriteHeaderValues(job.lump.data(), &header);
+    line->origsize = header.origsize;
+    line->leftoffset = header.leftoffset;
+    line->topoffset = header.topoffset;
+    counts->sprites++;
+  } else if (kind == LUMP_WALL) {
+    counts->walls++;
+  }
+  job.index = index;
+  job.kind = kind;
+  job.name = line->name;
+  QueuePicture(run, workers, &job);
+  return 1;
+}
+
+// The typed directory walked once before anything is made: every entry
+// inside the file. A damaged WAD gets the cause every reader gives, after
+// its path.
+static int CheckDirectory(ExtractRun* run, const char* wadpath, int wad, WadDirectory* dir) {
+  WadSource source = WadSourceFromHandle(wad);
+  WadEntryWalk walk;
+  WadEntry entry;
+  int got = -1;
+  if (ReadWadHeader(&source, dir) == WAD_SOUND) {
+    BeginWadEntries(&walk, &source, dir);
+    while ((got = NextWadEntry(&walk, &entry)) > 0) {
+      if (!WadEntryFits(&entry, dir->filesize)) {
+        return Fail(run, "the WAD is damaged: lump " + std::to_string(WadEntryIndex(&walk)) + " (" +
+                             FormatLumpName(entry.name.bytes) + ") does not lie inside the file");
+      }
+    }
+    if (got < 0) dir->problem = WAD_DIRECTORY_UNREADABLE;
+  }
+  if (got == 0) return 1;
+  char shown[1040];
+  char cause[256];
+  DisplayPath(wadpath, shown, sizeof(shown));
+  WadProblemText(dir, cause, sizeof(cause));
+  return Fail(run, std::string(shown) + ": " + cause);
+}
+
+static int PrepareFolder(ExtractRun* run) {
+  const char* dir = run->dir.c_str();
+  if (PathExists(dir)) {
+    run->report->taken = 1;
+    if (!IsDirectory(dir)) return Fail(run, run->dir + " is a file, not a folder; it is not replaced");
+    if (FolderIsEmpty(dir)) {
+      run->report->taken = 0;
+    } else {
+      if (errno != ENOTEMPTY) return FailWithCause(run, -1, "cannot read the folder " + run->dir, FileErrorText(errno));
+      return Fail(run, run->dir + " exists and is not an empty folder; nothing in it is replaced");
+    }
+  } else if (!MakeFolder(dir)) {
+    run->report->taken = errno == EEXIST;
+    return FailWithCause(run, -1, "cannot make the folder " + run->dir, CreateErrorText(dir, errno));
+  } else {
+    run->madedir = 1;
+  }
+  std::string originals = run->dir + "/" + ORIGINALS_FOLDER;
+  if (!MakeFolder(originals.c_str())) {
+    return FailWithCause(run, -1, "cannot make the folder " + originals, CreateErrorText(originals.c_str(), errno));
+  }
+  run->madeoriginals = 1;
+  return 1;
+}
+
+static void TakeBack(ExtractRun* run) {
+  // Newest first, as they were made: a folder's files before the folder.
+  TakeBackSince(run, 0);
+  if (run->madeoriginals) RemoveFolder((run->dir + "/" + ORIGINALS_FOLDER).c_str());
+  if (run->madedir) RemoveFolder(run->dir.c_str());
+}
+
+static std::string Hex64(uint64_t value) {
+  char text[20];
+  snprintf(text, sizeof(text), "%016llx", (unsigned long long)value);
+  return text;
+}
+
+// The digests of the pictures written, in the order of their entries, and
+// the one line for the sprites that paint colour index 1 (a WAD may have
+// hundreds), naming the first few.
+static int WriteDigests(ExtractRun* run) {
+  std::sort(run->done.begin(), run->done.end(),
+            [](const PictureDone& a, const PictureDone& b) { return a.index < b.index; });
+  std::string text = "# zarn digests 1: the picture files and originals as extract wrote them\n";
+  text += "palette " + Hex64(ContentDigest(run->palette, 768)) + "\n";
+  long index1pictures = 0, index1pixels = 0;
+  std::string files;
+  for (const PictureDone& done : run->done) {
+    text += Hex64(done.picturedigest) + " " + Hex64(done.originaldigest) + " " + done.file + "\n";
+    if (done.index1pixels > 0) {
+      if (index1pictures < 3) files += (index1pictures ? ", " : "") + done.file;
+      index1pictures++;
+      index1pixels += done.index1pixels;
+    }
+  }
+  if (index1pictures > 0) {
+    if (index1pictures > 3) files += " and " + std::to_string(index1pictures - 3) + " more";
+    run->report->warnings.push_back(
+        std::to_string(index1pixels) + (index1pixels == 1 ? " pixel" : " pixels") + " of " +
+        std::to_string(index1pictures) + (index1pictures == 1 ? " sprite" : " sprites") + " (" +
+        files + ") " + (index1pixels == 1 ? "has" : "have") +
+        " colour index 1, which a PCX picture shows as transparent; each stays exact unless its "
+        "picture is edited");
+  }
+  return WriteNewFile(run, -1, DIGESTS_FILE, (const unsigned char*)text.data(), text.size());
+}
+
+// The second walk, with the workers running beside it.
+static int WriteEntries(ExtractRun* run, int wad, const WadDirectory* dir, ManifestOut* manifest) {
+  WorkerPool workers;
+  unsigned cores = std::thread::hardware_concurrency();
+  workers.wanted = cores > 1 ? std::min<size_t>(cores - 1, MAX_WORKERS) : 0;
+  workers.started = 0;
+  // The PCX writer works in one shared buffer (and is quick): one at a time.
+  if (run->format != PICTURE_PNG) workers.wanted = 0;
+  FolderTree tree;
+  BeginSectionWalk(&tree.sections);
+  tree.folders.resize(1);
+  tree.folders[0].parent = -1;
+  tree.folders[0].mirrored = 1;  // originals/ itself, made with DIR
+  tree.folders[0].taken.reset(new StemsTaken);
+  tree.folders[0].taken->stems.insert(ORIGINALS_FOLDER);
+  SectionStep step;
+  WadSource source = WadSourceFromHandle(wad);
+  WadEntryWalk walk;
+  BeginWadEntries(&walk, &source, dir);
+  WadEntry entry;
+  ManifestEntry line;
+  int got;
+  // Out of memory here, the workers still finish before the run is taken back.
+  try {
+    while ((got = NextWadEntry(&walk, &entry)) > 0) {
+      int32_t index = WadEntryIndex(&walk);
+      try {
+        // A marker stands in the folder around its section.
+        StepSectionWalk(&tree.sections, entry.name, &step);
+        if (step.marker == MARKER_END) tree.open.resize(tree.sections.open.size());
+        int32_t folder = tree.open.empty() ? 0 : tree.open.back();
+        if (!ExtractEntry(run, wad, entry, index, &workers, &tree, folder, &line) ||
+            (step.marker == MARKER_START && !OpenSectionFolder(run, &tree, index, folder, step)) ||
+            FailedBefore(run, index + 1)) {
+          break;
+        }
+      } catch (const std::bad_alloc&) {
+        FailAt(run, index, NoMemoryFor(index, entry.name));
+        break;
+      }
+      manifest->pending += FormatManifestLine(line);
+      if (!FlushManifest(run, manifest, 0)) break;
+    }
+    if (got < 0) Fail(run, "cannot read the directory again");
+  } catch (const std::bad_alloc&) {
+    Fail(run, "there is not enough memory for the manifest");
+  }
+  {
+    std::lock_guard<std::mutex> hold(run->lock);
+    run->closed = 1;
+  }
+  run->hasjob.notify_all();
+  for (std::thread& worker : workers.threads) worker.join();
+  return !FailedBefore(run, INT32_MAX);
+}
+
+int ExtractWad(const char* wadpath, const char* dirpath, PictureFormat format,
+               const unsigned char* palette, ArchiveReport* report) {
+  ExtractRun run;
+  run.dir = dirpath;
+  while (run.dir.size() > 1 && (run.dir.back() == '/' || run.dir.back() == '\\')) run.dir.pop_back();
+  run.madedir = run.madeoriginals = run.inuse = 0;
+  run.format = format;
+  run.palette = palette;
+  run.report = report;
+  run.failedat = INT32_MAX;
+  run.jobbytes = 0;
+  run.closed = 0;
+  memset(&report->counts, 0, sizeof(report->counts));
+  report->warnings.clear();
+  report->error.line = 0;
+  report->error.message.clear();
+  report->taken = 0;
+
+  if (IsDirectory(wadpath)) {
+    report->error.message = std::string(wadpath) + " is a folder, not a WAD";
+    return 0;
+  }
+  int wad = LowOpenRead(wadpath);
+  if (wad < 0) {
+    report->error.message = std::string("cannot open the WAD ") + wadpath + ": " + FileErrorText(errno);
+    return 0;
+  }
+  WadDirectory dir;
+  ManifestOut manifest;
+  manifest.fd = -1;
+  int ok = 0;
+  try {
+    ok = CheckDirectory(&run, wadpath, wad, &dir) && PrepareFolder(&run) &&
+         WriteNewFile(&run, -1, PALETTE_FILE, palette, 768) &&
+         CreateNewFile(&run, -1, MANIFEST_FILE, &manifest.fd);
+    if (ok) {
+      ManifestSettings settings;
+      ClearManifestSettings(&settings);
+      settings.signature = 1;
+      memcpy(settings.identification, dir.header.identification, 4);
+      settings.palette = 1;
+      settings.palettefile = PALETTE_FILE;
+      manifest.pending = FormatManifestHead(settings);
+      ok = WriteEntries(&run, wad, &dir, &manifest) && FlushManifest(&run, &manifest, 1) && WriteDigests(&run);
+    }
+  } catch (const std::bad_alloc&) {
+    ok = Fail(&run, "there is not enough memory for the extract");
+  }
+  if (manifest.fd >= 0 && LowClose(manifest.fd) != 0 && ok) {
+    ok = FailWithCause(&run, -1, "cannot write " + run.dir + "/" + MANIFEST_FILE, FileErrorText(errno));
+  }
+  LowClose(wad);
+  if (!ok) {
+    TakeBack(&run);
+    report->error.message = run.failure;
+  }
+  return ok;
+}

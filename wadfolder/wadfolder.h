@@ -1,0 +1,85 @@
+// wadfolder.h: a WAD's lumps out into a folder of pictures, raw files and a
+// manifest, and back into a WAD, losing nothing. Both are functions over
+// files that return what they did or what went wrong; the front end prints.
+//
+//   ExtractWad("game.wad", "game", PICTURE_PNG, palette, &extracted)
+//   ... the user edits game/*.png and game/manifest.txt ...
+//   BuildWad("game", "new.wad", 0, &built)
+#ifndef ZARN_WADFOLDER_WADFOLDER_H
+#define ZARN_WADFOLDER_WADFOLDER_H
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "wadfolder/manifest.h"
+#include "lumps/picture_lump.h"
+
+typedef struct ArchiveCounts {
+  long lumps;
+  long walls;
+  long sprites;
+  long raws;
+  long empties;
+  long keptpictures;     // build: pictures that gave back their original bytes
+  long encodedpictures;  // build: pictures encoded anew
+  long nearestpixels;    // build: PNG pixels mapped to the nearest palette colour
+} ArchiveCounts;
+
+typedef struct ArchiveReport {
+  ArchiveCounts counts;
+  std::vector<std::string> warnings;  // one line each, the run still succeeds
+  std::vector<std::string> notes;     // what the run took, such as its palette, one line each
+  ArchiveError error;                 // set when the run gives 0
+  int taken = 0;                      // extract: something stood at the folder's name, so
+                                      // nothing was written there
+} ArchiveReport;
+
+// Makes the folder dirpath (it must not exist, or be an empty folder) and
+// puts in it manifest.txt, the palette used (palette.pal), each wall and
+// sprite as a picture in format, each other non-empty lump as NAME.lmp, and
+// the original bytes of every picture's lump in originals/, which lets
+// build give them back exactly. The files of a marker section's entries go
+// into a folder named after the section (S/ for S_START ... S_END, nested
+// sections in nested folders, sections found as wad_entries.h finds them),
+// their originals into the same folders under originals/. palette: 768
+// bytes. Gives 1, or 0 with report->error set, having removed whatever it
+// wrote, its folders too.
+int ExtractWad(const char* wadpath, const char* dirpath, PictureFormat format,
+               const unsigned char* palette, ArchiveReport* report);
+
+// Makes outpath from the manifest of dirpath, in its order, laid out as
+// MakeWad lays one out, with the identification the manifest gives (IWAD
+// when it gives none; PWAD whatever it gives when pwad is 1). The WAD is
+// written beside outpath under a temporary name and moved onto outpath
+// only when complete. palette: 768 bytes, or 0 for the palette file the
+// manifest names, which must be there when the manifest has pictures (a
+// manifest that names none: the folder's palette.pal, else the built-in
+// palette, which report->notes then says); palettepath: the file a given
+// palette was read from, which outpath may not be either. Through the
+// output helper (platform/output_file.h): an outpath that is a file the build
+// reads, or whose temporary name is one, is refused. Gives 1, or 0 with
+// report->error set (the manifest's line when the failure has one) and
+// nothing written.
+int BuildWad(const char* dirpath, const char* outpath, const unsigned char* palette, int pwad,
+             ArchiveReport* report, const char* palettepath = 0);
+
+// The stems one extract has given, letter case folded, and for each stem
+// that was asked for the next ~N to try, so that lumps sharing a name cost
+// one look each however many there are.
+typedef struct StemsTaken {
+  std::set<std::string> stems;
+  std::map<std::string, int> next;  // by the folded stem before its ~N
+} StemsTaken;
+
+// The file name that extract gives the stem of, in its folder: the lump's
+// name where it is a plain file name, else the name with every other byte
+// as %HH (a device name's first letter too); a stem already taken gets ~2,
+// ~3, ... (the first of them not taken).
+std::string LumpFileStem(const unsigned char name[8], StemsTaken* taken);
+// The next stem of the same lump's name after stem was found in use on disk
+// (under Windows an earlier file's short name can be the same as the name).
+std::string NextLumpFileStem(const unsigned char name[8], StemsTaken* taken);
+
+#endif

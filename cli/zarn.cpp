@@ -237,7 +237,9 @@ static const CliCommand kCommands[] = {
      "When OUT ends in .png or .pcx, a wall or sprite is written as its\n"
      "picture, as extract writes it. LUMP is a name (the first of it, letter\n"
      "case ignored), SECTION/NAME (the first in that section), NAME#2 (a\n"
-     "later one), or an index; diff names entries the same way.\n"},
+     "later one), or an index; diff names entries the same way. zarn.exe\n"
+     "also takes SECTION\\NAME, the name with its \\ where no such section\n"
+     "stands, and \\x5C for the byte \\ in a name.\n"},
     {"put", KIND_PUT, 0, TAKES_PALETTE | TAKES_PALETTE_LUMP | TAKES_WALL,
      {3, 3, "put takes a WAD, a lump and a file", 0},
      "put [--wall] [--palette FILE|--palette-lump NAME] WAD LUMP FILE",
@@ -265,7 +267,13 @@ static const char kAbout[] =
     "argument, in order; the first four print the log lines of the GUI to\n"
     "standard output, one per line. render, extract, build, gallery, diff,\n"
     "merge, get, put and rm run once on the paths their synopsis names; what\n"
-    "goes wrong is one line on standard error.\n";
+    "goes wrong is one line on standard error.\n"
+    "Paths alone, no command (a drop on the program in Explorer gives them):\n"
+    "one WAD is extracted into a new folder beside it and shown on a page\n"
+    "beside it, a folder that extract made is built into its WAD, two WADs\n"
+    "give a page of what one changes against the other and a patch. An\n"
+    "output that stands is replaced only after a y on the console. zarn.exe\n"
+    "opens the page; in a window that Explorer made it waits for Enter.\n";
 static const char kExitStatus[] =
     "Exit status: 0 when every run succeeded, 1 when one failed (for the\n"
     "GUI's commands: logged a failure), 2 for a usage error. diff gives 0\n"

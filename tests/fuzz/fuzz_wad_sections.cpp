@@ -45,6 +45,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string error;
     FUZZ_CHECK(ParseLumpAddress(address, &parsed, &error));
     FUZZ_CHECK(FindAddressed(base, layout, parsed) == (int)i);
+    // Read the Windows way, an address without a '\' finds the same entry;
+    // one with it finds some entry or none.
+    LumpAddress windows;
+    if (ParseLumpAddress(address, &windows, &error, 1)) {
+      int found = FindAddressed(base, layout, windows);
+      FUZZ_CHECK(found >= -1 && found < (int)base.size());
+      FUZZ_CHECK(address.find('\\') != std::string::npos || found == (int)i);
+    } else {
+      FUZZ_CHECK(address.find('\\') != std::string::npos);
+    }
     // The key pairs an entry with itself.
     FUZZ_CHECK(PairKey(base, layout, (int)i) == PairKey(base, layout, (int)i));
   }

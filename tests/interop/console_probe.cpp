@@ -1,9 +1,10 @@
 // console_probe.cpp: reads the console window of another program under
-// Wine, as a person reads it, and presses Enter in it.
-//   console_probe.exe PROGRAM.exe TEXT
+// Wine, as a person reads it, and types in it.
+//   console_probe.exe PROGRAM.exe TEXT [KEYS]
 // Finds the running PROGRAM.exe, attaches to its console, and waits until
-// the console shows TEXT; then it types Enter there and prints what the
-// console showed. Exit 0 when TEXT was seen, 1 when the program ended or
+// the console shows TEXT; then it types KEYS there (Enter when not given;
+// a line end in KEYS is Enter) and prints what the console showed. Exit 0
+// when TEXT was seen, 1 when the program ended or
 // never showed it (each look is bounded, so a test never hangs on it).
 #include <windows.h>
 #include <tlhelp32.h>
@@ -50,26 +51,30 @@ static std::string ScreenText(void) {
   return text;
 }
 
-static void PressEnter(void) {
+// Types keys on the console, as on its keyboard; '\n' is Enter.
+static void TypeKeys(const char* keys) {
   HANDLE input = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, 0,
                              OPEN_EXISTING, 0, 0);
-  INPUT_RECORD keys[2];
-  memset(keys, 0, sizeof(keys));
-  for (int i = 0; i < 2; i++) {
-    keys[i].EventType = KEY_EVENT;
-    keys[i].Event.KeyEvent.bKeyDown = i == 0;
-    keys[i].Event.KeyEvent.wRepeatCount = 1;
-    keys[i].Event.KeyEvent.wVirtualKeyCode = VK_RETURN;
-    keys[i].Event.KeyEvent.uChar.AsciiChar = '\r';
+  for (const char* k = keys; *k; k++) {
+    INPUT_RECORD press[2];
+    memset(press, 0, sizeof(press));
+    for (int i = 0; i < 2; i++) {
+      KEY_EVENT_RECORD& key = press[i].Event.KeyEvent;
+      press[i].EventType = KEY_EVENT;
+      key.bKeyDown = i == 0;
+      key.wRepeatCount = 1;
+      key.wVirtualKeyCode = *k == '\n' ? VK_RETURN : (WORD)(VkKeyScanA(*k) & 0xFF);
+      key.uChar.AsciiChar = *k == '\n' ? '\r' : *k;
+    }
+    DWORD written = 0;
+    WriteConsoleInputA(input, press, 2, &written);
   }
-  DWORD written = 0;
-  WriteConsoleInputA(input, keys, 2, &written);
   CloseHandle(input);
 }
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    fprintf(stderr, "usage: console_probe PROGRAM.exe TEXT\n");
+  if (argc != 3 && argc != 4) {
+    fprintf(stderr, "usage: console_probe PROGRAM.exe TEXT [KEYS]\n");
     return 2;
   }
   // At most a minute for the program to start and show the text.
@@ -94,7 +99,7 @@ int main(int argc, char** argv) {
   for (int i = 0; attached && i < 600; i++) {
     text = ScreenText();
     if (text.find(argv[2]) != std::string::npos) {
-      PressEnter();
+      TypeKeys(argc > 3 ? argv[3] : "\n");
       printf("%s\n", text.c_str());
       return 0;
     }

@@ -6,8 +6,9 @@
 # recorder registered in the throwaway prefix says what it was given).
 # Outputs that stand are kept when no console can say yes; two same WADs
 # write no patch. The window stays: started as Explorer starts it (Wine's
-# own console window, `wine start`), zarn.exe ends with "Press Enter to
-# close this window." and waits for Enter, which a console reader types;
+# own console window, `wine start`), zarn.exe asks there before it
+# replaces the page, and ends with "Press Enter to close this window." and
+# waits for Enter, both typed by a console reader;
 # from a Unix terminal, alone or through cmd, it never waits. And LUMP
 # written the Windows way: get W.wad S\NAME is get W.wad S/NAME.
 #   run-wine-drops.sh NATIVE_BUILD_DIR WIN32_BUILD_DIR
@@ -177,11 +178,19 @@ timeout 15 wineserver -k >/dev/null 2>&1
 timeout 10 wineserver -w >/dev/null 2>&1
 mkdir -p "$D/own"
 cp "$D/sample.wad" "$D/own/"
+echo "an older page" >"$D/own/sample.html"
 what="its own console"
 timeout 120 wine start /wait /unix "$ZW" "$W\\own\\sample.wad" </dev/null >/dev/null 2>&1 &
 START_PID=$!
-# The page opened: zarn.exe is past its start, alone on its console; then
-# the reader attaches, waits for the last line and types Enter.
+# Once the folder is made, zarn.exe is past its start, alone on its
+# console; then the reader attaches, answers the question with y, and
+# after the page was opened waits for the last line and types Enter.
+for _ in $(seq 1 300); do
+  [ -f "$D/own/sample/manifest.txt" ] && break
+  sleep 0.1
+done
+timeout 90 wine "$WIN/console_probe.exe" zarn.exe "sample.html exists. Replace it? [y/n]" "y
+" </dev/null >"$WORK/question.txt" 2>&1 || wrong "$what: $(cat "$WORK/question.txt")"
 opened "$W\\own\\sample.html" || wrong "$what: the page was not opened"
 timeout 90 wine "$WIN/console_probe.exe" zarn.exe "Press Enter to close this window." </dev/null \
   >"$WORK/screen.txt" 2>&1 || wrong "$what: $(cat "$WORK/screen.txt")"
@@ -190,6 +199,7 @@ status=$?
 [ "$status" = 0 ] || wrong "$what: status $status after Enter"
 tr -d '\r' <"$WORK/screen.txt" | grep -qxF "page: $W\\own\\sample.html" ||
   wrong "$what: the window did not show the page's line: $(cat "$WORK/screen.txt")"
+cmp -s "$D/own/sample.html" "$WORK/native.html" || wrong "$what: the y typed did not replace the page"
 
 if [ $failed = 0 ]; then
   echo "$ME: drops of one WAD, a folder and two WADs, the page opened, the window kept until Enter"

@@ -21,6 +21,7 @@
 // zarn.1) and the README's table of commands (held to the synopses by a
 // test) all give the same words.
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <exception>
@@ -49,7 +50,7 @@ enum OptionGroup {
   TAKES_FORMAT = 8,     // --format png|pcx
   TAKES_PALETTE_LUMP = 16,  // --palette-lump NAME
   TAKES_PWAD = 32,      // --pwad
-  TAKES_DIFF = 64,      // -q, --html FILE, --patch FILE
+  TAKES_DIFF = 64,      // -q, --html FILE, --patch FILE, --text-lines N
   TAKES_WALL = 128,     // --wall
   TAKES_SECTION = 256   // --section
 };
@@ -81,7 +82,8 @@ static const PathRule kFiles = {1, -1, "no file given", 0};
 // follows ("--name VALUE" or "--name=VALUE").
 enum OptionId {
   OPT_ORIGSIZE, OPT_LEFTOFFSET, OPT_TOPOFFSET, OPT_CANCEL, OPT_YES, OPT_NO, OPT_PALETTE, OPT_FORMAT,
-  OPT_PALETTE_LUMP, OPT_PWAD, OPT_QUIET, OPT_HTML, OPT_PATCH, OPT_WALL, OPT_SECTION
+  OPT_PALETTE_LUMP, OPT_PWAD, OPT_QUIET, OPT_HTML, OPT_PATCH, OPT_WALL, OPT_SECTION,
+  OPT_TEXT_LINES
 };
 typedef struct CliOption {
   const char* name;
@@ -98,6 +100,7 @@ static const CliOption kOptions[] = {
     {"-q", OPT_QUIET, TAKES_DIFF, 0},                {"--quiet", OPT_QUIET, TAKES_DIFF, 0},
     {"--html", OPT_HTML, TAKES_DIFF, 1},             {"--patch", OPT_PATCH, TAKES_DIFF, 1},
     {"--wall", OPT_WALL, TAKES_WALL, 0},             {"--section", OPT_SECTION, TAKES_SECTION, 0},
+    {"--text-lines", OPT_TEXT_LINES, TAKES_DIFF, 1},
 };
 
 static const char kConversionOptions[] =
@@ -191,17 +194,21 @@ static const CliCommand kCommands[] = {
      "gallery [--palette FILE|--palette-lump NAME] WAD OUT.html",
      "Writes one HTML page that shows the whole WAD, self-contained: the\n"
      "pictures are inside it as PNG, it fetches nothing and opens offline.\n"
-     "At the top the WAD's name, its counts and size; then every directory\n"
-     "entry in order: a zero-size entry as a section heading, any other as a\n"
-     "card with its index, name (as the manifest writes names), size and\n"
-     "kind. Walls and sprites are drawn at twice their size over a\n"
-     "checkerboard where they are transparent, sprites with their header\n"
-     "values and offset point; any other lump says why the viewer draws\n"
-     "nothing. The page filters by name and zooms (1x, 2x, 4x); \"/\" goes to\n"
-     "the filter, Escape clears it, 1, 2 and 4 zoom.\n"},
+     "At the top the WAD's name, its counts and size, and an index of its\n"
+     "sections that jumps to each; then every directory entry in order: a\n"
+     "zero-size entry as a section heading, any other as a card with its\n"
+     "index, name (as the manifest writes names), size and kind. Walls\n"
+     "and sprites are drawn at twice their size over a checkerboard where\n"
+     "they are transparent, sprites with their header values and offset\n"
+     "point; any other lump is shown raw (its first five\n"
+     "lines when it is text, else its first 64 bytes in hex) and, inside a\n"
+     "section that holds sprites, says why the viewer draws nothing. The\n"
+     "page filters by name and by kind (walls, sprites, raw, markers) and\n"
+     "zooms (1x, 2x, 4x); \"/\" goes to the filter, Escape clears it, 1, 2\n"
+     "and 4 zoom.\n"},
     {"diff", KIND_DIFF, 0, TAKES_DIFF | TAKES_PALETTE | TAKES_PALETTE_LUMP,
      {2, 2, "diff takes two WADs", 0},
-     "diff [-q] [--html OUT.html] [--patch OUT.wad] [--palette FILE|--palette-lump NAME] A.wad B.wad",
+     "diff [-q] [--html OUT.html] [--patch OUT.wad] [--text-lines N] [--palette FILE|--palette-lump NAME] A.wad B.wad",
      "Says what B.wad changes against A.wad, entry by entry. Entries pair by\n"
      "section (X_START to its X_END, letter case ignored; sections nest), by\n"
      "name with letter case ignored, and by occurrence: the second DUP of a\n"
@@ -210,9 +217,17 @@ static const CliCommand kCommands[] = {
      "height and offsets on each side) or moved, naming the entry as get\n"
      "takes it; then a summary line. A lump whose bytes are the same is the\n"
      "same wherever it lies in the file; a changed signature is a difference.\n"
+     "A changed line ends with what changed: for two pictures of one size,\n"
+     "\"N pixels changed\", \"offsets only\" or \"same picture\"; for two text\n"
+     "lumps, the lines removed and added, listed under it in unified form,\n"
+     "each indented by two blanks; for others, the first differing offset.\n"
      "  -q                say nothing: the exit status tells\n"
      "  --html OUT.html   also a page in the gallery's style of only what\n"
      "                    changed, each changed picture before and after\n"
+     "                    (of one size, a toggle with their difference) and\n"
+     "                    each changed text's lines\n"
+     "  --text-lines N    list at most N removed and added lines of each text\n"
+     "                    (20 when not given), then how many more\n"
      "  --patch OUT.wad   also a patch WAD (PWAD) of the entries B.wad adds\n"
      "                    or changes, inside their sections; the entries it\n"
      "                    removes, which a patch cannot say, are named on\n"
@@ -429,6 +444,15 @@ static int TakeOption(const CliCommand* command, const CliOption* option, const 
     case OPT_QUIET: options->quiet = 1; break;
     case OPT_HTML: options->html = value; break;
     case OPT_PATCH: options->patch = value; break;
+    case OPT_TEXT_LINES: {
+      char* end = 0;
+      long lines = value[0] >= '0' && value[0] <= '9' ? strtol(value, &end, 10) : -1;
+      if (lines < 0 || *end != '\0' || lines > 1000000) {
+        return UsageError(command, "--text-lines takes a number of lines from 0 to 1000000, not", value);
+      }
+      options->textlines = lines;
+      break;
+    }
     case OPT_WALL: options->wall = 1; break;
     case OPT_SECTION: options->section = 1; break;
     case OPT_YES:
@@ -464,6 +488,7 @@ static int ParseArguments(const CliCommand* command, int argc, char** argv, CliO
   memset(options, 0, sizeof(*options));
   options->overwrite = OVERWRITE_ASK;
   options->format = PICTURE_PNG;
+  options->textlines = -1;
   *help = 0;
   for (int i = 2; i < argc && strcmp(argv[i], "--") != 0; i++) {
     if (IsHelpOption(argv[i])) {

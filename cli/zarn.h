@@ -31,6 +31,7 @@ typedef struct CliOptions {
   int quiet;               // diff -q
   const char* html;        // diff --html FILE
   const char* patch;       // diff --patch FILE
+  long textlines;          // diff --text-lines N, -1 when not given
   int wall;                // put --wall
   int section;             // rm --section
   char** files;            // the path arguments, in order

@@ -11,6 +11,7 @@
 #include "commands/commands.h"
 #include "platform/fileio.h"
 #include "platform/palette.h"
+#include "mods/change_words.h"
 #include "pages/diff_page.h"
 #include "mods/lump_edit.h"
 #include "mods/wad_diff.h"
@@ -67,27 +68,37 @@ static int IsInput(const char* out, const CliOptions* options) {
 }
 
 // Each difference, in order, to said. Gives 1, or 0 with *error set.
-static int TellDifferences(WadComparison* comparison, int looks, void (*said)(WadComparison*, const WadDifference&, const char*),
-                           const char* b, std::string* error) {
+static int TellDifferences(WadComparison* comparison, int looks,
+                           void (*said)(WadComparison*, const WadDifference&, const CliOptions*),
+                           const CliOptions* options, std::string* error) {
   DifferenceWalk walk;
   WadDifference d;
   BeginDifferences(comparison, &walk, looks);
   int got;
-  while ((got = NextDifference(comparison, &walk, &d)) > 0) said(comparison, d, b);
+  while ((got = NextDifference(comparison, &walk, &d)) > 0) said(comparison, d, options);
   if (got < 0) *error = WAD_UNREADABLE_WORDS;
   return got == 0;
 }
 
-static void SayRemoval(WadComparison* comparison, const WadDifference& d, const char* b) {
+static void SayRemoval(WadComparison* comparison, const WadDifference& d, const CliOptions* options) {
   (void)comparison;
   if (d.kind == DIFF_REMOVED) {
-    PrintLine(stderr, "zarn: diff: the patch cannot say that %s removes %s", b, d.address.c_str());
+    PrintLine(stderr, "zarn: diff: the patch cannot say that %s removes %s", options->files[1],
+              d.address.c_str());
   }
 }
 
-static void SayDifference(WadComparison* comparison, const WadDifference& d, const char* b) {
-  (void)b;
-  PrintLine(stdout, "%s", DifferenceLine(*comparison, d).c_str());
+// The changed lines of a text that diff shows, at most.
+static long TextLines(const CliOptions* options) {
+  return options->textlines < 0 ? (long)TEXT_LINES_SHOWN : options->textlines;
+}
+
+// The difference's line, and under a changed text its changed lines.
+static void SayDifference(WadComparison* comparison, const WadDifference& d, const CliOptions* options) {
+  EntryChange change;
+  DescribeChangedEntry(*comparison, d, TextLines(options), &change);
+  PrintLine(stdout, "%s", DifferenceLine(*comparison, d, change).c_str());
+  for (const std::string& line : IndentedTextLines(change)) PrintLine(stdout, "%s", line.c_str());
 }
 
 // The comparison made, and told as the options ask: the page, the patch
@@ -96,14 +107,14 @@ static int Compare(const CliOptions* options, const unsigned char* palette, WadC
   const char* b = options->files[1];
   std::string error;
   int ok = CompareWads(options->files[0], b, comparison, &error);
-  if (ok && options->html) ok = WriteDiffPage(comparison, options->html, palette, &error);
+  if (ok && options->html) ok = WriteDiffPage(comparison, options->html, palette, TextLines(options), &error);
   if (ok && options->patch) {
     long written = 0;
     ok = WritePatch(comparison, options->patch, &written, &error);
-    if (ok && comparison->removed > 0) ok = TellDifferences(comparison, 0, SayRemoval, b, &error);
+    if (ok && comparison->removed > 0) ok = TellDifferences(comparison, 0, SayRemoval, options, &error);
   }
   if (ok && !options->quiet) {
-    ok = TellDifferences(comparison, 1, SayDifference, b, &error);
+    ok = TellDifferences(comparison, 1, SayDifference, options, &error);
     if (ok) PrintLine(stdout, "%s", ComparisonSummary(*comparison).c_str());
   }
   if (!ok) {

@@ -8,6 +8,7 @@
 
 #include "platform/fileio.h"
 #include "platform/text.h"
+#include "mods/change_words.h"
 #include "lumps/file_bytes.h"
 #include "lumps/lump_name_text.h"
 #include "wadfolder/manifest.h"
@@ -364,6 +365,12 @@ static std::string Signature(const unsigned char bytes[4]) {
 }
 
 std::string DifferenceLine(const WadComparison& c, const WadDifference& d) {
+  EntryChange change;
+  DescribeChangedEntry(c, d, 0, &change);
+  return DifferenceLine(c, d, change);
+}
+
+std::string DifferenceLine(const WadComparison& c, const WadDifference& d, const EntryChange& change) {
   switch (d.kind) {
     case DIFF_SIGNATURE:
       return "changed signature: " + Signature(c.a.head.header.identification) + " -> " +
@@ -382,7 +389,7 @@ std::string DifferenceLine(const WadComparison& c, const WadDifference& d) {
       if (!SameShownName(a.name, b.name)) {
         text += "name " + FormatLumpName(a.name.bytes) + " -> " + FormatLumpName(b.name.bytes) + ", ";
       }
-      return text + LookText(d.beforelook, a.size) + " -> " + LookText(d.afterlook, b.size);
+      return text + LookText(d.beforelook, a.size) + " -> " + LookText(d.afterlook, b.size) + change.words;
     }
   }
 }

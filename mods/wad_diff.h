@@ -100,7 +100,14 @@ int NextDifference(WadComparison* comparison, DifferenceWalk* walk, WadDifferenc
 // One difference as a line: "added S/BALLA0: 1056 bytes, sprite 32 x 32,
 // offsets 16, 32", "removed ...", "changed ...: 1056 -> 1290 bytes, ...",
 // "moved ...: entry 4 -> 9", "changed signature: IWAD -> PWAD".
+// A changed line ends with what changed in the bytes (change_words.h):
+// "...; 112 pixels changed".
 std::string DifferenceLine(const WadComparison& comparison, const WadDifference& difference);
+// The same with what changed already found, for a caller that shows more
+// of it (a text's lines).
+struct EntryChange;
+std::string DifferenceLine(const WadComparison& comparison, const WadDifference& difference,
+                           const EntryChange& change);
 // "2 added, 1 removed, 1 changed, 0 moved" with the entry counts, or
 // "no differences: N entries".
 std::string ComparisonSummary(const WadComparison& comparison);

@@ -25,6 +25,8 @@
 #include "wadfolder/manifest.h"
 #include "pages/page_parts.h"
 #include "lumps/picture_lump.h"
+#include "lumps/text_diff.h"
+#include "lumps/wad_entries.h"
 #include "formats/picture_file.h"
 #include "formats/sprite.h"
 #include "commands/lump_view.h"
@@ -41,7 +43,15 @@ typedef struct GalleryCounts {
   long sprites;
   long others;
   long empties;
+  long sections;
+  std::vector<unsigned char> holdssprites;  // by section: 1 when a sprite stands in it
 } GalleryCounts;
+
+static void ClearCounts(GalleryCounts* counts) {
+  counts->lumps = counts->walls = counts->sprites = counts->others = counts->empties = 0;
+  counts->sections = 0;
+  counts->holdssprites.clear();
+}
 
 static int Signed16At(const unsigned char* lump, size_t length, size_t at) {
   if (at + 2 > length) return 0;
@@ -146,10 +156,50 @@ static void AppendCardPicture(std::string* out, const CardLump* card, const std:
   AppendPagePicture(out, card->picture, card->png, name, card->result == VIEW_SPRITE, left, top);
 }
 
+enum {
+  RAW_HEX_BYTES = 64,  // of a lump that is no text, shown in hex
+  RAW_TEXT_LINES = 5   // of a text lump, shown
+};
+
+// The first lines of a text lump, each to its LF (a CR before it left out),
+// at most TEXT_LINE_SHOWN bytes of each.
+static std::string FirstLines(const unsigned char* bytes, size_t length) {
+  std::string text;
+  size_t at = 0;
+  for (int line = 0; line < RAW_TEXT_LINES && at < length; line++) {
+    size_t end = at;
+    while (end < length && bytes[end] != '\n') end++;
+    size_t shown = end - at;
+    if (shown > 0 && end < length && bytes[end - 1] == '\r') shown--;
+    std::string part((const char*)bytes + at, shown > TEXT_LINE_SHOWN ? (size_t)TEXT_LINE_SHOWN : shown);
+    text += HtmlText(part) + (shown > TEXT_LINE_SHOWN ? "..." : "") + "\n";
+    at = end + 1;
+  }
+  return text;
+}
+
+// A lump that is not drawn, as its bytes: the first lines of a text, or
+// the first bytes in hex, 16 a line. The bytes are those the card read (a
+// lump larger than any picture, its head).
+static void AppendRawView(std::string* out, const unsigned char* bytes, size_t length) {
+  if (bytes && IsText(bytes, length)) {
+    *out += "<pre class=\"raw text\">" + FirstLines(bytes, length) + "</pre>";
+    return;
+  }
+  static const char kHex[] = "0123456789abcdef";
+  *out += "<pre class=\"raw hex\">";
+  for (size_t i = 0; bytes && i < length && i < RAW_HEX_BYTES; i++) {
+    *out += kHex[bytes[i] >> 4];
+    *out += kHex[bytes[i] & 15];
+    *out += i + 1 == length || i + 1 == RAW_HEX_BYTES ? "" : i % 16 == 15 ? "\n" : " ";
+  }
+  *out += "</pre>";
+}
+
 // One card: index, name, size and kind; a wall or sprite drawn, a sprite's
 // header values, or the viewer's reason for drawing nothing.
 static void AppendCard(std::string* out, const CardLump* card, int index, const std::string& name,
-                       const WadEntry* entry) {
+                       const WadEntry* entry, int reasons) {
   const unsigned char* bytes = card->lump.bytes;
   size_t length = card->lump.length;
   long long sizevalue = entry->size;
@@ -157,7 +207,8 @@ static void AppendCard(std::string* out, const CardLump* card, int index, const 
   snprintf(size, sizeof(size), "%d", (int)entry->size);
   snprintf(filepos, sizeof(filepos), "%d", (int)entry->filepos);
   const char* kind = !Drawn(card) ? "other" : card->result == VIEW_WALL ? "wall" : "sprite";
-  *out += std::string("<article class=\"entry card ") + kind + "\" id=\"lump" + Number(index) + "\">";
+  *out += std::string("<article class=\"entry card ") + kind + "\" data-kind=\"" +
+          (Drawn(card) ? kind : "raw") + "\" id=\"lump" + Number(index) + "\">";
   if (Drawn(card)) AppendCardPicture(out, card, name);
   *out += "<p><span class=\"idx\">" + Number(index) + "</span> <span class=\"name\">" + name +
           "</span></p><p>" + Counted((long)sizevalue, "byte", "bytes") + " &middot; " + kind + "</p>";
@@ -181,6 +232,11 @@ static void AppendCard(std::string* out, const CardLump* card, int index, const 
               "</p>";
     }
   } else if (!Drawn(card)) {
+    AppendRawView(out, card->lump.bytes, length);
+    if (!reasons) {
+      *out += "</article>\n";
+      return;
+    }
     // Kept: a lump that the viewer refuses too is told by the viewer's reason.
     std::string why = card->viewresult == VIEW_SPRITE
                           ? NotSpriteReason(card->shape, SpriteWidth(bytes, length),
@@ -195,12 +251,12 @@ static void AppendCard(std::string* out, const CardLump* card, int index, const 
 // The card of non-empty entry index, counted by its kind; appended to out
 // when it is not 0, else only counted (no PNG is made).
 static int AppendLumpCard(std::string* out, int wadhandle, const WadEntry* entry, int index,
-                          const unsigned char* palette, GalleryCounts* counts,
+                          const unsigned char* palette, int reasons, GalleryCounts* counts,
                           std::string* error) {
   CardLump card;
   int ok = LoadCardLump(wadhandle, entry, index, palette, out != 0, &card, error);
   if (ok) {
-    if (out) AppendCard(out, &card, index, ShownName(entry), entry);
+    if (out) AppendCard(out, &card, index, ShownName(entry), entry, reasons);
     long* count = !Drawn(&card) ? &counts->others
                   : card.result == VIEW_WALL ? &counts->walls : &counts->sprites;
     (*count)++;
@@ -209,10 +265,21 @@ static int AppendLumpCard(std::string* out, int wadhandle, const WadEntry* entry
   return ok;
 }
 
+// The gallery's own style, behind the pages' shared one: the section
+// index, the raw views, and room above an entry that a link jumps to for
+// the header that stays at the top.
+static const char kGalleryStyle[] =
+    "nav.sections{display:flex;gap:1em;padding:.4em 1em;background:#e8ecee;border-bottom:1px solid #ccd}\n"
+    "nav.sections span{color:#556;white-space:nowrap}\n"
+    "nav.sections ul{list-style:none;margin:0;padding:0;display:flex;flex-wrap:wrap;gap:.2em 1.2em}\n"
+    "nav.sections a{font-family:ui-monospace,monospace;color:#1a4a7a}\n"
+    ".entry{scroll-margin-top:11em}\n"
+    "pre.raw{font-size:.8em;margin:.3em 0;padding:.3em;background:#f6f6f2;max-width:44em;overflow:auto}\n";
+
 static std::string PageHeader(const std::string& wadname, long long wadsize,
                               const GalleryCounts& counts) {
   std::string name = HtmlText(wadname);
-  std::string text = PageStart(name + " &ndash; zarn gallery", "zarn gallery", "");
+  std::string text = PageStart(name + " &ndash; zarn gallery", "zarn gallery", kGalleryStyle);
   text += "<header>\n<h1>" + name + "</h1>\n<p id=\"counts\">";
   text += Counted(counts.lumps, "lump", "lumps") + " &middot; " +
           Counted(counts.walls, "wall", "walls") + " &middot; " +
@@ -220,7 +287,7 @@ static std::string PageHeader(const std::string& wadname, long long wadsize,
           Counted(counts.others, "other lump", "other lumps") + " &middot; " +
           Counted(counts.empties, "zero-size entry", "zero-size entries") + " &middot; " +
           Counted((long)wadsize, "byte", "bytes");
-  text += "</p>\n" + PageTools() + "</header>\n";
+  text += "</p>\n" + PageTools(1) + "</header>\n";
   return text;
 }
 
@@ -249,48 +316,72 @@ static void SetDirectoryError(const char* wadpath, const WadDirectory* dir, std:
   *error = std::string(shown) + ": " + cause;
 }
 
-// One walk over the directory, an entry at a time: with body 0 it only
-// counts (and finds every reason the page cannot be made); with a sink it
-// writes the page's body there. Gives 1, or 0 with *error set (empty when
-// the sink's file could not be written).
-static int WalkEntries(int wadhandle, const char* wadpath, const unsigned char* palette,
-                       PageSink* body, GalleryCounts* counts, std::string* error) {
-  memset(counts, 0, sizeof(*counts));
+// Opens the directory for a walk. Gives 1, or 0 with *error set.
+static int OpenDirectory(int wadhandle, const char* wadpath, WadDirectory* dir, WadEntryWalk* walk,
+                         std::string* error) {
   long long wadsize = LowSize(wadhandle);
-  WadDirectory dir;
-  WadEntryWalk walk;
   // No header at all: a page of "0 lumps" would only hide that.
   if (wadsize >= 0 && wadsize < WAD_HEADER_SIZE) {
-    dir.problem = WAD_TOO_SHORT;
-    dir.filesize = wadsize;
-    SetDirectoryError(wadpath, &dir, error);
+    dir->problem = WAD_TOO_SHORT;
+    dir->filesize = wadsize;
+    SetDirectoryError(wadpath, dir, error);
     return 0;
   }
-  if (!BeginViewDirectory(wadhandle, &dir, &walk)) {
-    SetDirectoryError(wadpath, &dir, error);
+  if (!BeginViewDirectory(wadhandle, dir, walk)) {
+    SetDirectoryError(wadpath, dir, error);
     return 0;
   }
+  return 1;
+}
+
+// A zero-size entry's heading: a marker opens a section of its own, so
+// that S_START ... S_END read as groups.
+static void AppendHeading(std::string* out, const WadEntry* entry, int index) {
+  *out += "<h2 class=\"entry\" data-kind=\"marker\" id=\"lump" + Number(index) +
+          "\"><span class=\"idx\">" + Number(index) + "</span> <span class=\"name\">" +
+          ShownName(entry) + "</span></h2>\n";
+}
+
+// One walk over the directory, an entry at a time: with body 0 it only
+// counts (and finds every reason the page cannot be made, and the sections
+// that hold sprites); with a sink it writes the page's body there, known
+// being what the count found: a card that is not drawn says why only in a
+// section that holds sprites. Gives 1, or 0 with *error set (empty when
+// the sink's file could not be written).
+static int WalkEntries(int wadhandle, const char* wadpath, const unsigned char* palette,
+                       PageSink* body, const GalleryCounts* known, GalleryCounts* counts,
+                       std::string* error) {
+  ClearCounts(counts);
+  WadDirectory dir;
+  WadEntryWalk walk;
+  if (!OpenDirectory(wadhandle, wadpath, &dir, &walk, error)) return 0;
   std::string* out = body ? (body->text ? body->text : &body->pending) : 0;
   std::string ignored;
   std::string* text = out ? out : &ignored;
   *text += "<main>\n";
   int ingrid = 0, got;
   WadEntry entry;
+  SectionWalk sections;
+  SectionStep step;
+  BeginSectionWalk(&sections);
   while ((got = NextViewEntry(&walk, &dir, &entry)) > 0) {
     int i = (int)WadEntryIndex(&walk);
     counts->lumps++;
+    StepSectionWalk(&sections, entry.name, &step);
+    if (step.marker == MARKER_START) counts->sections++, counts->holdssprites.push_back(0);
     if (entry.size == 0) {
-      // A marker opens a section of its own: S_START ... S_END read as groups.
       counts->empties++;
       if (!out) continue;
       if (ingrid) *out += "</div>\n";
       ingrid = 0;
-      *out += "<h2 class=\"entry\" id=\"lump" + Number(i) + "\"><span class=\"idx\">" + Number(i) +
-              "</span> <span class=\"name\">" + ShownName(&entry) + "</span></h2>\n";
+      AppendHeading(out, &entry, i);
     } else {
       if (out && !ingrid) *out += "<div class=\"grid\">\n";
       ingrid = 1;
-      if (!AppendLumpCard(out, wadhandle, &entry, i, palette, counts, error)) return 0;
+      long sprites = counts->sprites;
+      int reasons = known && step.section >= 0 && known->holdssprites[(size_t)step.section];
+      if (!AppendLumpCard(out, wadhandle, &entry, i, palette, reasons, counts, error)) return 0;
+      if (counts->sprites > sprites && step.section >= 0) counts->holdssprites[(size_t)step.section] = 1;
     }
     if (body && !Flush(body, 0)) {
       error->clear();
@@ -306,22 +397,60 @@ static int WalkEntries(int wadhandle, const char* wadpath, const unsigned char* 
   return 1;
 }
 
-// The page into sink: the entries are walked twice, first to count them
-// for the page's header (and to find what would stop the page before
-// anything of it is written), then to write the cards behind that header.
-// The sink's file is created between the two walks.
+// The section index, a link to each section's START by its path (P/PP),
+// into sink as the directory is walked once more: nothing of it is held.
+static int AppendSectionIndex(int wadhandle, const char* wadpath, PageSink* sink, std::string* error) {
+  WadDirectory dir;
+  WadEntryWalk walk;
+  if (!OpenDirectory(wadhandle, wadpath, &dir, &walk, error)) return 0;
+  std::string* out = sink->text ? sink->text : &sink->pending;
+  *out += "<nav class=\"sections\" aria-label=\"Sections\"><span>Sections</span><ul>\n";
+  SectionWalk sections;
+  SectionStep step;
+  BeginSectionWalk(&sections);
+  std::vector<std::string> path;  // the X of each section open, outermost first
+  WadEntry entry;
+  int got;
+  while ((got = NextViewEntry(&walk, &dir, &entry)) > 0) {
+    StepSectionWalk(&sections, entry.name, &step);
+    while (path.size() > sections.open.size()) path.pop_back();
+    if (step.marker != MARKER_START) continue;
+    path.push_back(step.name);
+    std::string shown;
+    for (const std::string& x : path) shown += (shown.empty() ? "" : "/") + x;
+    std::string index = Number((long long)WadEntryIndex(&walk));
+    *out += "<li><a href=\"#lump" + index + "\" id=\"to" + index + "\">" + HtmlText(shown) + "</a></li>\n";
+    if (!Flush(sink, 0)) {
+      error->clear();
+      return 0;
+    }
+  }
+  if (got < 0) {
+    SetDirectoryError(wadpath, &dir, error);
+    return 0;
+  }
+  *out += "</ul></nav>\n";
+  return 1;
+}
+
+// The page into sink: the entries are walked first to count them for the
+// page's header (and to find what would stop the page before anything of
+// it is written), then, behind that header, for the section index when
+// there are sections, then to write the cards. The sink's file is created
+// after the first walk.
 static int MakePage(int wadhandle, const char* wadpath, const std::string& wadname,
                     const unsigned char* palette, PageSink* sink, std::string* error) {
   GalleryCounts counts;
-  if (!WalkEntries(wadhandle, wadpath, palette, 0, &counts, error)) return 0;
+  if (!WalkEntries(wadhandle, wadpath, palette, 0, 0, &counts, error)) return 0;
   if (sink->file && !OutputCreate(sink->file)) {
     error->clear();
     return 0;
   }
   std::string* text = sink->text ? sink->text : &sink->pending;
   *text += PageHeader(wadname, LowSize(wadhandle), counts);
+  if (counts.sections > 0 && !AppendSectionIndex(wadhandle, wadpath, sink, error)) return 0;
   GalleryCounts again;
-  if (!WalkEntries(wadhandle, wadpath, palette, sink, &again, error)) return 0;
+  if (!WalkEntries(wadhandle, wadpath, palette, sink, &counts, &again, error)) return 0;
   *text += PageEnd();
   if (!Flush(sink, 1)) {
     error->clear();

@@ -58,7 +58,8 @@ static const char kStyle[] =
     "</style>\n";
 
 // The script (pages/gallery_script.js) filters by name, letter case
-// ignored, and zooms. A quoted name is found by what the card shows and by
+// ignored, and by kind (an entry's data-kind) where the page offers it,
+// and zooms. A quoted name is found by what the card shows and by
 // the bare characters between its quotes: "A\"B" by A\"B and by A"B,
 // "BL NK" by BL NK. Besides the controls' own keys: "/" to the filter,
 // Escape clears it, 1, 2, 4 zoom. The page's policy lets this script run by
@@ -166,11 +167,17 @@ std::string PageStart(const std::string& title, const char* generator, const cha
   return text + "</head>\n<body>\n";
 }
 
-std::string PageTools(void) {
+std::string PageTools(int kinds) {
   std::string text = "<div class=\"tools\">\n"
           "<label>Filter names <input id=\"filter\" type=\"search\" autocomplete=\"off\" "
-          "spellcheck=\"false\" placeholder=\"press / to type\"></label>\n"
-          "<fieldset><legend>Zoom</legend>\n";
+          "spellcheck=\"false\" placeholder=\"press / to type\"></label>\n";
+  if (kinds) {
+    text += "<label>Show <select id=\"kind\"><option value=\"\">every kind</option>"
+            "<option value=\"wall\">walls</option><option value=\"sprite\">sprites</option>"
+            "<option value=\"raw\">raw</option><option value=\"marker\">markers</option>"
+            "</select></label>\n";
+  }
+  text += "<fieldset><legend>Zoom</legend>\n";
   static const char* const kZooms[] = {"1", "2", "4"};
   for (int i = 0; i < 3; i++) {
     text += std::string("<label><input type=\"radio\" name=\"zoom\" id=\"zoom") + kZooms[i] +

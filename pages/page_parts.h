@@ -20,11 +20,12 @@ std::string HtmlText(const std::string& text);
 // The page up to and with <body>: title (already HTML text), the generator
 // named in its meta element, the shared style and style behind it.
 std::string PageStart(const std::string& title, const char* generator, const char* style);
-// The filter box and the zoom choice (1x, 2x, 4x), for the page's header.
-// The script of PageEnd filters the elements of class "entry" by the text
-// of their ".name" and zooms every picture; "/" goes to the filter, Escape
-// clears it, 1, 2 and 4 zoom.
-std::string PageTools(void);
+// The filter box, with kinds the kind choice beside it (every kind, walls,
+// sprites, raw, markers), and the zoom choice (1x, 2x, 4x), for the page's
+// header. The script of PageEnd filters the elements of class "entry" by
+// the text of their ".name" and by their data-kind, and zooms every
+// picture; "/" goes to the filter, Escape clears it, 1, 2 and 4 zoom.
+std::string PageTools(int kinds);
 // The script and the end of the page.
 std::string PageEnd(void);
 

@@ -15,6 +15,8 @@
 #             names of their own
 #   gallery:  the page of a 3,000-lump WAD: its weight beside the WAD's
 #             picture lumps, Chromium's load time beside the goal of 2 s
+#   text diff: zarn diff of a 20 MB text lump changed in a few lines, in
+#             every line, and of 5,000,000 equal lines: time and peak memory
 #   bounds:   peak memory and time of list, gallery, extract and build on a
 #             million entries (and of diff, diff --patch, merge, get, put
 #             and rm on them), a lump of 1.5 GiB (extract and build on 64
@@ -52,6 +54,7 @@ if [ "${1:-}" != "--report" ]; then
   rm -rf "$archivework"
   run gallery tools/bench-gallery.sh
   run bounds tools/bench-bounds.sh
+  run text-diff tools/bench-text-diff.sh
 fi
 
 rows=$out/rows.txt
@@ -190,6 +193,12 @@ awk -F' [|] ' '
     }
   }
 ' "$out/bounds.txt" >>"$rows"
+
+# Text diff: "run: WHAT | S s | M MiB | cat C s".
+awk -F' [|] ' '
+  /^run: / { what = $1; sub(/^run: /, "", what)
+    printf "zarn %s, native\t%.2f s, %.1f MiB\tcat of both WADs %.2f s\t%.0fx\n", what, $2 + 0, $3 + 0, substr($4, 5) + 0, ($2 + 0) / (substr($4, 5) + 0.005) }
+' "$out/text-diff.txt" >>"$rows"
 
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)
 echo

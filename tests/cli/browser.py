@@ -19,6 +19,8 @@ KEYS = {
     "Escape": ("Escape", 27, ""),
     "ArrowRight": ("ArrowRight", 39, ""),
     "ArrowLeft": ("ArrowLeft", 37, ""),
+    "ArrowDown": ("ArrowDown", 40, ""),
+    "ArrowUp": ("ArrowUp", 38, ""),
     "/": ("Slash", 191, "/"),
     "a": ("KeyA", 65, "a"),
     "0": ("Digit0", 48, "0"),

@@ -124,8 +124,11 @@ TEST(ZarnBounds, AMillionEntriesAndALumpLargerThanTheMemoryAllowed) {
   EXPECT_EQ(r.out, "    0  BIGLUMP     50331648          12\n");
   r = Limited({"gallery", big, dir / "big.html"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(SlurpFile(dir / "big.html").find("50,331,648 bytes &middot; other</p><p class=\"why\">not drawn"),
-            std::string::npos);
+  // Outside a section that holds sprites, shown raw by its first bytes, with
+  // no reason why it is no sprite.
+  std::string bigpage = SlurpFile(dir / "big.html");
+  EXPECT_NE(bigpage.find("50,331,648 bytes &middot; other</p><pre class=\"raw "), std::string::npos);
+  EXPECT_EQ(bigpage.find("not drawn"), std::string::npos);
   r = Limited({"extract", big, dir / "big"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(FileSize(dir / "big/BIGLUMP.lmp"), 48LL << 20);

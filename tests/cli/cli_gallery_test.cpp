@@ -41,6 +41,10 @@ namespace {
 //   ring I DX DY           at 4x, the centre of sprite I's offset mark from its
 //                          picture's top left corner ("none": unmarked)
 //   why I HEX              a reason shown on card I, as UTF-16 hex
+//   raw I HEX              the bytes card I shows of a lump not drawn, as UTF-16 hex
+//   kind_K I,J,...         entries left by the kind choice K (every for none)
+//   jump ID SHOWN          after a click on the section index's link ID,
+//                          whether its entry shows whole below the header
 const char kProbe[] = R"((function () {
   var out = [];
   function hex(s) { var h = ''; for (var i = 0; i < s.length; i++) h += ('000' + s.charCodeAt(i).toString(16)).slice(-4); return h; }
@@ -52,6 +56,13 @@ const char kProbe[] = R"((function () {
              hex(e.querySelector('.name').textContent) + ' ' +
              (img ? img.complete + ' ' + img.naturalWidth + ' ' + img.naturalHeight + ' ' + img.getBoundingClientRect().width : 'none'));
     e.querySelectorAll('.why').forEach(function (w) { if (w.offsetParent !== null && w.getBoundingClientRect().height > 0) out.push('why ' + idx(e) + ' ' + hex(w.textContent)); });
+    var raw = e.querySelector('.raw');
+    if (raw && raw.offsetParent !== null) out.push('raw ' + idx(e) + ' ' + hex(raw.textContent));
+  });
+  var kind = document.getElementById('kind');
+  ['wall', 'sprite', 'raw', 'marker', ''].forEach(function (k) {
+    kind.value = k; kind.dispatchEvent(new Event('change'));
+    out.push('kind_' + (k || 'every') + ' ' + shown());
   });
   out.push('scripts ' + document.scripts.length);
   out.push('shown ' + hex(document.getElementById('shown').textContent));
@@ -62,7 +73,7 @@ const char kProbe[] = R"((function () {
   var stops = [];
   document.querySelectorAll('a[href], button, input, select, textarea, [tabindex]').forEach(function (e) {
     if (e.tabIndex < 0 || e.disabled) return;
-    var label = e.labels && e.labels.length ? e.labels[0].textContent.trim() : '';
+    var label = e.labels && e.labels.length ? e.labels[0].textContent.replace(e.textContent, '').trim() : e.textContent;
     stops.push(e.id + ':' + (e.tabIndex > 0 ? 'tabindex' + e.tabIndex : label));
   });
   out.push('focusables ' + stops.join(','));
@@ -91,6 +102,12 @@ const char kProbe[] = R"((function () {
   window.scrollTo(0, 0);
   document.querySelectorAll('.entry').forEach(function (e) { var img = e.querySelector('img'); if (img && e.offsetParent !== null) { var r = img.getBoundingClientRect(); out.push('rect ' + idx(e) + ' ' + r.left + ' ' + r.top); } });
   if (ESCAPE) { filter.focus(); key(filter, 'Escape'); out.push('escape ' + shown()); }
+  var header = document.querySelector('header');
+  document.querySelectorAll('nav.sections a').forEach(function (a) {
+    a.click();
+    var target = document.getElementById(a.getAttribute('href').slice(1)).getBoundingClientRect();
+    out.push('jump ' + a.id + ' ' + (target.top >= header.getBoundingClientRect().bottom - 0.5 && target.bottom <= innerHeight));
+  });
   return out.join('\n');
 })()
 )";
@@ -107,6 +124,8 @@ struct Probe {
   std::map<int, std::pair<double, double> > rects;
   std::map<int, std::string> rings;  // "DX DY" or "none"
   std::map<int, std::vector<std::string> > whys;  // the reasons a card shows, as text
+  std::map<int, std::string> raws;  // the bytes a card of a lump not drawn shows, as text
+  std::vector<std::string> jumps;   // "ID SHOWN" for each link of the section index
 };
 
 // Opens the page and reads the probe's lines.
@@ -145,6 +164,16 @@ bool ProbePage(const std::string& html, const std::vector<std::string>& queries,
         text += (char)std::stoi(hex.substr(k, 4), 0, 16);
       }
       probe->whys[index].push_back(text);
+    } else if (word == "raw") {
+      int index;
+      std::string hex, text;
+      words >> index >> hex;
+      for (size_t k = 0; k + 4 <= hex.size(); k += 4) text += (char)std::stoi(hex.substr(k, 4), 0, 16);
+      probe->raws[index] = text;
+    } else if (word == "jump") {
+      std::string rest;
+      std::getline(words, rest);
+      probe->jumps.push_back(rest.substr(1));
     } else if (word == "ring") {
       int index;
       std::string rest;
@@ -246,6 +275,73 @@ std::string ExpectedRing(const Bytes& lump) {
   return text;
 }
 
+// The sections of a WAD's entries as a modder reads them: X_START opens
+// one, the matching X_END closes it (letter case ignored), and both belong
+// to the section around it.
+struct Sections {
+  std::vector<int> of;                 // by entry: its innermost section, -1 for none
+  std::vector<std::string> paths;      // by section: "P/PP"
+  std::vector<size_t> starts;          // by section: its START's index
+};
+
+Sections SectionsOf(const std::vector<DiskEntry>& entries) {
+  Sections s;
+  std::vector<std::pair<std::string, int> > open;  // X folded, section
+  for (size_t i = 0; i < entries.size(); i++) {
+    std::string name = Lower(entries[i].name.substr(0, entries[i].name.find('\0')));
+    s.of.push_back(open.empty() ? -1 : open.back().second);
+    size_t x = name.size() > 6 && name.compare(name.size() - 6, 6, "_start") == 0 ? name.size() - 6 : 0;
+    if (x > 0) {
+      s.paths.push_back((open.empty() ? "" : s.paths[(size_t)open.back().second] + "/") +
+                        entries[i].name.substr(0, x));
+      s.starts.push_back(i);
+      open.push_back({name.substr(0, x), (int)s.paths.size() - 1});
+      continue;
+    }
+    size_t e = name.size() > 4 && name.compare(name.size() - 4, 4, "_end") == 0 ? name.size() - 4 : 0;
+    for (size_t k = open.size(); e > 0 && k-- > 0;) {
+      if (open[k].first != name.substr(0, e)) continue;
+      open.resize(k);
+      s.of.back() = open.empty() ? -1 : open.back().second;
+      break;
+    }
+  }
+  return s;
+}
+
+// What the card of a lump not drawn shows of its bytes: the first five
+// lines of a text (tab, CR, LF and printable ASCII only; a CR before an LF
+// left out), else the first 64 bytes in hex, 16 a line.
+std::string ExpectedRaw(const Bytes& lump) {
+  bool text = !lump.empty();
+  for (unsigned char c : lump) text = text && (c == '\t' || c == '\r' || c == '\n' || (c >= 0x20 && c < 0x7F));
+  std::string shown;
+  if (text) {
+    std::string all(lump.begin(), lump.end());
+    size_t at = 0;
+    for (int line = 0; line < 5 && at < all.size(); line++) {
+      size_t lf = all.find('\n', at);
+      std::string part = all.substr(at, lf == std::string::npos ? std::string::npos : lf - at);
+      if (lf != std::string::npos && !part.empty() && part.back() == '\r') part.pop_back();
+      std::string escaped;
+      for (unsigned char c : part) {
+        char hex[8];
+        snprintf(hex, sizeof(hex), c < 0x20 ? "\\x%02X" : "%c", c);
+        escaped += hex;
+      }
+      shown += escaped + "\n";
+      at = lf == std::string::npos ? all.size() : lf + 1;
+    }
+    return shown;
+  }
+  for (size_t i = 0; i < lump.size() && i < 64; i++) {
+    char hex[4];
+    snprintf(hex, sizeof(hex), "%02x", lump[i]);
+    shown += (i == 0 ? "" : i % 16 == 0 ? "\n" : " ") + std::string(hex);
+  }
+  return shown;
+}
+
 // Opens the gallery of wad and checks every entry, the filter with each of
 // queries, Escape, the "/" and "4" keys, the sprites' offset marks, and
 // that no name became markup.
@@ -261,6 +357,28 @@ void CheckGalleryInBrowser(const TempDir& dir, const std::string& wadpath,
   Probe probe;
   ASSERT_TRUE(ProbePage(html, queries, true, &probe));
   ASSERT_EQ(probe.entries.size(), entries.size());
+  Sections sections = SectionsOf(entries);
+  std::vector<bool> holdssprites(sections.paths.size(), false);
+  std::map<std::string, std::string> bykind;  // the entries of each kind the choice offers
+  for (size_t i = 0; i < entries.size(); i++) {
+    std::string kind = ExpectedEntry(LumpBytes(wad, entries[i])).kind;
+    if (kind == "sprite" && sections.of[i] >= 0) holdssprites[(size_t)sections.of[i]] = true;
+    std::string& list = bykind[kind == "-" ? "marker" : kind == "other" ? "raw" : kind];
+    list += (list.empty() ? "" : ",") + std::to_string(i);
+  }
+  for (const char* kind : {"wall", "sprite", "raw", "marker"}) {
+    EXPECT_EQ(probe.lines[std::string("kind_") + kind], bykind[kind]) << kind;
+  }
+  EXPECT_EQ(probe.lines["kind_every"], IndexesWhere(entries, ""));
+  // The section index: a link to each section, which shows its START below
+  // the header.
+  std::string links;
+  std::vector<std::string> jumps;
+  for (size_t k = 0; k < sections.paths.size(); k++) {
+    links += ",to" + std::to_string(sections.starts[k]) + ":" + sections.paths[k];
+    jumps.push_back("to" + std::to_string(sections.starts[k]) + " true");
+  }
+  EXPECT_EQ(probe.jumps, jumps);
   std::string zoomed;
   for (size_t i = 0; i < entries.size(); i++) {
     SCOPED_TRACE("entry " + std::to_string(i) + " " + ShownName(entries[i].name));
@@ -272,6 +390,12 @@ void CheckGalleryInBrowser(const TempDir& dir, const std::string& wadpath,
     if (e.width == 0) {
       EXPECT_EQ(got.img, "none");
       if (e.kind != "other") continue;
+      EXPECT_EQ(probe.raws[(int)i], ExpectedRaw(LumpBytes(wad, entries[i])));
+      // Why a lump is no sprite, only inside a section that holds sprites.
+      if (sections.of[i] < 0 || !holdssprites[(size_t)sections.of[i]]) {
+        EXPECT_EQ(whys, std::vector<std::string>{});
+        continue;
+      }
       // The reason in the words zarn render gives for the same lump, or,
       // for a lump the viewer draws, why it is no sprite whole.
       std::string why = RenderReason(dir, wadpath, i);
@@ -302,9 +426,9 @@ void CheckGalleryInBrowser(const TempDir& dir, const std::string& wadpath,
   EXPECT_EQ(probe.lines["shown"], Utf16Hex(std::to_string(entries.size()) + " of " +
                                             std::to_string(entries.size()) + " entries shown"));
   EXPECT_EQ(probe.lines["slash"], "filter");
-  // The keyboard's way through the page: the filter, then the zoom, each
-  // labelled, in page order (the focus drawn: ZarnGallery.KeyboardAlone).
-  EXPECT_EQ(probe.lines["focusables"], "filter:Filter names,zoom1:1x,zoom2:2x,zoom4:4x");
+  // The keyboard's way through the page: the filter, the kind, the zoom,
+  // each labelled, then the section index, in page order (the focus drawn: ZarnGallery.KeyboardAlone).
+  EXPECT_EQ(probe.lines["focusables"], "filter:Filter names,kind:Show,zoom1:1x,zoom2:2x,zoom4:4x" + links);
   for (size_t k = 0; k < queries.size(); k++) {
     SCOPED_TRACE("filter " + queries[k]);
     std::string filtered = IndexesWhere(entries, queries[k]);
@@ -468,7 +592,8 @@ TEST(ZarnGallery, ScreenshotShowsTheSpritesPaletteColour) {
 }
 
 // Real key presses, through the browser's own input (tests/cli/gallery_keys.py):
-// Tab reaches the filter and then the zoom, typing filters, Escape clears,
+// Tab reaches the filter, the kind (the arrows choose one) and then the
+// zoom, typing filters, Escape clears,
 // the arrows and 1, 2, 4 zoom (a digit takes the focus along to its choice
 // when the focus is on the zoom), "/" comes back to the filter, and a digit
 // typed there is text, not a zoom.
@@ -482,19 +607,23 @@ TEST(ZarnGallery, KeyboardAlone) {
   // The outline is the focused element's after the key that moved the
   // focus there.
   EXPECT_EQ(ReadFileText(dir / "keys.txt"),
-            "start - - 2 15 of 15 entries shown\n"
-            "tab filter solid:3px 2 15 of 15 entries shown\n"
-            "typed-a0 filter solid:3px 2 4 of 15 entries shown\n"
-            "escape filter solid:3px 2 15 of 15 entries shown\n"
-            "tab zoom2 solid:3px 2 15 of 15 entries shown\n"
-            "right zoom4 solid:3px 4 15 of 15 entries shown\n"
-            "right zoom1 solid:3px 1 15 of 15 entries shown\n"
-            "key-4 zoom4 solid:3px 4 15 of 15 entries shown\n"
-            "slash filter solid:3px 4 15 of 15 entries shown\n"
-            "typed-1 filter solid:3px 4 2 of 15 entries shown\n"
-            "escape filter solid:3px 4 15 of 15 entries shown\n"
-            "shift-tab - - 4 15 of 15 entries shown\n"
-            "key-1 - - 1 15 of 15 entries shown\n");
+            "start - - 2 every 15 of 15 entries shown\n"
+            "tab filter solid:3px 2 every 15 of 15 entries shown\n"
+            "typed-a0 filter solid:3px 2 every 4 of 15 entries shown\n"
+            "escape filter solid:3px 2 every 15 of 15 entries shown\n"
+            "tab kind solid:3px 2 every 15 of 15 entries shown\n"
+            "down kind solid:3px 2 wall 4 of 15 entries shown\n"
+            "down kind solid:3px 2 sprite 4 of 15 entries shown\n"
+            "up kind solid:3px 2 every 15 of 15 entries shown\n"
+            "tab zoom2 solid:3px 2 every 15 of 15 entries shown\n"
+            "right zoom4 solid:3px 4 every 15 of 15 entries shown\n"
+            "right zoom1 solid:3px 1 every 15 of 15 entries shown\n"
+            "key-4 zoom4 solid:3px 4 every 15 of 15 entries shown\n"
+            "slash filter solid:3px 4 every 15 of 15 entries shown\n"
+            "typed-1 filter solid:3px 4 every 2 of 15 entries shown\n"
+            "escape filter solid:3px 4 every 15 of 15 entries shown\n"
+            "shift-tab - - 4 every 15 of 15 entries shown\n"
+            "key-1 - - 1 every 15 of 15 entries shown\n");
 }
 
 // The page's policy lets its own script run by the script's digest and

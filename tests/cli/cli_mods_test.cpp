@@ -88,6 +88,18 @@ TEST(ZarnDiff, EachKindOfChangeIsOneLineWithItsWordAndTheStatusTellsWhetherTheyD
   twin.push_back({"P_END", {}});
   std::vector<TestLump> moved = Without(base, "TEXT2");
   moved.insert(moved.begin(), {"TEXT2", Text("beta")});
+  // Repainted at its size: the pixels that show in one and not the other,
+  // or in other colours.
+  IndexedPicture before = PatternPicture(32, 30, 1, true), after = PatternPicture(32, 30, 7, true);
+  after.opaque[0] = !before.opaque[0];
+  Bytes repainted = SpriteOf(after, 128, 4, 10);
+  long repaintedpixels = 0;
+  for (size_t i = 0; i < before.pixels.size(); i++) {
+    repaintedpixels += before.opaque[i] != after.opaque[i] ||
+                       (before.opaque[i] && before.pixels[i] != after.pixels[i]);
+  }
+  Bytes onepixel = base[3].data;
+  onepixel[777] ^= 0x40;
   const DiffCase cases[] = {
       {"same", BuildWad(base), {}, 0},
       {"same bytes, every filepos moved", GappedWad(base, 1000), {}, 0},
@@ -101,8 +113,23 @@ TEST(ZarnDiff, EachKindOfChangeIsOneLineWithItsWordAndTheStatusTellsWhetherTheyD
         std::to_string(SpriteOf(PatternPicture(36, 32, 3, true), 128, 5, 12).size()) +
         " bytes, sprite 36 x 32, offsets 5, 12"},
        1},
+      {"a sprite repainted at its size", BuildWad(Replaced(base, 2, {"SPR1", repainted})),
+       {"changed S/SPR1: " + std::to_string(base[2].data.size()) +
+        " bytes, sprite 32 x 30, offsets 4, 10 -> " + std::to_string(repainted.size()) +
+        " bytes, sprite 32 x 30, offsets 4, 10; " + std::to_string(repaintedpixels) + " pixels changed"},
+       1},
+      {"a sprite's offsets only", BuildWad(Replaced(base, 2, {"SPR1", SpriteOf(PatternPicture(32, 30, 1, true), 128, 6, 11)})),
+       {"changed S/SPR1: " + std::to_string(base[2].data.size()) + " bytes, sprite 32 x 30, offsets 4, 10 -> " +
+        std::to_string(base[2].data.size()) + " bytes, sprite 32 x 30, offsets 6, 11; offsets only"},
+       1},
+      {"a wall with one pixel repainted", BuildWad(Replaced(base, 3, {"DOOR", onepixel})),
+       {"changed S/DOOR: 4096 bytes, wall 64 x 64 -> 4096 bytes, wall 64 x 64; 1 pixel changed"}, 1},
       {"the second of a name changed", BuildWad(Replaced(base, 6, {"DUP", Text("other")})),
-       {"changed DUP#2: 6 bytes -> 5 bytes"}, 1},
+       {"changed DUP#2: 6 bytes -> 5 bytes; text, 1 line removed, 1 added", "  @@ -1 +1 @@", "  -second",
+        "  \\ No newline at end of file", "  +other", "  \\ No newline at end of file"},
+       1},
+      {"raw bytes changed", BuildWad(Replaced(base, 6, {"DUP", Bytes({'s', 'e', 'c', 0, 'n', 'd'})})),
+       {"changed DUP#2: 6 bytes -> 6 bytes; first difference at offset 3"}, 1},
       {"moved only", BuildWad(moved), {"moved TEXT2: entry 7 -> 0"}, 1},
       {"a case twin in another section", BuildWad(twin),
        {"removed S/DOOR: 4096 bytes, wall 64 x 64", "added P_START: 0 bytes",
@@ -133,6 +160,65 @@ TEST(ZarnDiff, EachKindOfChangeIsOneLineWithItsWordAndTheStatusTellsWhetherTheyD
   EXPECT_EQ(Lines(Zarn({"diff", dir / "a.wad", dir / "b.wad"}).out).back(),
             "1 added, 1 removed, 0 changed, 0 moved; 8 entries in " + dir / "a.wad" + ", 8 in " +
                 dir / "b.wad");
+}
+
+// Numbered lines "line 1\n" ... "line count\n", with those of replaced
+// changed and those of dropped left out.
+std::string NumberedLines(int count, const std::map<int, std::string>& replaced = {},
+                          const std::vector<int>& dropped = {}) {
+  std::string text;
+  for (int i = 1; i <= count; i++) {
+    if (std::find(dropped.begin(), dropped.end(), i) != dropped.end()) continue;
+    auto it = replaced.find(i);
+    text += (it == replaced.end() ? "line " + std::to_string(i) : it->second) + "\n";
+  }
+  return text;
+}
+
+TEST(ZarnDiff, ATextLumpShowsItsChangedLinesUnderItsLineAndTextLinesCapsThem) {
+  TempDir dir;
+  std::string a = NumberedLines(30), b = NumberedLines(30, {{3, "line three"}}, {10, 11}) + "\tadded\r\n";
+  std::string many = NumberedLines(2000, {}, {}), others;
+  for (int i = 1; i <= 2000; i++) others += "other " + std::to_string(i) + "\n";
+  WriteFileBytes(dir / "a.wad", BuildWad({{"MAPINFO", Text(a)}, {"BIG", Text(many)}}));
+  WriteFileBytes(dir / "b.wad", BuildWad({{"MAPINFO", Text(b)}, {"BIG", Text(others)}}));
+  const std::string head = "changed MAPINFO: " + std::to_string(a.size()) + " bytes -> " +
+                           std::to_string(b.size()) + " bytes; text, 3 lines removed, 2 added";
+  const std::string big = "changed BIG: " + std::to_string(many.size()) + " bytes -> " +
+                          std::to_string(others.size()) + " bytes; text, 2000 lines differ";
+  const Texts hunks = {"  @@ -3 +3 @@", "  -line 3", "  +line three", "  @@ -10,2 +9,0 @@", "  -line 10",
+                       "  -line 11", "  @@ -30,0 +29 @@", "  +\\x09added\\x0D"};
+  struct {
+    std::vector<std::string> options;
+    Texts under;  // the lines under MAPINFO's
+  } cases[] = {
+      {{}, hunks},
+      {{"--text-lines", "3"}, {"  @@ -3 +3 @@", "  -line 3", "  +line three", "  @@ -10,2 +9,0 @@", "  -line 10",
+                               "  ... 2 more changed lines"}},
+      {{"--text-lines=0"}, {"  ... 5 more changed lines"}},
+      {{"--text-lines", "5"}, hunks},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options.size() ? c.options.back() : "default");
+    std::vector<std::string> args = {"diff"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(dir / "a.wad");
+    args.push_back(dir / "b.wad");
+    ZarnResult r = Zarn(args);
+    EXPECT_EQ(r.status, 1) << r.err;
+    Texts lines = Lines(r.out);
+    Texts expected = {head};
+    expected.insert(expected.end(), c.under.begin(), c.under.end());
+    expected.push_back(big);  // past the edits listed: only how many lines differ
+    ASSERT_EQ(lines.size(), expected.size() + 1) << r.out;
+    lines.pop_back();
+    EXPECT_EQ(lines, expected);
+  }
+  for (const char* bad : {"-1", "x", "2x", ""}) {
+    ZarnResult r = Zarn({"diff", "--text-lines", bad, dir / "a.wad", dir / "b.wad"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(Lines(r.err)[0], std::string("zarn: --text-lines takes a number of lines from 0 to 1000000, not ") + bad);
+  }
 }
 
 // The names of a WAD's entries, in order.
@@ -430,13 +516,13 @@ TEST(ZarnModsBadInput, OneLineEachNothingWritten) {
 }
 
 // What the probe reports of the diff page, one line per card:
-//   card KIND NAMEHEX IMGS   IMGS: each picture as "SIDE:COMPLETE:NATURALW:NATURALH:SHOWNW"
+//   card KIND NAMEHEX IMGS   IMGS: each picture side by side as "SIDE:COMPLETE:NATURALW:NATURALH:SHOWNW"
 const char kDiffProbe[] = R"((function () {
   var out = [];
   function hex(s) { var h = ''; for (var i = 0; i < s.length; i++) h += ('000' + s.charCodeAt(i).toString(16)).slice(-4); return h; }
   document.querySelectorAll('.entry').forEach(function (e) {
     var imgs = [];
-    e.querySelectorAll('img').forEach(function (img) {
+    e.querySelectorAll('.sides img').forEach(function (img) {
       imgs.push(img.closest('figure').className + ':' + img.complete + ':' + img.naturalWidth + ':' +
                 img.naturalHeight + ':' + img.getBoundingClientRect().width);
     });
@@ -469,6 +555,79 @@ TEST(ZarnDiffPage, ChromiumShowsOnlyTheChangedCardsWithBothPicturesAtTheirSizes)
                               " before:true:64:64:128,after:true:64:64:128",
                           "card added " + Utf16Hex("S/NEWSPR") + " after:true:24:26:48",
                           "card removed " + Utf16Hex("TEXT2") + " "}));
+}
+
+// What the probe reports of the toggles and text lines of a diff page, one
+// line each:
+//   flip NAMEHEX START AFTERCLICKS   the view shown at first, then after a
+//        click on each of the labels before, after, difference in turn
+//        (each view "-" when none or more than one shows)
+//   marks NAMEHEX W H RED GREY      the difference picture's size and its
+//        pixels drawn red (changed) and grey (the same)
+//   lines NAMEHEX HEX               the text lines of a card, as UTF-16 hex
+const char kFlipProbe[] = R"((function () {
+  var out = [];
+  function hex(s) { var h = ''; for (var i = 0; i < s.length; i++) h += ('000' + s.charCodeAt(i).toString(16)).slice(-4); return h; }
+  function view(f) {
+    var v = [];
+    f.querySelectorAll('.view').forEach(function (e) { if (e.offsetParent !== null) v.push(e.className.split(' ')[1]); });
+    return v.length == 1 ? v[0] : '-';
+  }
+  document.querySelectorAll('.entry').forEach(function (e) {
+    var name = hex(e.querySelector('.name').textContent);
+    var f = e.querySelector('.flip');
+    if (f) {
+      var seen = [view(f)];
+      ['before', 'after', 'difference'].forEach(function (v) {
+        f.querySelector('input[value=' + v + ']').labels[0].click();
+        seen.push(view(f));
+      });
+      out.push('flip ' + name + ' ' + seen.join(' '));
+      var img = f.querySelector('.difference img'), c = document.createElement('canvas');
+      c.width = img.naturalWidth; c.height = img.naturalHeight;
+      var g = c.getContext('2d'); g.drawImage(img, 0, 0);
+      var d = g.getImageData(0, 0, c.width, c.height).data, red = 0, grey = 0;
+      for (var i = 0; i < d.length; i += 4) {
+        if (d[i + 3] != 255) continue;
+        if (d[i] == 230 && d[i + 1] == 0 && d[i + 2] == 0) red++;
+        if (d[i] == 200 && d[i + 1] == 200 && d[i + 2] == 200) grey++;
+      }
+      out.push('marks ' + name + ' ' + c.width + ' ' + c.height + ' ' + red + ' ' + grey);
+    }
+    var pre = e.querySelector('pre.lines');
+    if (pre) out.push('lines ' + name + ' ' + hex(pre.textContent));
+  });
+  return out.join('\n');
+})()
+)";
+
+TEST(ZarnDiffPage, ChromiumTogglesBeforeAfterAndTheChangedPixelsAndShowsTextAsLines) {
+  TempDir dir;
+  std::vector<TestLump> base = Base();
+  IndexedPicture before = PatternPicture(32, 30, 1, true), after = before;
+  for (size_t i : {0, 40, 41, 500}) after.opaque[i] = 1, after.pixels[i] ^= 0x10;  // one shown where none was
+  long opaque = 0, changed = 0;
+  for (size_t i = 0; i < before.pixels.size(); i++) {
+    bool differs = before.opaque[i] != after.opaque[i] || (before.opaque[i] && before.pixels[i] != after.pixels[i]);
+    changed += differs;
+    opaque += !differs && before.opaque[i];
+  }
+  std::vector<TestLump> b = base;
+  b[2] = {"SPR1", SpriteOf(after, 128, 4, 10)};
+  b[5] = {"DUP", Text("first\nline two\n")};
+  b.push_back({"RESIZED", SpriteOf(PatternPicture(8, 8, 3, false), 128, 0, 0)});
+  base.push_back({"RESIZED", SpriteOf(PatternPicture(9, 8, 3, false), 128, 0, 0)});
+  WriteFileBytes(dir / "a.wad", BuildWad(base));
+  WriteFileBytes(dir / "b.wad", BuildWad(b));
+  ZarnResult r = Zarn({"diff", "-q", "--html", dir / "d.html", dir / "a.wad", dir / "b.wad"});
+  ASSERT_EQ(r.status, 1) << r.err;
+  std::string text;
+  ASSERT_TRUE(RunProbe(dir / "d.html", kFlipProbe, &text));
+  EXPECT_EQ(Lines(text),
+            Texts({"flip " + Utf16Hex("S/SPR1") + " difference before after difference",
+                   "marks " + Utf16Hex("S/SPR1") + " 32 30 " + std::to_string(changed) + " " + std::to_string(opaque),
+                   "lines " + Utf16Hex("DUP") + " " + Utf16Hex("@@ -1 +1,2 @@\n-first\n\\ No newline at end of file\n+first\n+line two\n")}));
+  EXPECT_EQ(changed, 4);
 }
 
 }  // namespace

@@ -4,11 +4,12 @@ real key presses (the DevTools protocol over a pipe, the browser's own input
 path: Tab moves the focus, typed characters land in the focused box) and
 prints, one line a step, what the page then shows:
 
-  STEP FOCUSED-ID OUTLINE ZOOM SHOWN
+  STEP FOCUSED-ID OUTLINE ZOOM KIND SHOWN
     FOCUSED-ID  the id of what has the focus ("-" for none)
     OUTLINE     the focused element's outline as drawn, style:width
                 ("none:0px" when it shows none; "-" when nothing has the focus)
     ZOOM        the picture zoom the page draws at (its --z)
+    KIND        the kind chosen ("every" for every kind)
     SHOWN       the count line ("15 of 15 entries shown")
 
 The steps are STEPS below. Exit 0 when every step ran, 1 when the browser
@@ -24,6 +25,10 @@ STEPS = [
     ("typed-a0", ["a", "0"]),
     ("escape", ["Escape"]),
     ("tab", ["Tab"]),
+    ("down", ["ArrowDown"]),
+    ("down", ["ArrowDown"]),
+    ("up", ["ArrowUp", "ArrowUp"]),
+    ("tab", ["Tab"]),
     ("right", ["ArrowRight"]),
     ("right", ["ArrowRight"]),
     ("key-4", ["4"]),
@@ -37,6 +42,7 @@ STEPS = [
 STATE = ("(function (f) { return f && f.id ? f.id + ' ' + getComputedStyle(f).outlineStyle + ':' + "
          "getComputedStyle(f).outlineWidth : '- -'; })(document.activeElement) + ' ' + "
          "getComputedStyle(document.documentElement).getPropertyValue('--z').trim() + ' ' + "
+         "(document.getElementById('kind').value || 'every') + ' ' + "
          "document.getElementById('shown').textContent")
 
 

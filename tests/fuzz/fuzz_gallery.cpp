@@ -2,7 +2,8 @@
 // Checks: a file shorter than a header, or a damaged directory, gives no
 // page and the error (the directory its one log line too); otherwise the page holds one entry per directory entry, its own
 // script and nothing of the WAD as markup: no second script element, no
-// byte below blank but the line ends, and every card's picture or reason.
+// byte below blank but the line ends, every card's picture or its bytes
+// shown raw, and no link but the section index's inside the page.
 #include <stdint.h>
 #include <string.h>
 
@@ -52,7 +53,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(entries == (size_t)info.numlumps);
   FUZZ_CHECK(Occurrences(page, "<script") == 1 && Occurrences(page, "</script") == 1);
   for (unsigned char c : page) FUZZ_CHECK(c >= 0x20 || c == '\n');
+  // Every card a picture or the lump's bytes as raw text; why a lump is no
+  // sprite only on some of the raw ones; the section index of links inside
+  // the page alone.
   size_t cards = Occurrences(page, "<article");
-  FUZZ_CHECK(Occurrences(page, "data:image/png;base64,") + Occurrences(page, "not drawn: ") == cards);
+  size_t raws = Occurrences(page, "<pre class=\"raw ");
+  FUZZ_CHECK(Occurrences(page, "data:image/png;base64,") + raws == cards);
+  FUZZ_CHECK(Occurrences(page, "<pre") == raws && Occurrences(page, "</pre>") == raws);
+  FUZZ_CHECK(Occurrences(page, "not drawn: ") <= raws);
+  FUZZ_CHECK(Occurrences(page, "<a ") == Occurrences(page, "<li><a href=\"#lump"));
+  FUZZ_CHECK(Occurrences(page, "href=\"") == Occurrences(page, "<a href=\"#lump"));
   return 0;
 }

@@ -55,32 +55,45 @@ Bytes SmallSprite() {
 TEST(Gallery, CountsAndOneEntryPerDirectoryEntry) {
   Bytes wide = SpriteLump(0, 400, 2, 0, 0, {});
   GalleryRun run = Gallery(BuildWad({{"S_START", {}}, {"BALL", SmallSprite()}, {"WALL", Pattern(4096, 3)},
-                                     {"S_END", {}}, {"WIDE", wide}, {"TEXT", Bytes(7, 'x')}}));
+                                     {"BAD", wide}, {"S_END", {}}, {"WIDE", wide}, {"TEXT", Bytes(7, 'x')}}));
   ASSERT_EQ(run.ok, 1) << run.error;
   EXPECT_NE(run.page.find("<h1>test.wad</h1>"), std::string::npos);
-  EXPECT_NE(run.page.find("6 lumps &middot; 1 wall &middot; 1 sprite &middot; 2 other lumps "
+  EXPECT_NE(run.page.find("7 lumps &middot; 1 wall &middot; 1 sprite &middot; 3 other lumps "
                           "&middot; 2 zero-size entries &middot; "),
             std::string::npos);
   // Zero-size entries are headings; each other entry a card of its kind.
-  EXPECT_NE(run.page.find("<h2 class=\"entry\" id=\"lump0\"><span class=\"idx\">0</span> "
+  EXPECT_NE(run.page.find("<h2 class=\"entry\" data-kind=\"marker\" id=\"lump0\"><span class=\"idx\">0</span> "
                           "<span class=\"name\">S_START</span></h2>"),
             std::string::npos);
-  EXPECT_NE(run.page.find("<article class=\"entry card sprite\" id=\"lump1\">"), std::string::npos);
-  EXPECT_NE(run.page.find("<article class=\"entry card wall\" id=\"lump2\">"), std::string::npos);
-  EXPECT_NE(run.page.find("<h2 class=\"entry\" id=\"lump3\">"), std::string::npos);
-  EXPECT_NE(run.page.find("<article class=\"entry card other\" id=\"lump4\">"), std::string::npos);
-  EXPECT_NE(run.page.find("<article class=\"entry card other\" id=\"lump5\">"), std::string::npos);
-  EXPECT_EQ(Occurrences(run.page, "class=\"entry"), 6u);
+  EXPECT_NE(run.page.find("<article class=\"entry card sprite\" data-kind=\"sprite\" id=\"lump1\">"), std::string::npos);
+  EXPECT_NE(run.page.find("<article class=\"entry card wall\" data-kind=\"wall\" id=\"lump2\">"), std::string::npos);
+  EXPECT_NE(run.page.find("<article class=\"entry card other\" data-kind=\"raw\" id=\"lump3\">"), std::string::npos);
+  EXPECT_NE(run.page.find("<h2 class=\"entry\" data-kind=\"marker\" id=\"lump4\">"), std::string::npos);
+  EXPECT_NE(run.page.find("<article class=\"entry card other\" data-kind=\"raw\" id=\"lump5\">"), std::string::npos);
+  EXPECT_NE(run.page.find("<article class=\"entry card other\" data-kind=\"raw\" id=\"lump6\">"), std::string::npos);
+  EXPECT_EQ(Occurrences(run.page, "class=\"entry"), 7u);
   EXPECT_EQ(Occurrences(run.page, "src=\"data:image/png;base64,"), 2u);
-  // What a sprite card and an undrawn card say.
+  // What a sprite card and an undrawn card say: why it is no sprite only
+  // inside the section that holds one, the first bytes in hex or the first
+  // lines of a text everywhere.
   EXPECT_NE(run.page.find("<p>8 &times; 8, origsize 128</p><p>offsets 1, 2</p>"), std::string::npos);
   EXPECT_NE(run.page.find("<i class=\"origin\" style=\"--x:1;--y:2\""), std::string::npos);
   EXPECT_NE(run.page.find("not drawn: as a sprite its width 400 is greater than 320</p>"),
             std::string::npos);
+  EXPECT_EQ(Occurrences(run.page, "not drawn: "), 1u);
+  EXPECT_LT(run.page.find("not drawn: "), run.page.find("id=\"lump4\""));
+  const std::string widehex = "<pre class=\"raw hex\">00 00 90 01 02 00 00 00 00 00</pre>";
+  EXPECT_EQ(Occurrences(run.page, widehex), 2u);
+  EXPECT_NE(run.page.find("<pre class=\"raw text\">xxxxxxx\n</pre>"), std::string::npos);
   EXPECT_NE(run.page.find("4,096 bytes &middot; wall"), std::string::npos);
-  // Nothing is fetched: the only addresses are the pictures' own data.
+  // The section index links to its section's heading.
+  EXPECT_NE(run.page.find("<nav class=\"sections\" aria-label=\"Sections\"><span>Sections</span><ul>\n"
+                          "<li><a href=\"#lump0\" id=\"to0\">S</a></li>\n</ul></nav>"),
+            std::string::npos);
+  // Nothing is fetched: the only addresses are the pictures' own data and
+  // the index's links inside the page.
   EXPECT_EQ(Occurrences(run.page, "src="), 2u);
-  EXPECT_EQ(run.page.find("href="), std::string::npos);
+  EXPECT_EQ(Occurrences(run.page, "href="), Occurrences(run.page, "href=\"#lump"));
   EXPECT_EQ(run.page.find("://"), std::string::npos);
   EXPECT_EQ(run.page.find("url("), std::string::npos);
   // Its one script runs by its SHA-256 digest (44 characters of base64),
@@ -96,6 +109,29 @@ TEST(Gallery, CountsAndOneEntryPerDirectoryEntry) {
   const std::string rest = "'; base-uri 'none'; form-action 'none'\"";
   EXPECT_EQ(run.page.compare(at + policy.size() + 44, rest.size(), rest), 0) << run.page.substr(at, 200);
   EXPECT_EQ(Occurrences(run.page, "<script>"), 1u);
+}
+
+// The index names nested sections by their path and links to each START;
+// why a lump is no sprite is told only in the innermost section that holds
+// a sprite, not in one around it nor one inside it.
+TEST(Gallery, TheSectionIndexAndTheReasonsFollowTheSections) {
+  Bytes bad = SpriteLump(0, 400, 2, 0, 0, {});
+  GalleryRun run = Gallery(BuildWad({{"P_START", {}}, {"PBAD", bad}, {"pp_start", {}}, {"BALL", SmallSprite()},
+                                     {"PPBAD", bad}, {"Q_START", {}}, {"QBAD", bad}, {"Q_END", {}},
+                                     {"PP_END", {}}, {"P_END", {}}, {"X_END", {}}, {"TOPBAD", bad}}));
+  ASSERT_EQ(run.ok, 1) << run.error;
+  EXPECT_NE(run.page.find("<nav class=\"sections\" aria-label=\"Sections\"><span>Sections</span><ul>\n"
+                          "<li><a href=\"#lump0\" id=\"to0\">P</a></li>\n"
+                          "<li><a href=\"#lump2\" id=\"to2\">P/pp</a></li>\n"
+                          "<li><a href=\"#lump5\" id=\"to5\">P/pp/Q</a></li>\n</ul></nav>\n<main>"),
+            std::string::npos);
+  EXPECT_EQ(Occurrences(run.page, "not drawn: "), 1u);
+  size_t why = run.page.find("not drawn: ");
+  EXPECT_GT(why, run.page.find("id=\"lump4\""));
+  EXPECT_LT(why, run.page.find("id=\"lump5\""));
+  // The kind choice stands beside the filter.
+  EXPECT_NE(run.page.find("placeholder=\"press / to type\"></label>\n<label>Show <select id=\"kind\">"),
+            std::string::npos);
 }
 
 TEST(Gallery, NamesAndTheFileNameStayText) {

@@ -223,21 +223,24 @@ int RunRm(const CliOptions* options) {
   return EXIT_OK;
 }
 
-// The two-WAD drop: the summary, the page, then the patch when the WADs
-// differ (asked for when one stands there), each output on a line of its
-// own with its path.
-static int DropComparison(const char* base, const char* other, const char* page, const char* patch,
-                          const unsigned char* palette, WadComparison* comparison) {
+// The two-WAD drop (options as diff --html PAGE --patch PATCH BASE OTHER
+// gives them, the page 0 when kept): the summary, the page, then the patch
+// when the WADs differ (asked for when one stands there), each output on a
+// line of its own with its path.
+static int DropComparison(const CliOptions* options, const unsigned char* palette, WadComparison* comparison) {
   std::string error;
-  if (!CompareWads(base, other, comparison, &error)) return Failed("diff", error, EXIT_FAILED);
+  if (!CompareWads(options->files[0], options->files[1], comparison, &error)) {
+    return Failed("diff", error, EXIT_FAILED);
+  }
   PrintLine(stdout, "%s", ComparisonSummary(*comparison).c_str());
   int failed = 0;
-  if (page && !WriteDiffPage(comparison, page, palette, &error)) {
+  if (options->html && !WriteDiffPage(comparison, options->html, palette, TextLines(options), &error)) {
     PrintLine(stderr, "zarn: diff: %s", error.c_str());
     failed = 1;
-  } else if (page) {
-    PrintLine(stdout, "changes: %s", page);
+  } else if (options->html) {
+    PrintLine(stdout, "changes: %s", options->html);
   }
+  const char* patch = options->patch;
   if (SameWads(*comparison)) {
     PrintLine(stdout, "no patch: the two WADs hold the same entries");
   } else if (PathExists(patch) && !AskToReplace(patch)) {
@@ -245,7 +248,7 @@ static int DropComparison(const char* base, const char* other, const char* page,
   } else {
     long written = 0;
     if (WritePatch(comparison, patch, &written, &error) &&
-        (comparison->removed == 0 || TellDifferences(comparison, 0, SayRemoval, other, &error))) {
+        (comparison->removed == 0 || TellDifferences(comparison, 0, SayRemoval, options, &error))) {
       PrintLine(stdout, "patch: %s (%ld %s)", patch, written, written == 1 ? "entry" : "entries");
     } else {
       PrintLine(stderr, "zarn: diff: %s", error.c_str());
@@ -260,11 +263,21 @@ int RunDropComparison(const char* base, const char* other, const char* page, con
     PrintLine(stderr, "zarn: the game palette is missing");
     return EXIT_FAILED;
   }
+  std::string a = base, b = other;
+  char* files[2] = {&a[0], &b[0]};
+  CliOptions options;
+  memset(&options, 0, sizeof(options));
+  options.files = files;
+  options.filecount = 2;
+  options.html = page;
+  options.patch = patch;
+  options.quiet = 1;
+  options.textlines = -1;
   WadComparison comparison;
   comparison.ahandle = comparison.bhandle = -1;
   int status;
   try {
-    status = DropComparison(base, other, page, patch, GamePalette(), &comparison);
+    status = DropComparison(&options, GamePalette(), &comparison);
   } catch (const std::bad_alloc&) {
     fflush(stdout);
     status = Failed("diff", "there is not enough memory for the comparison", EXIT_FAILED);

@@ -96,7 +96,8 @@ int ReportBuild(const char* dir, const char* out, int built, const ArchiveReport
 int ReportExtractFailure(const char* dir, const ArchiveReport& report);
 
 // Asks on the console whether to replace path, which exists: 1 for y or
-// yes. The end of input, or input that is not a console, is No, and says so.
+// yes. Any other answer, the end of input, or input that is not a console
+// is No; the last says so.
 int AskToReplace(const char* path);
 
 // zarn with paths alone (a drop on the program): what drop.h plans, run

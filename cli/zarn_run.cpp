@@ -125,7 +125,17 @@ int AskToReplace(const char* path) {
     fflush(stderr);
     return 0;
   }
-  return AskOnTerminal(question.c_str());
+  // One answer: y or yes replaces; anything else, Enter alone or the end
+  // of input, keeps.
+  fprintf(stderr, "%s[y/n] ", question.c_str());
+  fflush(stderr);
+  char reply[64];
+  if (!fgets(reply, sizeof(reply), stdin)) {
+    fputc('\n', stderr);
+    return 0;
+  }
+  reply[strcspn(reply, "\r\n")] = '\0';
+  return AsciiEqualNoCase(reply, "y") || AsciiEqualNoCase(reply, "yes");
 }
 
 void WaitBeforeConsoleCloses(const ConsoleFacts* facts) {

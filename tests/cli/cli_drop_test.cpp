@@ -75,6 +75,17 @@ TEST(CliDrop, OneWadIsExtractedBesideItAndShownOnItsPage) {
   EXPECT_NE(r.out.find("extracted into " + d + "/mod~4: "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("page: " + d + "/mod.html\n"), std::string::npos) << r.out;
   EXPECT_EQ(ReadFileText(d + "/mod.html"), page);
+
+  // Enter alone, or any answer but y or yes, keeps it.
+  WriteFileText(d + "/mod.html", "an older page");
+  for (const char* answer : {"\n", "maybe\n", "n\n"}) {
+    SCOPED_TRACE(answer);
+    run.input = answer;
+    r = RunZarn(run);
+    EXPECT_EQ(r.status, 0) << r.tty;
+    EXPECT_NE(r.out.find("kept " + d + "/mod.html: it is not replaced\n"), std::string::npos) << r.out;
+    EXPECT_EQ(ReadFileText(d + "/mod.html"), "an older page");
+  }
 }
 
 TEST(CliDrop, ABuildFolderGivesItsWadBesideIt) {

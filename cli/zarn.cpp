@@ -20,17 +20,22 @@
 // them, and --help, the manual page (--man, which the build installs as
 // zarn.1) and the README's table of commands (held to the synopses by a
 // test) all give the same words.
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include <chrono>
 #include <exception>
 #include <new>
+#include <string>
+#include <thread>
 
 #include "commands/commands.h"
 #include "platform/fileio.h"
 #include "platform/shell.h"
 #include "platform/headless.h"
+#include "platform/output_file.h"
 #include "wadfolder/drop.h"
 #include "cli/zarn.h"
 #include "formats/palette_file.h"
@@ -175,7 +180,8 @@ static const CliCommand kCommands[] = {
      "nested section's into a folder inside. originals/ keeps the picture\n"
      "lumps' own bytes in the same folders and palette.pal the palette, which\n"
      "the manifest names with the WAD's signature, so that build needs\n"
-     "nothing but DIR.\n"
+     "nothing but DIR. DIR is written as DIR.zarn-part and takes its name\n"
+     "only when whole; a link at DIR is refused.\n"
      "  --format png      8-bit indexed PNG pictures (the default)\n"
      "  --format pcx      PCX pictures, colour index 1 transparent\n"},
     {"build", KIND_BUILD, 0, TAKES_PALETTE | TAKES_PWAD,
@@ -650,25 +656,85 @@ static int RunCommandLine(int argc, char** argv) {
   }
 }
 
-int main(int argc, char** argv) {
-  ConsoleFacts console;
-  GetConsoleFacts(&console);
-  // Lines to a device that is no terminal go in blocks (a line at a time,
-  // 20,000 lines of list to the NUL device took 16 s under Wine).
-  if (StreamWantsBlocks(stdout)) setvbuf(stdout, 0, _IOFBF, 1 << 16);
+// Tests of runs that meet: ZARN_TEST_PAUSE=STAGE:GATE stops every output
+// at STAGE ("held", "commit"; output_file.h) until the file GATE exists,
+// having made GATE.reached first, which holds the temporary path. Read
+// only when set.
+static const char* g_pausegate = 0;
+static std::string g_pausestage;
+
+static void PauseOutput(const char* stage, const char* temppath) {
+  if (g_pausestage != stage) return;
+  std::string gate = g_pausegate;
+  FILE* reached = fopen((gate + ".reached").c_str(), "wb");
+  if (reached) {
+    fputs(temppath, reached);
+    fclose(reached);
+  }
+  for (;;) {
+    FILE* open = fopen(gate.c_str(), "rb");
+    if (open) {
+      fclose(open);
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+static void SetPauseFromEnvironment(void) {
+  const char* pause = getenv("ZARN_TEST_PAUSE");
+  const char* colon = pause ? strchr(pause, ':') : 0;
+  if (!colon) return;
+  g_pausestage.assign(pause, (size_t)(colon - pause));
+  g_pausegate = colon + 1;
+  OutputSetPauseHook(PauseOutput);
+}
+
+// Every command's lines, help and version included, must have reached
+// standard output: what could not be written there (a full disk, a closed
+// pipe end, /dev/full) is one line with its cause and a failure, status 2
+// for diff, whose status 1 says that the WADs differ.
+static int StandardOutputChecked(int status, int argc, char** argv) {
+  FlushStandardOutput();
+  if (!ferror(stdout) && FirstStandardOutputError() == 0) return status;
+  int err = FirstStandardOutputError() ? FirstStandardOutputError() : HeadlessEchoError();
+  PrintLine(stderr, "zarn: cannot write to standard output: %s",
+            err ? FileErrorText(err) : "the write failed");
+  const CliCommand* command = argc > 1 ? FindCommand(argv[1]) : 0;
+  return command && command->kind == KIND_DIFF ? EXIT_USAGE : EXIT_FAILED;
+}
+
+static int RunCaught(int argc, char** argv) {
   // Where memory runs out and no nearer place answers for it (extract,
   // build and gallery take back what they wrote), the run still ends with
   // one line and status 1: no exception leaves main.
-  int status = EXIT_FAILED;
   try {
-    status = RunCommandLine(argc, argv);
+    return RunCommandLine(argc, argv);
   } catch (const std::bad_alloc&) {
-    fflush(stdout);
+    FlushStandardOutput();
     fputs("zarn: there is not enough memory for this run\n", stderr);
   } catch (const std::exception& e) {
-    fflush(stdout);
+    FlushStandardOutput();
     PrintLine(stderr, "zarn: the run stopped: %s", e.what());
   }
+  return EXIT_FAILED;
+}
+
+int main(int argc, char** argv) {
+  // Seen first, before any other program could come onto the console.
+  ConsoleFacts console;
+  GetConsoleFacts(&console);
+  // A write past the process's file size limit fails and is told, never
+  // kills the run.
+  ReportSizeLimitAsError();
+  SetPauseFromEnvironment();
+  // What a run that goes on found (a leftover it removed) goes to standard
+  // error with the causes, whatever the command.
+  HeadlessEchoNotices(stderr);
+  // Lines to a device that is no terminal go in blocks (a line at a time,
+  // 20,000 lines of list to the NUL device took 16 s under Wine).
+  if (StreamWantsBlocks(stdout)) setvbuf(stdout, 0, _IOFBF, 1 << 16);
+  int status = StandardOutputChecked(RunCaught(argc, argv), argc, argv);
   // Started from Explorer, the window would close before it can be read.
   WaitBeforeConsoleCloses(&console);
   return status;

@@ -49,6 +49,13 @@ void PrintLine(FILE* out, const char* format, ...)
 #endif
     ;
 
+// Flushes standard output; the cause of its first failure is kept. zarn
+// flushes standard output only through it.
+void FlushStandardOutput(void);
+// The errno of the first write to standard output that failed in
+// PrintLine or FlushStandardOutput, or 0 while none did.
+int FirstStandardOutputError(void);
+
 // Terminal tests of the standard streams (0 or 1).
 int StdinIsTerminal(void);
 int StderrIsTerminal(void);

@@ -7,15 +7,11 @@
 #include <string>
 
 #include "platform/palette.h"
+#include "platform/text.h"
 #include "wadfolder/wadfolder.h"
 #include "lumps/palette_lump.h"
 #include "cli/zarn.h"
 #include "formats/palette_file.h"
-
-// "1 sprite", "2 sprites": a count that agrees with its number.
-static std::string Count(long count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
 
 static int PrintFailure(const char* what, const char* where, const ArchiveReport& report) {
   if (report.error.line > 0) {
@@ -74,8 +70,8 @@ void PrintExtracted(const char* dir, const ArchiveReport& report) {
   PrintWarnings(report);
   const ArchiveCounts& c = report.counts;
   PrintLine(stdout, "%s extracted into %s: %s, %s, %ld raw, %ld empty",
-            Count(c.lumps, "lump", "lumps").c_str(), dir, Count(c.walls, "wall", "walls").c_str(),
-            Count(c.sprites, "sprite", "sprites").c_str(), c.raws, c.empties);
+            CountWords(c.lumps, "lump", "lumps").c_str(), dir, CountWords(c.walls, "wall", "walls").c_str(),
+            CountWords(c.sprites, "sprite", "sprites").c_str(), c.raws, c.empties);
 }
 
 int ReportBuild(const char* dir, const char* out, int built, const ArchiveReport& report) {
@@ -86,10 +82,10 @@ int ReportBuild(const char* dir, const char* out, int built, const ArchiveReport
   PrintWarnings(report);
   const ArchiveCounts& c = report.counts;
   PrintLine(stdout, "%s built with %s: %s, %s, %ld raw, %ld empty", out,
-            Count(c.lumps, "lump", "lumps").c_str(), Count(c.walls, "wall", "walls").c_str(),
-            Count(c.sprites, "sprite", "sprites").c_str(), c.raws, c.empties);
+            CountWords(c.lumps, "lump", "lumps").c_str(), CountWords(c.walls, "wall", "walls").c_str(),
+            CountWords(c.sprites, "sprite", "sprites").c_str(), c.raws, c.empties);
   PrintLine(stdout, "%s as extracted, %ld encoded anew",
-            Count(c.keptpictures, "picture", "pictures").c_str(), c.encodedpictures);
+            CountWords(c.keptpictures, "picture", "pictures").c_str(), c.encodedpictures);
   if (c.nearestpixels > 0) {
     PrintLine(stdout, "%ld pixel%s had no exact colour in the palette and took the nearest", c.nearestpixels,
            c.nearestpixels == 1 ? "" : "s");

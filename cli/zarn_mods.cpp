@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "commands/commands.h"
+#include "platform/text.h"
 #include "platform/fileio.h"
 #include "platform/palette.h"
 #include "mods/change_words.h"
@@ -123,7 +124,6 @@ static int Compare(const CliOptions* options, const unsigned char* palette, WadC
   }
   CommandResult result = ComparisonResult(*comparison);
   CloseComparison(comparison);
-  if (fflush(stdout) != 0) return Trouble("cannot write to standard output");
   return ComparisonStatus(result);
 }
 
@@ -148,7 +148,7 @@ int RunDiff(const CliOptions* options) {
     return Compare(options, palette, &comparison);
   } catch (const std::bad_alloc&) {
     CloseComparison(&comparison);
-    fflush(stdout);
+    FlushStandardOutput();
     return Trouble("there is not enough memory for the comparison");
   }
 }
@@ -168,9 +168,10 @@ int RunMerge(const CliOptions* options) {
     sections = " (" + std::to_string(counts.sections) +
                (counts.sections == 1 ? " section" : " sections") + " added)";
   }
-  PrintLine(stdout, "%s merged from %s and %d patch%s: %ld replaced, %ld added%s, %ld entries", out,
+  PrintLine(stdout, "%s merged from %s and %d patch%s: %ld replaced, %ld added%s, %s", out,
             options->files[0], (int)patches.size(), patches.size() == 1 ? "" : "es",
-            counts.replaced, counts.added, sections.c_str(), counts.entries);
+            counts.replaced, counts.added, sections.c_str(),
+            CountWords(counts.entries, "entry", "entries").c_str());
   return EXIT_OK;
 }
 
@@ -184,7 +185,7 @@ int RunGet(const CliOptions* options) {
   LumpEditReport report;
   std::string error;
   if (tostdout) {
-    fflush(stdout);
+    FlushStandardOutput();
     StreamToBinary(stdout);
   }
   if (!GetLump(options->files[0], options->files[1], out, tostdout ? 1 : -1, picture, format,
@@ -207,6 +208,7 @@ int RunPut(const CliOptions* options) {
                options->wall ? NEW_WALL : NEW_SPRITE, palette, &report, &error)) {
     return Failed("put", error, EXIT_FAILED);
   }
+  if (!report.note.empty()) PrintLine(stderr, "zarn: put: %s", report.note.c_str());
   PrintLine(stdout, "%s", report.done.c_str());
   return EXIT_OK;
 }
@@ -219,6 +221,7 @@ int RunRm(const CliOptions* options) {
   if (!RemoveLumps(options->files[0], lumps, options->section, &report, &error)) {
     return Failed("rm", error, EXIT_FAILED);
   }
+  if (!report.note.empty()) PrintLine(stderr, "zarn: rm: %s", report.note.c_str());
   PrintLine(stdout, "%s", report.done.c_str());
   return EXIT_OK;
 }

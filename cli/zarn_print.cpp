@@ -1,5 +1,6 @@
 // zarn_print.cpp: the one way zarn prints a line that may hold what a file
 // or an argument brought in (see PrintLine in zarn.h).
+#include <errno.h>
 #include <stdarg.h>
 #include <stdio.h>
 
@@ -7,6 +8,14 @@
 #include "cli/zarn.h"
 
 enum { LINE_SIZE = 2048 };
+
+static int g_stdouterror = 0;
+
+int FirstStandardOutputError(void) { return g_stdouterror; }
+
+void FlushStandardOutput(void) {
+  if (fflush(stdout) != 0 && g_stdouterror == 0) g_stdouterror = errno;
+}
 
 void PrintLine(FILE* out, const char* format, ...) {
   char line[LINE_SIZE];
@@ -18,4 +27,6 @@ void PrintLine(FILE* out, const char* format, ...) {
   ShowControlBytes(line, shown, (int)sizeof(shown));
   fputs(shown, out);
   fputc('\n', out);
+  // The cause is kept where the write failed; main says it once, at the end.
+  if (out == stdout && g_stdouterror == 0 && ferror(out)) g_stdouterror = errno;
 }

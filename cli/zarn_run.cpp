@@ -103,7 +103,7 @@ static int AnswerOverwrite(const char* text) {
   char question[4 * 600];
   ShowControlBytes(text, question, (int)sizeof(question));
   ClearProgress();
-  fflush(stdout);
+  FlushStandardOutput();
   PrintNewHeaders();
   if (g_overwritemode == OVERWRITE_YES) return 1;
   if (g_overwritemode == OVERWRITE_NO) return 0;
@@ -173,7 +173,7 @@ CommandResult RunShellCommand(CommandResult (*work)(const char* path), const cha
   }
   CommandResult result = work(file);
   ClearProgress();
-  fflush(stdout);
+  FlushStandardOutput();
   PrintNewHeaders();
   return result;
 }

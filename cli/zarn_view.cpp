@@ -7,6 +7,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <string>
+
 #include "base/bytes.h"
 #include "platform/fileio.h"
 #include "platform/output_file.h"
@@ -95,7 +97,7 @@ int ListWad(const char* wadpath, int withheading) {
     PrintLine(stdout, "%5d  %-8s  %10d  %10d", (int)WadEntryIndex(&walk), shown, (int)entry.size,
               (int)entry.filepos);
   }
-  fflush(stdout);
+  FlushStandardOutput();
   LowClose(handle);
   if (got < 0) {
     PrintDirectoryProblem(wadpath, &dir);
@@ -112,8 +114,9 @@ static int FindLump(const WadView* view, const char* lump, const char* wadpath) 
   if (len > 0 && strspn(lump, "0123456789") == len) {
     long long index = -1;
     if (ParseDecimal(lump, &index) && index < count) return (int)index;
-    PrintLine(stderr, "zarn: '%s' has %d lumps (0 to %d); there is no lump %s", wadpath, count,
-            count - 1, lump);
+    std::string range = count ? " (0 to " + std::to_string(count - 1) + ")" : "";
+    PrintLine(stderr, "zarn: '%s' has %s%s; there is no lump %s", wadpath,
+              CountWords(count, "lump", "lumps").c_str(), range.c_str(), lump);
     return -1;
   }
   int found = -1;

@@ -37,6 +37,9 @@ static int WriteListLine(FILE* list, const char* text) {
   return StreamWrite(text, len, list) == len && StreamWrite("\r\n", 2, list) == 2;
 }
 
+// The noun of the count of lump files written, agreeing with it.
+static const char* FilesWord(int count) { return count == 1 ? "file" : "files"; }
+
 // Why a lump has no file of its own, for the cause line: gives 0 and
 // explains when it has none.
 static int LumpFileNameFits(int index, const char* name, int occurrence, int extracted,
@@ -45,8 +48,8 @@ static int LumpFileNameFits(int index, const char* name, int occurrence, int ext
   QuoteLumpName(name, quoted, sizeof(quoted));
   if (occurrence > MAX_LUMP_OCCURRENCE) {
     Explain("lump %d %s is the %dth of its name, and a name has at most %d lump files; "
-            "the break stopped there, %d files written",
-            index, quoted, occurrence, MAX_LUMP_OCCURRENCE, extracted);
+            "the break stopped there, %d %s written",
+            index, quoted, occurrence, MAX_LUMP_OCCURRENCE, extracted, FilesWord(extracted));
     return 0;
   }
   if (!IsPlainLumpName(name)) {
@@ -59,19 +62,20 @@ static int LumpFileNameFits(int index, const char* name, int occurrence, int ext
     }
     if (*bad && (unsigned char)*bad >= 32) {
       Explain("lump %d %s is not a plain file name (it holds %c); the break stopped there, "
-              "%d files written", index, quoted, *bad, extracted);
+              "%d %s written", index, quoted, *bad, extracted, FilesWord(extracted));
     } else if (*bad) {
       Explain("lump %d %s is not a plain file name (it holds a control byte); the break "
-              "stopped there, %d files written", index, quoted, extracted);
+              "stopped there, %d %s written", index, quoted, extracted, FilesWord(extracted));
     } else {
       Explain("lump %d %s is a device name, not a file name; the break stopped there, "
-              "%d files written", index, quoted, extracted);
+              "%d %s written", index, quoted, extracted, FilesWord(extracted));
     }
     return 0;
   }
   if (!pathfits) {
     Explain("lump %d %s: its file's path would be longer than %d characters; the break "
-            "stopped there, %d files written", index, quoted, PATH_SIZE - 1, extracted);
+            "stopped there, %d %s written", index, quoted, PATH_SIZE - 1, extracted,
+            FilesWord(extracted));
     return 0;
   }
   return 1;
@@ -128,15 +132,16 @@ static int IsNewLumpFile(WrittenFiles* written, const char* dirpath,
   QuoteLumpName(name, quoted, sizeof(quoted));
   if (holder < 0) {
     ExplainPath(lumpfilename, "the file system takes lump %d %s for the %s; the break stopped "
-                "there, %d files written", index, quoted,
-                holder == -1 ? "list this break is writing" : "WAD being broken", extracted);
+                "there, %d %s written", index, quoted,
+                holder == -1 ? "list this break is writing" : "WAD being broken", extracted,
+                FilesWord(extracted));
     return 0;
   }
   LumpNameText(&entries[(size_t)holder].name, name);
   QuoteLumpName(name, other, sizeof(other));
   ExplainPath(lumpfilename, "already holds lump %d %s: the file system takes the name of lump "
-              "%d %s for the same file; the break stopped there, %d files written",
-              holder, other, index, quoted, extracted);
+              "%d %s for the same file; the break stopped there, %d %s written",
+              holder, other, index, quoted, extracted, FilesWord(extracted));
   return 0;
 }
 
@@ -170,7 +175,8 @@ typedef struct BreakRun {
 // written; the list's own failures have none.
 static void StoppedTail(const BreakRun* run, const char* path, char* out, size_t outsize) {
   if (run->looping && path != run->listpath) {
-    snprintf(out, outsize, "; the break stopped there, %d files written", run->extracted);
+    snprintf(out, outsize, "; the break stopped there, %d %s written", run->extracted,
+             FilesWord(run->extracted));
   } else {
     out[0] = '\0';
   }
@@ -247,7 +253,9 @@ static CommandResult StartList(BreakRun* run) {
   if (!IsDirectory(run->dirpath) && !MakeFolder(run->dirpath)) {
     return FailOnFile(run, kListFailed, run->dirpath, "the folder cannot be made");
   }
-  if (!OutputOpen(&run->listout, run->listpath, 0, 0) || !(run->list = OutputStream(&run->listout))) {
+  if (!OutputOpen(&run->listout, run->listpath, 0, 0) || !OutputHoldFinal(&run->listout) ||
+      !(run->list = OutputStream(&run->listout))) {
+    OutputAbandon(&run->listout);
     LogMessage(kListFailed);
     ExplainPath(run->listpath, "cannot be created (%s)", OutputProblemText(&run->listout));
     return COMMAND_FAILED;
@@ -297,13 +305,19 @@ static CommandResult WriteLumpFile(BreakRun* run, int i) {
   // fast where a delete that finds nothing is slow (Wine).
   if (exists || IsLinkPath(lumpfilename)) DeletePath(lumpfilename);
   run->lump = OpenStream(lumpfilename, "w+b");
+  // A lump file that is the list under another name (a link to it, under
+  // Wine) cannot be replaced while the list is held: the hold goes.
+  if (!run->lump && OutputReleaseHold(&run->listout)) {
+    DeletePath(lumpfilename);
+    run->lump = OpenStream(lumpfilename, "w+b");
+  }
   if (!run->lump) return FailOnCreate(run, kLumpFailed, lumpfilename);
   run->written.lumpfiles.push_back(lumpfile);
   int copied = CopyLumpBytes(run->wad, run->lump, entry->size, run->block, LUMP_BLOCK_SIZE, 1);
   if (copied == COPY_SHORT_READ) {
     LogMessage(kDamaged);
-    ExplainPath(run->wadpath, "lump %d cannot be read whole; the break stopped there, %d files written",
-                i, run->extracted);
+    ExplainPath(run->wadpath, "lump %d cannot be read whole; the break stopped there, %d %s written",
+                i, run->extracted, FilesWord(run->extracted));
     return COMMAND_FAILED;
   }
   if (copied != COPY_DONE) {
@@ -370,16 +384,41 @@ static CommandResult BreakSteps(BreakRun* run) {
   return FinishList(run);
 }
 
-CommandResult BreakWadFile(const char* wadpath) {
+// The four working lists, made when the command starts: before its file
+// dialog in the menu command.
+typedef struct BreakLists {
+  StringList* names;
+  StringList* sizes;
+  StringList* offsets;
+  StringList* usednames;
+} BreakLists;
+
+static void CreateBreakLists(BreakLists* lists) {
+  lists->names = CreateStringList();
+  lists->sizes = CreateStringList();
+  lists->offsets = CreateStringList();
+  lists->usednames = CreateStringList();
+}
+
+static void DestroyBreakLists(BreakLists* lists) {
+  DestroyStringList(lists->usednames);
+  DestroyStringList(lists->offsets);
+  DestroyStringList(lists->sizes);
+  DestroyStringList(lists->names);
+}
+
+// The break of wadpath with the lists made for it, which go at its end,
+// once the list and the WAD are closed.
+static CommandResult BreakWithLists(const char* wadpath, BreakLists* lists) {
   BreakRun run;
   run.wadpath = wadpath;
   run.wad = run.list = run.lump = 0;
   memset(&run.listout, 0, sizeof(run.listout));
   run.listout.fd = -1;
-  run.names = CreateStringList();
-  run.sizes = CreateStringList();
-  run.offsets = CreateStringList();
-  run.usednames = CreateStringList();
+  run.names = lists->names;
+  run.sizes = lists->sizes;
+  run.offsets = lists->offsets;
+  run.usednames = lists->usednames;
   run.written.known = 0;
   run.block = (unsigned char*)calloc(1, LUMP_BLOCK_SIZE);
   run.dirpath[0] = run.listpath[0] = '\0';
@@ -393,17 +432,25 @@ CommandResult BreakWadFile(const char* wadpath) {
   OutputAbandon(&run.listout);
   if (run.wad) fclose(run.wad);
   free(run.block);
-  DestroyStringList(run.usednames);
-  DestroyStringList(run.offsets);
-  DestroyStringList(run.sizes);
-  DestroyStringList(run.names);
+  DestroyBreakLists(lists);
   return result;
 }
 
+CommandResult BreakWadFile(const char* wadpath) {
+  BreakLists lists;
+  CreateBreakLists(&lists);
+  return BreakWithLists(wadpath, &lists);
+}
+
+// Kept: the lists are made before the file dialog, and a cancelled dialog
+// discards them.
 CommandResult BreakWad(void) {
+  BreakLists lists;
+  CreateBreakLists(&lists);
   if (!ChooseInputFile(2, "Open IWAD for breaking to ZLF files", "",
                        "All Files (*.*)#*.*#Zarn WAD Files (*.wad)#*.WAD")) {
+    DestroyBreakLists(&lists);
     return COMMAND_CANCELLED;
   }
-  return BreakWadFile(SelectedFile);
+  return BreakWithLists(SelectedFile, &lists);
 }

@@ -43,9 +43,10 @@ static unsigned char* ReadPicture(const char* path, FILE* input, int* width, int
   }
   if (!PcxIsEightBit(&info)) {
     LogMessage("Source is not an 8-bit PCX picture!");
-    ExplainPath(path, "%d plane(s) of %d bits, window %ld,%ld to %ld,%ld; only one plane "
+    ExplainPath(path, "%d %s of %d %s, window %ld,%ld to %ld,%ld; only one plane "
                 "of 8 bits with its minimum below its maximum is read", info.planes,
-                info.bitsperpixel, info.xmin, info.ymin, info.xmax, info.ymax);
+                info.planes == 1 ? "plane" : "planes", info.bitsperpixel,
+                info.bitsperpixel == 1 ? "bit" : "bits", info.xmin, info.ymin, info.xmax, info.ymax);
     return 0;
   }
   if (!SpriteSizeFits(info.width, info.height)) {
@@ -66,8 +67,8 @@ static unsigned char* ReadPicture(const char* path, FILE* input, int* width, int
   PcxCut cut;
   if (!DecodePcx(input, &info, picture, &cut)) {
     LogMessage(kPcxCutShort);
-    ExplainPath(path, "its data ends after byte %lld, in row %ld of its %d rows",
-                cut.filesize, cut.row + 1, *height);
+    ExplainPath(path, "its data ends after byte %lld, in row %ld of its %d %s",
+                cut.filesize, cut.row + 1, *height, *height == 1 ? "row" : "rows");
     PictureFree(picture);
     return 0;
   }

@@ -184,6 +184,27 @@ static FILE* OpenLumpFile(const char* line, const char* lumppath, int pathfits,
   return lump;
 }
 
+// The three working lists, made when the command starts: before its file
+// dialog in the menu command. Each pointer is 0 once destroyed.
+typedef struct MakeLists {
+  StringList* names;
+  StringList* sizes;
+  StringList* offsets;
+} MakeLists;
+
+static void CreateMakeLists(MakeLists* lists) {
+  lists->names = CreateStringList();
+  lists->sizes = CreateStringList();
+  lists->offsets = CreateStringList();
+}
+
+static void DestroyMakeLists(MakeLists* lists) {
+  DestroyStringList(lists->offsets);
+  DestroyStringList(lists->sizes);
+  DestroyStringList(lists->names);
+  lists->names = lists->sizes = lists->offsets = 0;
+}
+
 // One making of a WAD: what it has open and made, so that every step can
 // end the run with one line and MakeWadFile can release it all.
 typedef struct MakeRun {
@@ -193,9 +214,7 @@ typedef struct MakeRun {
   FILE* wad;           // the stream over it, for the lumps
   FILE* lump;
   std::vector<WadEntry> entries;  // the directory, in list order
-  StringList* names;   // the working lists, filled as each lump is packed
-  StringList* sizes;
-  StringList* offsets;
+  MakeLists lists;     // the working lists, filled as each lump is packed
   unsigned char* block;
   char* wadbuffer;     // the WAD stream's, when it can be had
   char dirpath[PATH_SIZE];
@@ -268,8 +287,9 @@ static CommandResult StartWad(MakeRun* run) {
   run->hasoldwad = PathFileMark(run->wadfilename, &old);
   run->oldwadid = old.id;
   run->oldwadsize = run->hasoldwad ? old.size : -1;
-  if (!OutputOpen(&run->out, run->wadfilename, &run->listpath, 1) ||
+  if (!OutputOpen(&run->out, run->wadfilename, &run->listpath, 1) || !OutputHoldFinal(&run->out) ||
       !(run->wad = OutputStream(&run->out))) {
+    OutputAbandon(&run->out);
     return FailOnOutput(run, "cannot be created");
   }
   StreamFileId(run->wad, &run->wadid);
@@ -354,8 +374,8 @@ static int PackListLine(MakeRun* run, CommandResult* failure) {
   // Kept: the working lists the command has always made; the directory is
   // written from the typed entries. A list that cannot take the item would
   // leave the lump out, so it fails the WAD like a failed write.
-  int held = StringListAdd(run->names, line) && StringListAdd(run->sizes, sizetext) &&
-             StringListAdd(run->offsets, offsettext);
+  int held = StringListAdd(run->lists.names, line) && StringListAdd(run->lists.sizes, sizetext) &&
+             StringListAdd(run->lists.offsets, offsettext);
   if (held) {
     try {
       run->entries.push_back(entry);
@@ -426,6 +446,8 @@ static CommandResult MakeSteps(MakeRun* run) {
   }
   result = FinishWad(run);
   if (result != COMMAND_DONE) return result;
+  // The working lists go before the last line.
+  DestroyMakeLists(&run->lists);
   LogMessage("Creation of IWAD done.");
   SetStatusText("");
   // Kept: the WAD of the lines before a skipped one is made, and the run
@@ -433,15 +455,15 @@ static CommandResult MakeSteps(MakeRun* run) {
   return run->skipped ? COMMAND_FAILED : COMMAND_DONE;
 }
 
-CommandResult MakeWadFile(const char* listpath) {
+// The make of listpath with the lists made for it, which go before its
+// last line, or at its end after a failure.
+static CommandResult MakeWithLists(const char* listpath, const MakeLists* lists) {
   MakeRun run;
   run.listpath = listpath;
   run.list = run.wad = run.lump = 0;
   memset(&run.out, 0, sizeof(run.out));
   run.out.fd = -1;
-  run.names = CreateStringList();
-  run.sizes = CreateStringList();
-  run.offsets = CreateStringList();
+  run.lists = *lists;
   run.block = (unsigned char*)calloc(1, LUMP_BLOCK_SIZE);
   run.wadbuffer = (char*)malloc(WAD_BUFFER_SIZE);
   run.dirpath[0] = run.wadfilename[0] = '\0';
@@ -454,7 +476,7 @@ CommandResult MakeWadFile(const char* listpath) {
   run.linenumber = 0;
   run.skipped = 0;
   CommandResult result = COMMAND_FAILED;
-  if (run.names && run.sizes && run.offsets && run.block) result = MakeSteps(&run);
+  if (run.lists.names && run.lists.sizes && run.lists.offsets && run.block) result = MakeSteps(&run);
   if (run.lump) fclose(run.lump);
   if (run.list) fclose(run.list);
   // A WAD that was not made whole never takes the old one's place; the
@@ -462,16 +484,25 @@ CommandResult MakeWadFile(const char* listpath) {
   OutputAbandon(&run.out);
   free(run.wadbuffer);
   free(run.block);
-  DestroyStringList(run.offsets);
-  DestroyStringList(run.sizes);
-  DestroyStringList(run.names);
+  DestroyMakeLists(&run.lists);
   return result;
 }
 
+CommandResult MakeWadFile(const char* listpath) {
+  MakeLists lists;
+  CreateMakeLists(&lists);
+  return MakeWithLists(listpath, &lists);
+}
+
+// Kept: the lists are made before the file dialog, and a cancelled dialog
+// discards them.
 CommandResult MakeWad(void) {
+  MakeLists lists;
+  CreateMakeLists(&lists);
   if (!ChooseInputFile(2, "Open Wad List for making IWAD", "",
                        "All Files (*.*)#*.*#List Files (*.lst)#*.LST")) {
+    DestroyMakeLists(&lists);
     return COMMAND_CANCELLED;
   }
-  return MakeWadFile(SelectedFile);
+  return MakeWithLists(SelectedFile, &lists);
 }

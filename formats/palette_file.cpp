@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/fileio.h"
+#include "platform/text.h"
 #include "formats/picture_file.h"
 
 namespace {
@@ -38,9 +39,9 @@ int PaletteFromParts(const unsigned char* head, size_t headsize, const unsigned 
   if (!pcx) {
     char text[200];
     snprintf(text, sizeof(text),
-             "not a palette: %llu bytes, neither a multiple of 768 bytes of red, green and blue "
+             "not a palette: %llu %s, neither a multiple of 768 bytes of red, green and blue "
              "nor a PCX or PNG picture with 256 colours",
-             total);
+             total, total == 1 ? "byte" : "bytes");
     *error = text;
     return 0;
   }
@@ -63,8 +64,8 @@ int PaletteFromPng(const unsigned char* data, size_t size, unsigned char palette
   if (!PngColourTable(data, size, palette, &count, error)) return 0;
   if (count != 256) {
     *error = count == 0 ? std::string("a PNG picture without a colour table")
-                        : "a PNG picture whose colour table has " + std::to_string(count) +
-                              " colours, not 256";
+                        : "a PNG picture whose colour table has " +
+                              CountWords(count, "colour", "colours") + ", not 256";
     return 0;
   }
   *what = "the colour table of ";

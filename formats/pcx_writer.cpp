@@ -30,8 +30,12 @@ int SafeOpenWrite(const char* path, const char* input, OutputFile* out) {
     out->problem = OUTPUT_TEMP_IS_INPUT;
     ready = 0;
   }
+  // The file there is held from here to the move (on Windows), unless it
+  // is the input itself, read whole, which the run replaces.
+  if (ready && !(input && OutputCheckInput(out, input) == OUTPUT_IS_INPUT)) ready = OutputHoldFinal(out);
   if (ready) ready = OutputCreate(out);
   if (!ready) {
+    OutputAbandon(out);
     LogMessage("Error SafeOpenWrite!");
     ExplainPath(path, "cannot be created (%s)", OutputProblemText(out));
   }

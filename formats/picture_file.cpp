@@ -113,6 +113,43 @@ static void InsertPngChunk(std::vector<unsigned char>* out, const char* type,
   out->insert(out->begin() + (long)at, chunk.begin(), chunk.end());
 }
 
+// What the chunk walk has met so far.
+typedef struct PngChunksSeen {
+  int palette;
+  int picturedata;
+  const unsigned char* offsets;  // the first grAb chunk's 8 bytes, 0 before one
+} PngChunksSeen;
+
+// The chunks whose bytes zarn reads itself, held to their form: a colour
+// table of 1 to 256 entries of 3 bytes; the offsets (grAb) of 8 bytes, and
+// when given again, the same. Gives 1, or 0 with error set.
+static int CheckChunkForm(const unsigned char* type, unsigned long length, PngChunksSeen* seen,
+                          std::string* error) {
+  const unsigned char* body = type + 4;
+  if (memcmp(type, "PLTE", 4) == 0) {
+    if (length == 0 || length % 3 != 0 || length > 768) {
+      char why[120];
+      snprintf(why, sizeof(why), "its colour table is %lu bytes long, not 1 to 256 entries of 3 bytes",
+               length);
+      return Damaged(error, why);
+    }
+    seen->palette = 1;
+  }
+  if (memcmp(type, "grAb", 4) == 0) {
+    if (length != 8) {
+      char why[120];
+      snprintf(why, sizeof(why), "its offsets (the grAb chunk) are %lu bytes long, not 8", length);
+      return Damaged(error, why);
+    }
+    if (seen->offsets && memcmp(seen->offsets, body, 8) != 0) {
+      return Damaged(error, "its offsets (the grAb chunk) are given twice, with different values");
+    }
+    if (!seen->offsets) seen->offsets = body;
+  }
+  if (memcmp(type, "IDAT", 4) == 0) seen->picturedata = 1;
+  return 1;
+}
+
 int CheckPngBytes(const unsigned char* data, size_t size, long maxpixels, PngHeader* header,
                   std::string* error) {
   if (size < 8 || memcmp(data, kPngSignature, sizeof(kPngSignature)) != 0) {
@@ -120,7 +157,8 @@ int CheckPngBytes(const unsigned char* data, size_t size, long maxpixels, PngHea
     return 0;
   }
   size_t at = 8;
-  int chunks = 0, palette = 0, picturedata = 0;
+  int chunks = 0;
+  PngChunksSeen seen = {0, 0, 0};
   while (at < size) {
     if (size - at < 12) break;
     unsigned long length = ReadBE32(data + at);
@@ -141,11 +179,10 @@ int CheckPngBytes(const unsigned char* data, size_t size, long maxpixels, PngHea
       return Damaged(error, "it does not start with its header");
     }
     if (ihdr && !ParseHeader(type + 4, maxpixels, header, error)) return 0;
-    if (memcmp(type, "PLTE", 4) == 0) palette = 1;
-    if (memcmp(type, "IDAT", 4) == 0) picturedata = 1;
+    if (!CheckChunkForm(type, length, &seen, error)) return 0;
     if (memcmp(type, "IEND", 4) == 0) {
-      if (!picturedata) return Damaged(error, "it holds no picture data");
-      if (header->colourtype == 3 && !palette) return Damaged(error, "it has no colour table");
+      if (!seen.picturedata) return Damaged(error, "it holds no picture data");
+      if (header->colourtype == 3 && !seen.palette) return Damaged(error, "it has no colour table");
       return 1;
     }
     chunks++;

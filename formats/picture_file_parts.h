@@ -24,7 +24,9 @@ typedef struct PngHeader {
 
 // Walks the chunks of a PNG file: the signature, IHDR first and valid,
 // every chunk whole with a right checksum, a colour table where an indexed
-// picture needs one, some picture data, IEND. Refuses pictures wider or
+// picture needs one and of 1 to 256 entries wherever it stands, the
+// offsets (grAb) of 8 bytes and never given twice with different values,
+// some picture data, IEND. Refuses pictures wider or
 // taller than 65535 or of more than maxpixels pixels. All of it before a
 // codec allocates anything. Gives 1 with header filled, or 0 with error set.
 int CheckPngBytes(const unsigned char* data, size_t size, long maxpixels, PngHeader* header,

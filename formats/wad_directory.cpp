@@ -93,12 +93,14 @@ void WadProblemText(const WadDirectory* dir, char* out, size_t outsize) {
       snprintf(out, outsize, "the directory is sound");
       break;
     case WAD_TOO_SHORT:
-      snprintf(out, outsize, "%lld bytes, too short for a WAD header", dir->filesize);
+      snprintf(out, outsize, "%lld %s, too short for a WAD header", dir->filesize,
+               dir->filesize == 1 ? "byte" : "bytes");
       break;
     case WAD_DIRECTORY_OUTSIDE:
       snprintf(out, outsize,
-               "the header's directory of %d entries at offset %d lies outside the file of %lld bytes",
-               (int)dir->header.numlumps, (int)dir->header.infotableofs, dir->filesize);
+               "the header's directory of %d %s at offset %d lies outside the file of %lld bytes",
+               (int)dir->header.numlumps, dir->header.numlumps == 1 ? "entry" : "entries",
+               (int)dir->header.infotableofs, dir->filesize);
       break;
     default:
       snprintf(out, outsize, "%s", WAD_UNREADABLE_WORDS);

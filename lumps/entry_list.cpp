@@ -25,6 +25,7 @@ static void EmptyList(EntryList* list) {
   list->wadentries = 0;
   list->newentries = 0;
   list->first = list->held = 0;
+  list->marked = 0;
 }
 
 void ListOfEntries(EntryList* list, const std::vector<WadEntry>* entries, int source) {
@@ -87,12 +88,18 @@ int OpenEntryList(const char* path, int source, EntryList* list, int* handle, st
     return 0;
   }
   std::string why;
+  // Marked before a byte is read: a change made after this is one the
+  // run did not see.
+  FileMark mark;
+  int marked = HandleFileMark(fd, &mark);
   if (!ListWadEntries(list, fd, source, &why)) {
     LowClose(fd);
     list->handle = -1;
     *error = std::string(path) + ": " + why;
     return 0;
   }
+  list->marked = marked;
+  list->mark = mark;
   *handle = fd;
   return 1;
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "formats/wad_directory.h"
+#include "platform/fileio.h"
 
 // One entry of a new WAD: size bytes at filepos of source, or of a lump
 // in memory.
@@ -39,6 +40,8 @@ typedef struct EntryList {
   const std::vector<WadEntry>* wadentries;  // entries held in memory, or 0
   const std::vector<NewEntry>* newentries;  // entries held in memory with their sources, or 0
   int32_t first, held;      // the block of the directory read last
+  int marked;               // mark holds the WAD file as it was when opened
+  FileMark mark;            // so that a rewrite replaces it only if unchanged
   unsigned char block[WAD_ENTRIES_PER_READ * WAD_ENTRY_SIZE];
 } EntryList;
 

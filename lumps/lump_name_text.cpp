@@ -10,9 +10,10 @@ static int HexValue(char c) {
   return -1;
 }
 
-int ParseLumpName(const std::string& text, unsigned char name[8]) {
+int ParseLumpName(const std::string& text, unsigned char name[8], size_t* written) {
   memset(name, 0, 8);
   size_t length = 0;
+  if (written) *written = 0;
   if (text.empty()) return 0;
   if (text[0] != '"') {
     if (text.size() > 8) return 0;
@@ -20,6 +21,7 @@ int ParseLumpName(const std::string& text, unsigned char name[8]) {
       if (!IsBareNameByte((unsigned char)text[i])) return 0;
       name[i] = (unsigned char)text[i];
     }
+    if (written) *written = text.size();
     return 1;
   }
   size_t i = 1;
@@ -46,5 +48,7 @@ int ParseLumpName(const std::string& text, unsigned char name[8]) {
     name[length++] = c;
   }
   // The closing quote, and nothing after it.
-  return i == text.size() - 1 ? 1 : 0;
+  if (i != text.size() - 1) return 0;
+  if (written) *written = length;
+  return 1;
 }

@@ -53,8 +53,8 @@ std::string NotSpriteReason(int shape, int width, int height) {
                height);
       break;
     case SPRITE_TABLE_OUTSIDE:
-      snprintf(why, sizeof(why), "as a sprite of %d columns its column offsets run past the lump",
-               width);
+      snprintf(why, sizeof(why), "as a sprite of %d %s its column offsets run past the lump",
+               width, width == 1 ? "column" : "columns");
       break;
     case SPRITE_COLUMN_OUTSIDE:
       snprintf(why, sizeof(why), "%s a column offset points outside its column data", as);

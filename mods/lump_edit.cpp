@@ -51,7 +51,7 @@ static int OpenAddressed(const char* wadpath, const char* lump, AddressedWad* wa
 static std::string NoSuchLump(const char* wadpath, const char* lump, const LumpAddress& address,
                               int32_t count) {
   if (address.isindex) {
-    return std::string(wadpath) + " has " + std::to_string(count) + " lumps" +
+    return std::string(wadpath) + " has " + CountWords(count, "lump", "lumps") +
            (count ? " (0 to " + std::to_string(count - 1) + ")" : "") + "; there is no lump " +
            lump;
   }
@@ -170,7 +170,7 @@ int GetLump(const char* wadpath, const char* lump, const char* outpath, int toha
          WriteGot(wad, entry, sink, picture, format, palette, &what, error) && OutputCommit(&out);
     if (!ok) {
       OutputAbandon(&out);
-      if (out.problem != OUTPUT_OK) *error = std::string(outpath) + ": " + OutputProblemText(&out);
+      if (out.problem != OUTPUT_OK) *error = std::string(OutputProblemPath(&out)) + ": " + OutputProblemText(&out);
     }
   }
   LowClose(wad.handle);
@@ -261,8 +261,22 @@ static std::vector<NewEntry> AddingPatch(const LumpAddress& address, const NewEn
   return patch;
 }
 
+// The new WAD is a new file moved onto the name: the file's other names,
+// if it has any, keep the old one. Asked before the move, said after it.
+static int RewriteNamedWad(NewWad* out, const char* wadpath, LumpEditReport* report,
+                           std::string* error) {
+  int names = PathLinkCount(wadpath);
+  if (!RewriteWad(out, wadpath, error)) return 0;
+  if (names > 1) {
+    report->note = std::string(wadpath) + " has other names (hard links): only this name gets the "
+                   "change; the others keep the WAD as it was";
+  }
+  return 1;
+}
+
 int PutLump(const char* wadpath, const char* lump, const char* filepath, int picture,
             int newkind, const unsigned char* palette, LumpEditReport* report, std::string* error) {
+  report->note.clear();
   AddressedWad wad;
   if (!OpenAddressed(wadpath, lump, &wad, error)) return 0;
   NewWad out;
@@ -333,7 +347,7 @@ int PutLump(const char* wadpath, const char* lump, const char* filepath, int pic
     report->done = std::string("added ") + lump + ": " + what +
                    (counts.sections ? ", in a new section" : "");
   }
-  if (ok) ok = RewriteWad(&out, wadpath, error);
+  if (ok) ok = RewriteNamedWad(&out, wadpath, report, error);
   CloseSources(&out);
   return ok;
 }
@@ -345,6 +359,7 @@ typedef struct GoneRange {
 
 int RemoveLumps(const char* wadpath, const std::vector<std::string>& lumps, int sections,
                 LumpEditReport* report, std::string* error) {
+  report->note.clear();
   EntryList list;
   SectionPaths paths;
   int handle = -1;
@@ -402,7 +417,7 @@ int RemoveLumps(const char* wadpath, const std::vector<std::string>& lumps, int 
     next = gone[k].to + 1;
   }
   if (ok) AppendRun(&out.entries, 0, next, list.count - next);
-  if (ok) ok = RewriteWad(&out, wadpath, error);
+  if (ok) ok = RewriteNamedWad(&out, wadpath, report, error);
   CloseSources(&out);
   if (ok) {
     report->done = "removed " + std::to_string(removed) + (removed == 1 ? " entry" : " entries") +

@@ -15,6 +15,7 @@
 // What a get, put or rm did, for the front end to say.
 typedef struct LumpEditReport {
   std::string done;  // one line: "replaced S/BALLA0: 1056 -> 1290 bytes, sprite ..."
+  std::string note;  // put and rm: a line for standard error, or "" (the WAD's other names)
 } LumpEditReport;
 
 // Writes lump LUMP of the WAD to outpath, or to the open handle tohandle
@@ -41,6 +42,10 @@ enum NewPictureKind { NEW_SPRITE = 0, NEW_WALL = 1 };
 // untouched.
 int PutLump(const char* wadpath, const char* lump, const char* filepath, int picture,
             int newkind, const unsigned char* palette, LumpEditReport* report, std::string* error);
+
+// put and rm write the new WAD under the WAD's name only: where the file
+// has other names (hard links), those keep the old WAD, and report->note
+// says so.
 
 // Removes the lumps named. A section marker goes only with its whole
 // section, and only when sections is 1. Gives 1, or 0 with *error set and

@@ -395,7 +395,7 @@ std::string DifferenceLine(const WadComparison& c, const WadDifference& d, const
 }
 
 std::string ComparisonSummary(const WadComparison& c) {
-  std::string counts = std::to_string(c.a.count) + " entries in " + c.apath + ", " +
+  std::string counts = CountWords(c.a.count, "entry", "entries") + " in " + c.apath + ", " +
                        std::to_string(c.b.count) + " in " + c.bpath;
   if (SameWads(c)) return "no differences: " + counts;
   return std::to_string(c.added) + " added, " + std::to_string(c.removed) + " removed, " +

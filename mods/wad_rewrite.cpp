@@ -195,10 +195,29 @@ void CloseSources(NewWad* wad) {
 
 // What went wrong with the output, after its path.
 static std::string OutputCause(const OutputFile& out) {
-  return std::string(out.problem == OUTPUT_CANNOT_CREATE || out.problem == OUTPUT_CANNOT_WRITE
-                         ? out.temppath
-                         : out.path) +
-         ": " + OutputProblemText(&out);
+  return std::string(OutputProblemPath(&out)) + ": " + OutputProblemText(&out);
+}
+
+// A WAD rewritten in place (put, rm, merge onto one of its inputs) is
+// replaced only if it is still the file that was read, as it was when its
+// directory was read.
+static void GuardSourceAtOutput(NewWad* wad, OutputFile* out) {
+  if (!out->hasfinal) return;
+  for (size_t i = 0; i < wad->entries.lists.size(); i++) {
+    const EntryList* list = wad->entries.lists[i];
+    if (list->marked && SameFileId(&list->mark.id, &out->finalmark.id)) {
+      OutputGuardMark(out, &list->mark);
+      return;
+    }
+  }
+  for (size_t i = 0; i < wad->sources.size(); i++) {
+    FileMark mark;
+    if (wad->sources[i] >= 0 && HandleFileMark(wad->sources[i], &mark) &&
+        SameFileId(&mark.id, &out->finalmark.id)) {
+      OutputGuard(out, wad->sources[i]);
+      return;
+    }
+  }
 }
 
 int WriteNewWad(NewWad* wad, const char* outpath, std::string* error) {
@@ -221,6 +240,7 @@ int WriteNewWad(NewWad* wad, const char* outpath, std::string* error) {
     *error = OutputCause(out);
     return 0;
   }
+  GuardSourceAtOutput(wad, &out);
   int written;
   try {
     written = WriteContents(&run, wad);

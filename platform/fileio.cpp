@@ -92,6 +92,11 @@ int IsReadOnlyFile(const char* path) {
   return LookAtPath(path, &facts) && !facts.folder && !facts.writable;
 }
 
+int IsReadOnlyFolder(const char* path) {
+  PathFacts facts;
+  return LookAtPath(path, &facts) && facts.folder && !facts.writable;
+}
+
 int LowOpenRead(const char* path) { return LowOpenWith(path, LOW_READ, -1); }
 int LowOpenUpdate(const char* path) { return LowOpenWith(path, LOW_UPDATE, -1); }
 int LowCreateNew(const char* path) { return LowOpenWith(path, LOW_CREATE_NEW, -1); }
@@ -99,6 +104,12 @@ int LowCreateNewMode(const char* path, int mode) { return LowOpenWith(path, LOW_
 
 int SameFileId(const FileId* a, const FileId* b) {
   return a->volume == b->volume && a->index == b->index;
+}
+
+int PathStillMarked(const char* path, const FileMark* mark) {
+  FileMark now;
+  return PathFileMark(path, &now) && SameFileId(&now.id, &mark->id) && now.size == mark->size &&
+         now.modified == mark->modified && now.modifiedns == mark->modifiedns;
 }
 
 int SameFile(const char* a, const char* b) {
@@ -117,7 +128,9 @@ const char* FileErrorText(int err) {
 #ifdef EDQUOT
     case EDQUOT: return "the disk quota is used up";
 #endif
-    case EFBIG: return "the file would pass the largest size allowed";
+    case EFBIG:
+      return FileSizeLimitSet() ? "the file would be larger than this process may write"
+                                : "the file would pass the largest size allowed";
 #ifdef EROFS
     case EROFS: return "the file system is read-only";
 #endif

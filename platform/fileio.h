@@ -108,6 +108,8 @@ int IsDirectory(const char* path);
 int IsRegularFile(const char* path);
 // 1 when path is an existing file that its permissions keep from being written.
 int IsReadOnlyFile(const char* path);
+// 1 when path is an existing folder that its permissions keep from being written.
+int IsReadOnlyFolder(const char* path);
 // The absolute path of an existing folder or file with its links
 // resolved, into out (size bytes). 1 when done.
 int RealFolderPath(const char* path, char* out, size_t size);
@@ -147,17 +149,28 @@ typedef struct FileMark {
   FileId id;
   long long size;
   long long modified;
+  long long modifiedns;  // within the second, where the platform tells it (else 0)
 } FileMark;
 int PathFileMark(const char* path, FileMark* mark);       // 1, or 0: nothing there
 int PathIsMarkedFile(const char* path, const FileMark* mark);  // 1 when path is that file
+// The mark of the file under an open handle: 1, or 0 when it cannot be had.
+int HandleFileMark(int fd, FileMark* mark);
+// 1 when path is still the marked file, of the same length and time of the
+// last change: nothing replaced it and nothing wrote to it since the mark.
+int PathStillMarked(const char* path, const FileMark* mark);
 int RemoveFolder(const char* path); // 1 when an empty folder was removed
 // 1 when path is a folder holding nothing; 0 when it holds something (errno
 // ENOTEMPTY), is no folder (ENOTDIR) or cannot be read (errno says why).
 int FolderIsEmpty(const char* path);
-// Moves the file from onto to, replacing a file there. 1 when done.
+// Moves the file from onto to, replacing a file there (on Windows a
+// write-through move). 1 when done.
 int MoveFileOnto(const char* from, const char* to);
 // 1 when both paths name the same existing file.
 int SameFile(const char* a, const char* b);
+// How many names (hard links) the file at path has, path itself among
+// them (a link at path not followed); 0 when nothing stands there or the
+// platform cannot tell.
+int PathLinkCount(const char* path);
 
 // The path as the file system is given it (natively with slashes), for
 // messages; cut to fit out.
@@ -169,6 +182,72 @@ const char* FileErrorText(int err);
 // way" wherever a folder stands under path, which Windows reports only as
 // access denied.
 const char* CreateErrorText(const char* path, int err);
+
+// Held files: a temporary file that is also the lock of its one writer.
+// CreateHeldFile makes path new (mode as LowCreateNewMode) and held, with
+// no moment when the file has that name but is not held: natively it is
+// made under a unique name in the same folder, locked (flock), and then
+// given path only if nothing stands there (a rename that never replaces, or
+// a hard link); on Windows it is created new at path with delete access and
+// shared for reading alone, so that no other run can delete, replace or
+// write it. What stands at path is then looked at: a file that another run
+// holds refuses (errno EBUSY); one that nobody holds (the leftover of a run
+// that was stopped) is removed while this run holds it, if it is still the
+// same file, *leftover set to 1, and the create tried again; a folder
+// refuses (EISDIR), a device or a pipe too (EEXIST). Gives the handle, or
+// -1 with errno.
+int CreateHeldFile(const char* path, int mode, int* leftover);
+// 1 when a held file can be removed while it is open (natively); on
+// Windows it is closed first, and a file another run holds then cannot be
+// removed in its place.
+int HeldFileRemovable(void);
+// Everything written through fd is on the disk (fdatasync, FlushFileBuffers).
+int FlushHandle(int fd);
+// Moves the held file from, open as fd, onto to (a file there replaced, a
+// link itself) while it is still held: 1 when moved, 0 with errno when not,
+// -1 when the system cannot move an open file (a Windows older than Vista:
+// the caller closes it and moves it with MoveFileOnto). On Windows the move
+// goes through the handle and is flushed with it; natively the caller
+// flushes the folder after (FlushFolderOf).
+int RenameHeldFile(int fd, const char* from, const char* to);
+// On Windows, opens the file at path with delete access and holds it until
+// ReleaseHold, so that a file another program holds open fails here, at
+// the open step, and not at the move (errno EACCES); *hold is what to
+// release (0 when nothing is held: natively, or nothing stands at path).
+int HoldForReplace(const char* path, long long* hold);
+void ReleaseHold(long long* hold);
+
+// Held folders, written whole or not at all (app/output_file.h's
+// OutputFolder builds on them). The lock is a file of this name inside.
+#define HELD_FOLDER_LOCK ".zarn-lock"
+// Makes the folder path new and its lock file inside it, held (natively an
+// advisory lock, on Windows unshared). What stands at path: a folder with a
+// lock file that nobody holds is a leftover, removed whole while held
+// (*leftover set to 1) and the make tried again; with one that another run
+// holds refuses (EBUSY); an empty folder without one is removed too (it
+// holds nothing of anyone's); anything else refuses (EEXIST). Gives the
+// lock file's handle, or -1 with errno.
+int MakeHeldFolder(const char* path, int* leftover);
+// Removes the folder path and everything in it, links themselves and never
+// what they lead to. 1 when it is gone.
+int RemoveTree(const char* path);
+// Everything written under the folder path is on the disk: natively one
+// flush of its file system, on Windows a flush of each file in it.
+int FlushTree(const char* path);
+// The lock file of the held folder from (lockfd) is removed and closed and
+// from moved to to, where nothing or an empty folder stands; then the move
+// is flushed. 1 when moved, else errno says why (*lockfd is -1 either way).
+int MoveHeldFolder(int* lockfd, const char* from, const char* to);
+// Flushes the folder that holds path, so that a move into it is on the
+// disk (natively; Windows flushes by the move itself). 1, or 0 with errno.
+int FlushFolderOf(const char* path);
+
+// The file-size signal is ignored, so that a write past the process's size
+// limit fails with EFBIG and is told like any failure (natively; nothing on
+// Windows, which has no such limit).
+void ReportSizeLimitAsError(void);
+// 1 when the process has its own limit on the size of the files it writes.
+int FileSizeLimitSet(void);
 
 // 1 where the platform's users write '\' between the parts of a path
 // (Windows), so that a name they type as they type paths (a LUMP's

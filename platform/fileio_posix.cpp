@@ -6,11 +6,17 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include "platform/fileio.h"
 #include "platform/fileio_platform.h"
@@ -310,14 +316,26 @@ int PathFileId(const char* path, FileId* id) {
   return 1;
 }
 
+static void StatFileMark(const struct stat* st, FileMark* mark) {
+  StatFileId(st, &mark->id);
+  mark->size = (long long)st->st_size;
+  mark->modified = (long long)st->st_mtim.tv_sec;
+  mark->modifiedns = (long long)st->st_mtim.tv_nsec;
+}
+
 // The identity comes with the same stat as the length and the time.
 int PathFileMark(const char* path, FileMark* mark) {
   NativePath p;
   struct stat st;
   if (!ToNative(path, &p) || stat(p.text, &st) != 0) return 0;
-  StatFileId(&st, &mark->id);
-  mark->size = (long long)st.st_size;
-  mark->modified = (long long)st.st_mtime;
+  StatFileMark(&st, mark);
+  return 1;
+}
+
+int HandleFileMark(int fd, FileMark* mark) {
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0) return 0;
+  StatFileMark(&st, mark);
   return 1;
 }
 
@@ -363,6 +381,322 @@ void DisplayPath(const char* path, char* out, int outsize) {
   for (char* c = out; *c; c++) {
     if (*c == '\\') *c = '/';
   }
+}
+
+int PathLinkCount(const char* path) {
+  NativePath p;
+  struct stat st;
+  if (!ToNative(path, &p) || lstat(p.text, &st) != 0) return 0;
+  return st.st_nlink > 0x7FFFFFFF ? 0x7FFFFFFF : (int)st.st_nlink;
+}
+
+// A name in the folder of path that no other run or call takes: the
+// process and a count. 0 when it does not fit.
+static int UniqueNameBeside(const char* path, char* out, size_t size) {
+  static std::atomic<unsigned> count(0);
+  const char* slash = strrchr(path, '/');
+  int folder = slash ? (int)(slash - path + 1) : 0;
+  int n = snprintf(out, size, "%.*s.zarn-%ld-%u", folder, path, (long)getpid(), count++);
+  if (n < 0 || (size_t)n >= size) {
+    errno = ENAMETOOLONG;
+    return 0;
+  }
+  return 1;
+}
+
+// Gives from the name to if nothing stands there: 1, 0 with errno EEXIST
+// when something does, -1 with errno on any other failure. A rename that
+// never replaces where the system has one, else a hard link and the first
+// name dropped; where the file system has neither, -2.
+static int RenameNoReplace(const char* from, const char* to) {
+#ifdef RENAME_NOREPLACE
+  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 1;
+  if (errno == EEXIST) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return -1;
+#endif
+  if (link(from, to) == 0) {
+    unlink(from);
+    return 1;
+  }
+  if (errno == EEXIST) return 0;
+  if (errno == EPERM || errno == EOPNOTSUPP || errno == EXDEV) return -2;
+  return -1;
+}
+
+static int LockNow(int fd) { return flock(fd, LOCK_EX | LOCK_NB) == 0; }
+
+// What stands at path, which a held file was to take: 1 when the name may
+// be tried again (nothing there any more, or a leftover removed), 0 with
+// errno when it may not (EBUSY: another run holds it).
+static int ClearLeftover(const char* path, int* leftover) {
+  struct stat seen, held;
+  if (lstat(path, &seen) != 0) return errno == ENOENT;
+  if (S_ISLNK(seen.st_mode)) {
+    // A link is never a run's own file: removed itself.
+    if (unlink(path) == 0) *leftover = 1;
+    return 1;
+  }
+  if (!S_ISREG(seen.st_mode)) {
+    errno = S_ISDIR(seen.st_mode) ? EISDIR : EEXIST;
+    return 0;
+  }
+  int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return errno == ENOENT || errno == ELOOP;
+  if (!LockNow(fd)) {
+    close(fd);
+    errno = EBUSY;
+    return 0;
+  }
+  // Held now; removed only if the name still leads to the file held.
+  if (fstat(fd, &held) == 0 && lstat(path, &seen) == 0 && held.st_dev == seen.st_dev &&
+      held.st_ino == seen.st_ino && unlink(path) == 0) {
+    *leftover = 1;
+  }
+  close(fd);
+  return 1;
+}
+
+// A file system without hard links or a rename that never replaces: the
+// file is created at its name and locked at once. A remover that came
+// between would only make this run's move fail, never lose a success.
+static int CreateHeldInPlace(const char* path, int mode, int exact, int* leftover) {
+  for (int tries = 0; tries < 8; tries++) {
+    int fd = CreateNew(path, mode, exact);
+    if (fd >= 0) {
+      flock(fd, LOCK_EX | LOCK_NB);
+      return fd;
+    }
+    if (errno != EEXIST || !ClearLeftover(path, leftover)) return -1;
+  }
+  errno = EBUSY;
+  return -1;
+}
+
+int CreateHeldFile(const char* path, int mode, int* leftover) {
+  NativePath p;
+  char unique[1100];
+  *leftover = 0;
+  if (!ToNative(path, &p) || !UniqueNameBeside(p.text, unique, sizeof(unique))) return -1;
+  int exact = mode >= 0;
+  int fd = CreateNew(unique, exact ? mode : 0666, exact);
+  if (fd < 0) return -1;
+  int got = -1;
+  if (LockNow(fd)) {
+    for (int tries = 0; tries < 8; tries++) {
+      got = RenameNoReplace(unique, p.text);
+      if (got != 0) break;
+      if (!ClearLeftover(p.text, leftover)) {
+        got = -1;
+        break;
+      }
+    }
+    if (got == 0) errno = EBUSY;
+  }
+  if (got == 1) return fd;
+  int err = errno;
+  close(fd);
+  unlink(unique);
+  if (got == -2) return CreateHeldInPlace(p.text, exact ? mode : 0666, exact, leftover);
+  errno = err;
+  return -1;
+}
+
+int HeldFileRemovable(void) { return 1; }
+
+int FlushHandle(int fd) {
+  if (fd < 0) {
+    errno = EBADF;
+    return 0;
+  }
+#ifdef __linux__
+  return fdatasync(fd) == 0;
+#else
+  return fsync(fd) == 0;
+#endif
+}
+
+// The folder part of a native path, "." when it has none.
+static void NativeFolderOf(const char* path, char* out, size_t size) {
+  const char* slash = strrchr(path, '/');
+  if (!slash) {
+    snprintf(out, size, ".");
+  } else if (slash == path) {
+    snprintf(out, size, "/");
+  } else {
+    snprintf(out, size, "%.*s", (int)(slash - path), path);
+  }
+}
+
+static int FlushNativeFolderOf(const char* nativepath) {
+  char folder[1040];
+  NativeFolderOf(nativepath, folder, sizeof(folder));
+  int fd = open(folder, O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return 0;
+  // Some file systems cannot flush a folder (EINVAL): their moves are
+  // as safe as they make them.
+  int ok = fsync(fd) == 0 || errno == EINVAL;
+  close(fd);
+  return ok;
+}
+
+int FlushFolderOf(const char* path) {
+  NativePath p;
+  return ToNative(path, &p) && FlushNativeFolderOf(p.text);
+}
+
+int RenameHeldFile(int fd, const char* from, const char* to) {
+  (void)fd;
+  NativePath pf, pt;
+  return ToNative(from, &pf) && ToNative(to, &pt) && rename(pf.text, pt.text) == 0;
+}
+
+int HoldForReplace(const char* path, long long* hold) {
+  (void)path;
+  *hold = 0;
+  return 1;
+}
+
+void ReleaseHold(long long* hold) { *hold = 0; }
+
+// Removes what lies in the open folder fd, and the folder itself by its
+// name in parent.
+static int RemoveTreeAt(int parent, const char* name) {
+  int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+  if (fd < 0) return unlinkat(parent, name, 0) == 0 || errno == ENOENT;
+  DIR* folder = fdopendir(fd);
+  if (!folder) {
+    close(fd);
+    return 0;
+  }
+  int ok = 1;
+  struct dirent* item;
+  while ((item = readdir(folder)) != NULL) {
+    if (strcmp(item->d_name, ".") == 0 || strcmp(item->d_name, "..") == 0) continue;
+    struct stat st;
+    if (fstatat(dirfd(folder), item->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      if (!RemoveTreeAt(dirfd(folder), item->d_name)) ok = 0;
+    } else if (unlinkat(dirfd(folder), item->d_name, 0) != 0) {
+      ok = 0;
+    }
+  }
+  closedir(folder);
+  return unlinkat(parent, name, AT_REMOVEDIR) == 0 && ok;
+}
+
+int RemoveTree(const char* path) {
+  NativePath p;
+  if (!ToNative(path, &p)) return 0;
+  DropClosingSeparators(&p);
+  return RemoveTreeAt(AT_FDCWD, p.text);
+}
+
+int FlushTree(const char* path) {
+  NativePath p;
+  if (!ToNative(path, &p)) return 0;
+  int fd = open(p.text, O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return 0;
+#ifdef __linux__
+  // One flush of the file system costs less than one per file written.
+  int ok = syncfs(fd) == 0;
+#else
+  sync();
+  int ok = 1;
+#endif
+  close(fd);
+  return ok;
+}
+
+// The lock file of the folder at path, held: its handle, -1 with errno
+// EBUSY when another run holds it, or -1 with another errno.
+static int HoldFolderLock(const char* folder, int create) {
+  char lock[1100];
+  int n = snprintf(lock, sizeof(lock), "%s/%s", folder, HELD_FOLDER_LOCK);
+  if (n < 0 || (size_t)n >= sizeof(lock)) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  int fd = create ? CreateNew(lock, 0666, 0) : open(lock, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return -1;
+  if (!LockNow(fd)) {
+    close(fd);
+    errno = EBUSY;
+    return -1;
+  }
+  return fd;
+}
+
+// What stands at path, where a held folder was to be made: 1 when the
+// make may be tried again, 0 with errno when not.
+static int ClearLeftoverFolder(const char* path, int* leftover) {
+  struct stat seen;
+  if (lstat(path, &seen) != 0) return errno == ENOENT;
+  if (!S_ISDIR(seen.st_mode)) {
+    errno = EEXIST;
+    return 0;
+  }
+  if (rmdir(path) == 0) return 1;  // empty: nobody's
+  int fd = HoldFolderLock(path, 0);
+  if (fd < 0) {
+    if (errno != EBUSY) errno = EEXIST;  // no lock file: not a run's folder
+    return 0;
+  }
+  // Held; removed only while it is still the folder whose lock is held.
+  struct stat now;
+  int same = lstat(path, &now) == 0 && now.st_dev == seen.st_dev && now.st_ino == seen.st_ino;
+  int removed = same && RemoveTreeAt(AT_FDCWD, path);
+  close(fd);
+  if (removed) *leftover = 1;
+  if (!same) return 1;
+  return removed;
+}
+
+int MakeHeldFolder(const char* path, int* leftover) {
+  NativePath p;
+  *leftover = 0;
+  if (!ToNative(path, &p)) return -1;
+  DropClosingSeparators(&p);
+  for (int tries = 0; tries < 8; tries++) {
+    if (mkdir(p.text, 0777) == 0) {
+      int fd = HoldFolderLock(p.text, 1);
+      if (fd < 0) {
+        int err = errno;
+        rmdir(p.text);
+        errno = err;
+      }
+      return fd;
+    }
+    if (errno != EEXIST || !ClearLeftoverFolder(p.text, leftover)) return -1;
+  }
+  errno = EBUSY;
+  return -1;
+}
+
+int MoveHeldFolder(int* lockfd, const char* from, const char* to) {
+  NativePath pf, pt;
+  char lock[1100];
+  int moved = 0;
+  if (ToNative(from, &pf) && ToNative(to, &pt)) {
+    DropClosingSeparators(&pf);
+    DropClosingSeparators(&pt);
+    snprintf(lock, sizeof(lock), "%s/%s", pf.text, HELD_FOLDER_LOCK);
+    unlink(lock);
+    // rename replaces an empty folder at to, and only an empty one.
+    moved = rename(pf.text, pt.text) == 0;
+  }
+  int err = errno;
+  if (*lockfd >= 0) close(*lockfd);
+  *lockfd = -1;
+  if (moved) FlushNativeFolderOf(pt.text);
+  errno = err;
+  return moved;
+}
+
+void ReportSizeLimitAsError(void) { signal(SIGXFSZ, SIG_IGN); }
+
+int FileSizeLimitSet(void) {
+  struct rlimit limit;
+  return getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
 }
 
 int UsersWriteBackslashPaths(void) { return 0; }

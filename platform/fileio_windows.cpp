@@ -419,7 +419,17 @@ int PathFileMark(const char* path, FileMark* mark) {
   if (!LookAtPath(path, &facts)) return 0;
   mark->size = facts.size;
   mark->modified = facts.modified;
+  mark->modifiedns = 0;
   return PathFileId(path, &mark->id);
+}
+
+int HandleFileMark(int fd, FileMark* mark) {
+  struct _stati64 st;
+  if (fd < 0 || _fstati64(fd, &st) != 0) return 0;
+  mark->size = (long long)st.st_size;
+  mark->modified = (long long)st.st_mtime;
+  mark->modifiedns = 0;
+  return HandleFileId((HANDLE)_get_osfhandle(fd), &mark->id);
 }
 
 int PathIsMarkedFile(const char* path, const FileMark* mark) {
@@ -463,7 +473,7 @@ int FolderIsEmpty(const char* path) {
 int MoveFileOnto(const char* from, const char* to) {
   NativePath pf, pt;
   if (!ToNative(from, &pf) || !ToNative(to, &pt)) return 0;
-  if (MoveFileExA(pf.text, pt.text, MOVEFILE_REPLACE_EXISTING)) return 1;
+  if (MoveFileExA(pf.text, pt.text, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 1;
   errno = ErrnoOfLastError();
   return 0;
 }
@@ -472,6 +482,340 @@ void DisplayPath(const char* path, char* out, int outsize) {
   if (outsize <= 0) return;
   snprintf(out, (size_t)outsize, "%s", path);
 }
+
+int PathLinkCount(const char* path) {
+  NativePath p;
+  if (!ToNative(path, &p)) return 0;
+  HANDLE handle = CreateFileA(p.text, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              NULL, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, NULL);
+  if (handle == INVALID_HANDLE_VALUE) return 0;
+  BY_HANDLE_FILE_INFORMATION info;
+  int count = GetFileInformationByHandle(handle, &info) ? (int)info.nNumberOfLinks : 0;
+  CloseHandle(handle);
+  return count;
+}
+
+// SetFileInformationByHandle, where the system has it (not before Vista).
+typedef BOOL(WINAPI* SetInfoCall)(HANDLE, int, LPVOID, DWORD);
+static SetInfoCall SetInfoFunction(void) {
+  static SetInfoCall call = 0;
+  static int looked = 0;
+  if (!looked) {
+    HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    call = kernel ? (SetInfoCall)(void*)GetProcAddress(kernel, "SetFileInformationByHandle") : 0;
+    looked = 1;
+  }
+  return call;
+}
+enum { kFileRenameInfo = 3 };
+
+// A created file held: delete access, shared for reading alone, so that no
+// other run or program can write, replace or delete it while it is open.
+static HANDLE CreateHeldHandle(const char* path) {
+  return CreateFileA(path, GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, NULL, CREATE_NEW,
+                     FILE_ATTRIBUTE_NORMAL, NULL);
+}
+
+// What stands at path, which a held file was to take: 1 when the name may
+// be tried again, 0 with errno when not (EBUSY: another run holds it). A
+// file that nobody holds opens unshared with delete access; it is then
+// freed by DeletePath, which cannot replace a file that a run holds, so
+// that nothing held is ever removed.
+static int ClearLeftoverWin(const char* path, int* leftover) {
+  DWORD attributes = GetFileAttributesA(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    errno = EISDIR;
+    return 0;
+  }
+  HANDLE old = CreateFileA(path, DELETE, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+  if (old == INVALID_HANDLE_VALUE) {
+    DWORD err = GetLastError();
+    if (err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION) {
+      errno = EBUSY;
+      return 0;
+    }
+    // Not found although the create saw it: a dangling link under Wine.
+    if (err != ERROR_FILE_NOT_FOUND && err != ERROR_PATH_NOT_FOUND) {
+      errno = ErrnoOfLastError();
+      return 0;
+    }
+  } else {
+    CloseHandle(old);
+  }
+  if (DeletePath(path)) *leftover = 1;
+  return 1;
+}
+
+int CreateHeldFile(const char* path, int mode, int* leftover) {
+  (void)mode;  // no modes here: a new file is made writable
+  NativePath p;
+  *leftover = 0;
+  if (!ToNative(path, &p)) return -1;
+  for (int tries = 0; tries < 8; tries++) {
+    HANDLE held = CreateHeldHandle(p.text);
+    if (held != INVALID_HANDLE_VALUE) {
+      int fd = _open_osfhandle((intptr_t)held, _O_RDWR | _O_BINARY);
+      if (fd < 0) {
+        CloseHandle(held);
+        DeleteFileA(p.text);
+        errno = EMFILE;
+      }
+      return fd;
+    }
+    DWORD err = GetLastError();
+    if (err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS) {
+      errno = ErrnoOfLastError();
+      return -1;
+    }
+    if (NamesDevice(p.text)) {
+      errno = EEXIST;
+      return -1;
+    }
+    if (!ClearLeftoverWin(p.text, leftover)) return -1;
+  }
+  errno = EBUSY;
+  return -1;
+}
+
+int HeldFileRemovable(void) { return 0; }
+
+int FlushHandle(int fd) {
+  HANDLE handle = fd < 0 ? INVALID_HANDLE_VALUE : (HANDLE)_get_osfhandle(fd);
+  if (handle == INVALID_HANDLE_VALUE) {
+    errno = EBADF;
+    return 0;
+  }
+  if (FlushFileBuffers(handle)) return 1;
+  errno = ErrnoOfLastError();
+  return 0;
+}
+
+// Renames the file under handle onto to, a file there replaced, through
+// the handle itself: the name the system takes is the full one, "\??\C:\...".
+static int RenameThroughHandle(HANDLE handle, const char* to) {
+  SetInfoCall call = SetInfoFunction();
+  char full[MAX_PATH + 16];
+  DWORD n = GetFullPathNameA(to, sizeof(full), full, NULL);
+  if (!call || n == 0 || n >= sizeof(full)) return -1;
+  WCHAR wide[MAX_PATH + 32] = L"\\??\\";
+  int got = MultiByteToWideChar(CP_ACP, 0, full, -1, wide + 4, MAX_PATH + 16);
+  if (got <= 0) return -1;
+  size_t bytes = (size_t)(4 + got - 1) * sizeof(WCHAR);
+  // FILE_RENAME_INFO: a BOOLEAN (padded), the root folder, the name's
+  // length in bytes and the name.
+  struct {
+    BOOLEAN replace;
+    HANDLE root;
+    DWORD length;
+    WCHAR name[MAX_PATH + 32];
+  } info;
+  memset(&info, 0, sizeof(info));
+  info.replace = TRUE;
+  info.root = NULL;
+  info.length = (DWORD)bytes;
+  memcpy(info.name, wide, bytes + sizeof(WCHAR));
+  return call(handle, kFileRenameInfo, &info, (DWORD)sizeof(info)) ? 1 : 0;
+}
+
+int RenameHeldFile(int fd, const char* from, const char* to) {
+  (void)from;
+  NativePath pt;
+  if (!ToNative(to, &pt)) return 0;
+  HANDLE handle = fd >= 0 ? (HANDLE)_get_osfhandle(fd) : INVALID_HANDLE_VALUE;
+  if (handle == INVALID_HANDLE_VALUE) {
+    errno = EBADF;
+    return 0;
+  }
+  int moved = RenameThroughHandle(handle, pt.text);
+  if (moved == 0) errno = ErrnoOfLastError();
+  // The move is written through with the file's own flush.
+  if (moved == 1) FlushFileBuffers(handle);
+  return moved;
+}
+
+int HoldForReplace(const char* path, long long* hold) {
+  NativePath p;
+  *hold = 0;
+  if (!ToNative(path, &p)) return 0;
+  HANDLE handle = CreateFileA(p.text, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+  if (handle != INVALID_HANDLE_VALUE) {
+    *hold = (long long)(intptr_t)handle;
+    return 1;
+  }
+  DWORD err = GetLastError();
+  if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) return 1;  // nothing to hold
+  errno = ErrnoOfLastError();
+  return 0;
+}
+
+void ReleaseHold(long long* hold) {
+  if (*hold) CloseHandle((HANDLE)(intptr_t)*hold);
+  *hold = 0;
+}
+
+// Removes what the folder holds and then the folder; a link to a folder
+// (a reparse point) is removed itself, never entered.
+static int RemoveTreeWin(const char* folder) {
+  char pattern[1100];
+  snprintf(pattern, sizeof(pattern), "%s\\*", folder);
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA(pattern, &found);
+  int ok = 1;
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      if (strcmp(found.cFileName, ".") == 0 || strcmp(found.cFileName, "..") == 0) continue;
+      char item[1100];
+      int n = snprintf(item, sizeof(item), "%s\\%s", folder, found.cFileName);
+      if (n < 0 || (size_t)n >= sizeof(item)) {
+        ok = 0;
+      } else if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                 !(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        if (!RemoveTreeWin(item)) ok = 0;
+      } else if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        if (!RemoveDirectoryA(item)) ok = 0;
+      } else if (!DeletePath(item)) {
+        ok = 0;
+      }
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+  }
+  return RemoveDirectoryA(folder) && ok;
+}
+
+int RemoveTree(const char* path) {
+  NativePath p;
+  if (!ToNative(path, &p)) return 0;
+  DropClosingSeparators(&p);
+  return RemoveTreeWin(p.text);
+}
+
+static int FlushTreeWin(const char* folder) {
+  char pattern[1100];
+  snprintf(pattern, sizeof(pattern), "%s\\*", folder);
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA(pattern, &found);
+  if (search == INVALID_HANDLE_VALUE) return 0;
+  int ok = 1;
+  do {
+    if (strcmp(found.cFileName, ".") == 0 || strcmp(found.cFileName, "..") == 0) continue;
+    char item[1100];
+    int n = snprintf(item, sizeof(item), "%s\\%s", folder, found.cFileName);
+    if (n < 0 || (size_t)n >= sizeof(item)) {
+      ok = 0;
+    } else if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && !FlushTreeWin(item)) ok = 0;
+    } else if (strcmp(found.cFileName, HELD_FOLDER_LOCK) != 0) {
+      HANDLE file = CreateFileA(item, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+      if (file == INVALID_HANDLE_VALUE || !FlushFileBuffers(file)) ok = 0;
+      if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    }
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return ok;
+}
+
+int FlushTree(const char* path) {
+  NativePath p;
+  if (!ToNative(path, &p)) return 0;
+  DropClosingSeparators(&p);
+  return FlushTreeWin(p.text);
+}
+
+// The lock file inside folder: made new and unshared, or an existing one
+// opened unshared (a live run's refuses: EBUSY).
+static int HoldFolderLockWin(const char* folder, int create) {
+  char lock[1100];
+  int n = snprintf(lock, sizeof(lock), "%s\\%s", folder, HELD_FOLDER_LOCK);
+  if (n < 0 || (size_t)n >= sizeof(lock)) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  HANDLE handle = CreateFileA(lock, GENERIC_READ | GENERIC_WRITE | DELETE, 0, NULL,
+                              create ? CREATE_NEW : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+  if (handle == INVALID_HANDLE_VALUE) {
+    DWORD err = GetLastError();
+    errno = err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION ? EBUSY : ErrnoOfLastError();
+    return -1;
+  }
+  int fd = _open_osfhandle((intptr_t)handle, _O_RDWR | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(handle);
+    errno = EMFILE;
+  }
+  return fd;
+}
+
+int MakeHeldFolder(const char* path, int* leftover) {
+  NativePath p;
+  *leftover = 0;
+  if (!ToNative(path, &p)) return -1;
+  DropClosingSeparators(&p);
+  for (int tries = 0; tries < 8; tries++) {
+    if (_mkdir(p.text) == 0) {
+      int fd = HoldFolderLockWin(p.text, 1);
+      if (fd < 0) {
+        int err = errno;
+        _rmdir(p.text);
+        errno = err;
+      }
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+    DWORD attributes = GetFileAttributesA(p.text);
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      errno = EEXIST;
+      return -1;
+    }
+    if (_rmdir(p.text) == 0) continue;  // empty: nobody's
+    int fd = HoldFolderLockWin(p.text, 0);
+    if (fd < 0) {
+      if (errno != EBUSY) errno = EEXIST;
+      return -1;
+    }
+    _close(fd);
+    // A leftover nobody holds; while it is removed, its lock goes last but
+    // one, and a run that meets it without one refuses, never removes.
+    if (!RemoveTreeWin(p.text)) {
+      errno = EEXIST;
+      return -1;
+    }
+    *leftover = 1;
+  }
+  errno = EBUSY;
+  return -1;
+}
+
+int MoveHeldFolder(int* lockfd, const char* from, const char* to) {
+  NativePath pf, pt;
+  char lock[1100];
+  int moved = 0;
+  // A folder holding an open file cannot be moved: the lock goes first.
+  if (*lockfd >= 0) _close(*lockfd);
+  *lockfd = -1;
+  if (ToNative(from, &pf) && ToNative(to, &pt)) {
+    DropClosingSeparators(&pf);
+    DropClosingSeparators(&pt);
+    snprintf(lock, sizeof(lock), "%s\\%s", pf.text, HELD_FOLDER_LOCK);
+    DeleteFileA(lock);
+    DWORD attributes = GetFileAttributesA(pt.text);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) _rmdir(pt.text);
+    moved = MoveFileExA(pf.text, pt.text, MOVEFILE_WRITE_THROUGH) != 0;
+    if (!moved) errno = ErrnoOfLastError();
+  }
+  return moved;
+}
+
+int FlushFolderOf(const char* path) {
+  (void)path;
+  return 1;
+}
+
+void ReportSizeLimitAsError(void) {}
+
+int FileSizeLimitSet(void) { return 0; }
 
 int UsersWriteBackslashPaths(void) { return 1; }
 

@@ -22,6 +22,9 @@ const std::vector<std::string>& HeadlessLog(void);
 std::vector<std::string> HeadlessLogLines(void);
 // Every log line is also printed to out as it is added (0: printing off).
 void HeadlessEchoLog(FILE* out);
+// The errno of the first log line that could not be written to that
+// stream, or 0 while every one was.
+int HeadlessEchoError(void);
 // Called with every log line but the prompt line as it is added, before it
 // is printed (0: none); the command-line companion clears its progress line.
 void HeadlessOnLog(void (*fn)(const char* text));
@@ -33,6 +36,8 @@ const std::vector<std::string>& HeadlessNotices(void);
 // Every cause and notice is also printed to out as "zarn: TEXT" when it is
 // told, after the log hook has run (0: printing off).
 void HeadlessEchoCauses(FILE* out);
+// Notices alone are printed to out so while causes are not (0: off).
+void HeadlessEchoNotices(FILE* out);
 
 // Status texts in the order they were set.
 const std::vector<std::string>& HeadlessStatusTexts(void);
@@ -73,5 +78,12 @@ void HeadlessSetPalette(const unsigned char* palette);
 
 // Number of string lists alive (made and not yet destroyed).
 int HeadlessLiveStringLists(void);
+
+// From now until the next HeadlessReset, the shell calls of the commands
+// are recorded in one sequence, each as a line: "create list", "destroy
+// list", "file dialog TITLE", "log TEXT" (not the prompt line), "status
+// TEXT". So the order of the calls of different kinds can be held to.
+void HeadlessRecordCalls(void);
+const std::vector<std::string>& HeadlessCalls(void);
 
 #endif

@@ -2,7 +2,10 @@
 #include "platform/output_file.h"
 
 #include <errno.h>
+#include <stdio.h>
 #include <string.h>
+
+#include "platform/shell.h"
 
 static const char kTempSuffix[] = ".zarn-part";
 enum { kSuffixLength = sizeof(kTempSuffix) - 1, kNameLimit = 255 };
@@ -15,32 +18,58 @@ static int Fail(OutputFile* out, OutputProblem problem, int err) {
   return 0;
 }
 
-// The final name followed by the suffix; the name cut short where the
-// whole would pass a file name's 255 bytes or the platform's path length.
-static int NameTempFile(OutputFile* out) {
-  size_t len = strlen(out->path);
-  size_t namestart = len;
-  while (namestart > 0 && out->path[namestart - 1] != '\\' && out->path[namestart - 1] != '/') {
-    namestart--;
+static OutputPauseHook g_pausehook = 0;
+
+void OutputSetPauseHook(OutputPauseHook hook) { g_pausehook = hook; }
+
+void OutputPause(const char* stage, const char* temppath) {
+  if (g_pausehook) g_pausehook(stage, temppath);
+}
+
+// A digest of the whole final path, letters folded (a name that differs
+// in case alone may name the same file), for the shortened temporary name.
+static unsigned PathDigest(const char* path) {
+  unsigned digest = 2166136261u;
+  for (const unsigned char* c = (const unsigned char*)path; *c; c++) {
+    unsigned char folded = *c >= 'a' && *c <= 'z' ? (unsigned char)(*c - 'a' + 'A') : *c;
+    digest = (digest ^ (folded == '/' ? '\\' : folded)) * 16777619u;
   }
+  return digest;
+}
+
+// The final name followed by the suffix; where that does not fit in room
+// bytes, the shortened name of output_file.h. 0 when none fits.
+int NameTempPath(const char* path, char* out, size_t outsize) {
+  size_t len = strlen(path);
+  size_t namestart = len;
+  while (namestart > 0 && path[namestart - 1] != '\\' && path[namestart - 1] != '/') namestart--;
   size_t namelen = len - namestart;
   size_t limit = (size_t)PathLengthLimit();
-  if (limit > sizeof(out->temppath) - 1) limit = sizeof(out->temppath) - 1;
-  size_t room = limit > namestart ? limit - namestart : 0;  // for name and suffix
+  if (limit > outsize - 1) limit = outsize - 1;
+  size_t room = limit > namestart ? limit - namestart : 0;  // for the temporary name
   if (room > kNameLimit) room = kNameLimit;
   // A final name longer than a file name may be is refused before anything
   // is written, not found out when the whole file is moved onto it.
-  if (namelen == 0 || namelen > kNameLimit || room <= kSuffixLength) return 0;
-  size_t kept = namelen < room - kSuffixLength ? namelen : room - kSuffixLength;
-  memcpy(out->temppath, out->path, namestart + kept);
-  memcpy(out->temppath + namestart + kept, kTempSuffix, kSuffixLength + 1);
-  // A cut name that already ended with the suffix would come back as the
-  // final path itself: one byte less makes it another name.
-  if (strcmp(out->temppath, out->path) == 0) {
-    if (kept < 2) return 0;
-    memcpy(out->temppath + namestart + kept - 1, kTempSuffix, kSuffixLength + 1);
+  if (namelen == 0 || namelen > kNameLimit) return 0;
+  if (namelen + kSuffixLength <= room) {
+    snprintf(out, outsize, "%s%s", path, kTempSuffix);
+    return 1;
   }
-  return 1;
+  char digits[9];
+  snprintf(digits, sizeof(digits), "%08x", PathDigest(path));
+  enum { kDigestPart = 9 };  // "~" and eight digits
+  if (room >= kDigestPart + kSuffixLength) {
+    size_t kept = room - kDigestPart - kSuffixLength;
+    if (kept > namelen) kept = namelen;
+    snprintf(out, outsize, "%.*s~%s%s", (int)(namestart + kept), path, digits, kTempSuffix);
+  } else if (room >= 7) {
+    size_t shown = room - 3 < 8 ? room - 3 : 8;
+    snprintf(out, outsize, "%.*s~zp%.*s", (int)namestart, path, (int)shown, digits);
+  } else {
+    return 0;
+  }
+  // A shortened name that would come back as the final path itself.
+  return strcmp(out, path) != 0;
 }
 
 int OutputPrepare(OutputFile* out, const char* path) {
@@ -50,13 +79,19 @@ int OutputPrepare(OutputFile* out, const char* path) {
   size_t len = strlen(path);
   if (len >= sizeof(out->path)) return Fail(out, OUTPUT_TOO_LONG, ENAMETOOLONG);
   memcpy(out->path, path, len + 1);
-  if (!NameTempFile(out)) return Fail(out, OUTPUT_TOO_LONG, ENAMETOOLONG);
+  if (!NameTempPath(out->path, out->temppath, sizeof(out->temppath))) {
+    return Fail(out, OUTPUT_TOO_LONG, ENAMETOOLONG);
+  }
   PathKind kind = KindAtPath(path);
   if (kind == PATH_FOLDER) return Fail(out, OUTPUT_FOLDER, EISDIR);
   if (kind == PATH_OTHER) return Fail(out, OUTPUT_NOT_A_FILE, EEXIST);
   if (kind == PATH_FILE) out->mode = RegularFileMode(path);
-  // A link is replaced itself; the file it leads to, if any, is still a
-  // file the run may read.
+  // A link is replaced itself, unless it leads to a device or a pipe, which
+  // is refused as the device itself; the file it leads to, if any, is still
+  // a file the run may read.
+  if (kind == PATH_LINK && PathExists(path) && !IsRegularFile(path) && !IsDirectory(path)) {
+    return Fail(out, OUTPUT_NOT_A_FILE, EEXIST);
+  }
   if (kind != PATH_NOTHING) out->hasfinal = PathFileMark(path, &out->finalmark);
   switch (KindAtPath(out->temppath)) {
     case PATH_FOLDER: return Fail(out, OUTPUT_CANNOT_CREATE, EISDIR);
@@ -82,18 +117,44 @@ OutputProblem OutputCheckInput(OutputFile* out, const char* inputpath) {
 
 int OutputCreate(OutputFile* out) {
   if (out->problem != OUTPUT_OK) return 0;
-  // The leftover goes by the files-only delete: a link of that name is
-  // removed whatever it points at, a folder stays and the create fails.
-  // What no look saw (a dangling link on Windows) fails the create as
-  // existing, and goes the same way.
-  if (out->hastemp || KindAtPath(out->temppath) != PATH_NOTHING) DeletePath(out->temppath);
-  out->fd = LowCreateNewMode(out->temppath, out->mode);
-  if (out->fd < 0 && errno == EEXIST) {
-    DeletePath(out->temppath);
-    out->fd = LowCreateNewMode(out->temppath, out->mode);
-  }
-  if (out->fd < 0) return Fail(out, OUTPUT_CANNOT_CREATE, errno);
+  OutputPause("create", out->temppath);
+  // What the look saw under the temporary name (or what no look sees: a
+  // dangling link on Windows) is taken away only by the held create, and
+  // only when no run holds it.
+  out->fd = CreateHeldFile(out->temppath, out->mode, &out->leftover);
+  if (out->fd < 0) return Fail(out, errno == EBUSY ? OUTPUT_BUSY : OUTPUT_CANNOT_CREATE, errno);
   out->created = 1;
+  if (out->leftover) {
+    char shown[1040];
+    DisplayPath(out->temppath, shown, sizeof(shown));
+    char text[1100];
+    snprintf(text, sizeof(text), "%s: the leftover of a run that was stopped; removed", shown);
+    TellNotice(text);
+  }
+  OutputPause("held", out->temppath);
+  return 1;
+}
+
+int OutputGuard(OutputFile* out, int fd) {
+  out->guarded = fd >= 0 && HandleFileMark(fd, &out->guardmark);
+  return out->guarded || fd < 0;
+}
+
+void OutputGuardMark(OutputFile* out, const FileMark* mark) {
+  out->guardmark = *mark;
+  out->guarded = 1;
+}
+
+int OutputReleaseHold(OutputFile* out) {
+  int held = out->hold != 0;
+  ReleaseHold(&out->hold);
+  return held;
+}
+
+int OutputHoldFinal(OutputFile* out) {
+  if (out->problem != OUTPUT_OK) return 0;
+  if (out->hold) return 1;
+  if (!HoldForReplace(out->path, &out->hold)) return Fail(out, OUTPUT_HELD, errno);
   return 1;
 }
 
@@ -161,6 +222,17 @@ FILE* OutputStream(OutputFile* out) {
   return out->stream;
 }
 
+// Everything written is on the disk: the stream's buffer given to the
+// file, the file flushed. 1, or 0 with the problem kept.
+static int FlushTemp(OutputFile* out) {
+  if (out->stream && (fflush(out->stream) != 0 || ferror(out->stream))) {
+    return Fail(out, OUTPUT_CANNOT_WRITE, errno);
+  }
+  int fd = out->stream ? fileno(out->stream) : out->fd;
+  if (!FlushHandle(fd)) return Fail(out, OUTPUT_CANNOT_WRITE, errno);
+  return 1;
+}
+
 // Closes the temporary file; 1 when everything written reached it.
 static int CloseTemp(OutputFile* out) {
   int closed = 1;
@@ -177,29 +249,60 @@ static int CloseTemp(OutputFile* out) {
   return closed;
 }
 
+// Moves the held file onto the final path, still held; where the system
+// cannot move an open file, closed first.
+static int MoveIntoPlace(OutputFile* out) {
+  int fd = out->stream ? fileno(out->stream) : out->fd;
+  int moved = RenameHeldFile(fd, out->temppath, out->path);
+  if (moved < 0) {
+    moved = CloseTemp(out) && MoveFileOnto(out->temppath, out->path);
+    if (!moved && out->problem == OUTPUT_OK) Fail(out, OUTPUT_CANNOT_MOVE, errno);
+    return moved;
+  }
+  if (!moved) return Fail(out, OUTPUT_CANNOT_MOVE, errno);
+  CloseTemp(out);  // in place and whole: what the close says comes too late
+  out->problem = OUTPUT_OK;
+  return 1;
+}
+
 int OutputCommit(OutputFile* out) {
   if (!out->created) {
     Fail(out, OUTPUT_CANNOT_WRITE, EBADF);
+    ReleaseHold(&out->hold);
     return 0;
   }
-  if (out->problem != OUTPUT_OK || !CloseTemp(out)) {
+  if (out->problem != OUTPUT_OK || !FlushTemp(out)) {
     OutputAbandon(out);
     return 0;
   }
-  if (!MoveFileOnto(out->temppath, out->path)) {
-    Fail(out, OUTPUT_CANNOT_MOVE, errno);
+  OutputPause("commit", out->temppath);
+  if (out->guarded && !PathStillMarked(out->path, &out->guardmark)) {
+    Fail(out, OUTPUT_CHANGED, 0);
     OutputAbandon(out);
     return 0;
   }
+  // The hold goes just before the move: a file open on Windows cannot be
+  // replaced, not even by the one who holds it.
+  ReleaseHold(&out->hold);
+  if (!MoveIntoPlace(out)) {
+    OutputAbandon(out);
+    return 0;
+  }
+  FlushFolderOf(out->path);
   out->created = 0;
   return 1;
 }
 
 void OutputAbandon(OutputFile* out) {
+  ReleaseHold(&out->hold);
   if (!out->created) return;
   int err = errno;
+  // Removed while still held where the system lets a held file go, so
+  // that no other run can have taken it; on Windows only once closed (a
+  // file another run holds there cannot be removed).
+  int removed = HeldFileRemovable() && DeletePath(out->temppath);
   if (out->fd >= 0 || out->stream) CloseTemp(out);
-  DeletePath(out->temppath);
+  if (!removed) DeletePath(out->temppath);
   out->created = 0;
   errno = err;
 }
@@ -214,6 +317,20 @@ const char* OutputProblemText(const OutputFile* out) {
     case OUTPUT_IS_INPUT: return "it is a file being read";
     case OUTPUT_TEMP_IS_INPUT: return "its temporary name is a file being read";
     case OUTPUT_CANNOT_CREATE: return CreateErrorText(out->temppath, out->err);
+    case OUTPUT_BUSY: return "another run is writing it";
+    case OUTPUT_CHANGED: return "it changed while this run was working; it is left as it was";
+    case OUTPUT_HELD: return "another program holds it open";
+    case OUTPUT_NOT_EMPTY: return "it is not an empty folder";
+    case OUTPUT_NOT_A_FOLDER: return "it is not a folder";
     default: return FileErrorText(out->err);
+  }
+}
+
+const char* OutputProblemPath(const OutputFile* out) {
+  switch (out->problem) {
+    case OUTPUT_CANNOT_CREATE:
+    case OUTPUT_CANNOT_WRITE:
+    case OUTPUT_BUSY: return out->temppath;
+    default: return out->path;
   }
 }

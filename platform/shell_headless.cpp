@@ -1,6 +1,7 @@
 // shell_headless.cpp: the shell services without a window, for the unit
 // tests and the command-line companion. Answers come from queues that the
 // caller fills (headless.h).
+#include <errno.h>
 #include <string.h>
 
 #include <deque>
@@ -29,11 +30,15 @@ struct HeadlessState {
   std::vector<std::vector<std::string> > shownheaders;
   FILE* echo = 0;
   FILE* causeecho = 0;
+  int echoerror = 0;  // errno of the first failed echo of a log line
+  FILE* noticeecho = 0;  // notices where causes are not echoed
   void (*onstatus)(const char*) = 0;
   void (*onlog)(const char*) = 0;
   int (*onoverwrite)(const char*) = 0;
   int (*leadbyte)(unsigned char) = 0;
   int livelists = 0;
+  int recording = 0;               // the shell calls are kept in calls
+  std::vector<std::string> calls;
   int ownpalette = 0;
   unsigned char palette[768];
 };
@@ -60,6 +65,8 @@ void HeadlessReset(int withgreeting) {
   s.headers.clear();
   s.headerstrings.clear();
   s.shownheaders.clear();
+  s.calls.clear();
+  s.recording = 0;
   SelectedFile[0] = '\0';
   if (withgreeting) LogMessage("Please select a task");
 }
@@ -73,11 +80,13 @@ std::vector<std::string> HeadlessLogLines(void) {
 }
 
 void HeadlessEchoLog(FILE* out) { State().echo = out; }
+int HeadlessEchoError(void) { return State().echoerror; }
 void HeadlessOnLog(void (*fn)(const char*)) { State().onlog = fn; }
 
 const std::vector<std::string>& HeadlessCauses(void) { return State().causes; }
 const std::vector<std::string>& HeadlessNotices(void) { return State().notices; }
 void HeadlessEchoCauses(FILE* out) { State().causeecho = out; }
+void HeadlessEchoNotices(FILE* out) { State().noticeecho = out; }
 
 const std::vector<std::string>& HeadlessStatusTexts(void) { return State().status; }
 void HeadlessOnStatus(void (*fn)(const char*)) { State().onstatus = fn; }
@@ -117,9 +126,22 @@ std::vector<std::vector<std::string> >& HeadlessShownHeaders(void) {
 void HeadlessSetLeadBytes(int (*fn)(unsigned char)) { State().leadbyte = fn; }
 int HeadlessLiveStringLists(void) { return State().livelists; }
 
+static void Record(const char* call, const char* text) {
+  HeadlessState& s = State();
+  if (s.recording) s.calls.push_back(std::string(call) + (text ? std::string(" ") + text : ""));
+}
+
+void HeadlessRecordCalls(void) {
+  State().calls.clear();
+  State().recording = 1;
+}
+
+const std::vector<std::string>& HeadlessCalls(void) { return State().calls; }
+
 static void AddLine(const char* text) {
   HeadlessState& s = State();
   s.log.push_back(text);
+  if (strcmp(text, ">_") != 0) Record("log", text);
   if (s.onlog && strcmp(text, ">_") != 0) s.onlog(text);
   if (s.echo && strcmp(text, ">_") != 0) {
     // One log line is one printed line, whatever bytes its paths hold.
@@ -127,7 +149,7 @@ static void AddLine(const char* text) {
     ShowControlBytes(text, shown, (int)sizeof(shown));
     fputs(shown, s.echo);
     fputc('\n', s.echo);
-    fflush(s.echo);
+    if (fflush(s.echo) != 0 && s.echoerror == 0) s.echoerror = errno;
   }
 }
 
@@ -147,6 +169,7 @@ int ChooseInputFile(int filterindex, const char* title, const char* initialfile,
   (void)initialfile;
   (void)filtertext;
   HeadlessState& s = State();
+  Record("file dialog", title);
   SelectedFile[0] = '\0';
   if (s.files.empty()) return 0;
   std::string path = s.files.front();
@@ -178,16 +201,19 @@ int ConfirmOverwrite(const char* path) {
 void SetStatusText(const char* text) {
   HeadlessState& s = State();
   s.status.push_back(text);
+  Record("status", text);
   if (s.onstatus) s.onstatus(text);
 }
 
 StringList* CreateStringList(void) {
+  Record("create list", 0);
   State().livelists++;
   return new StringList();
 }
 
 void DestroyStringList(StringList* list) {
   if (!list) return;
+  Record("destroy list", 0);
   State().livelists--;
   delete list;
 }
@@ -269,5 +295,10 @@ void ExplainFailure(const char* text) {
 void TellNotice(const char* text) {
   HeadlessState& s = State();
   s.notices.push_back(text);
+  if (!s.causeecho && s.noticeecho) {
+    fprintf(s.noticeecho, "zarn: %s\n", text);
+    fflush(s.noticeecho);
+    return;
+  }
   EchoExplained(s, text);
 }

@@ -79,6 +79,10 @@ std::string FormatLumpName(const unsigned char name[8]) {
   // of the name too, and go back into a WAD as they came.
   size_t length = 8;
   while (length > 0 && name[length - 1] == 0) length--;
+  return FormatNameBytes(name, length);
+}
+
+std::string FormatNameBytes(const unsigned char* name, size_t length) {
   int bare = length > 0;
   for (size_t i = 0; i < length; i++) {
     if (!IsBareNameByte(name[i])) bare = 0;

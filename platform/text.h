@@ -37,6 +37,9 @@ void QuoteLumpName(const char* name, char* out, int outsize);
 // written \xHH, and the empty name is "". ParseLumpName
 // (lumps/lump_name_text.h) reads it back.
 std::string FormatLumpName(const unsigned char name[8]);
+// The same form for exactly length bytes, NUL bytes at the end included
+// (a field of a fixed size, such as a WAD's 4 identification bytes).
+std::string FormatNameBytes(const unsigned char* bytes, size_t length);
 // 1 when a name may hold byte c bare (printable ASCII, not blank, '"', '#', '\\').
 int IsBareNameByte(unsigned char c);
 

@@ -15,6 +15,8 @@
 #             names of their own
 #   gallery:  the page of a 3,000-lump WAD: its weight beside the WAD's
 #             picture lumps, Chromium's load time beside the goal of 2 s
+#   writes:   put, make and extract, flushed before their outputs are
+#             moved into place, beside cp, cat and cp -r followed by sync
 #   text diff: zarn diff of a 20 MB text lump changed in a few lines, in
 #             every line, and of 5,000,000 equal lines: time and peak memory
 #   bounds:   peak memory and time of list, gallery, extract and build on a
@@ -54,6 +56,7 @@ if [ "${1:-}" != "--report" ]; then
   rm -rf "$archivework"
   run gallery tools/bench-gallery.sh
   run bounds tools/bench-bounds.sh
+  run writes tools/bench-writes.sh
   run text-diff tools/bench-text-diff.sh
 fi
 
@@ -194,6 +197,13 @@ awk -F' [|] ' '
   }
 ' "$out/bounds.txt" >>"$rows"
 
+# Writes: "writes: WHAT | S s | REFERENCE | R s".
+awk -F' [|] ' '
+  /^writes: / {
+    what = $1; sub(/^writes: /, "", what)
+    printf "zarn %s, flushed, native\t%s\t%s %s\t%.2fx\n", what, $2, $3, $4, ($4 + 0 > 0 ? ($2 + 0) / ($4 + 0) : 0)
+  }
+' "$out/writes.txt" >>"$rows"
 # Text diff: "run: WHAT | S s | M MiB | cat C s".
 awk -F' [|] ' '
   /^run: / { what = $1; sub(/^run: /, "", what)

@@ -399,9 +399,9 @@ static int OutputIsFree(BuildRun* run, const char* outpath, const char* palettep
     }
   }
   if (!file->hasfinal && !file->hastemp) return 1;
-  const std::string own[] = {MANIFEST_FILE, PALETTE_FILE,
+  const std::string own[] = {MANIFEST_FILE, PALETTE_FILE, DIGESTS_FILE,
                              settings.palette ? settings.palettefile : std::string(PALETTE_FILE)};
-  for (size_t i = 0; i < 3; i++) {
+  for (size_t i = 0; i < sizeof(own) / sizeof(own[0]); i++) {
     if (!LeavesInput(run, 0, run->dir + "/" + own[i], "the folder's " + own[i], "")) return 0;
   }
   if (palettepath && !LeavesInput(run, 0, palettepath, "the --palette file", "")) return 0;

@@ -28,6 +28,7 @@
 #include <thread>
 
 #include "platform/fileio.h"
+#include "platform/output_file.h"
 #include "platform/paths.h"
 #include "wadfolder/wadfolder.h"
 #include "lumps/file_bytes.h"
@@ -168,9 +169,9 @@ enum { QUEUE_JOBS = 64, QUEUE_BYTES = 8 << 20, MAX_WORKERS = 8, MANIFEST_PIECE =
 
 // The state of one extract: what it has written, to take back on failure.
 typedef struct ExtractRun {
-  std::string dir;
-  int madedir;
-  int madeoriginals;
+  std::string dir;    // where the files go: the folder under its temporary name
+  std::string shown;  // the folder as given, for messages
+  OutputFolder folder;
   PictureFormat format;
   const unsigned char* palette;
   ArchiveReport* report;
@@ -226,7 +227,7 @@ static int CreateNewFile(ExtractRun* run, int32_t index, const std::string& file
     int err = errno;
     run->inuse = err == EEXIST;
     if (run->inuse && mayretry) return 0;
-    return FailWithCause(run, index, "cannot create " + path, CreateErrorText(path.c_str(), err));
+    return FailWithCause(run, index, "cannot create " + run->shown + "/" + file, CreateErrorText(path.c_str(), err));
   }
   std::lock_guard<std::mutex> hold(run->lock);
   run->written += file;
@@ -243,7 +244,7 @@ static int FillNewFile(ExtractRun* run, int32_t index, const std::string& file, 
     ok = 0;
     err = errno;
   }
-  return ok ? 1 : FailWithCause(run, index, "cannot write " + run->dir + "/" + file, FileErrorText(err));
+  return ok ? 1 : FailWithCause(run, index, "cannot write " + run->shown + "/" + file, FileErrorText(err));
 }
 
 static int WriteNewFile(ExtractRun* run, int32_t index, const std::string& file,
@@ -416,7 +417,7 @@ static int FlushManifest(ExtractRun* run, ManifestOut* manifest, int whole) {
   int ok = WriteWhole(manifest->fd, (const unsigned char*)manifest->pending.data(), manifest->pending.size());
   manifest->pending.clear();
   return ok ? 1
-            : FailWithCause(run, -1, "cannot write " + run->dir + "/" + MANIFEST_FILE,
+            : FailWithCause(run, -1, "cannot write " + run->shown + "/" + MANIFEST_FILE,
                             FileErrorText(errno));
 }
 
@@ -448,7 +449,8 @@ static void TakeBackSince(ExtractRun* run, size_t mark) {
 static int MakeNewFolder(ExtractRun* run, int32_t index, const std::string& path) {
   std::string full = run->dir + "/" + path.substr(0, path.size() - 1);
   if (!MakeFolder(full.c_str())) {
-    return FailWithCause(run, index, "cannot make the folder " + full, CreateErrorText(full.c_str(), errno));
+    return FailWithCause(run, index, "cannot make the folder " + run->shown + "/" + path.substr(0, path.size() - 1),
+                         CreateErrorText(full.c_str(), errno));
   }
   std::lock_guard<std::mutex> hold(run->lock);
   run->written += path;
@@ -602,37 +604,45 @@ static int CheckDirectory(ExtractRun* run, const char* wadpath, int wad, WadDire
   return Fail(run, std::string(shown) + ": " + cause);
 }
 
+// DIR is written under its temporary name, DIR.zarn-part/, and takes its
+// name only when whole (app/output_file.h's OutputFolder).
 static int PrepareFolder(ExtractRun* run) {
-  const char* dir = run->dir.c_str();
-  if (PathExists(dir)) {
-    run->report->taken = 1;
-    if (!IsDirectory(dir)) return Fail(run, run->dir + " is a file, not a folder; it is not replaced");
-    if (FolderIsEmpty(dir)) {
-      run->report->taken = 0;
-    } else {
-      if (errno != ENOTEMPTY) return FailWithCause(run, -1, "cannot read the folder " + run->dir, FileErrorText(errno));
-      return Fail(run, run->dir + " exists and is not an empty folder; nothing in it is replaced");
+  OutputFolder* folder = &run->folder;
+  if (!OutputFolderOpen(folder, run->shown.c_str())) {
+    run->report->taken = OutputFolderNameTaken(folder);
+    switch (folder->problem) {
+      case OUTPUT_NOT_A_FOLDER:
+        if (KindAtPath(folder->path) == PATH_LINK) return Fail(run, run->shown + " is a link; it is not replaced");
+        return Fail(run, run->shown + " is a file, not a folder; it is not replaced");
+      case OUTPUT_NOT_EMPTY:
+        if (folder->err != ENOTEMPTY) {
+          return FailWithCause(run, -1, "cannot read the folder " + run->shown, FileErrorText(folder->err));
+        }
+        return Fail(run, run->shown + " exists and is not an empty folder; nothing in it is replaced");
+      case OUTPUT_BUSY: return Fail(run, std::string(folder->temppath) + ": another run is writing it");
+      case OUTPUT_READ_ONLY: return Fail(run, run->shown + " is read-only; it is not replaced");
+      default: return FailWithCause(run, -1, "cannot make the folder " + run->shown, OutputFolderProblemText(folder));
     }
-  } else if (!MakeFolder(dir)) {
-    run->report->taken = errno == EEXIST;
-    return FailWithCause(run, -1, "cannot make the folder " + run->dir, CreateErrorText(dir, errno));
-  } else {
-    run->madedir = 1;
   }
+  run->dir = folder->temppath;
   std::string originals = run->dir + "/" + ORIGINALS_FOLDER;
   if (!MakeFolder(originals.c_str())) {
-    return FailWithCause(run, -1, "cannot make the folder " + originals, CreateErrorText(originals.c_str(), errno));
+    return FailWithCause(run, -1, "cannot make the folder " + run->shown + "/" + ORIGINALS_FOLDER,
+                         CreateErrorText(originals.c_str(), errno));
   }
-  run->madeoriginals = 1;
   return 1;
 }
 
-static void TakeBack(ExtractRun* run) {
-  // Newest first, as they were made: a folder's files before the folder.
-  TakeBackSince(run, 0);
-  if (run->madeoriginals) RemoveFolder((run->dir + "/" + ORIGINALS_FOLDER).c_str());
-  if (run->madedir) RemoveFolder(run->dir.c_str());
+// The whole folder takes its name; a failure after PrepareFolder removes
+// all of it.
+static int CommitFolder(ExtractRun* run) {
+  if (OutputFolderCommit(&run->folder)) return 1;
+  run->report->taken = OutputFolderNameTaken(&run->folder);
+  return FailWithCause(run, -1, "cannot move " + std::string(run->folder.temppath) + " to " + run->shown,
+                       OutputFolderProblemText(&run->folder));
 }
+
+static void TakeBack(ExtractRun* run) { OutputFolderAbandon(&run->folder); }
 
 static std::string Hex64(uint64_t value) {
   char text[20];
@@ -729,9 +739,12 @@ static int WriteEntries(ExtractRun* run, int wad, const WadDirectory* dir, Manif
 int ExtractWad(const char* wadpath, const char* dirpath, PictureFormat format,
                const unsigned char* palette, ArchiveReport* report) {
   ExtractRun run;
-  run.dir = dirpath;
-  while (run.dir.size() > 1 && (run.dir.back() == '/' || run.dir.back() == '\\')) run.dir.pop_back();
-  run.madedir = run.madeoriginals = run.inuse = 0;
+  run.shown = dirpath;
+  while (run.shown.size() > 1 && (run.shown.back() == '/' || run.shown.back() == '\\')) run.shown.pop_back();
+  run.dir = run.shown;
+  memset(&run.folder, 0, sizeof(run.folder));
+  run.folder.lockfd = -1;
+  run.inuse = 0;
   run.format = format;
   run.palette = palette;
   run.report = report;
@@ -775,9 +788,10 @@ int ExtractWad(const char* wadpath, const char* dirpath, PictureFormat format,
     ok = Fail(&run, "there is not enough memory for the extract");
   }
   if (manifest.fd >= 0 && LowClose(manifest.fd) != 0 && ok) {
-    ok = FailWithCause(&run, -1, "cannot write " + run.dir + "/" + MANIFEST_FILE, FileErrorText(errno));
+    ok = FailWithCause(&run, -1, "cannot write " + run.shown + "/" + MANIFEST_FILE, FileErrorText(errno));
   }
   LowClose(wad);
+  if (ok) ok = CommitFolder(&run);
   if (!ok) {
     TakeBack(&run);
     report->error.message = run.failure;

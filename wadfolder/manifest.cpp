@@ -28,11 +28,9 @@ void ClearManifestSettings(ManifestSettings* settings) {
 }
 
 // The four identification bytes as a lump name is written.
+// All four bytes, NUL bytes at the end included, so that they come back.
 static std::string IdentificationText(const unsigned char identification[4]) {
-  unsigned char name[8];
-  memset(name, 0, sizeof(name));
-  memcpy(name, identification, 4);
-  return FormatLumpName(name);
+  return FormatNameBytes(identification, 4);
 }
 
 static void PadTo(std::string* line, size_t column) {
@@ -301,23 +299,27 @@ static void BeginParse(ManifestParse* parse, ManifestSettings* settings, const M
 
 // The first line's "# zarn manifest N", kept in settings: a format newer
 // than this release's is said to be one, before any of its lines is taken
-// for a mistake.
+// for a mistake; one below 1 (no release writes it) is refused as such.
 static int CheckFormatLine(const std::string& line, int number, ManifestSettings* settings,
                            ArchiveError* error) {
   size_t n = strlen(kFormatLine);
   if (line.compare(0, n, kFormatLine) != 0) return 1;
-  size_t end = n;
-  while (end < line.size() && end < n + 9 && line[end] >= '0' && line[end] <= '9') end++;
-  if (end == n) return 1;
+  size_t digits = n < line.size() && line[n] == '-' ? n + 1 : n;
+  size_t end = digits;
+  while (end < line.size() && end < digits + 9 && line[end] >= '0' && line[end] <= '9') end++;
+  if (end == digits) return 1;
   long format = strtol(line.substr(n, end - n).c_str(), 0, 10);
+  std::string reads = "this release reads formats 1 to " + std::to_string((int)MANIFEST_FORMAT);
+  if (format < 1) {
+    return Fail(error, number,
+                "the manifest is of format " + std::to_string(format) + ", which no release of zarn writes; " + reads);
+  }
   if (format <= MANIFEST_FORMAT) {
     settings->format = (int)format;
     return 1;
   }
   return Fail(error, number,
-              "the manifest is of format " + std::to_string(format) +
-                  ", written by a newer release of zarn; this release reads formats 1 to " +
-                  std::to_string((int)MANIFEST_FORMAT));
+              "the manifest is of format " + std::to_string(format) + ", written by a newer release of zarn; " + reads);
 }
 
 // "#= palette FILE" or "#= signature ID", each at most once.
@@ -348,7 +350,8 @@ static int ParseSetting(const std::string& line, int number, ManifestSettings* s
   }
   if (settings->signature) return Fail(error, number, "the signature is given twice");
   unsigned char name[8];
-  if (!ParseLumpName(fields[1], name) || name[4] || name[5] || name[6] || name[7]) {
+  size_t length = 0;
+  if (!ParseLumpName(fields[1], name, &length) || length != 4) {
     return Fail(error, number,
                 Shown(fields[1]) + " is no signature (4 bytes, written as a lump name is, "
                 "such as IWAD or PWAD)");

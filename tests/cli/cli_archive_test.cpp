@@ -784,7 +784,7 @@ TEST(ArchiveSections, AFailureTakesBackTheFoldersToo) {
     ZarnResult r = RunZarn(run);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "zarn: extract: cannot write " + dir / into +
-                         "/Q/QLUMP.lmp (the file would pass the largest size allowed)\n");
+                         "/Q/QLUMP.lmp (the file would be larger than this process may write)\n");
     EXPECT_EQ(FileExists(dir / into), std::string(into) == "given");
     if (FileExists(dir / into)) {
       EXPECT_TRUE(Tree(dir / into).empty());

@@ -142,13 +142,13 @@ const CauseCase kCases[] = {
     {"lump name not a plain file name",
      [](const TempDir& d) { WriteFileBytes(d / "game.wad", SmallWad({{"A", 3}, {"VILE\\1", 2}})); },
      {"break", "game.wad"}, "Opening of ZARN ZGF file failed!",
-     "lump 1 \"VILE\\1\" is not a plain file name (it holds \\); the break stopped there, 1 files written",
+     "lump 1 \"VILE\\1\" is not a plain file name (it holds \\); the break stopped there, 1 file written",
      false},
     {"lump name holds bytes a terminal would obey",
      [](const TempDir& d) { WriteFileBytes(d / "game.wad", SmallWad({{"A", 3}, {"A\x1B[2JB", 2}})); },
      {"break", "game.wad"}, "Opening of ZARN ZGF file failed!",
      "lump 1 \"A\\x1B[2JB\" is not a plain file name (it holds a control byte); the break stopped "
-     "there, 1 files written",
+     "there, 1 file written",
      false},
     {"lump name a device",
      [](const TempDir& d) { WriteFileBytes(d / "game.wad", SmallWad({{"COM\xB9", 2}})); },
@@ -173,7 +173,7 @@ const CauseCase kCases[] = {
        WriteFileText(d / "WadRes/DOOR.ZLF/keep", "");
      },
      {"break", "game.wad"}, "Opening of ZARN ZGF file failed!",
-     "WadRes/DOOR.ZLF: cannot be created (a folder is in the way); the break stopped there, 1 files written",
+     "WadRes/DOOR.ZLF: cannot be created (a folder is in the way); the break stopped there, 1 file written",
      false},
 
     // Making a WAD.
@@ -286,7 +286,7 @@ const CauseCase kCases[] = {
     {"not 8-bit",
      [](const TempDir& d) { WriteFileBytes(d / "pic.pcx", PcxOf(3, 3, 3, 8)); },
      {"pcx2sprite", "pic.pcx"}, "Source is not an 8-bit PCX picture!",
-     "pic.pcx: 3 plane(s) of 8 bits, window 0,0 to 3,3; only one plane of 8 bits with its minimum "
+     "pic.pcx: 3 planes of 8 bits, window 0,0 to 3,3; only one plane of 8 bits with its minimum "
      "below its maximum is read",
      false},
     {"too tall",
@@ -335,7 +335,7 @@ const CauseCase kCases[] = {
        WadAndFolder(d);
        mkdir((d / "out").c_str(), 0555);
      },
-     {"extract", "game.wad", "out"}, 0, "extract: cannot make the folder out/originals (permission denied)", true},
+     {"extract", "game.wad", "out"}, 0, "extract: out is read-only; it is not replaced", true},
     {"extract: an empty folder that cannot be read",
      [](const TempDir& d) {
        WadAndFolder(d);
@@ -382,7 +382,7 @@ TEST(ZarnCauses, EveryFailureSaysWhyOnStandardError) {
       // A file size limit stops the write with its own cause.
       size_t full = cause.find("the disk is full");
       if (!disk->real() && full != std::string::npos) {
-        cause.replace(full, strlen("the disk is full"), "the file would pass the largest size allowed");
+        cause.replace(full, strlen("the disk is full"), "the file would be larger than this process may write");
       }
     }
     ZarnResult r = RunZarn(run);
@@ -546,7 +546,7 @@ TEST(ZarnCauses, ADamagedWadGetsOneCauseFromEveryReader) {
       {"directory outside", outside,
        "game.wad: the header's directory of 9 entries at offset 15 lies outside the file of 31 bytes"},
       {"negative offset", negative,
-       "game.wad: the header's directory of 1 entries at offset -2147483633 lies outside the file of 31 bytes"},
+       "game.wad: the header's directory of 1 entry at offset -2147483633 lies outside the file of 31 bytes"},
   };
   const std::vector<std::vector<std::string> > readers = {
       {"break", "game.wad"},       {"list", "game.wad"},

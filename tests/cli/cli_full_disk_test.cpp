@@ -149,10 +149,10 @@ TEST(FullDisk, AnOutputIsReplacedOnlyWhenWhole) {
   }
 }
 
-// Killed at a chosen byte of the page (a file size limit ends it there):
-// the old page stays, and the next run clears what was left under the
-// temporary name.
-TEST(FullDisk, AKilledRunLeavesTheOldPageAndTheNextClearsItsLeftover) {
+// A file size limit at a chosen byte of the page no longer kills the run
+// (zarn ignores the signal): the write fails with its cause, the old page
+// stays, nothing is left under the temporary name, and the next run works.
+TEST(FullDisk, AFileSizeLimitLeavesTheOldPageAndNothingElse) {
   TempDir d;
   WriteFileBytes(d / "game.wad", ManyLumps());
   WriteFileText(d / "page.html", "the old page");
@@ -161,10 +161,11 @@ TEST(FullDisk, AKilledRunLeavesTheOldPageAndTheNextClearsItsLeftover) {
   run.cwd = d.path();
   run.filesizelimit = 5000;
   run.killedbylimit = true;
-  ZarnResult killed = RunZarn(run);
-  EXPECT_EQ(killed.status, -1);  // killed by the signal
+  ZarnResult limited = RunZarn(run);
+  EXPECT_EQ(limited.status, 1);
+  EXPECT_NE(limited.err.find("larger than this process may write"), std::string::npos) << limited.err;
   EXPECT_EQ(ReadFileText(d / "page.html"), "the old page");
-  EXPECT_EQ(ReadFileBytes(d / "page.html.zarn-part").size(), 5000u);
+  EXPECT_FALSE(FileExists(d / "page.html.zarn-part"));
   ZarnResult again = Zarn(run.args, d.path());
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_NE(ReadFileText(d / "page.html"), "the old page");

@@ -30,6 +30,7 @@ struct ZarnRun {
   bool stderrtty = false;         // standard error on a terminal
   std::string input;              // typed on the terminal
   bool unprivileged = false;      // run as an ordinary user when the test is root
+  std::string stdoutpath;         // standard output onto this file (/dev/full); empty: captured
   // A file size limit (RLIMIT_FSIZE), -1 for none: a write past it fails
   // as on a full disk, or with killedbylimit kills zarn (SIGXFSZ) there.
   long long filesizelimit = -1;
@@ -91,7 +92,8 @@ inline ZarnResult RunZarn(const ZarnRun& run) {
   if (pid == 0) {
     if (!run.cwd.empty() && chdir(run.cwd.c_str()) != 0) _exit(126);
     int devnull = open("/dev/null", O_RDONLY);
-    int out = open(outpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int out = run.stdoutpath.empty() ? open(outpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
+                                     : open(run.stdoutpath.c_str(), O_WRONLY);
     int err = open(errpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(run.stdintty ? slave : devnull, 0);
     dup2(out, 1);

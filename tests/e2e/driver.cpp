@@ -605,4 +605,59 @@ void Tool::Kill() {
   WaitForSingleObject(process_.hProcess, 5000);
 }
 
+// The holder lies next to this test program.
+static std::string HolderPath() {
+  char path[MAX_PATH] = "";
+  GetModuleFileNameA(NULL, path, sizeof(path));
+  std::string folder(path);
+  size_t slash = folder.find_last_of("\\/");
+  return folder.substr(0, slash + 1) + "zarn_e2e_holder.exe";
+}
+
+HeldFile::HeldFile() : ready_(NULL), stop_(NULL) { ZeroMemory(&process_, sizeof(process_)); }
+
+HeldFile::~HeldFile() { Release(); }
+
+bool HeldFile::Hold(const std::string& path, Share share, DWORD timeout_ms) {
+  if (process_.hProcess) return false;
+  static LONG count = 0;
+  char readyname[64], stopname[64];
+  LONG n = InterlockedIncrement(&count);
+  snprintf(readyname, sizeof(readyname), "zarn-e2e-held-%lu-%ld-ready", GetCurrentProcessId(), n);
+  snprintf(stopname, sizeof(stopname), "zarn-e2e-held-%lu-%ld-stop", GetCurrentProcessId(), n);
+  ready_ = CreateEventA(NULL, TRUE, FALSE, readyname);
+  stop_ = CreateEventA(NULL, TRUE, FALSE, stopname);
+  if (!ready_ || !stop_) return false;
+  std::string exe = HolderPath();
+  std::string commandline = "\"" + exe + "\" \"" + path + "\" " +
+                            (share == kShareNone ? "none" : "nodelete") + " " + readyname + " " + stopname;
+  STARTUPINFOA startup;
+  ZeroMemory(&startup, sizeof(startup));
+  startup.cb = sizeof(startup);
+  if (!CreateProcessA(exe.c_str(), &commandline[0], NULL, NULL, FALSE, 0, NULL, NULL, &startup,
+                      &process_)) {
+    ZeroMemory(&process_, sizeof(process_));
+    return false;
+  }
+  // Held once the event is set; a holder that ends first could not open it.
+  HANDLE either[2] = {ready_, process_.hProcess};
+  return WaitForMultipleObjects(2, either, FALSE, timeout_ms) == WAIT_OBJECT_0;
+}
+
+bool HeldFile::Release(DWORD timeout_ms) {
+  bool ended = true;
+  if (process_.hProcess) {
+    SetEvent(stop_);
+    ended = WaitForSingleObject(process_.hProcess, timeout_ms) == WAIT_OBJECT_0;
+    if (!ended) TerminateProcess(process_.hProcess, 1);
+    CloseHandle(process_.hProcess);
+    CloseHandle(process_.hThread);
+    ZeroMemory(&process_, sizeof(process_));
+  }
+  if (ready_) CloseHandle(ready_);
+  if (stop_) CloseHandle(stop_);
+  ready_ = stop_ = NULL;
+  return ended;
+}
+
 }  // namespace e2e

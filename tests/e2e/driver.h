@@ -144,6 +144,28 @@ bool RemoveTree(const std::string& path);
 // once ln has run.
 bool MakeUnixLink(const std::string& target, const std::string& link);
 
+// --- A file held by another program ----------------------------------------
+// zarn_e2e_holder.exe (next to the test program) holding a file open, as
+// an editor or a viewer may: with share mode 0 (kShareNone: nobody else
+// may open it) or sharing reading and writing but not deleting or renaming
+// (kShareNoDelete). Hold waits until the file is held; Release (or the
+// destructor) lets it go and waits for the holder to end.
+class HeldFile {
+ public:
+  enum Share { kShareNone, kShareNoDelete };
+  HeldFile();
+  ~HeldFile();
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+  bool Hold(const std::string& path, Share share, DWORD timeout_ms = kWaitMs);
+  bool Release(DWORD timeout_ms = kWaitMs);
+
+ private:
+  PROCESS_INFORMATION process_;
+  HANDLE ready_;
+  HANDLE stop_;
+};
+
 // --- The program under test --------------------------------------------------
 class Tool {
  public:

@@ -243,6 +243,61 @@ TEST_F(PictureE2e, SpriteToPcxWithHeaderDialogAndOverwriteQuestion) {
   EXPECT_EQ(tool.Close(), 0u);
 }
 
+// Another program holds the output that a conversion would replace: after
+// Yes to the overwrite question the output cannot be created, and the log
+// says so as for any output that cannot be created: "Error SafeOpenWrite!",
+// "File write failure!" for each piece (a PCX: the 68 header bytes, the 60
+// zero bytes, the rows, the 0x0C byte, the palette; a sprite: its one
+// piece), "Conversion aborted". The output stays as it was, and no
+// temporary file is left beside it.
+TEST_F(PictureE2e, AnOutputHeldByAnotherProgramCannotBeCreated) {
+  const struct {
+    WORD command;
+    const char* opentitle;
+    const char* input;
+    Bytes bytes;
+    const char* output;
+    Lines before;  // the lines before "Error SafeOpenWrite!", the input's path after "Opening "
+    int pieces;
+  } cases[] = {
+      {IDM_SPRITE_TO_PCX, "Open Zarn Sprite for converting to PCX", "heldpcx.zlf", SmallSprite(),
+       "heldpcx.PCX",
+       {"FileLength = 29 bytes", "Bytes read = 29 bytes", "Zarn sprite read succesfully in", " ",
+        "Sprite->width = 3 pixels", "Sprite->height = 4 pixels", "Converting....."},
+       5},
+      {IDM_PCX_TO_SPRITE, "Open PCX for converting to ZarnSprite", "heldzlf.pcx", SmallPcx(),
+       "heldzlf.ZLF", {}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    std::string input = e2e::ScratchPath(c.input);
+    std::string output = e2e::ScratchPath(c.output);
+    ASSERT_TRUE(e2e::WriteFileBytes(input, c.bytes));
+    ASSERT_TRUE(e2e::WriteFileText(output, "theirs"));
+    Lines tail = {"Opening " + input};
+    tail.insert(tail.end(), c.before.begin(), c.before.end());
+    tail.push_back("Error SafeOpenWrite!");
+    for (int piece = 0; piece < c.pieces; piece++) tail.push_back("File write failure!");
+    tail.push_back("Conversion aborted");
+    for (e2e::HeldFile::Share share : {e2e::HeldFile::kShareNone, e2e::HeldFile::kShareNoDelete}) {
+      SCOPED_TRACE(share == e2e::HeldFile::kShareNone ? "no sharing" : "no delete sharing");
+      e2e::HeldFile held;
+      ASSERT_TRUE(held.Hold(output, share)) << output;
+      HWND header = OpenHeader(c.command, c.opentitle, input);
+      ASSERT_TRUE(header) << "no header dialog";
+      ASSERT_TRUE(e2e::ClickButton(header, IDOK));
+      Answer(output, IDYES);
+      Lines log = LogAfterGreeting(tail);
+      ASSERT_GE(log.size(), tail.size());
+      EXPECT_EQ(Lines(log.end() - (long)tail.size(), log.end()), tail);
+      ASSERT_TRUE(held.Release());
+      EXPECT_EQ(e2e::ReadFileBytes(output), Bytes({'t', 'h', 'e', 'i', 'r', 's'}));
+      EXPECT_FALSE(e2e::FileExists(output + ".zarn-part"));
+    }
+  }
+  EXPECT_EQ(tool.Close(), 0u);
+}
+
 // A dangling Unix link at the PCX's name, which Wine shows as nothing: it
 // is asked about all the same; No leaves nothing made where it points, and
 // Yes replaces the link itself with the picture.

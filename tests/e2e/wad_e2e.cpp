@@ -208,6 +208,63 @@ TEST_F(WadE2e, ALinkInWadResIsReplacedNeverWrittenThrough) {
   EXPECT_EQ(tool.Close(), 0u);
 }
 
+// Another program holds the list open, with no sharing and then sharing
+// all but deleting: the break cannot replace it, says so right after
+// "Splitting", and ends before any lump file is written. The list stays as
+// it was, and no temporary file is left beside it.
+TEST_F(WadE2e, AListHeldByAnotherProgramEndsTheBreakBeforeAnyLumpFile) {
+  std::string dir = Folder("heldlist");
+  std::string wad = dir + "\\Held.wad";
+  ASSERT_TRUE(e2e::WriteFileBytes(wad, BuildWad({{"ALPHA", Pattern(5, 1)}, {"BETA", Pattern(7, 2)}})));
+  std::string wadres = dir + "\\WadRes\\";
+  ASSERT_TRUE(e2e::MakeFolder(dir + "\\WadRes"));
+  std::string list = wadres + "Held.lst";
+  ASSERT_TRUE(e2e::WriteFileText(list, "OLD.ZLF\r\n\r\n"));
+  Lines all;
+  for (e2e::HeldFile::Share share : {e2e::HeldFile::kShareNone, e2e::HeldFile::kShareNoDelete}) {
+    SCOPED_TRACE(share == e2e::HeldFile::kShareNone ? "no sharing" : "no delete sharing");
+    e2e::HeldFile held;
+    ASSERT_TRUE(held.Hold(list, share)) << list;
+    RunCommand(IDM_BREAK_WAD, kBreakTitle, wad);
+    Lines breaklog = {"Splitting '" + wad + "'", "Opening of ZARN LIST file failed!"};
+    all.insert(all.end(), breaklog.begin(), breaklog.end());
+    EXPECT_EQ(LogAfter(breaklog), WithPrompt(all));
+    EXPECT_FALSE(e2e::FileExists(wadres + "ALPHA.ZLF"));
+    EXPECT_FALSE(e2e::FileExists(wadres + "BETA.ZLF"));
+    ASSERT_TRUE(held.Release());
+    EXPECT_EQ(e2e::ReadFileBytes(list), Text("OLD.ZLF\r\n\r\n"));
+    EXPECT_FALSE(e2e::FileExists(list + ".zarn-part"));
+  }
+  EXPECT_EQ(tool.Close(), 0u);
+}
+
+// Another program holds the WAD that make would replace: "Creation of ZARN
+// WAD file failed!" right after "Found", before any lump is copied; the
+// WAD stays as it was, and no temporary file is left beside it.
+TEST_F(WadE2e, AWadHeldByAnotherProgramEndsTheMakeRightAfterFound) {
+  std::string dir = Folder("heldwad");
+  ASSERT_TRUE(e2e::WriteFileBytes(dir + "\\A.ZLF", Pattern(5, 1)));
+  std::string list = dir + "\\held.lst";
+  ASSERT_TRUE(e2e::WriteFileText(list, "A.ZLF\r\n\r\n"));
+  std::string wad = dir + "\\held.wad";
+  Bytes old = BuildWad({{"OLD", Pattern(3, 9)}});
+  ASSERT_TRUE(e2e::WriteFileBytes(wad, old));
+  Lines all;
+  for (e2e::HeldFile::Share share : {e2e::HeldFile::kShareNone, e2e::HeldFile::kShareNoDelete}) {
+    SCOPED_TRACE(share == e2e::HeldFile::kShareNone ? "no sharing" : "no delete sharing");
+    e2e::HeldFile held;
+    ASSERT_TRUE(held.Hold(wad, share)) << wad;
+    RunCommand(IDM_MAKE_WAD, kMakeTitle, list);
+    Lines makelog = {"Found '" + list + "'", "Creation of ZARN WAD file failed!"};
+    all.insert(all.end(), makelog.begin(), makelog.end());
+    EXPECT_EQ(LogAfter(makelog), WithPrompt(all));
+    ASSERT_TRUE(held.Release());
+    EXPECT_EQ(e2e::ReadFileBytes(wad), old);
+    EXPECT_FALSE(e2e::FileExists(wad + ".zarn-part"));
+  }
+  EXPECT_EQ(tool.Close(), 0u);
+}
+
 TEST_F(WadE2e, CancelledDialogsLeaveTheLogAlone) {
   for (WORD id : {(WORD)IDM_BREAK_WAD, (WORD)IDM_MAKE_WAD}) {
     tool.Command(id);

@@ -22,7 +22,8 @@ Its helpers chunk, png_bytes and interlaced_rgb need no Pillow.
   png_pillow.py fixtures PALETTE DIR
       Writes into DIR a PNG of every kind above of a 37 x 21 picture with
       transparent pixels where the kind has them, and hostile ones: cut
-      short, a wrong checksum, damaged picture data, huge sizes.
+      short, a wrong checksum, damaged picture data, huge sizes, colour
+      tables and offsets (grAb) of the wrong form.
   png_pillow.py check PNG RAW WIDTH HEIGHT PALETTE
       Pillow must read PNG as WIDTH x HEIGHT pixels of the palette's colours
       for the indices in RAW, transparent (alpha 0) where its mask says.
@@ -190,6 +191,21 @@ def fixtures(palette, folder):
                                      before=chunk(b"PLTE", palette[:12]))
     hostile["rgba-trns"] = png_bytes(2, 1, 6, 8, [bytes([1, 2, 3, 255, 4, 5, 6, 0])],
                                      before=chunk(b"tRNS", b"\x00\x01\x00\x02\x00\x03"))
+    # Chunks zarn reads itself, of the wrong form, refused by the checks
+    # both codecs share: a colour table of no entry, of 257, or not of
+    # whole entries; offsets (grAb) not of 8 bytes, or given twice with
+    # different values. Given twice alike, they are read.
+    row = [bytes([0, 1, 2, 3])]
+    for name, table in (("no-table", b""), ("long-table", palette + palette[:3]),
+                        ("odd-table", palette[:5])):
+        hostile[name] = png_bytes(4, 1, 3, 8, row, before=chunk(b"PLTE", table))
+    plte = chunk(b"PLTE", palette[:12])
+    offsets = struct.pack(">ii", 3, -4)
+    hostile["grab-short"] = png_bytes(4, 1, 3, 8, row, before=plte + chunk(b"grAb", offsets[:6]))
+    hostile["grab-twice"] = png_bytes(4, 1, 3, 8, row, before=plte + chunk(b"grAb", offsets) +
+                                      chunk(b"grAb", struct.pack(">ii", 3, 4)))
+    hostile["grab-again"] = png_bytes(4, 1, 3, 8, row, before=plte + chunk(b"grAb", offsets) +
+                                      chunk(b"grAb", offsets))
     for name, data in hostile.items():
         with open(os.path.join(folder, "hostile-" + name + ".png"), "wb") as f:
             f.write(data)

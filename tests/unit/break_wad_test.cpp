@@ -254,7 +254,7 @@ TEST_F(WadTest, AFailedWriteIsReportedForItsFile) {
       {7 + 2, {"Writing of ZARN ZGF file failed!"}, {"A.ZLF", "w.lst"},
        "WadRes/A.ZLF: could not be written whole (the disk is full); the break stopped there, 0 files written"},
       {7 + 5 + 7 + 3 - 1, {"Writing of ZARN ZGF file failed!"}, {"A.ZLF", "B.ZLF", "w.lst"},
-       "WadRes/B.ZLF: could not be written whole (the disk is full); the break stopped there, 1 files written"},
+       "WadRes/B.ZLF: could not be written whole (the disk is full); the break stopped there, 1 file written"},
       {7 + 5 + 7 + 3 + 1, {"2 files extracted", "Writing of ZARN LIST file failed!"},
        {"A.ZLF", "B.ZLF", "w.lst"}, "WadRes/w.lst: could not be written (the disk is full)"},
   };
@@ -343,7 +343,7 @@ TEST_F(WadTest, ANameForAFileThisBreakWroteIsRefused) {
   EXPECT_FALSE(FileExists(dir / "WadRes/C.ZLF"));
   EXPECT_EQ(HeadlessCauses(),
             Lines{dir / "WadRes/B.ZLF" + ": already holds lump 0 \"A\": the file system takes the "
-                  "name of lump 1 \"B\" for the same file; the break stopped there, 1 files written"});
+                  "name of lump 1 \"B\" for the same file; the break stopped there, 1 file written"});
 
   // The list written by this break, under its temporary name, is no lump's
   // file either; the old list stays as it was.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/fileio.h"
+#include "platform/output_file.h"
 #include "platform/palette.h"
 #include "testutil.h"
 #include "wadfolder/drop.h"
@@ -147,6 +148,35 @@ TEST(DropPlanTest, TheWadGoesIntoTheFirstFreeFolder) {
   EXPECT_FALSE(ExtractWad((dir / "none.wad").c_str(), (dir / "n").c_str(), PICTURE_PNG, kGamePaletteData,
                           &unreadable));
   EXPECT_FALSE(unreadable.taken);
+}
+
+// Another program takes the name while the WAD is extracted under its
+// temporary name: the whole folder is not moved onto what stands there, and
+// the extract is made again under the next free name.
+std::string g_takethis;
+void TakeTheNameAtCommit(const char* stage, const char* temppath) {
+  (void)temppath;
+  if (std::string(stage) != "commit" || g_takethis.empty()) return;
+  mkdir(g_takethis.c_str(), 0755);
+  WriteFileText(g_takethis + "/theirs.txt", "another program's");
+  g_takethis.clear();
+}
+
+TEST(DropPlanTest, ANameTakenBeforeTheMoveGivesTheNext) {
+  TempDir dir;
+  WriteFileBytes(dir / "m.wad", BuildWad({{"INFO", {'h', 'i'}}}, "PWAD"));
+  g_takethis = dir / "m";
+  OutputSetPauseHook(TakeTheNameAtCommit);
+  ArchiveReport report;
+  std::string made;
+  int ok = ExtractIntoNewFolder((dir / "m.wad").c_str(), dir / "m", PICTURE_PNG, kGamePaletteData, &report,
+                                &made);
+  OutputSetPauseHook(0);
+  ASSERT_TRUE(ok) << report.error.message;
+  EXPECT_EQ(made, dir / "m~2");
+  EXPECT_EQ(FolderNames(dir / "m"), std::vector<std::string>{"theirs.txt"});
+  EXPECT_TRUE(FileExists(dir / "m~2/manifest.txt"));
+  EXPECT_EQ(FolderNames(dir.path()), (std::vector<std::string>{"m", "m.wad", "m~2"}));
 }
 
 }  // namespace

@@ -171,7 +171,7 @@ TEST(Gallery, DamagedDirectoryGivesNoPage) {
       {"negative numlumps", BuildRawWad(-1, 12, {}, {}),
        "the header's directory of -1 entries at offset 12 lies outside the file of 12 bytes"},
       {"directory offset past the end", BuildRawWad(1, 1 << 30, {{12, 4, "X"}}, Pattern(4, 77)),
-       "the header's directory of 1 entries at offset 1073741824 lies outside the file of 16 bytes"},
+       "the header's directory of 1 entry at offset 1073741824 lies outside the file of 16 bytes"},
   };
   for (const auto& c : kCases) {
     GalleryRun run = Gallery(c.wad);

@@ -1,8 +1,13 @@
 // The one writing helper: whole outputs or the old file, never a part.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include "platform/headless.h"
 #include "platform/output_file.h"
 #include "testutil.h"
 
@@ -174,15 +179,24 @@ TEST(OutputFile, LongestNameStillHasATemporaryName) {
   std::string path = dir / name;
   OutputFile out;
   ASSERT_TRUE(OutputOpen(&out, path.c_str(), 0, 0));
-  EXPECT_EQ(std::string(out.temppath), dir / (std::string(245, 'n') + ".zarn-part"));
+  std::string temp = out.temppath;
+  EXPECT_EQ(temp.size(), (dir / "").size() + 255) << temp;
+  EXPECT_EQ(temp.rfind(dir / (std::string(236, 'n') + "~"), 0), 0u) << temp;
+  EXPECT_EQ(temp.substr(temp.size() - 10), ".zarn-part");
   ASSERT_TRUE(OutputWrite(&out, "x", 1));
+
+  // Another name cut alike is told apart: both are written at once,
+  // neither refused.
+  std::string other = dir / (std::string(254, 'n') + "m");
+  OutputFile second;
+  ASSERT_TRUE(OutputOpen(&second, other.c_str(), 0, 0)) << OutputProblemText(&second);
+  EXPECT_NE(std::string(second.temppath), temp);
+  ASSERT_TRUE(OutputWrite(&second, "y", 1));
+  ASSERT_TRUE(OutputCommit(&second));
   ASSERT_TRUE(OutputCommit(&out));
   EXPECT_EQ(ReadFileText(path), "x");
-
-  // A cut that would give the final name back gives another.
-  std::string own = std::string(245, 'p') + ".zarn-part";
-  ASSERT_TRUE(OutputPrepare(&out, (dir / own).c_str()));
-  EXPECT_EQ(std::string(out.temppath), dir / (std::string(244, 'p') + ".zarn-part"));
+  EXPECT_EQ(ReadFileText(other), "y");
+  EXPECT_EQ(Names(dir).size(), 2u);
 }
 
 TEST(OutputFile, SeekWritesAHeaderLast) {
@@ -194,4 +208,127 @@ TEST(OutputFile, SeekWritesAHeaderLast) {
   ASSERT_TRUE(OutputWrite(&out, "HEAD", 4));
   ASSERT_TRUE(OutputCommit(&out));
   EXPECT_EQ(ReadFileText(dir / "w.wad"), "HEADbody");
+}
+
+// The temporary file is its writer's lock: a second writer of the same
+// output refuses while the first holds it, and writes once it is gone.
+TEST(OutputFile, ASecondWriterRefusesWhileTheFirstHoldsTheTemporaryFile) {
+  TempDir dir;
+  std::string path = dir / "w.wad";
+  WriteFileText(path, "old");
+  OutputFile first, second;
+  ASSERT_TRUE(OutputOpen(&first, path.c_str(), 0, 0));
+  EXPECT_FALSE(OutputOpen(&second, path.c_str(), 0, 0));
+  EXPECT_EQ(second.problem, OUTPUT_BUSY);
+  EXPECT_EQ(std::string(OutputProblemPath(&second)), path + ".zarn-part");
+  EXPECT_STREQ(OutputProblemText(&second), "another run is writing it");
+  ASSERT_TRUE(OutputWrite(&first, "first", 5));
+  ASSERT_TRUE(OutputCommit(&first));
+  EXPECT_EQ(ReadFileText(path), "first");
+  EXPECT_TRUE(WriteWholeOutput(path, "second"));
+  EXPECT_EQ(ReadFileText(path), "second");
+  EXPECT_EQ(Names(dir), std::vector<std::string>{"w.wad"});
+}
+
+// A leftover that nobody holds is removed, and the run says so.
+TEST(OutputFile, ALeftoverNobodyHoldsIsRemovedAndTold) {
+  TempDir dir;
+  std::string path = dir / "w.wad";
+  WriteFileText(path + ".zarn-part", "half a file");
+  HeadlessReset(0);
+  ASSERT_TRUE(WriteWholeOutput(path, "whole"));
+  EXPECT_EQ(ReadFileText(path), "whole");
+  EXPECT_EQ(HeadlessNotices(),
+            std::vector<std::string>{path + ".zarn-part: the leftover of a run that was stopped; removed"});
+  EXPECT_EQ(Names(dir), std::vector<std::string>{"w.wad"});
+}
+
+// A guarded input that changed under the run (written in place, or
+// replaced by another file) is kept as it is; the new file is dropped.
+TEST(OutputFile, AGuardedFileThatChangedIsNotReplaced) {
+  for (int replaced = 0; replaced < 2; replaced++) {
+    TempDir dir;
+    std::string path = dir / "w.wad";
+    WriteFileText(path, "read by the run");
+    int fd = open(path.c_str(), O_RDONLY);
+    OutputFile out;
+    ASSERT_TRUE(OutputOpen(&out, path.c_str(), 0, 0));
+    ASSERT_TRUE(OutputGuard(&out, fd));
+    ASSERT_TRUE(OutputWrite(&out, "new", 3));
+    if (replaced) {
+      WriteFileText(dir / "other", "another's change");
+      ASSERT_EQ(rename((dir / "other").c_str(), path.c_str()), 0);
+    } else {
+      WriteFileText(path, "changed in place");
+    }
+    EXPECT_FALSE(OutputCommit(&out)) << replaced;
+    EXPECT_EQ(out.problem, OUTPUT_CHANGED);
+    EXPECT_NE(ReadFileText(path), "new");
+    EXPECT_EQ(Names(dir), std::vector<std::string>{"w.wad"});
+    close(fd);
+  }
+}
+
+// A whole folder: written under its temporary name, held, given its name
+// at the commit over an empty folder; abandoned, nothing is left.
+TEST(OutputFolder, AppearsWholeOrNotAtAll) {
+  TempDir dir;
+  std::string path = dir / "out";
+  ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+  OutputFolder folder, second;
+  ASSERT_TRUE(OutputFolderOpen(&folder, path.c_str()));
+  EXPECT_EQ(std::string(folder.temppath), path + ".zarn-part");
+  EXPECT_FALSE(OutputFolderOpen(&second, path.c_str()));
+  EXPECT_EQ(second.problem, OUTPUT_BUSY);
+  WriteFileText(path + ".zarn-part/file.txt", "inside");
+  EXPECT_TRUE(FolderNames(path).empty());
+  ASSERT_TRUE(OutputFolderCommit(&folder));
+  EXPECT_EQ(FolderNames(path), std::vector<std::string>{"file.txt"});
+  EXPECT_EQ(Names(dir), std::vector<std::string>{"out"});
+
+  OutputFolder other;
+  ASSERT_TRUE(OutputFolderOpen(&other, (dir / "other").c_str()));
+  WriteFileText(dir / "other.zarn-part/file.txt", "inside");
+  OutputFolderAbandon(&other);
+  EXPECT_EQ(Names(dir), std::vector<std::string>{"out"});
+
+  // What stands there and is no empty folder refuses.
+  OutputFolder full;
+  EXPECT_FALSE(OutputFolderOpen(&full, path.c_str()));
+  EXPECT_EQ(full.problem, OUTPUT_NOT_EMPTY);
+  ASSERT_EQ(symlink("out", (dir / "linked").c_str()), 0);
+  OutputFolder linked;
+  EXPECT_FALSE(OutputFolderOpen(&linked, (dir / "linked").c_str()));
+  EXPECT_EQ(linked.problem, OUTPUT_NOT_A_FOLDER);
+}
+
+// Where not even NAME.zarn-part fits (a folder path near the platform's
+// limit), a short temporary name in the same folder is used, and two
+// outputs there are told apart: both are written at once.
+TEST(OutputFile, AFolderNearThePathLimitGetsShortTemporaryNames) {
+  TempDir dir;
+  std::string folder = dir.path();
+  size_t limit = (size_t)PathLengthLimit();
+  // Folders until the names inside have 10 bytes of room.
+  while (folder.size() + 1 + 10 < limit) {
+    size_t part = std::min<size_t>(200, limit - 10 - folder.size() - 2);
+    folder += "/" + std::string(part, 'd');
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0) << folder.size();
+  }
+  ASSERT_EQ(folder.size() + 1 + 10, limit);
+  std::string a = folder + "/first.wad", b = folder + "/other.wad";
+  OutputFile one, two;
+  ASSERT_TRUE(OutputOpen(&one, a.c_str(), 0, 0)) << OutputProblemText(&one);
+  ASSERT_TRUE(OutputOpen(&two, b.c_str(), 0, 0)) << OutputProblemText(&two);
+  std::string tempone = one.temppath, temptwo = two.temppath;
+  EXPECT_EQ(tempone.rfind(folder + "/~zp", 0), 0u) << tempone;
+  EXPECT_EQ(tempone.size(), limit);
+  EXPECT_NE(tempone, temptwo);
+  ASSERT_TRUE(OutputWrite(&one, "1", 1));
+  ASSERT_TRUE(OutputWrite(&two, "2", 1));
+  ASSERT_TRUE(OutputCommit(&one));
+  ASSERT_TRUE(OutputCommit(&two));
+  EXPECT_EQ(ReadFileText(a), "1");
+  EXPECT_EQ(ReadFileText(b), "2");
+  EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"first.wad", "other.wad"}));
 }

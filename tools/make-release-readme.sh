@@ -12,7 +12,9 @@ fi
 TEMPLATE=$1 ZARN=$2 VERSION=$3 OUT=$4
 commands=$("$ZARN" --help | sed -n 's/^  zarn \(.*\)$/  zarn.exe \1/p')
 [ -n "$commands" ] || { echo "$0: zarn --help gave no commands" >&2; exit 1; }
+# @RULE@ underlines the line above it, as long as that line came out.
 awk -v version="$VERSION" -v commands="$commands" '
   $0 == "@COMMANDS@" { print commands; next }
-  { gsub(/@VERSION@/, version); print }' "$TEMPLATE" | sed 's/$/\r/' >"$OUT.tmp"
+  $0 == "@RULE@" { rule = ""; for (i = 0; i < length(last); i++) rule = rule "="; print rule; next }
+  { gsub(/@VERSION@/, version); print; last = $0 }' "$TEMPLATE" | sed 's/$/\r/' >"$OUT.tmp"
 mv "$OUT.tmp" "$OUT"

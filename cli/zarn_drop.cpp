@@ -1,5 +1,5 @@
 // zarn_drop.cpp: zarn given paths alone, as a drop on the program gives
-// them (archive/drop.h decides what they ask for and names the outputs).
+// them (wadfolder/drop.h decides what they ask for and names the outputs).
 // Each output is one line with its full path; one that stands already is
 // replaced only after a yes on the console, and a kept one is said. The
 // page made is opened with the program the system gives .html files,

@@ -36,6 +36,7 @@
 #include "platform/shell.h"
 #include "platform/headless.h"
 #include "platform/output_file.h"
+#include "wadfolder/manifest.h"
 #include "wadfolder/drop.h"
 #include "cli/zarn.h"
 #include "formats/palette_file.h"
@@ -57,7 +58,10 @@ enum OptionGroup {
   TAKES_PWAD = 32,      // --pwad
   TAKES_DIFF = 64,      // -q, --html FILE, --patch FILE, --text-lines N
   TAKES_WALL = 128,     // --wall
-  TAKES_SECTION = 256   // --section
+  TAKES_SECTION = 256,  // --section
+  TAKES_KEY = 512,      // --key R,G,B
+  TAKES_REPLACE = 1024, // --replace
+  TAKES_STRICT = 2048   // --strict
 };
 
 // How many paths follow the options, and what is said when the count is
@@ -88,7 +92,7 @@ static const PathRule kFiles = {1, -1, "no file given", 0};
 enum OptionId {
   OPT_ORIGSIZE, OPT_LEFTOFFSET, OPT_TOPOFFSET, OPT_CANCEL, OPT_YES, OPT_NO, OPT_PALETTE, OPT_FORMAT,
   OPT_PALETTE_LUMP, OPT_PWAD, OPT_QUIET, OPT_HTML, OPT_PATCH, OPT_WALL, OPT_SECTION,
-  OPT_TEXT_LINES
+  OPT_TEXT_LINES, OPT_KEY, OPT_REPLACE, OPT_STRICT
 };
 typedef struct CliOption {
   const char* name;
@@ -106,6 +110,8 @@ static const CliOption kOptions[] = {
     {"--html", OPT_HTML, TAKES_DIFF, 1},             {"--patch", OPT_PATCH, TAKES_DIFF, 1},
     {"--wall", OPT_WALL, TAKES_WALL, 0},             {"--section", OPT_SECTION, TAKES_SECTION, 0},
     {"--text-lines", OPT_TEXT_LINES, TAKES_DIFF, 1},
+    {"--key", OPT_KEY, TAKES_KEY, 1},                {"--replace", OPT_REPLACE, TAKES_REPLACE, 0},
+    {"--strict", OPT_STRICT, TAKES_STRICT, 0},
 };
 
 static const char kConversionOptions[] =
@@ -118,7 +124,8 @@ static const char kConversionOptions[] =
     "  --yes             answer Yes: replace it\n"
     "  --no              answer No: keep it (\"Conversion aborted\")\n"
     "  neither           ask on the terminal; No when standard input is not one\n"
-    "The six header values are printed to standard error as the dialog shows\n"
+    "The six header values are printed to standard error: by pcx2sprite as it\n"
+    "writes them, the options applied; by sprite2pcx as the dialog shows\n"
     "them. The options apply to every file of the call.\n";
 
 static const char kPaletteOption[] =
@@ -126,10 +133,14 @@ static const char kPaletteOption[] =
     "                    palette: N x 768 bytes of red, green, blue (the\n"
     "                    first of the N), a 256-colour PCX picture (its\n"
     "                    palette at its end) or a PNG with 256 colours (its\n"
-    "                    colour table)\n";
+    "                    colour table)\n"
+    "  --palette FILE:K  the K-th palette of FILE, counted from 1 (when no\n"
+    "                    file is named FILE:K itself)\n";
 static const char kPaletteLumpOption[] =
     "  --palette-lump NAME  the palette in the WAD's lump NAME (letter case\n"
-    "                    ignored), read as a --palette file is\n";
+    "                    ignored), read as a --palette file is; NAME:K its\n"
+    "                    K-th. Without a palette, extract, gallery and diff\n"
+    "                    name a lump of whole palettes whose name holds PAL\n";
 static const char kPaletteSaid[] =
     "A palette other than the built-in one is named on standard error.\n";
 
@@ -168,9 +179,9 @@ static const CliCommand kCommands[] = {
      "W x H gives 2W+2 x 2H+2 and a wall 130 x 130. LUMP is an index (a\n"
      "number) or a name (the first entry of that name, letter case ignored).\n"
      "A lump the viewer does not draw writes nothing and says why.\n"},
-    {"extract", KIND_EXTRACT, 0, TAKES_FORMAT | TAKES_PALETTE | TAKES_PALETTE_LUMP,
+    {"extract", KIND_EXTRACT, 0, TAKES_FORMAT | TAKES_PALETTE | TAKES_PALETTE_LUMP | TAKES_REPLACE,
      {2, 2, "two paths are needed", "one path too many:"},
-     "extract [--format png|pcx] [--palette FILE|--palette-lump NAME] WAD DIR",
+     "extract [--replace] [--format png|pcx] [--palette FILE|--palette-lump NAME] WAD DIR",
      "Makes the folder DIR (it must not exist, or be empty) holding the WAD's\n"
      "lumps: manifest.txt, one line per directory entry in WAD order; each wall\n"
      "(4096 bytes) as a 64 x 64 picture, upright as the viewer draws it; each\n"
@@ -183,10 +194,13 @@ static const CliCommand kCommands[] = {
      "nothing but DIR. DIR is written as DIR.zarn-part and takes its name\n"
      "only when whole; a link at DIR is refused.\n"
      "  --format png      8-bit indexed PNG pictures (the default)\n"
-     "  --format pcx      PCX pictures, colour index 1 transparent\n"},
-    {"build", KIND_BUILD, 0, TAKES_PALETTE | TAKES_PWAD,
+     "  --format pcx      PCX pictures, colour index 1 transparent\n"
+     "  --replace         DIR may be an earlier extract (it holds manifest.txt):\n"
+     "                    the new folder, once whole, takes its place and the\n"
+     "                    old one is removed; until then it stays as it was\n"},
+    {"build", KIND_BUILD, 0, TAKES_PALETTE | TAKES_PWAD | TAKES_KEY,
      {2, 2, "two paths are needed", "one path too many:"},
-     "build [--palette FILE] [--pwad] DIR OUT.wad",
+     "build [--palette FILE] [--pwad] [--key R,G,B] DIR OUT.wad",
      "Makes OUT.wad from the manifest of DIR, in its order. A picture left as\n"
      "extracted, with its header values, gives back its lump's bytes exactly;\n"
      "an edited one is encoded as pcx2sprite encodes. A failure names the\n"
@@ -195,7 +209,11 @@ static const CliCommand kCommands[] = {
      "the manifest names (extract writes palette.pal) unless --palette names\n"
      "another; a named palette that is missing stops the build. The WAD\n"
      "starts with the signature the manifest gives (IWAD when none).\n"
-     "  --pwad            write PWAD as the signature, whatever the manifest says\n"},
+     "  --pwad            write PWAD as the signature, whatever the manifest says\n"
+     "  --key R,G,B       the colour that is transparent in sprite pictures\n"
+     "                    that carry no transparency (RGB, grey, indexed\n"
+     "                    without a transparent entry), as paint programs\n"
+     "                    save them; before the manifest's \"#= key R,G,B\"\n"},
     {"gallery", KIND_GALLERY, 0, TAKES_PALETTE | TAKES_PALETTE_LUMP, {2, 2, "gallery takes a WAD and an HTML path", 0},
      "gallery [--palette FILE|--palette-lump NAME] WAD OUT.html",
      "Writes one HTML page that shows the whole WAD, self-contained: the\n"
@@ -222,7 +240,9 @@ static const CliCommand kCommands[] = {
      "with added, removed, changed (both sizes, and a picture's width,\n"
      "height and offsets on each side) or moved, naming the entry as get\n"
      "takes it; then a summary line. A lump whose bytes are the same is the\n"
-     "same wherever it lies in the file; a changed signature is a difference.\n"
+     "same wherever it lies in the file; one that left its section for\n"
+     "another with its name and bytes is moved, both addresses named. A\n"
+     "changed signature is a difference.\n"
      "A changed line ends with what changed: for two pictures of one size,\n"
      "\"N pixels changed\", \"offsets only\" or \"same picture\"; for two text\n"
      "lumps, the lines removed and added, listed under it in unified form,\n"
@@ -235,42 +255,54 @@ static const CliCommand kCommands[] = {
      "  --text-lines N    list at most N removed and added lines of each text\n"
      "                    (20 when not given), then how many more\n"
      "  --patch OUT.wad   also a patch WAD (PWAD) of the entries B.wad adds\n"
-     "                    or changes, inside their sections; the entries it\n"
-     "                    removes, which a patch cannot say, are named on\n"
-     "                    standard error\n"
+     "                    or changes, inside their sections; what a patch\n"
+     "                    cannot say (entries removed, the old places of\n"
+     "                    those moved, a marker's bytes or spelling) is\n"
+     "                    named on standard error\n"
      "Exit status 0 when the WADs hold the same entries in the same order, 1\n"
      "when they differ, 2 on trouble, as cmp does. --palette-lump takes the\n"
      "lump of B.wad.\n"},
-    {"merge", KIND_MERGE, 0, 0,
+    {"merge", KIND_MERGE, 0, TAKES_STRICT,
      {3, -1, "merge takes a base WAD, one patch WAD or more and the new WAD's path", 0},
-     "merge BASE.wad PATCH.wad... OUT.wad",
+     "merge [--strict] BASE.wad PATCH.wad... OUT.wad",
      "Applies the patches to the base in order and writes OUT.wad, which may\n"
      "be none of them. Entries pair as diff pairs them: a patch entry replaces\n"
-     "its partner, or is added at the end of its section; a section the base\n"
+     "its partner, or is added at the end of its section; the second section\n"
+     "of a name in a patch stands for the base's second; a section the base\n"
      "lacks is added at the end of its parent section, or of the WAD; an entry\n"
      "outside sections is added at the end. Section markers are never\n"
      "replaced, and OUT.wad keeps the base's signature. A patch whose sections\n"
-     "do not close is refused.\n"},
+     "do not close is refused. An entry that a patch gives after an earlier\n"
+     "one gave it is named on standard error, the later patch winning. The\n"
+     "summary counts the entries of OUT.wad that came from a patch, each\n"
+     "once: replaced (other bytes or another name than the base's), added,\n"
+     "and already the same.\n"
+     "  --strict          refuse, writing nothing, when a patch gives an entry\n"
+     "                    that an earlier one gave\n"},
     {"get", KIND_GET, 0, TAKES_PALETTE | TAKES_PALETTE_LUMP,
      {3, 3, "get takes a WAD, a lump and an output path", 0},
      "get [--palette FILE|--palette-lump NAME] WAD LUMP OUT",
      "Writes one lump's bytes to OUT, or to standard output when OUT is -.\n"
      "When OUT ends in .png or .pcx, a wall or sprite is written as its\n"
-     "picture, as extract writes it. LUMP is a name (the first of it, letter\n"
-     "case ignored), SECTION/NAME (the first in that section), NAME#2 (a\n"
-     "later one), or an index; diff names entries the same way. zarn.exe\n"
-     "also takes SECTION\\NAME, the name with its \\ where no such section\n"
-     "stands, and \\x5C for the byte \\ in a name.\n"},
-    {"put", KIND_PUT, 0, TAKES_PALETTE | TAKES_PALETTE_LUMP | TAKES_WALL,
+     "picture, as extract writes it; when it ends in .bmp, as a 24-bit BMP\n"
+     "as render writes one, at its own size, the pixels no post covers in\n"
+     "the colour of index 0; any other name gets the bytes. LUMP is a name\n"
+     "(the first of it, letter case ignored), SECTION/NAME (the first in\n"
+     "that section), NAME#2 (a later one), or an index; diff names entries\n"
+     "the same way. zarn.exe also takes SECTION\\NAME, the name with its \\\n"
+     "where no such section stands, and \\x5C for the byte \\ in a name.\n"},
+    {"put", KIND_PUT, 0, TAKES_PALETTE | TAKES_PALETTE_LUMP | TAKES_WALL | TAKES_KEY,
      {3, 3, "put takes a WAD, a lump and a file", 0},
-     "put [--wall] [--palette FILE|--palette-lump NAME] WAD LUMP FILE",
+     "put [--wall] [--key R,G,B] [--palette FILE|--palette-lump NAME] WAD LUMP FILE",
      "Replaces a lump of the WAD with FILE's bytes, or adds it at the end of\n"
      "the WAD, or of the section SECTION/NAME names (added when missing).\n"
      "A .png or .pcx is encoded as the kind of lump it replaces, a sprite\n"
      "keeping its offsets; a new picture is a sprite, or a wall with --wall.\n"
      "The WAD is rewritten beside itself and moved onto the old one only\n"
      "when complete: on any failure it stays as it was.\n"
-     "  --wall            a new picture is a 64 x 64 wall\n"},
+     "  --wall            a new picture is a 64 x 64 wall\n"
+     "  --key R,G,B       the colour that is transparent in a sprite picture\n"
+     "                    that carries no transparency, as build takes it\n"},
     {"rm", KIND_RM, 0, TAKES_SECTION, {2, -1, "rm takes a WAD and one lump or more", 0},
      "rm [--section] WAD LUMP...",
      "Removes lumps from the WAD, rewritten as put rewrites it. A section\n"
@@ -461,6 +493,14 @@ static int TakeOption(const CliCommand* command, const CliOption* option, const 
     }
     case OPT_WALL: options->wall = 1; break;
     case OPT_SECTION: options->section = 1; break;
+    case OPT_REPLACE: options->replace = 1; break;
+    case OPT_KEY:
+      if (!ParseKeyColour(value, options->key)) {
+        return UsageError(command, "--key takes R,G,B, three numbers from 0 to 255, not", value);
+      }
+      options->haskey = 1;
+      break;
+    case OPT_STRICT: options->strict = 1; break;
     case OPT_YES:
     case OPT_NO: {
       OverwriteMode mode = option->id == OPT_YES ? OVERWRITE_YES : OVERWRITE_NO;
@@ -573,7 +613,8 @@ static int RunShellFiles(const CliCommand* command, char** files, int count,
   InstallShellHooks(options->overwrite);
   for (int i = 0; i < count; i++) {
     if (!CheckInputFile(files[i]) ||
-        RunShellCommand(command->run, files[i], options) != COMMAND_DONE) {
+        RunShellCommand(command->run, files[i], options,
+                        command->run == ConvertPcxToSpriteFile) != COMMAND_DONE) {
       failed = 1;
     }
   }
@@ -649,6 +690,7 @@ static int RunCommandLine(int argc, char** argv) {
       return RunList(files, options.filecount);
     case KIND_GALLERY:
       if (!CheckInputFile(files[0])) return EXIT_FAILED;
+      if (!chosen) HintPaletteLump(files[0]);
       return MakeGallery(files[0], files[1]) ? EXIT_OK : EXIT_FAILED;
     default:
       if (!CheckInputFile(files[0])) return EXIT_FAILED;
@@ -657,7 +699,7 @@ static int RunCommandLine(int argc, char** argv) {
 }
 
 // Tests of runs that meet: ZARN_TEST_PAUSE=STAGE:GATE stops every output
-// at STAGE ("held", "commit"; output_file.h) until the file GATE exists,
+// at STAGE ("held", "commit", "aside", "swapped"; output_file.h) until the file GATE exists,
 // having made GATE.reached first, which holds the temporary path. Read
 // only when set.
 static const char* g_pausegate = 0;

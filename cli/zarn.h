@@ -6,6 +6,8 @@
 
 #include <stdio.h>
 
+#include <string>
+
 #include "commands/commands.h"
 #include "platform/fileio.h"
 #include "lumps/picture_lump.h"
@@ -34,6 +36,10 @@ typedef struct CliOptions {
   long textlines;          // diff --text-lines N, -1 when not given
   int wall;                // put --wall
   int section;             // rm --section
+  int replace;             // extract --replace: DIR may be an earlier extract
+  int haskey;              // --key R,G,B (build, put): key holds the colour
+  unsigned char key[3];
+  int strict;              // merge --strict
   char** files;            // the path arguments, in order
   int filecount;
 } CliOptions;
@@ -48,6 +54,9 @@ void PrintLine(FILE* out, const char* format, ...)
     __attribute__((format(printf, 2, 3)))
 #endif
     ;
+// The same for a line of any length (a deep section's address is long):
+// the text as it is, shown by the same rule, never cut.
+void PrintText(FILE* out, const std::string& text);
 
 // Flushes standard output; the cause of its first failure is kept. zarn
 // flushes standard output only through it.
@@ -66,9 +75,11 @@ int StderrIsTerminal(void);
 void InstallShellHooks(OverwriteMode overwritemode);
 
 // Runs the work of one menu command on one file as the GUI does after its
-// open-file dialog, and gives the command's result.
+// open-file dialog, and gives the command's result. The header values are
+// printed as the dialog showed them, or with headerswritten 1 as the
+// command writes them, the header options applied.
 CommandResult RunShellCommand(CommandResult (*work)(const char* path), const char* file,
-                              const CliOptions* options);
+                              const CliOptions* options, int headerswritten);
 
 // zarn list WAD: gives 1 on success, 0 when the WAD cannot be read.
 int ListWad(const char* wadpath, int withheading);
@@ -90,6 +101,15 @@ int MakeGallery(const char* wadpath, const char* htmlpath);
 // when command is not 0).
 int LoadChosenPalette(const CliOptions* options, const char* wadpath, const char* command,
                       unsigned char palette[768]);
+
+// The file that --palette FILE or FILE:K names, with *which the palette
+// of it to take (from 1): FILE:K is split only when no file of the whole
+// name exists.
+std::string ChosenPaletteFile(const char* value, int* which);
+// When no palette was chosen: says once, on standard error, which lump of
+// wadpath --palette-lump would take (a lump of whole palettes whose name
+// holds PAL), when it has one.
+void HintPaletteLump(const char* wadpath);
 
 // zarn extract WAD DIR and zarn build DIR OUT.wad, options->files holding
 // the two paths. Give the exit status.

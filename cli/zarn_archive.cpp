@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "platform/fileio.h"
 #include "platform/palette.h"
 #include "platform/text.h"
 #include "wadfolder/wadfolder.h"
@@ -23,14 +24,24 @@ static int PrintFailure(const char* what, const char* where, const ArchiveReport
   return EXIT_FAILED;
 }
 
+std::string ChosenPaletteFile(const char* value, int* which) {
+  std::string file = value;
+  *which = 1;
+  // FILE:K is the K-th palette of FILE, unless a file of the whole name is there.
+  if (!PathExists(value)) SplitPaletteNumber(value, &file, which);
+  return file;
+}
+
 int LoadChosenPalette(const CliOptions* options, const char* wadpath, const char* command,
                       unsigned char palette[768]) {
-  std::string error, what;
-  int ok;
+  std::string error, what, name;
+  int ok, which = 1;
   if (options->palette) {
-    ok = LoadPaletteFile(options->palette, palette, &error, &what);
+    name = ChosenPaletteFile(options->palette, &which);
+    ok = LoadPaletteFile(name.c_str(), palette, &error, &what, which);
   } else if (options->palettelump) {
-    ok = LoadPaletteLump(wadpath, options->palettelump, palette, &error, &what);
+    SplitPaletteNumber(options->palettelump, &name, &which);
+    ok = LoadPaletteLump(wadpath, name.c_str(), palette, &error, &what, which);
   } else {
     return 0;
   }
@@ -43,6 +54,16 @@ int LoadChosenPalette(const CliOptions* options, const char* wadpath, const char
   return 1;
 }
 
+void HintPaletteLump(const char* wadpath) {
+  std::string name;
+  long palettes = 0;
+  if (!FindPaletteLump(wadpath, &name, &palettes)) return;
+  PrintLine(stderr,
+            "zarn: hint: %s holds lump %s of %s; the built-in palette is used, --palette-lump %s "
+            "would use it",
+            wadpath, name.c_str(), CountWords(palettes, "palette", "palettes").c_str(), name.c_str());
+}
+
 int RunExtract(const CliOptions* options) {
   char** paths = options->files;
   unsigned char palette[768];
@@ -51,13 +72,28 @@ int RunExtract(const CliOptions* options) {
     return EXIT_FAILED;
   }
   memcpy(palette, GamePalette(), sizeof(palette));
-  if (LoadChosenPalette(options, paths[0], "extract", palette) < 0) return EXIT_FAILED;
+  int chosen = LoadChosenPalette(options, paths[0], "extract", palette);
+  if (chosen < 0) return EXIT_FAILED;
+  if (chosen == 0) HintPaletteLump(paths[0]);
   ArchiveReport report;
-  if (!ExtractWad(paths[0], paths[1], options->format, palette, &report)) {
+  if (!ExtractWad(paths[0], paths[1], options->format, palette, &report, options->replace)) {
     return PrintFailure("extract", paths[1], report);
   }
   PrintExtracted(paths[1], report);
   return EXIT_OK;
+}
+
+// "S/A.png (12), W/B.png (1) and 3 more pictures": the first pictures
+// mapped to the nearest colours with their pixel counts, then how many more.
+static std::string NearestNamed(const NearestPictures& nearest) {
+  std::string text = nearest.pictures == 1 ? "" : CountWords(nearest.pictures, "picture", "pictures") + ": ";
+  for (size_t i = 0; i < nearest.named.size(); i++) {
+    if (i > 0) text += ", ";
+    text += nearest.named[i].first + " (" + std::to_string(nearest.named[i].second) + ")";
+  }
+  long more = nearest.pictures - (long)nearest.named.size();
+  if (more > 0) text += " and " + CountWords(more, "more picture", "more pictures");
+  return text;
 }
 
 static void PrintWarnings(const ArchiveReport& report) {
@@ -87,8 +123,8 @@ int ReportBuild(const char* dir, const char* out, int built, const ArchiveReport
   PrintLine(stdout, "%s as extracted, %ld encoded anew",
             CountWords(c.keptpictures, "picture", "pictures").c_str(), c.encodedpictures);
   if (c.nearestpixels > 0) {
-    PrintLine(stdout, "%ld pixel%s had no exact colour in the palette and took the nearest", c.nearestpixels,
-           c.nearestpixels == 1 ? "" : "s");
+    PrintLine(stdout, "%s had no exact colour in the palette and took the nearest, in %s",
+              CountWords(c.nearestpixels, "pixel", "pixels").c_str(), NearestNamed(report.nearest).c_str());
   }
   return EXIT_OK;
 }
@@ -103,7 +139,10 @@ int RunBuild(const CliOptions* options) {
   int chosen = LoadChosenPalette(options, 0, "build", palette);
   if (chosen < 0) return EXIT_FAILED;
   ArchiveReport report;
+  int which = 1;
+  std::string palettefile = options->palette ? ChosenPaletteFile(options->palette, &which) : "";
   int built = BuildWad(paths[0], paths[1], chosen ? palette : 0, options->pwad, &report,
-                       options->palette);
+                       options->palette ? palettefile.c_str() : 0,
+                       options->haskey ? options->key : 0);
   return ReportBuild(paths[0], paths[1], built, report);
 }

@@ -14,6 +14,7 @@
 #include "platform/palette.h"
 #include "mods/change_words.h"
 #include "pages/diff_page.h"
+#include "lumps/lump_name_text.h"
 #include "mods/lump_edit.h"
 #include "mods/wad_diff.h"
 #include "mods/wad_merge.h"
@@ -28,12 +29,12 @@ static int ComparisonStatus(CommandResult result) {
 
 // A comparison that cannot be made: said, and its status.
 static int Trouble(const std::string& message) {
-  PrintLine(stderr, "zarn: diff: %s", message.c_str());
+  PrintText(stderr, "zarn: diff: " + message);
   return ComparisonStatus(COMMAND_TROUBLE);
 }
 
 static int Failed(const char* command, const std::string& message, int status) {
-  PrintLine(stderr, "zarn: %s: %s", command, message.c_str());
+  PrintText(stderr, std::string("zarn: ") + command + ": " + message);
   return status;
 }
 
@@ -81,11 +82,26 @@ static int TellDifferences(WadComparison* comparison, int looks,
   return got == 0;
 }
 
-static void SayRemoval(WadComparison* comparison, const WadDifference& d, const CliOptions* options) {
-  (void)comparison;
+// What a patch cannot say, which a merge of it leaves as it was: the
+// entries B removes, the old places of those it moves, and a marker's own
+// bytes or spelling.
+static void SayBeyondPatch(WadComparison* comparison, const WadDifference& d, const CliOptions* options) {
+  const char* b = options->files[1];
+  const char* address = d.address.c_str();
   if (d.kind == DIFF_REMOVED) {
-    PrintLine(stderr, "zarn: diff: the patch cannot say that %s removes %s", options->files[1],
-              d.address.c_str());
+    PrintText(stderr, std::string("zarn: diff: the patch cannot say that ") + b + " removes " + address);
+  } else if (d.kind == DIFF_MOVED && d.beforeaddress.empty()) {
+    PrintText(stderr, std::string("zarn: diff: the patch cannot say that ") + b + " moves " + address +
+                          ": entry " + std::to_string(d.before) + " -> " + std::to_string(d.after));
+  } else if (d.kind == DIFF_MOVED) {
+    PrintText(stderr, std::string("zarn: diff: the patch cannot say that ") + b + " moves " +
+                          d.beforeaddress + " -> " + address + ": it adds " + address);
+  } else if (d.kind == DIFF_CHANGED && (comparison->bflags[(size_t)d.after] & ENTRY_MARKER)) {
+    std::string what = SameShownName(d.beforeentry.name, d.afterentry.name)
+                           ? std::string(" other bytes")
+                           : " the spelling " + FormatLumpName(d.afterentry.name.bytes);
+    PrintText(stderr, std::string("zarn: diff: the patch cannot say that ") + b + " gives the marker " +
+                          FormatLumpName(d.beforeentry.name.bytes) + what + "; a merge keeps the base's");
   }
 }
 
@@ -98,8 +114,17 @@ static long TextLines(const CliOptions* options) {
 static void SayDifference(WadComparison* comparison, const WadDifference& d, const CliOptions* options) {
   EntryChange change;
   DescribeChangedEntry(*comparison, d, TextLines(options), &change);
-  PrintLine(stdout, "%s", DifferenceLine(*comparison, d, change).c_str());
+  PrintText(stdout, DifferenceLine(*comparison, d, change));
   for (const std::string& line : IndentedTextLines(change)) PrintLine(stdout, "%s", line.c_str());
+}
+
+// The patch of the comparison at options->patch, and on standard error
+// what it cannot say. Gives 1, or 0 with *error set.
+static int WritePatchTellingBeyond(WadComparison* comparison, const CliOptions* options, long* written,
+                                   std::string* error) {
+  if (!WritePatch(comparison, options->patch, written, error)) return 0;
+  if (comparison->removed == 0 && comparison->moved == 0 && comparison->markerschanged == 0) return 1;
+  return TellDifferences(comparison, 0, SayBeyondPatch, options, error);
 }
 
 // The comparison made, and told as the options ask: the page, the patch
@@ -111,8 +136,7 @@ static int Compare(const CliOptions* options, const unsigned char* palette, WadC
   if (ok && options->html) ok = WriteDiffPage(comparison, options->html, palette, TextLines(options), &error);
   if (ok && options->patch) {
     long written = 0;
-    ok = WritePatch(comparison, options->patch, &written, &error);
-    if (ok && comparison->removed > 0) ok = TellDifferences(comparison, 0, SayRemoval, options, &error);
+    ok = WritePatchTellingBeyond(comparison, options, &written, &error);
   }
   if (ok && !options->quiet) {
     ok = TellDifferences(comparison, 1, SayDifference, options, &error);
@@ -142,6 +166,7 @@ int RunDiff(const CliOptions* options) {
   }
   unsigned char palette[768];
   if (!ChosenPalette(options, b, "diff", palette)) return ComparisonStatus(COMMAND_TROUBLE);
+  if (!options->palette && !options->palettelump && !options->quiet) HintPaletteLump(b);
   WadComparison comparison;
   comparison.ahandle = comparison.bhandle = -1;
   try {
@@ -159,19 +184,22 @@ int RunMerge(const CliOptions* options) {
   for (int i = 1; i < count - 1; i++) patches.push_back(options->files[i]);
   const char* out = options->files[count - 1];
   MergeCounts counts;
+  std::vector<GivenAgain> again;
   std::string error;
-  if (!MergeWads(options->files[0], patches, out, &counts, &error)) {
-    return Failed("merge", error, EXIT_FAILED);
+  int ok = MergeWads(options->files[0], patches, out, options->strict, &counts, &again, &error);
+  for (size_t k = 0; k < again.size(); k++) {
+    PrintText(stderr, "zarn: merge: " + patches[again[k].later] + " gives " + again[k].address +
+                          " again, over what " + patches[again[k].earlier] + " gave");
   }
+  if (!ok) return Failed("merge", error, EXIT_FAILED);
   std::string sections;
   if (counts.sections) {
     sections = " (" + std::to_string(counts.sections) +
                (counts.sections == 1 ? " section" : " sections") + " added)";
   }
-  PrintLine(stdout, "%s merged from %s and %d patch%s: %ld replaced, %ld added%s, %s", out,
-            options->files[0], (int)patches.size(), patches.size() == 1 ? "" : "es",
-            counts.replaced, counts.added, sections.c_str(),
-            CountWords(counts.entries, "entry", "entries").c_str());
+  PrintLine(stdout, "%s merged from %s and %d patch%s: %ld replaced, %ld added%s, %ld already the same, %s",
+            out, options->files[0], (int)patches.size(), patches.size() == 1 ? "" : "es", counts.replaced,
+            counts.added, sections.c_str(), counts.same, CountWords(counts.entries, "entry", "entries").c_str());
   return EXIT_OK;
 }
 
@@ -180,8 +208,10 @@ int RunGet(const CliOptions* options) {
   int tostdout = strcmp(out, "-") == 0;
   unsigned char palette[768];
   if (!ChosenPalette(options, options->files[0], "get", palette)) return EXIT_FAILED;
-  int picture = !tostdout && IsPicturePath(out);
-  PictureFormat format = EndsWith(out, ".pcx") ? PICTURE_PCX : PICTURE_PNG;
+  int picture = !tostdout && (IsPicturePath(out) || EndsWith(out, ".bmp"));
+  PictureFormat format = EndsWith(out, ".pcx")   ? PICTURE_PCX
+                         : EndsWith(out, ".bmp") ? PICTURE_BMP
+                                                 : PICTURE_PNG;
   LumpEditReport report;
   std::string error;
   if (tostdout) {
@@ -194,7 +224,7 @@ int RunGet(const CliOptions* options) {
   }
   // The bytes own standard output when they go there; what was done goes
   // to standard error then.
-  PrintLine(tostdout ? stderr : stdout, "%s", report.done.c_str());
+  PrintText(tostdout ? stderr : stdout, report.done);
   return EXIT_OK;
 }
 
@@ -205,11 +235,15 @@ int RunPut(const CliOptions* options) {
   LumpEditReport report;
   std::string error;
   if (!PutLump(options->files[0], options->files[1], file, IsPicturePath(file),
-               options->wall ? NEW_WALL : NEW_SPRITE, palette, &report, &error)) {
+               options->wall ? NEW_WALL : NEW_SPRITE, palette, &report, &error,
+               options->haskey ? options->key : 0)) {
     return Failed("put", error, EXIT_FAILED);
   }
+  for (size_t i = 0; i < report.warnings.size(); i++) {
+    PrintLine(stderr, "zarn: warning: %s", report.warnings[i].c_str());
+  }
   if (!report.note.empty()) PrintLine(stderr, "zarn: put: %s", report.note.c_str());
-  PrintLine(stdout, "%s", report.done.c_str());
+  PrintText(stdout, report.done);
   return EXIT_OK;
 }
 
@@ -222,7 +256,7 @@ int RunRm(const CliOptions* options) {
     return Failed("rm", error, EXIT_FAILED);
   }
   if (!report.note.empty()) PrintLine(stderr, "zarn: rm: %s", report.note.c_str());
-  PrintLine(stdout, "%s", report.done.c_str());
+  PrintText(stdout, report.done);
   return EXIT_OK;
 }
 
@@ -250,8 +284,7 @@ static int DropComparison(const CliOptions* options, const unsigned char* palett
     PrintLine(stdout, "kept %s: it is not replaced", patch);
   } else {
     long written = 0;
-    if (WritePatch(comparison, patch, &written, &error) &&
-        (comparison->removed == 0 || TellDifferences(comparison, 0, SayRemoval, options, &error))) {
+    if (WritePatchTellingBeyond(comparison, options, &written, &error)) {
       PrintLine(stdout, "patch: %s (%ld %s)", patch, written, written == 1 ? "entry" : "entries");
     } else {
       PrintLine(stderr, "zarn: diff: %s", error.c_str());

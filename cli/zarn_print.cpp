@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <stdarg.h>
 #include <stdio.h>
+#include <string.h>
 
 #include "platform/text.h"
 #include "cli/zarn.h"
@@ -29,4 +30,19 @@ void PrintLine(FILE* out, const char* format, ...) {
   fputc('\n', out);
   // The cause is kept where the write failed; main says it once, at the end.
   if (out == stdout && g_stdouterror == 0 && ferror(out)) g_stdouterror = errno;
+}
+
+void PrintText(FILE* out, const std::string& text) {
+  // In pieces that the rule shows whole: a byte shows as at most 4.
+  enum { PIECE = LINE_SIZE / 4 - 1 };
+  char piece[PIECE + 1];
+  char shown[LINE_SIZE];
+  for (size_t at = 0; at < text.size(); at += PIECE) {
+    size_t length = text.size() - at < (size_t)PIECE ? text.size() - at : (size_t)PIECE;
+    memcpy(piece, text.data() + at, length);
+    piece[length] = '\0';
+    ShowControlBytes(piece, shown, (int)sizeof(shown));
+    fputs(shown, out);
+  }
+  fputc('\n', out);
 }

@@ -24,6 +24,7 @@ static OverwriteMode g_overwritemode = OVERWRITE_ASK;
 static int g_progressenabled = 0;
 static int g_progresswidth = 0;     // characters of the progress line on screen
 static size_t g_headersprinted = 0; // header dialogs of this run already printed
+static int g_headerswritten = 0;    // 1: print the values as written, options applied
 
 // The progress line stays shorter than a terminal line so that "\r" can
 // overwrite it in place; a long path keeps its end, which names the lump.
@@ -66,11 +67,14 @@ static void BeforeLogLine(const char* text) {
 }
 
 // The six values in the order of the header dialog's edit boxes, beside
-// its labels, laid out like the structure declaration the dialog shows.
+// its labels, laid out like the structure declaration the dialog shows: as
+// the dialog showed them, or as the command writes them, the header
+// options applied.
 static void PrintNewHeaders(void) {
   static const char* const labels[6] = {"origsize",  "width",     "height",
                                         "leftoffset", "topoffset", "collumnofs[320]"};
-  std::vector<std::vector<std::string> >& shown = HeadlessShownHeaders();
+  std::vector<std::vector<std::string> >& shown =
+      g_headerswritten ? HeadlessTakenHeaders() : HeadlessShownHeaders();
   for (; g_headersprinted < shown.size(); g_headersprinted++) {
     const std::vector<std::string>& values = shown[g_headersprinted];
     fprintf(stderr, "typedef struct\n{\n");
@@ -160,9 +164,10 @@ void InstallShellHooks(OverwriteMode overwritemode) {
 }
 
 CommandResult RunShellCommand(CommandResult (*work)(const char* path), const char* file,
-                             const CliOptions* options) {
+                             const CliOptions* options, int headerswritten) {
   HeadlessReset(0);
   g_headersprinted = 0;
+  g_headerswritten = headerswritten;
   if (options->cancel || options->origsize || options->leftoffset || options->topoffset) {
     HeaderAnswer answer;
     answer.cancel = options->cancel;

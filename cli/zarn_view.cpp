@@ -1,7 +1,7 @@
 // zarn_view.cpp: zarn list and zarn render, the lump viewer without its
 // dialog. The directory is read and each lump decided and drawn by the
 // viewer's own portable code (commands/lump_view.h); render keeps the screen
-// pixels of the drawing surface's covered area as a 24-bit BMP.
+// pixels of the drawing surface's covered area as a 24-bit BMP or a PNG.
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -18,12 +18,13 @@
 #include "platform/text.h"
 #include "lumps/lump_reason.h"
 #include "cli/zarn.h"
+#include "formats/bmp_file.h"
 #include "formats/picture_file.h"
 #include "formats/sprite.h"
 #include "commands/lump_view.h"
 #include "formats/wad_directory.h"
 
-enum { BMP_FILE_HEADER = 14, BMP_INFO_HEADER = 40, ITEM_SIZE = 64 };
+enum { ITEM_SIZE = 64 };
 
 // The viewer's directory of one WAD: its typed entries and the open handle.
 typedef struct WadView {
@@ -151,40 +152,10 @@ static void SayNotDrawn(const WadView* view, int index, int result) {
             entry->size == 1 ? "byte" : "bytes", why.c_str());
 }
 
-// A 24-bit BMP: rows from the bottom, blue-green-red, each row padded to a
-// multiple of 4 bytes. rgb holds width x height red-green-blue triplets
-// from the top row. Written to out, which the caller commits.
+// The pixels as a 24-bit BMP (formats/bmp_file.h).
 static int WriteBmp(OutputFile* out, const unsigned char* rgb, int width, int height) {
-  size_t rowsize = ((size_t)width * 3 + 3) / 4 * 4;
-  size_t datasize = rowsize * (size_t)height;
-  unsigned char header[BMP_FILE_HEADER + BMP_INFO_HEADER];
-  memset(header, 0, sizeof(header));
-  header[0] = 'B';
-  header[1] = 'M';
-  WriteLE32(header + 2, (unsigned long)(sizeof(header) + datasize));
-  WriteLE32(header + 10, (unsigned long)sizeof(header));
-  WriteLE32(header + 14, BMP_INFO_HEADER);
-  WriteLE32(header + 18, (unsigned long)width);
-  WriteLE32(header + 22, (unsigned long)height);
-  WriteLE16(header + 26, 1);   // planes
-  WriteLE16(header + 28, 24);  // bits per pixel
-  WriteLE32(header + 34, (unsigned long)datasize);
-  WriteLE32(header + 38, 2835);  // 72 dots per inch, as pixels per metre
-  WriteLE32(header + 42, 2835);
-  unsigned char* row = (unsigned char*)calloc(rowsize, 1);
-  // Buffered: a row is a few hundred bytes.
-  int ok = row && OutputStream(out) && OutputWrite(out, header, sizeof(header));
-  for (int y = height - 1; ok && y >= 0; y--) {
-    const unsigned char* from = rgb + (size_t)y * (size_t)width * 3;
-    for (int x = 0; x < width; x++) {
-      row[3 * x] = from[3 * x + 2];
-      row[3 * x + 1] = from[3 * x + 1];
-      row[3 * x + 2] = from[3 * x];
-    }
-    ok = OutputWrite(out, row, rowsize);
-  }
-  free(row);
-  return ok;
+  std::vector<unsigned char> bmp;
+  return EncodeBmp(width, height, rgb, &bmp) && OutputWrite(out, bmp.data(), bmp.size());
 }
 
 // The same pixels as an 8-bit RGB PNG.

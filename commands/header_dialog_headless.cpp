@@ -16,9 +16,10 @@ void SpriteHeaderDialog(void) {
   HeadlessShownHeaders().push_back(shown);
 
   HeaderAnswer answer;
-  if (!HeadlessTakeHeaderAnswer(&answer)) return;
-  if (answer.cancel) {
-    DialogCancelled = 1;
+  int answered = HeadlessTakeHeaderAnswer(&answer);
+  if (!answered || answer.cancel) {
+    HeadlessTakenHeaders().push_back(shown);
+    DialogCancelled = answered;
     return;
   }
   // A field the answer leaves out keeps the text the box showed, which
@@ -26,4 +27,6 @@ void SpriteHeaderDialog(void) {
   StoreHeaderField(CurrentSprite, ORIGSIZE_AT, answer.origsize ? answer.origsize : texts[0]);
   StoreHeaderField(CurrentSprite, LEFTOFFSET_AT, answer.leftoffset ? answer.leftoffset : texts[3]);
   StoreHeaderField(CurrentSprite, TOPOFFSET_AT, answer.topoffset ? answer.topoffset : texts[4]);
+  FormatHeaderFields(CurrentSprite, texts);
+  HeadlessTakenHeaders().push_back(std::vector<std::string>(texts, texts + HEADER_FIELD_COUNT));
 }

@@ -6,6 +6,7 @@
 
 #include <errno.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <vector>
@@ -22,20 +23,39 @@ const long long kMaxPngPalette = 32 << 20;
 
 // head: the first bytes of the file (at least 4 when the file has them),
 // tail: its last 769 bytes when it has that many; total: its size.
+// "the first of 14 palettes of ", "palette 3 of the 14 palettes of ".
+std::string PaletteOfWords(unsigned long long count, int which) {
+  if (count == 1) return "the palette of ";
+  if (which == 1) return "the first of " + std::to_string(count) + " palettes of ";
+  return "palette " + std::to_string(which) + " of the " + std::to_string(count) + " palettes of ";
+}
+
+std::string NoSuchPalette(unsigned long long count, int which) {
+  return std::string(count == 1 ? "it holds one palette" : "it holds " + std::to_string(count) + " palettes") +
+         "; there is no palette " + std::to_string(which) + " (they are counted from 1)";
+}
+
+// picked: the 768 bytes of palette which of a file of palettes, when the
+// file holds that many bytes (0 otherwise).
 int PaletteFromParts(const unsigned char* head, size_t headsize, const unsigned char* tail,
-                     unsigned long long total, unsigned char palette[768], std::string* error,
-                     std::string* what) {
+                     unsigned long long total, const unsigned char* picked,
+                     unsigned char palette[768], std::string* error, std::string* what,
+                     int which) {
   int pcx = headsize >= 4 && head[0] == 10;
   int pcxpalette = pcx && head[3] == 8 && total >= kPcxHeaderSize + kPaletteSize + 1 &&
                    tail[0] == 0x0C;
   if (total > 0 && total % kPaletteSize == 0 && (total == kPaletteSize || !pcxpalette)) {
     // Games keep several palettes in one lump; the first is the one shown.
-    memcpy(palette, head, kPaletteSize);
-    *what = total == kPaletteSize ? "the palette of "
-                                  : "the first of " + std::to_string(total / kPaletteSize) +
-                                        " palettes of ";
+    unsigned long long count = total / kPaletteSize;
+    if (which < 1 || (unsigned long long)which > count || !picked) {
+      *error = NoSuchPalette(count, which);
+      return 0;
+    }
+    memcpy(palette, picked, kPaletteSize);
+    *what = PaletteOfWords(count, which);
     return 1;
   }
+
   if (!pcx) {
     char text[200];
     snprintf(text, sizeof(text),
@@ -49,6 +69,10 @@ int PaletteFromParts(const unsigned char* head, size_t headsize, const unsigned 
     *error = "a PCX picture without a 256-colour palette at its end";
     return 0;
   }
+  if (which != 1) {
+    *error = NoSuchPalette(1, which);
+    return 0;
+  }
   memcpy(palette, tail + 1, kPaletteSize);
   *what = "the palette of ";
   return 1;
@@ -59,7 +83,11 @@ int IsPng(const unsigned char* head, size_t headsize) {
 }
 
 int PaletteFromPng(const unsigned char* data, size_t size, unsigned char palette[768],
-                   std::string* error, std::string* what) {
+                   std::string* error, std::string* what, int which) {
+  if (which != 1) {
+    *error = NoSuchPalette(1, which);
+    return 0;
+  }
   int count = 0;
   if (!PngColourTable(data, size, palette, &count, error)) return 0;
   if (count != 256) {
@@ -75,22 +103,45 @@ int PaletteFromPng(const unsigned char* data, size_t size, unsigned char palette
 }  // namespace
 
 int ParsePaletteFile(const unsigned char* data, size_t size, unsigned char palette[768],
-                     std::string* error, std::string* what) {
+                     std::string* error, std::string* what, int which) {
   std::string ignored;
   if (!what) what = &ignored;
-  if (IsPng(data, size)) return PaletteFromPng(data, size, palette, error, what);
+  if (IsPng(data, size)) return PaletteFromPng(data, size, palette, error, what, which);
   const unsigned char* tail = size >= kPaletteSize + 1 ? data + size - kPaletteSize - 1 : data;
-  return PaletteFromParts(data, size, tail, size, palette, error, what);
+  const unsigned char* picked =
+      which >= 1 && (unsigned long long)which * kPaletteSize <= size ? data + (size_t)(which - 1) * kPaletteSize : 0;
+  return PaletteFromParts(data, size, tail, size, picked, palette, error, what, which);
+}
+
+int SplitPaletteNumber(const std::string& text, std::string* name, int* which) {
+  size_t colon = text.rfind(':');
+  *name = text;
+  *which = 1;
+  if (colon == std::string::npos || colon + 1 == text.size() || text.size() - colon > 10 ||
+      text.find_first_not_of("0123456789", colon + 1) != std::string::npos) {
+    return 0;
+  }
+  *name = text.substr(0, colon);
+  *which = atoi(text.c_str() + colon + 1);
+  return 1;
 }
 
 // The palette of the file open as fd, total bytes long.
 static int ReadPaletteFrom(int fd, long long total, const char* path, unsigned char palette[768],
-                           std::string* error, std::string* what) {
+                           std::string* error, std::string* what, int which) {
   unsigned char head[kPaletteSize];
   unsigned char tail[kPaletteSize + 1];
+  unsigned char picked[kPaletteSize];
   std::string words;
   size_t headsize = (size_t)(total < (long long)kPaletteSize ? total : (long long)kPaletteSize);
   int readhead = LowSeek(fd, 0) == 0 && LowRead(fd, head, (unsigned)headsize) == (int)headsize;
+  // The palette taken of a file of several, read where it lies.
+  long long at = (long long)kPaletteSize * (which - 1);
+  int haspicked = which >= 1 && at + (long long)kPaletteSize <= total;
+  if (haspicked && which == 1) memcpy(picked, head, kPaletteSize);
+  if (haspicked && which > 1) {
+    readhead = readhead && LowSeek(fd, at) == at && LowRead(fd, picked, kPaletteSize) == (int)kPaletteSize;
+  }
   int readtail = total < (long long)sizeof(tail) ||
                  (LowSeek(fd, total - (long long)sizeof(tail)) >= 0 &&
                   LowRead(fd, tail, sizeof(tail)) == (int)sizeof(tail));
@@ -104,9 +155,9 @@ static int ReadPaletteFrom(int fd, long long total, const char* path, unsigned c
     *error = std::string("cannot read the palette file ") + path;
     return 0;
   }
-  if (png ? !PaletteFromPng(whole.data(), whole.size(), palette, error, &words)
-          : !PaletteFromParts(head, headsize, tail, (unsigned long long)total, palette, error,
-                              &words)) {
+  if (png ? !PaletteFromPng(whole.data(), whole.size(), palette, error, &words, which)
+          : !PaletteFromParts(head, headsize, tail, (unsigned long long)total,
+                              haspicked ? picked : 0, palette, error, &words, which)) {
     *error = std::string(path) + ": " + *error;
     return 0;
   }
@@ -115,14 +166,14 @@ static int ReadPaletteFrom(int fd, long long total, const char* path, unsigned c
 }
 
 int LoadPaletteFile(const char* path, unsigned char palette[768], std::string* error,
-                    std::string* what) {
+                    std::string* what, int which) {
   int fd = LowOpenRead(path);
   long long total = fd >= 0 ? LowSize(fd) : -1;
   int ok = 0;
   if (total < 0) {
     *error = std::string("cannot read the palette file ") + path + ": " + FileErrorText(errno);
   } else {
-    ok = ReadPaletteFrom(fd, total, path, palette, error, what);
+    ok = ReadPaletteFrom(fd, total, path, palette, error, what, which);
   }
   if (fd >= 0) LowClose(fd);
   return ok;

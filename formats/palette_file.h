@@ -14,13 +14,21 @@
 // and *what (when what is not 0) saying which part was taken, to be
 // followed by the file's name ("the first of 14 palettes of "), or 0 with
 // error set.
+// which: the palette of several to take, counted from 1 (a picture holds
+// one); one beyond those the file holds is refused, saying how many it has.
 int ParsePaletteFile(const unsigned char* data, size_t size, unsigned char palette[768],
-                     std::string* error, std::string* what = 0);
+                     std::string* error, std::string* what = 0, int which = 1);
 
 // Reads path and parses it as above, *what then naming path; 0 with error
 // set (the path first) when it cannot be read or holds no palette.
 int LoadPaletteFile(const char* path, unsigned char palette[768], std::string* error,
-                    std::string* what = 0);
+                    std::string* what = 0, int which = 1);
+
+// A palette chosen as NAME:K, the K-th of several: splits text at its last
+// ':' when only digits follow it. Gives 1 with *name and *which (0 for
+// ":0", which names no palette) set, or 0 when text has no such ending
+// (*name is then text and *which 1).
+int SplitPaletteNumber(const std::string& text, std::string* name, int* which);
 
 
 #endif

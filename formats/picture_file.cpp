@@ -336,7 +336,7 @@ void Store(const Fit& fit, size_t i, IndexedPicture* picture, PictureMapping* ma
 }  // namespace
 
 void FitToPalette(const DecodedPng& decoded, const unsigned char palette[768],
-                  IndexedPicture* picture, PictureMapping* mapping) {
+                  const unsigned char* key, IndexedPicture* picture, PictureMapping* mapping) {
   size_t count = (size_t)decoded.width * (size_t)decoded.height;
   picture->width = decoded.width;
   picture->height = decoded.height;
@@ -349,7 +349,10 @@ void FitToPalette(const DecodedPng& decoded, const unsigned char palette[768],
     Fit fits[256];
     for (int j = 0; j < 256; j++) {
       const unsigned char* entry = decoded.table + 4 * j;
-      if (entry[3] >= 128 && memcmp(entry, palette + 3 * j, 3) == 0) {
+      if (key && memcmp(entry, key, 3) == 0) {
+        fits[j].index = -1;
+        fits[j].exact = 0;
+      } else if (entry[3] >= 128 && memcmp(entry, palette + 3 * j, 3) == 0) {
         fits[j].index = j;
         fits[j].exact = 1;
       } else {
@@ -362,7 +365,7 @@ void FitToPalette(const DecodedPng& decoded, const unsigned char palette[768],
     for (size_t i = 0; i < count; i++) {
       const unsigned char* p = &decoded.data[i * 4];
       Fit fit = {-1, 0};
-      if (p[3] >= 128) {
+      if (p[3] >= 128 && !(key && memcmp(p, key, 3) == 0)) {
         unsigned long key = ((unsigned long)p[0] << 16) | ((unsigned long)p[1] << 8) | p[2];
         std::unordered_map<unsigned long, Fit>::iterator found = known.find(key);
         if (found == known.end()) found = known.emplace(key, FitColour(palette, p)).first;
@@ -410,9 +413,24 @@ int EncodePngRgb(int width, int height, const unsigned char* rgb, std::vector<un
   return 0;
 }
 
+// 1 when the file says itself where it is transparent: an alpha channel,
+// an entry of its colour table below half alpha, or a tRNS colour.
+static int HasOwnTransparency(const unsigned char* data, size_t size, const PngHeader& header,
+                              const DecodedPng& decoded) {
+  if (header.colourtype == 4 || header.colourtype == 6) return 1;
+  if (header.colourtype == 3) {
+    for (int j = 0; j < 256; j++) {
+      if (decoded.table[4 * j + 3] < 128) return 1;
+    }
+    return 0;
+  }
+  size_t length = 0;
+  return FindPngChunk(data, size, "tRNS", 1, &length) != 0;
+}
+
 int DecodePng(const unsigned char* data, size_t size, const unsigned char palette[768],
               long maxpixels, IndexedPicture* picture, PictureMapping* mapping,
-              std::string* error) {
+              std::string* error, const unsigned char* key) {
   PngHeader header;
   if (!CheckPngBytes(data, size, maxpixels, &header, error)) return 0;
   DecodedPng decoded;
@@ -423,7 +441,8 @@ int DecodePng(const unsigned char* data, size_t size, const unsigned char palett
     *error = "the PNG file is damaged: its picture data cannot be read";
     return 0;
   }
-  FitToPalette(decoded, palette, picture, mapping);
+  if (key && HasOwnTransparency(data, size, header, decoded)) key = 0;
+  FitToPalette(decoded, palette, key, picture, mapping);
   size_t length = 0;
   const unsigned char* grab = FindPngChunk(data, size, "grAb", 1, &length);
   picture->hasoffsets = grab && length == 8;

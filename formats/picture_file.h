@@ -75,9 +75,13 @@ int PngColourTable(const unsigned char* data, size_t size, unsigned char rgb[768
 // left empty when every pixel is a colour. A grAb chunk (8 bytes) sets
 // picture->hasoffsets and the two offsets. Pictures of more than maxpixels pixels, or wider or
 // taller than 65535, are refused before anything is allocated for them.
+// key (red, green, blue, or 0): in a file that carries no transparency of
+// its own (no alpha channel, no colour table entry below half alpha, no
+// tRNS colour), the pixels of exactly that colour are transparent, as
+// paint programs that save without alpha mark them.
 // Gives 1, or 0 with error set (truncated, damaged, too large).
 int DecodePng(const unsigned char* data, size_t size, const unsigned char palette[768],
               long maxpixels, IndexedPicture* picture, PictureMapping* mapping,
-              std::string* error);
+              std::string* error, const unsigned char* key = 0);
 
 #endif

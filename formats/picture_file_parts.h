@@ -99,8 +99,9 @@ int CodecWritePng(const PngLayout& layout, const unsigned char* palette,
 void SetPngTable(DecodedPng* decoded, const unsigned char* rgb, int count,
                  const unsigned char* alpha, int alphacount);
 
-// Fits decoded to palette (the rules of DecodePng) into picture.
+// Fits decoded to palette (the rules of DecodePng) into picture; key: a
+// colour (red, green, blue) whose pixels are transparent, or 0.
 void FitToPalette(const DecodedPng& decoded, const unsigned char palette[768],
-                  IndexedPicture* picture, PictureMapping* mapping);
+                  const unsigned char* key, IndexedPicture* picture, PictureMapping* mapping);
 
 #endif

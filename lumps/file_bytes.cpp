@@ -2,6 +2,7 @@
 #include "lumps/file_bytes.h"
 
 #include <errno.h>
+#include <string.h>
 
 #include "platform/fileio.h"
 
@@ -49,10 +50,29 @@ int ReadWholeFile(const std::string& path, long long limit, std::vector<unsigned
 }
 
 uint64_t ContentDigest(const unsigned char* data, size_t size) {
-  uint64_t digest = 14695981039346656037ULL;
+  return ContinueDigest(CONTENT_DIGEST_START, data, size);
+}
+
+uint64_t ContinueDigest(uint64_t digest, const unsigned char* data, size_t size) {
   for (size_t i = 0; i < size; i++) {
     digest ^= data[i];
     digest *= 1099511628211ULL;
   }
   return digest;
+}
+
+int SameStoredBytes(int handlea, long long a, int handleb, long long b, long long size,
+                    std::vector<unsigned char>* blocka, std::vector<unsigned char>* blockb) {
+  if (size <= 0) return 1;
+  if (LowSeek(handlea, a) != a || LowSeek(handleb, b) != b) return -1;
+  for (long long done = 0; done < size;) {
+    unsigned piece = (unsigned)(size - done < COPY_BLOCK ? size - done : (long long)COPY_BLOCK);
+    if (LowRead(handlea, blocka->data(), piece) != (int)piece ||
+        LowRead(handleb, blockb->data(), piece) != (int)piece) {
+      return -1;
+    }
+    if (memcmp(blocka->data(), blockb->data(), piece) != 0) return 0;
+    done += piece;
+  }
+  return 1;
 }

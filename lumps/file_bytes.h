@@ -24,6 +24,16 @@ int ReadWholeFile(const std::string& path, long long limit, std::vector<unsigned
 // A 64-bit digest of bytes (FNV-1a), for telling a file unchanged since
 // extract wrote it: not for anything an attacker could gain by matching.
 uint64_t ContentDigest(const unsigned char* data, size_t size);
+// The same over bytes that come in pieces: the digest so far (at first
+// CONTENT_DIGEST_START) taken on over the next piece.
+#define CONTENT_DIGEST_START 14695981039346656037ULL
+uint64_t ContinueDigest(uint64_t digest, const unsigned char* data, size_t size);
+
+// 1 when the size bytes at offset a of handle handlea are those at offset
+// b of handleb, compared a block of COPY_BLOCK at a time (the blocks hold
+// at least that); -1 when they cannot be read.
+int SameStoredBytes(int handlea, long long a, int handleb, long long b, long long size,
+                    std::vector<unsigned char>* blocka, std::vector<unsigned char>* blockb);
 
 // What extract keeps beside the original lumps: for each picture the digests
 // of its file and of its original as written, and the digest of the palette

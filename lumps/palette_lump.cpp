@@ -31,7 +31,7 @@ static int FindNamed(const WadSource* source, WadDirectory* dir, const char* nam
 }
 
 int LoadPaletteLump(const char* wadpath, const char* name, unsigned char palette[768],
-                    std::string* error, std::string* what) {
+                    std::string* error, std::string* what, int which) {
   std::string path = wadpath;
   int fd = IsDirectory(wadpath) ? -1 : LowOpenRead(wadpath);
   if (fd < 0) {
@@ -60,7 +60,7 @@ int LoadPaletteLump(const char* wadpath, const char* name, unsigned char palette
     if (entry.size > 0 && ReadWadBytes(&source, entry.filepos, bytes.data(), bytes.size()) !=
                               bytes.size()) {
       *error = path + ": lump " + FormatLumpName(entry.name.bytes) + " cannot be read";
-    } else if (!ParsePaletteFile(bytes.data(), bytes.size(), palette, error, &words)) {
+    } else if (!ParsePaletteFile(bytes.data(), bytes.size(), palette, error, &words, which)) {
       *error = path + ": lump " + FormatLumpName(entry.name.bytes) + ": " + *error;
     } else {
       *what = words + "lump " + FormatLumpName(entry.name.bytes) + " of " + path;
@@ -69,4 +69,37 @@ int LoadPaletteLump(const char* wadpath, const char* name, unsigned char palette
   }
   LowClose(fd);
   return ok;
+}
+
+// 1 when the name's text holds PAL in any letter case.
+static int NameHoldsPal(const LumpName& name) {
+  char text[9];
+  LumpNameText(&name, text);
+  for (size_t i = 0; text[i] && text[i + 1] && text[i + 2]; i++) {
+    if ((text[i] | 0x20) == 'p' && (text[i + 1] | 0x20) == 'a' && (text[i + 2] | 0x20) == 'l') return 1;
+  }
+  return 0;
+}
+
+int FindPaletteLump(const char* wadpath, std::string* name, long* palettes) {
+  int fd = IsDirectory(wadpath) ? -1 : LowOpenRead(wadpath);
+  if (fd < 0) return 0;
+  WadSource source = WadSourceFromHandle(fd);
+  WadDirectory dir;
+  int32_t best = 0;
+  if (ReadWadHeader(&source, &dir) == WAD_SOUND) {
+    WadEntryWalk walk;
+    BeginWadEntries(&walk, &source, &dir);
+    WadEntry entry;
+    while (NextWadEntry(&walk, &entry) > 0) {
+      if (entry.size > best && entry.size % 768 == 0 && entry.size <= kMaxPaletteLump &&
+          WadEntryFits(&entry, dir.filesize) && NameHoldsPal(entry.name)) {
+        best = entry.size;
+        *name = FormatLumpName(entry.name.bytes);
+      }
+    }
+  }
+  LowClose(fd);
+  *palettes = best / 768;
+  return best > 0;
 }

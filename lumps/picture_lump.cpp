@@ -6,6 +6,7 @@
 #include "platform/fileio.h"
 #include "lumps/file_bytes.h"
 #include "lumps/lump_picture.h"
+#include "formats/bmp_file.h"
 #include "formats/pcx.h"
 #include "formats/picture_file.h"
 #include "formats/sprite.h"
@@ -38,6 +39,22 @@ static int LumpAsPicture(const unsigned char* lump, size_t size, LumpKind kind,
   return pixels <= MAX_PICTURE_PIXELS && SpritePicture(lump, size, picture);
 }
 
+// The picture in the palette's colours, as the viewer draws it: a pixel
+// no post covers in the colour of index 0.
+static int PictureBmp(const IndexedPicture& picture, const unsigned char* palette,
+                      std::vector<unsigned char>* file, std::string* error) {
+  std::vector<unsigned char> rgb(picture.pixels.size() * 3);
+  for (size_t i = 0; i < picture.pixels.size(); i++) {
+    int index = picture.opaque.empty() || picture.opaque[i] ? picture.pixels[i] : 0;
+    memcpy(&rgb[3 * i], palette + 3 * index, 3);
+  }
+  if (!EncodeBmp(picture.width, picture.height, rgb.data(), file)) {
+    *error = "the picture does not fit a BMP file";
+    return 0;
+  }
+  return 1;
+}
+
 int LumpPictureFile(const unsigned char* lump, size_t size, LumpKind kind, PictureFormat format,
                     const unsigned char* palette, std::vector<unsigned char>* file,
                     long* index1pixels, std::string* error) {
@@ -58,6 +75,7 @@ int LumpPictureFile(const unsigned char* lump, size_t size, LumpKind kind, Pictu
     }
     return EncodePng(picture, palette, file, error);
   }
+  if (format == PICTURE_BMP) return PictureBmp(picture, palette, file, error);
   for (size_t i = 0; i < picture.pixels.size(); i++) {
     if (!picture.opaque[i]) {
       picture.pixels[i] = TRANSPARENT_INDEX;
@@ -114,7 +132,7 @@ static int ReadPcxPicture(const char* path, LumpKind kind, std::vector<unsigned 
 
 int ReadPictureFile(const char* path, LumpKind kind, const unsigned char* palette,
                     IndexedPicture* picture, PictureFormat* format, PictureMapping* mapping,
-                    std::string* error) {
+                    std::string* error, const unsigned char* key) {
   std::vector<unsigned char> data;
   mapping->exactpixels = 0;
   mapping->nearestpixels = 0;
@@ -126,7 +144,7 @@ int ReadPictureFile(const char* path, LumpKind kind, const unsigned char* palett
       memcmp(data.data(), kPngSignature, sizeof(kPngSignature)) == 0) {
     *format = PICTURE_PNG;
     if (!DecodePng(data.data(), data.size(), palette, MAX_PICTURE_PIXELS, picture, mapping,
-                   error)) {
+                   error, kind == LUMP_SPRITE ? key : 0)) {
       return 0;
     }
     if (picture->opaque.empty()) picture->opaque.assign(picture->pixels.size(), 1);
@@ -262,4 +280,21 @@ int PictureLump(const IndexedPicture& picture, LumpKind kind, PictureFormat form
   TakeOriginalIndices(&indexed, kind, palette, original, originalsize);
   if (kind == LUMP_WALL) return WallLump(indexed, lump, error);
   return SpriteLump(indexed, header, lump, error);
+}
+
+std::string SpriteResizedWords(const IndexedPicture& picture, const SpriteHeaderValues& header,
+                               const unsigned char* original, size_t originalsize) {
+  if (!original || ClassifyLump(original, originalsize) != LUMP_SPRITE) return "";
+  int width = SpriteWidth(original, originalsize), height = SpriteHeight(original, originalsize);
+  SpriteHeaderValues was;
+  ReadSpriteHeaderValues(original, &was);
+  if ((width == picture.width && height == picture.height) ||
+      was.leftoffset != header.leftoffset || was.topoffset != header.topoffset) {
+    return "";
+  }
+  return "the sprite is now " + std::to_string(picture.width) + " x " +
+         std::to_string(picture.height) + ", was " + std::to_string(width) + " x " +
+         std::to_string(height) + ", and keeps its offsets " + std::to_string(header.leftoffset) +
+         ", " + std::to_string(header.topoffset) +
+         ", so it shifts in the game unless they change with it";
 }

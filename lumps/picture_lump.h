@@ -12,7 +12,8 @@
 
 #include "formats/picture_file.h"
 
-enum PictureFormat { PICTURE_PNG = 0, PICTURE_PCX = 1 };
+// PICTURE_BMP is written only (get): a 24-bit BMP, without transparency.
+enum PictureFormat { PICTURE_PNG = 0, PICTURE_PCX = 1, PICTURE_BMP = 2 };
 
 // What a lump is, as the manifest names it (empty, raw, wall, sprite).
 enum LumpKind { LUMP_EMPTY = 0, LUMP_RAW = 1, LUMP_WALL = 2, LUMP_SPRITE = 3 };
@@ -41,7 +42,8 @@ LumpKind ClassifyLump(const unsigned char* lump, size_t size);
 void ReadSpriteHeaderValues(const unsigned char* lump, SpriteHeaderValues* values);
 
 // The picture file of a wall or sprite lump (ClassifyLump said so) in
-// format, palette 768 bytes. In PCX, index 1 is the transparent pixel:
+// format, palette 768 bytes. In a BMP the pixels no post covers show the
+// colour of index 0, as the viewer draws them. In PCX, index 1 is the transparent pixel:
 // *index1pixels counts the pixels a sprite paints in index 1 as a colour. A
 // sprite's PNG carries its offsets in a grAb chunk. Gives 1, or 0 with
 // error set.
@@ -52,10 +54,13 @@ int LumpPictureFile(const unsigned char* lump, size_t size, LumpKind kind, Pictu
 // Reads the picture file at path, a PNG or a PCX by its first bytes, into
 // colour indices of palette. A PCX keeps its indices as they stand; for a
 // sprite (kind LUMP_SPRITE) its index 1 is transparent. *format says which
-// it was; mapping counts what a PNG needed. Gives 1, or 0 with error set.
+// it was; mapping counts what a PNG needed. key (red, green, blue, or 0):
+// the colour that is transparent in a sprite PNG that carries no
+// transparency of its own (DecodePng); walls have none and take no key.
+// Gives 1, or 0 with error set.
 int ReadPictureFile(const char* path, LumpKind kind, const unsigned char* palette,
                     IndexedPicture* picture, PictureFormat* format, PictureMapping* mapping,
-                    std::string* error);
+                    std::string* error, const unsigned char* key = 0);
 
 // The lump of a picture read by ReadPictureFile for a wall (64 x 64, no
 // transparent pixel) or a sprite (header values as given). When original
@@ -68,5 +73,11 @@ int PictureLump(const IndexedPicture& picture, LumpKind kind, PictureFormat form
                 const SpriteHeaderValues& header, const unsigned char* palette,
                 const unsigned char* original, size_t originalsize,
                 std::vector<unsigned char>* lump, int* kept, std::string* error);
+
+// When a sprite picture replaces the sprite lump original with another
+// width or height and the same offsets, the words that say so (the sprite
+// shifts in the game unless its offsets move with it); else "".
+std::string SpriteResizedWords(const IndexedPicture& picture, const SpriteHeaderValues& header,
+                               const unsigned char* original, size_t originalsize);
 
 #endif

@@ -28,6 +28,11 @@ void FoldName(const LumpName& name, unsigned char folded[8]) {
   for (size_t i = 0; i < length; i++) folded[i] = FoldByte(name.bytes[i]);
 }
 
+int SameShownName(const LumpName& a, const LumpName& b) {
+  size_t length = LumpNameLength(&a);
+  return length == LumpNameLength(&b) && memcmp(a.bytes, b.bytes, length) == 0;
+}
+
 // X of X_START or X_END (X not empty), or MARKER_NONE.
 static int MarkerOf(const std::string& folded, std::string* x) {
   static const char* const kEnds[] = {"_start", "_end"};
@@ -111,59 +116,62 @@ void StepSectionWalk(SectionWalk* walk, const LumpName& name, SectionStep* step)
   }
 }
 
-void BeginSectionPaths(SectionPaths* paths) {
-  paths->nodes.clear();
-  paths->slots.assign(64, -1);
-}
-
-static uint32_t PathHash(int32_t parent, const unsigned char* x, size_t length) {
-  uint64_t key = ((uint64_t)(uint32_t)(parent + 1) << 24) | ((uint64_t)length << 16) |
-                 ((uint64_t)x[0] << 8) | (length > 1 ? x[1] : 0);
+static uint32_t KeyHash(uint64_t key) {
   key ^= key >> 33;
   key *= 0xff51afd7ed558ccdULL;
   key ^= key >> 33;
   return (uint32_t)key;
 }
 
-static int SamePathNode(const SectionPathNode& node, int32_t parent, const unsigned char* x,
-                        size_t length) {
-  return node.parent == parent && node.length == length && node.x[0] == x[0] &&
-         (length < 2 || node.x[1] == x[1]);
-}
-
-int32_t SectionPathOf(SectionPaths* paths, int32_t parent, const unsigned char* x, size_t length) {
-  if (paths->slots.empty()) BeginSectionPaths(paths);
-  if ((paths->nodes.size() + 1) * 2 > paths->slots.size()) {
-    std::vector<int32_t> slots(paths->slots.size() * 2, -1);
+int32_t NumberOfKey(KeyNumbers* table, uint64_t key) {
+  if (table->slots.empty()) table->slots.assign(64, -1);
+  if ((table->keys.size() + 1) * 2 > table->slots.size()) {
+    std::vector<int32_t> slots(table->slots.size() * 2, -1);
     size_t mask = slots.size() - 1;
-    for (size_t n = 0; n < paths->nodes.size(); n++) {
-      const SectionPathNode& node = paths->nodes[n];
-      size_t at = PathHash(node.parent, node.x, node.length) & mask;
+    for (size_t n = 0; n < table->keys.size(); n++) {
+      size_t at = KeyHash(table->keys[n]) & mask;
       while (slots[at] >= 0) at = (at + 1) & mask;
       slots[at] = (int32_t)n;
     }
-    paths->slots.swap(slots);
+    table->slots.swap(slots);
   }
-  size_t mask = paths->slots.size() - 1;
-  size_t at = PathHash(parent, x, length) & mask;
-  for (; paths->slots[at] >= 0; at = (at + 1) & mask) {
-    if (SamePathNode(paths->nodes[(size_t)paths->slots[at]], parent, x, length)) return paths->slots[at];
+  size_t mask = table->slots.size() - 1;
+  size_t at = KeyHash(key) & mask;
+  for (; table->slots[at] >= 0; at = (at + 1) & mask) {
+    if (table->keys[(size_t)table->slots[at]] == key) return table->slots[at];
   }
-  SectionPathNode node;
-  node.parent = parent;
-  node.x[0] = x[0];
-  node.x[1] = length > 1 ? x[1] : 0;
-  node.length = (unsigned char)length;
-  node.unused = 0;
-  paths->nodes.push_back(node);
-  paths->slots[at] = (int32_t)paths->nodes.size() - 1;
-  return paths->slots[at];
+  table->keys.push_back(key);
+  table->slots[at] = (int32_t)table->keys.size() - 1;
+  return table->slots[at];
+}
+
+void BeginSectionPaths(SectionPaths* paths) {
+  paths->paths.keys.clear();
+  paths->paths.slots.clear();
+  paths->sections.keys.clear();
+  paths->sections.slots.clear();
+}
+
+int32_t SectionPathOf(SectionPaths* paths, int32_t parent, const unsigned char* x, size_t length) {
+  uint64_t key = ((uint64_t)(uint32_t)(parent + 1) << 24) | ((uint64_t)length << 16) |
+                 ((uint64_t)x[0] << 8) | (length > 1 ? x[1] : 0);
+  return NumberOfKey(&paths->paths, key);
+}
+
+size_t SectionPathCount(const SectionPaths* paths) { return paths->paths.keys.size(); }
+
+int32_t PairedSectionOf(SectionPaths* paths, int32_t path, int32_t occurrence) {
+  // The first section of a path is numbered as its path, so that only the
+  // sections met again cost a number of their own.
+  if (occurrence == 1) return path;
+  return REPEATED_SECTIONS + NumberOfKey(&paths->sections, (uint64_t)(uint32_t)path << 32 | (uint32_t)occurrence);
 }
 
 void BeginPlaces(PlaceWalk* walk, SectionPaths* paths) {
   BeginSectionWalk(&walk->sections);
   walk->paths = paths;
   walk->open.clear();
+  walk->met.clear();
   walk->next = 0;
 }
 
@@ -183,6 +191,7 @@ void StepPlaces(PlaceWalk* walk, const LumpName& name, PlaceStep* step) {
     walk->open.resize(depth);
   }
   step->path = walk->open.empty() ? -1 : walk->open.back().path;
+  step->paired = walk->open.empty() ? -1 : walk->open.back().paired;
   step->depth = walk->open.size();
   if (s.marker == MARKER_START) {
     // X has 1 or 2 bytes: the marker's 8 less the 6 of _START.
@@ -190,6 +199,8 @@ void StepPlaces(PlaceWalk* walk, const LumpName& name, PlaceStep* step) {
     place.section = s.opens;
     place.path = SectionPathOf(walk->paths, step->path, (const unsigned char*)s.folded.data(),
                                s.folded.size());
+    if ((size_t)place.path >= walk->met.size()) walk->met.resize(SectionPathCount(walk->paths), 0);
+    place.paired = PairedSectionOf(walk->paths, place.path, ++walk->met[(size_t)place.path]);
     place.start = step->index;
     place.length = (unsigned char)s.name.size();
     place.x[0] = (unsigned char)s.name[0];
@@ -228,8 +239,24 @@ NameRecord RecordOf(const LumpName& name, int32_t path, int32_t index) {
 
 static bool RecordLess(const NameRecord& a, const NameRecord& b) { return NameRecordBefore(a, b) != 0; }
 
+int32_t PairingPlace(const PlaceStep& step) {
+  return step.marker == MARKER_NONE ? step.paired : -3 - step.paired;
+}
+
+static int SortedRecords(EntryList* list, SectionPaths* paths, std::vector<NameRecord>* records,
+                         const std::vector<uint64_t>* names, int pairing);
+
+int SortedPairRecords(EntryList* list, SectionPaths* paths, std::vector<NameRecord>* records) {
+  return SortedRecords(list, paths, records, 0, 1);
+}
+
 int SortedNameRecords(EntryList* list, SectionPaths* paths, std::vector<NameRecord>* records,
                       const std::vector<uint64_t>* names) {
+  return SortedRecords(list, paths, records, names, 0);
+}
+
+static int SortedRecords(EntryList* list, SectionPaths* paths, std::vector<NameRecord>* records,
+                         const std::vector<uint64_t>* names, int pairing) {
   records->clear();
   // Exactly as many as will be kept: a vector that grows leaves the memory
   // it grew out of behind.
@@ -248,7 +275,7 @@ int SortedNameRecords(EntryList* list, SectionPaths* paths, std::vector<NameReco
     if (!ListWadEntry(list, i, &entry)) return 0;
     StepPlaces(&walk, entry.name, &step);
     if (names && !std::binary_search(names->begin(), names->end(), FoldedNameKey(entry.name))) continue;
-    records->push_back(RecordOf(entry.name, step.path, i));
+    records->push_back(RecordOf(entry.name, pairing ? PairingPlace(step) : step.path, i));
   }
   std::sort(records->begin(), records->end(), RecordLess);
   return 1;
@@ -291,17 +318,42 @@ static std::string AddressPart(const unsigned char name[8]) {
   return text;
 }
 
-std::string PlaceAddress(const PlaceWalk& walk, size_t depth, const LumpName& name, int32_t occurrence) {
-  std::string text;
-  for (size_t k = 0; k < depth; k++) {
-    unsigned char x[8];
-    memset(x, 0, sizeof(x));
-    memcpy(x, walk.open[k].x, walk.open[k].length);
-    text += AddressPart(x) + "/";
-  }
-  text += AddressPart(name.bytes);
+// The address's last part: the name and its occurrence.
+static std::string NamePart(const LumpName& name, int32_t occurrence) {
+  std::string text = AddressPart(name.bytes);
   if (occurrence > 1) text += "#" + std::to_string(occurrence);
   return text;
+}
+
+static std::string SectionPart(const unsigned char* x, size_t length) {
+  unsigned char name[8];
+  memset(name, 0, sizeof(name));
+  memcpy(name, x, length);
+  return AddressPart(name) + "/";
+}
+
+std::string PlaceAddress(const PlaceWalk& walk, size_t depth, const LumpName& name, int32_t occurrence) {
+  std::string text;
+  for (size_t k = 0; k < depth; k++) text += SectionPart(walk.open[k].x, walk.open[k].length);
+  return text + NamePart(name, occurrence);
+}
+
+NamedSection NamedSectionOf(const PlaceWalk& walk, const PlaceStep& step) {
+  const OpenPlace& place = walk.open.back();
+  NamedSection named = {step.section, {place.x[0], place.x[1]}, place.length, 0};
+  return named;
+}
+
+std::string SectionAddress(const std::vector<NamedSection>& sections, int32_t section, const LumpName& name,
+                           int32_t occurrence) {
+  std::vector<int32_t> chain;
+  for (int32_t s = section; s >= 0; s = sections[(size_t)s].parent) chain.push_back(s);
+  std::string text;
+  for (size_t k = chain.size(); k-- > 0;) {
+    const NamedSection& named = sections[(size_t)chain[k]];
+    text += SectionPart(named.x, named.length);
+  }
+  return text + NamePart(name, occurrence);
 }
 
 // One name part: bare bytes, or the manifest's quoted form.

@@ -56,32 +56,45 @@ void BeginSectionWalk(SectionWalk* walk);
 // sections open after it.
 void StepSectionWalk(SectionWalk* walk, const LumpName& name, SectionStep* step);
 
+// Numbers for keys of 64 bits, each key kept once and numbered in the
+// order it came (open addressing over the keys).
+typedef struct KeyNumbers {
+  std::vector<uint64_t> keys;   // by number
+  std::vector<int32_t> slots;   // -1 empty
+} KeyNumbers;
+
+// The number of key, added when new.
+int32_t NumberOfKey(KeyNumbers* table, uint64_t key);
+
 // Section paths (the X of each section from the top, folded), each kept
 // once and numbered, so that an entry's place in two WADs compares as two
 // numbers: sections met again in the same place (S_START, later s_start)
 // and the same sections in another WAD share their path's number. A path
-// costs a few numbers, whatever its depth.
-typedef struct SectionPathNode {
-  int32_t parent;         // the path around it, -1 at the top
-  unsigned char x[2];     // X folded (X_START holds 8 bytes: X has 1 or 2)
-  unsigned char length;
-  unsigned char unused;
-} SectionPathNode;
-
+// costs a few numbers, whatever its depth. The sections themselves pair by
+// their path and their occurrence, counted over the WAD (the second
+// S_START ... S_END of a WAD is the second S of the other): each such
+// pair is numbered too, and entries pair inside those.
 typedef struct SectionPaths {
-  std::vector<SectionPathNode> nodes;  // by number
-  std::vector<int32_t> slots;          // open addressing over nodes, -1 empty
+  KeyNumbers paths;      // (the path around it, X)
+  KeyNumbers sections;   // (path, occurrence)
 } SectionPaths;
 
 void BeginSectionPaths(SectionPaths* paths);
 // The number of the path X under parent (-1: the top), added when new. X
 // folded, 1 or 2 bytes.
 int32_t SectionPathOf(SectionPaths* paths, int32_t parent, const unsigned char* x, size_t length);
+// How many paths are numbered.
+size_t SectionPathCount(const SectionPaths* paths);
+// The number of the occurrence-th section of path (from 1): the path's
+// own for the first, from REPEATED_SECTIONS on for the others.
+enum { REPEATED_SECTIONS = 1 << 30 };
+int32_t PairedSectionOf(SectionPaths* paths, int32_t path, int32_t occurrence);
 
 // A section open in a walk of places.
 typedef struct OpenPlace {
   int32_t section;      // its number
   int32_t path;         // its path's number
+  int32_t paired;       // its PairedSectionOf
   int32_t start;        // the index of its START
   unsigned char x[2];   // X as it stands in the START marker
   unsigned char length;
@@ -90,7 +103,8 @@ typedef struct OpenPlace {
 typedef struct PlaceWalk {
   SectionWalk sections;
   SectionPaths* paths;          // shared by the walks whose places are compared
-  std::vector<OpenPlace> open;  // beside sections.open, innermost last
+  std::deque<OpenPlace> open;   // beside sections.open, innermost last
+  std::vector<int32_t> met;     // by path: its sections opened so far
   int32_t next;                 // the index of the next entry
   SectionStep last;             // the section walk's step, kept for its buffers
 } PlaceWalk;
@@ -101,6 +115,7 @@ typedef struct PlaceStep {
   int32_t section;   // the innermost section the entry stands in, -1 for none
   int32_t opens;     // a START: the section it opens; an END: the one it closes; else -1
   int32_t path;      // the path of the section it stands in, -1 for none
+  int32_t paired;    // the PairedSectionOf the section it stands in, -1 for none
   int32_t opened;    // a START: the path of the section it opens; an END: of the one it closes
   int32_t start;     // a START: its index; an END: the index of the START it closes; else -1
   size_t depth;      // the sections it stands in: the first depth of PlaceWalk::open
@@ -113,6 +128,10 @@ void StepPlaces(PlaceWalk* walk, const LumpName& name, PlaceStep* step);
 std::string FoldedName(const LumpName& name);
 // The same in 8 bytes, NUL-filled: two names fold alike when these match.
 void FoldName(const LumpName& name, unsigned char folded[8]);
+
+// The names up to their first NUL, byte for byte: two names that fold
+// alike but differ in letter case are not the same name as shown.
+int SameShownName(const LumpName& a, const LumpName& b);
 
 // An entry's name and place, for the records that pair and count entries:
 // sorted by name, path and index, the entries of one name in one section
@@ -132,6 +151,16 @@ int SameNameRecordKey(const NameRecord& a, const NameRecord& b);
 // The record of an entry, to find its group.
 NameRecord RecordOf(const LumpName& name, int32_t path, int32_t index);
 
+// The place under which an entry's record pairs, from its step: the
+// paired section it stands in; a marker pairs only with a marker, so that
+// the occurrences an ordinary entry pairs by count the ordinary entries of
+// its name alone (an S_END that closes nothing is not the partner of one
+// that closes a section).
+int32_t PairingPlace(const PlaceStep& step);
+
+// The records of list as entries pair: each under its PairingPlace, sorted.
+int SortedPairRecords(EntryList* list, SectionPaths* paths, std::vector<NameRecord>* records);
+
 // A record for every entry of list (markers too), sorted; with names
 // (sorted keys), only for the entries of those names. Gives 1, or 0 when
 // the directory cannot be read.
@@ -150,6 +179,22 @@ int AddressOccurrences(EntryList* list, SectionPaths* paths, const std::vector<u
 // depth of walk.open), its name, and the occurrence of the name in its
 // section path or, outside sections, over the whole WAD.
 std::string PlaceAddress(const PlaceWalk& walk, size_t depth, const LumpName& name, int32_t occurrence);
+
+// A section as an address names it, for addresses made after the walk:
+// the section around it and X as it stands in its START.
+typedef struct NamedSection {
+  int32_t parent;       // -1 at the top
+  unsigned char x[2];
+  unsigned char length;
+  unsigned char unused;
+} NamedSection;
+
+// The section a START opens, as NamedSection keeps it (by step.opens).
+NamedSection NamedSectionOf(const PlaceWalk& walk, const PlaceStep& step);
+// The same address as PlaceAddress, from section (an index of sections,
+// the innermost the entry stands in, -1 for none) up.
+std::string SectionAddress(const std::vector<NamedSection>& sections, int32_t section, const LumpName& name,
+                           int32_t occurrence);
 
 // What a LUMP argument names.
 typedef struct LumpAddress {

@@ -62,7 +62,7 @@ void DescribeLumpChange(const unsigned char* a, size_t asize, const LumpLook& al
                         EntryChange* change) {
   change->words.clear();
   change->istext = 0;
-  if (asize == bsize && memcmp(a, b, asize) == 0) return;
+  if (asize == bsize && (asize == 0 || memcmp(a, b, asize) == 0)) return;
   if (IsPicture(alook) && alook.kind == blook.kind && alook.width == blook.width &&
       alook.height == blook.height) {
     change->words = PictureWords(a, asize, alook, b, bsize, blook);

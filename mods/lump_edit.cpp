@@ -125,7 +125,7 @@ static int WriteGot(const AddressedWad& wad, const WadEntry& entry, const GotSin
   }
   if (kind != LUMP_WALL && kind != LUMP_SPRITE) {
     *error = std::string("it is ") + (entry.size == 0 ? "empty" : "no wall or sprite") +
-             ", so it has no picture; a name not ending in .png or .pcx gets its bytes";
+             ", so it has no picture; a name not ending in .png, .pcx or .bmp gets its bytes";
     return 0;
   }
   long index1pixels = 0;
@@ -185,8 +185,9 @@ int GetLump(const char* wadpath, const char* lump, const char* outpath, int toha
 // The lump that a picture file makes for entry (index -1: a new lump of
 // newkind). Gives 1, or 0 with *error set.
 static int PictureOf(const AddressedWad& wad, const char* filepath, int newkind,
-                     const unsigned char* palette, std::vector<unsigned char>* lump,
-                     std::string* kindtext, std::string* error) {
+                     const unsigned char* palette, const unsigned char* key,
+                     std::vector<unsigned char>* lump, std::string* kindtext,
+                     LumpEditReport* report, std::string* error) {
   std::vector<unsigned char> original;
   LumpKind kind = newkind == NEW_WALL ? LUMP_WALL : LUMP_SPRITE;
   SpriteHeaderValues header = {DEFAULT_ORIGSIZE, DEFAULT_OFFSET, DEFAULT_OFFSET};
@@ -213,7 +214,7 @@ static int PictureOf(const AddressedWad& wad, const char* filepath, int newkind,
   PictureFormat format = PICTURE_PNG;
   int kept = 0;
   std::string why;
-  if (!ReadPictureFile(filepath, kind, palette, &image, &format, &mapping, &why)) {
+  if (!ReadPictureFile(filepath, kind, palette, &image, &format, &mapping, &why, key)) {
     *error = std::string(filepath) + ": " + why;
     return 0;
   }
@@ -229,6 +230,10 @@ static int PictureOf(const AddressedWad& wad, const char* filepath, int newkind,
     header.leftoffset = (int)image.leftoffset;
     header.topoffset = (int)image.topoffset;
   }
+  std::string resized = kind == LUMP_SPRITE && !original.empty()
+                            ? SpriteResizedWords(image, header, original.data(), original.size())
+                            : "";
+  if (!resized.empty()) report->warnings.push_back(std::string(filepath) + ": " + resized);
   if (!PictureLump(image, kind, format, header, palette, original.empty() ? 0 : original.data(),
                    original.size(), lump, &kept, &why)) {
     *error = std::string(filepath) + ": " + why;
@@ -275,7 +280,8 @@ static int RewriteNamedWad(NewWad* out, const char* wadpath, LumpEditReport* rep
 }
 
 int PutLump(const char* wadpath, const char* lump, const char* filepath, int picture,
-            int newkind, const unsigned char* palette, LumpEditReport* report, std::string* error) {
+            int newkind, const unsigned char* palette, LumpEditReport* report, std::string* error,
+            const unsigned char* key) {
   report->note.clear();
   AddressedWad wad;
   if (!OpenAddressed(wadpath, lump, &wad, error)) return 0;
@@ -299,7 +305,7 @@ int PutLump(const char* wadpath, const char* lump, const char* filepath, int pic
   std::string what;
   if (ok && picture) {
     std::vector<unsigned char> bytes;
-    ok = PictureOf(wad, filepath, newkind, palette, &bytes, &what, error);
+    ok = PictureOf(wad, filepath, newkind, palette, key, &bytes, &what, report, error);
     if (ok) entry = EntryOfLump(&out, entry.name, bytes);
   } else if (ok) {
     int file = LowOpenRead(filepath);

@@ -15,14 +15,15 @@
 // What a get, put or rm did, for the front end to say.
 typedef struct LumpEditReport {
   std::string done;  // one line: "replaced S/BALLA0: 1056 -> 1290 bytes, sprite ..."
+  std::vector<std::string> warnings;  // one line each; the edit is done all the same
   std::string note;  // put and rm: a line for standard error, or "" (the WAD's other names)
 } LumpEditReport;
 
 // Writes lump LUMP of the WAD to outpath, or to the open handle tohandle
-// when it is not -1 (standard output). When picture is 1 (OUT ends in .png
-// or .pcx; format PICTURE_PNG or PICTURE_PCX) a wall or sprite is written
-// as its picture in palette (768 bytes), a sprite's offsets in the PNG's
-// grAb chunk; any other lump is refused. Gives 1, or 0 with *error set and
+// when it is not -1 (standard output). When picture is 1 (OUT ends in .png,
+// .pcx or .bmp; format PICTURE_PNG, PICTURE_PCX or PICTURE_BMP) a wall or
+// sprite is written as its picture in palette (768 bytes), a sprite's
+// offsets in the PNG's grAb chunk; any other lump is refused. Gives 1, or 0 with *error set and
 // nothing written.
 int GetLump(const char* wadpath, const char* lump, const char* outpath, int tohandle,
             int picture, PictureFormat format, const unsigned char* palette,
@@ -38,10 +39,12 @@ enum NewPictureKind { NEW_SPRITE = 0, NEW_WALL = 1 };
 // keeps its header values but takes the offsets of a PNG's grAb chunk when
 // it has one, and a picture
 // that shows what the lump shows gives back the lump's bytes exactly; a
-// new picture is made newkind. Gives 1, or 0 with *error set and the WAD
-// untouched.
+// new picture is made newkind. key (red, green, blue, or 0): the colour that
+// is transparent in a sprite picture without transparency of its own.
+// Gives 1, or 0 with *error set and the WAD untouched.
 int PutLump(const char* wadpath, const char* lump, const char* filepath, int picture,
-            int newkind, const unsigned char* palette, LumpEditReport* report, std::string* error);
+            int newkind, const unsigned char* palette, LumpEditReport* report, std::string* error,
+            const unsigned char* key = 0);
 
 // put and rm write the new WAD under the WAD's name only: where the file
 // has other names (hard links), those keep the old WAD, and report->note

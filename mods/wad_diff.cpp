@@ -40,28 +40,7 @@ int ReadComparedLump(const WadComparison& comparison, int side, const WadEntry& 
 static int SameBytes(WadComparison* comparison, const WadEntry& a, const WadEntry& b,
                      std::vector<unsigned char>* blocka, std::vector<unsigned char>* blockb) {
   if (a.size != b.size) return 0;
-  if (a.size == 0) return 1;
-  if (LowSeek(comparison->ahandle, a.filepos) != a.filepos ||
-      LowSeek(comparison->bhandle, b.filepos) != b.filepos) {
-    return -1;
-  }
-  for (int32_t done = 0; done < a.size;) {
-    unsigned piece = (unsigned)(a.size - done < COPY_BLOCK ? a.size - done : (int32_t)COPY_BLOCK);
-    if (LowRead(comparison->ahandle, blocka->data(), piece) != (int)piece ||
-        LowRead(comparison->bhandle, blockb->data(), piece) != (int)piece) {
-      return -1;
-    }
-    if (memcmp(blocka->data(), blockb->data(), piece) != 0) return 0;
-    done += (int32_t)piece;
-  }
-  return 1;
-}
-
-// The names up to their first NUL, byte for byte: a pair whose letter case
-// differs is a changed entry.
-static int SameShownName(const LumpName& a, const LumpName& b) {
-  size_t length = LumpNameLength(&a);
-  return length == LumpNameLength(&b) && memcmp(a.bytes, b.bytes, length) == 0;
+  return SameStoredBytes(comparison->ahandle, a.filepos, comparison->bhandle, b.filepos, a.size, blocka, blockb);
 }
 
 static LumpLook Look(const WadComparison& comparison, int side, const WadEntry& entry) {
@@ -95,7 +74,7 @@ static bool RecordLess(const NameRecord& a, const NameRecord& b) { return NameRe
 // has its index inverted; those taken stand first in their group.
 static int FindPartners(WadComparison* c) {
   std::vector<NameRecord> records;
-  if (!SortedNameRecords(&c->a, &c->paths, &records)) return 0;
+  if (!SortedPairRecords(&c->a, &c->paths, &records)) return 0;
   c->partner.assign((size_t)c->b.count, -1);
   c->aflags.assign((size_t)c->a.count, 0);
   c->bflags.assign((size_t)c->b.count, 0);
@@ -107,7 +86,7 @@ static int FindPartners(WadComparison* c) {
     if (!ListWadEntry(&c->b, j, &entry)) return 0;
     StepPlaces(&walk, entry.name, &step);
     if (step.marker != MARKER_NONE) c->bflags[(size_t)j] |= ENTRY_MARKER;
-    NameRecord key = RecordOf(entry.name, step.path, INT32_MIN);
+    NameRecord key = RecordOf(entry.name, PairingPlace(step), INT32_MIN);
     size_t lo = (size_t)(std::lower_bound(records.begin(), records.end(), key, RecordLess) - records.begin());
     size_t hi = records.size();
     while (lo < hi) {
@@ -161,6 +140,105 @@ static void MarkInPlace(WadComparison* c) {
   }
 }
 
+// The digest of an entry's bytes, read a block at a time; 0 when they
+// cannot be read.
+static int EntryDigest(int handle, const WadEntry& entry, std::vector<unsigned char>* block,
+                       uint64_t* digest) {
+  *digest = CONTENT_DIGEST_START;
+  if (entry.size == 0) return 1;
+  if (LowSeek(handle, entry.filepos) != entry.filepos) return 0;
+  for (int32_t done = 0; done < entry.size;) {
+    unsigned piece = (unsigned)(entry.size - done < COPY_BLOCK ? entry.size - done : (int32_t)COPY_BLOCK);
+    if (LowRead(handle, block->data(), piece) != (int)piece) return 0;
+    *digest = ContinueDigest(*digest, block->data(), piece);
+    done += (int32_t)piece;
+  }
+  return 1;
+}
+
+// An entry left without a partner, as a move pairs it: its name folded,
+// its size and the digest of its bytes.
+typedef struct LooseEntry {
+  uint64_t name;
+  uint64_t digest;
+  int32_t size;
+  int32_t index;  // inverted once a move took it
+} LooseEntry;
+
+static bool LooseLess(const LooseEntry& a, const LooseEntry& b) {
+  if (a.name != b.name) return a.name < b.name;
+  if (a.size != b.size) return a.size < b.size;
+  if (a.digest != b.digest) return a.digest < b.digest;
+  return a.index < b.index;
+}
+
+static int SameLoose(const LooseEntry& a, const LooseEntry& b) {
+  return a.name == b.name && a.size == b.size && a.digest == b.digest;
+}
+
+// The first entry of A that no move took yet with the name, size and
+// digest of key (those taken stand first, their index inverted), or
+// loose.size().
+static size_t FirstLoose(const std::vector<LooseEntry>& loose, const LooseEntry& key) {
+  size_t lo = (size_t)(std::lower_bound(loose.begin(), loose.end(), key, LooseLess) - loose.begin());
+  size_t hi = loose.size();
+  while (lo < hi) {
+    size_t mid = lo + (hi - lo) / 2;
+    if (SameLoose(loose[mid], key) && loose[mid].index < 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo < loose.size() && SameLoose(loose[lo], key) ? lo : loose.size();
+}
+
+// Entries that B removes in one place and adds in another with the same
+// name (letter case ignored) and the same bytes: each entry of B left
+// without a partner, in B's order, takes the first such entry of A, first
+// come first served. Gives 1, or 0 when a directory or a lump cannot be
+// read.
+static int PairAcross(WadComparison* c, std::vector<unsigned char>* blocka, std::vector<unsigned char>* blockb) {
+  if (c->removed == 0 || c->added == 0) return 1;
+  std::vector<LooseEntry> loose;
+  loose.reserve((size_t)c->removed);
+  WadEntry a, b;
+  for (int32_t i = 0; i < c->a.count; i++) {
+    if (c->aflags[(size_t)i] & ENTRY_PAIRED) continue;
+    LooseEntry record;
+    if (!ListWadEntry(&c->a, i, &a) || !EntryDigest(c->ahandle, a, blocka, &record.digest)) return 0;
+    record.name = FoldedNameKey(a.name);
+    record.size = a.size;
+    record.index = i;
+    loose.push_back(record);
+  }
+  std::sort(loose.begin(), loose.end(), LooseLess);
+  for (int32_t j = 0; j < c->b.count; j++) {
+    if (c->partner[(size_t)j] >= 0) continue;
+    if (!ListWadEntry(&c->b, j, &b)) return 0;
+    LooseEntry key = {FoldedNameKey(b.name), 0, b.size, INT32_MIN};
+    std::vector<LooseEntry>::iterator named = std::lower_bound(loose.begin(), loose.end(), key, LooseLess);
+    if (named == loose.end() || named->name != key.name || named->size != key.size) continue;
+    if (!EntryDigest(c->bhandle, b, blockb, &key.digest)) return 0;
+    size_t at = FirstLoose(loose, key);
+    if (at == loose.size()) continue;
+    int32_t before = loose[at].index;
+    // A digest says nothing for sure: the bytes themselves decide.
+    if (!ListWadEntry(&c->a, before, &a)) return 0;
+    int same = SameBytes(c, a, b, blocka, blockb);
+    if (same < 0) return 0;
+    if (!same) continue;
+    loose[at].index = ~before;
+    c->partner[(size_t)j] = before;
+    c->aflags[(size_t)before] |= ENTRY_PAIRED | ENTRY_ACROSS;
+    c->bflags[(size_t)j] |= ENTRY_ACROSS;
+    c->added--;
+    c->removed--;
+    c->moved++;
+  }
+  return 1;
+}
+
 int CompareWads(const char* apath, const char* bpath, WadComparison* comparison,
                 std::string* error) {
   WadComparison& c = *comparison;
@@ -170,7 +248,10 @@ int CompareWads(const char* apath, const char* bpath, WadComparison* comparison,
   c.partner.clear();
   c.aoccurrence.clear();
   c.boccurrence.clear();
+  c.across.clear();
+  c.asections.clear();
   c.added = c.removed = c.changed = c.moved = 0;
+  c.markerschanged = 0;
   c.signaturechanged = 0;
   BeginSectionPaths(&c.paths);
   if (!OpenEntryList(apath, 0, &c.a, &c.ahandle, error) ||
@@ -207,7 +288,12 @@ int CompareWads(const char* apath, const char* bpath, WadComparison* comparison,
     if (!same || !SameShownName(a.name, b.name)) {
       c.bflags[(size_t)j] |= ENTRY_CHANGED;
       c.changed++;
+      if (c.bflags[(size_t)j] & ENTRY_MARKER) c.markerschanged++;
     }
+  }
+  if (!PairAcross(&c, &blocka, &blockb)) {
+    *error = "a lump cannot be read";
+    return 0;
   }
   return 1;
 }
@@ -234,7 +320,7 @@ void BeginDifferences(WadComparison* c, DifferenceWalk* walk, int looks) {
 
 // 1 when entry index of a side has a line of its own.
 static int Told(const WadComparison& c, int side, int32_t index) {
-  if (side == 0) return !(c.aflags[(size_t)index] & ENTRY_PAIRED);
+  if (side == 0) return !(c.aflags[(size_t)index] & ENTRY_PAIRED) || (c.aflags[(size_t)index] & ENTRY_ACROSS);
   unsigned char flags = c.bflags[(size_t)index];
   return c.partner[(size_t)index] < 0 || (flags & ENTRY_CHANGED) || !(flags & ENTRY_IN_PLACE);
 }
@@ -277,6 +363,38 @@ static int AddressAt(WadComparison* c, DifferenceWalk* walk, int side, int32_t i
   return 1;
 }
 
+// The places in A of the entries that moved to another section, found in
+// one walk of A when the first of them is told: what each costs is a few
+// numbers, and a few for each section of A, however deep they nest.
+static int CountAcross(WadComparison* c) {
+  if (c->aoccurrence.size() != (size_t)c->a.count && !CountOccurrences(c, 0)) return 0;
+  PlaceWalk walk;
+  BeginPlaces(&walk, &c->paths);
+  PlaceStep step;
+  WadEntry entry;
+  for (int32_t i = 0; i < c->a.count; i++) {
+    if (!ListWadEntry(&c->a, i, &entry)) return 0;
+    StepPlaces(&walk, entry.name, &step);
+    if (step.marker == MARKER_START) c->asections.push_back(NamedSectionOf(walk, step));
+    if (!(c->aflags[(size_t)i] & ENTRY_ACROSS)) continue;
+    AcrossPlace place = {i, step.section, c->aoccurrence[(size_t)i]};
+    c->across.push_back(place);
+  }
+  return 1;
+}
+
+static bool AcrossBefore(const AcrossPlace& a, int32_t before) { return a.before < before; }
+
+// A's address of entry before, which moved to another section.
+static int AcrossAddressOf(WadComparison* c, int32_t before, const WadEntry& entry, std::string* address) {
+  if (c->across.empty() && !CountAcross(c)) return 0;
+  std::vector<AcrossPlace>::const_iterator at =
+      std::lower_bound(c->across.begin(), c->across.end(), before, AcrossBefore);
+  if (at == c->across.end() || at->before != before) return 0;
+  *address = SectionAddress(c->asections, at->section, entry.name, at->occurrence);
+  return 1;
+}
+
 static int Tell(WadComparison* c, DifferenceWalk* walk, int kind, int32_t before, int32_t after,
                 WadDifference* d) {
   d->kind = kind;
@@ -289,6 +407,11 @@ static int Tell(WadComparison* c, DifferenceWalk* walk, int kind, int32_t before
   if (before >= 0 && !ListWadEntry(&c->a, before, &d->beforeentry)) return -1;
   if (after >= 0 && !AddressAt(c, walk, 1, after, &d->afterentry, &d->address)) return -1;
   if (after < 0 && !AddressAt(c, walk, 0, before, &d->beforeentry, &d->address)) return -1;
+  d->beforeaddress.clear();
+  if (kind == DIFF_MOVED && (c->bflags[(size_t)after] & ENTRY_ACROSS) &&
+      !AcrossAddressOf(c, before, d->beforeentry, &d->beforeaddress)) {
+    return -1;
+  }
   if (walk->looks && kind != DIFF_MOVED) {
     if (before >= 0) d->beforelook = Look(*c, 0, d->beforeentry);
     if (after >= 0) d->afterlook = Look(*c, 1, d->afterentry);
@@ -380,8 +503,8 @@ std::string DifferenceLine(const WadComparison& c, const WadDifference& d, const
     case DIFF_ADDED:
       return "added " + d.address + ": " + LookText(d.afterlook, d.afterentry.size);
     case DIFF_MOVED:
-      return "moved " + d.address + ": entry " + std::to_string(d.before) + " -> " +
-             std::to_string(d.after);
+      return "moved " + (d.beforeaddress.empty() ? "" : d.beforeaddress + " -> ") + d.address +
+             ": entry " + std::to_string(d.before) + " -> " + std::to_string(d.after);
     default: {
       const WadEntry& a = d.beforeentry;
       const WadEntry& b = d.afterentry;
@@ -410,10 +533,14 @@ std::string ComparisonSummary(const WadComparison& c) {
 static int TakeEntries(WadComparison* c) {
   std::vector<unsigned char>& flags = c->bflags;
   for (int32_t j = 0; j < c->b.count; j++) {
-    if (c->partner[(size_t)j] < 0 || (flags[(size_t)j] & ENTRY_CHANGED)) flags[(size_t)j] |= ENTRY_TAKEN;
+    // An entry moved to another section is added there: the patch cannot
+    // take it from its old place.
+    if (c->partner[(size_t)j] < 0 || (flags[(size_t)j] & (ENTRY_CHANGED | ENTRY_ACROSS))) {
+      flags[(size_t)j] |= ENTRY_TAKEN;
+    }
   }
   std::vector<NameRecord> records;
-  if (!SortedNameRecords(&c->b, &c->paths, &records)) return 0;
+  if (!SortedPairRecords(&c->b, &c->paths, &records)) return 0;
   for (size_t g = 0; g < records.size();) {
     size_t end = g + 1;
     while (end < records.size() && SameNameRecordKey(records[g], records[end])) end++;
@@ -430,6 +557,25 @@ static int TakeEntries(WadComparison* c) {
   return 1;
 }
 
+// The sections of the patch. A section needed needs the section around
+// it, and the sections of its path before it, though they hold nothing
+// for the patch: a merge takes the k-th section of a path for the patch's
+// k-th, so the entries go into the very section that holds them in B.
+// Sections are numbered in the order of their STARTs, a section after the
+// one around it: from the last to the first, each is settled before the
+// sections it makes needed.
+static void NeedEarlierSections(const std::vector<int32_t>& parents, const std::vector<int32_t>& sectionpaths,
+                                size_t pathcount, std::vector<char>* needed) {
+  std::vector<int32_t> lastneeded(pathcount, -1);  // by path: the last section needed
+  for (size_t s = needed->size(); s-- > 0;) {
+    int32_t path = sectionpaths[s];
+    if (lastneeded[(size_t)path] > (int32_t)s) (*needed)[s] = 1;
+    if (!(*needed)[s]) continue;
+    if (lastneeded[(size_t)path] < 0) lastneeded[(size_t)path] = (int32_t)s;
+    if (parents[s] >= 0) (*needed)[(size_t)parents[s]] = 1;
+  }
+}
+
 int WritePatch(WadComparison* c, const char* outpath, long* patchentries, std::string* error) {
   if (!TakeEntries(c)) {
     *error = WAD_UNREADABLE_WORDS;
@@ -437,7 +583,7 @@ int WritePatch(WadComparison* c, const char* outpath, long* patchentries, std::s
   }
   const std::vector<unsigned char>& flags = c->bflags;
   // The sections a taken entry stands in, and those a taken START opens.
-  std::vector<int32_t> parents;  // by section
+  std::vector<int32_t> parents, sectionpaths;  // by section
   std::vector<char> needed;
   PlaceWalk walk;
   BeginPlaces(&walk, &c->paths);
@@ -451,13 +597,16 @@ int WritePatch(WadComparison* c, const char* outpath, long* patchentries, std::s
     StepPlaces(&walk, entry.name, &step);
     if (step.marker == MARKER_START) {
       parents.push_back(step.section);
+      sectionpaths.push_back(step.opened);
       needed.push_back(0);
     }
     if (!(flags[(size_t)j] & ENTRY_TAKEN)) continue;
-    if (step.marker == MARKER_START) needed[(size_t)step.opens] = 1;
-    // A section needed has the sections around it needed already.
-    for (int32_t s = step.section; s >= 0 && !needed[(size_t)s]; s = parents[(size_t)s]) needed[(size_t)s] = 1;
+    // A marker taken stands in the patch as the marker of its section: an
+    // END without its START would be an ordinary entry there.
+    if (step.marker != MARKER_NONE) needed[(size_t)step.opens] = 1;
+    if (step.section >= 0) needed[(size_t)step.section] = 1;
   }
+  NeedEarlierSections(parents, sectionpaths, SectionPathCount(&c->paths), &needed);
   NewWad patch;
   memcpy(patch.signature, "PWAD", 4);
   std::vector<NewEntry> closers;

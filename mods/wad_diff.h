@@ -40,6 +40,7 @@ typedef struct WadDifference {
   LumpLook beforelook;
   LumpLook afterlook;
   std::string address;  // of the entry the line names: B's, or A's for a removed one
+  std::string beforeaddress;  // a move to another section: A's address; else empty
 } WadDifference;
 
 // What became of an entry, in WadComparison's flags.
@@ -48,8 +49,17 @@ enum EntryFate {
   ENTRY_IN_PLACE = 2,  // B: paired and among the pairs that keep their order
   ENTRY_CHANGED = 4,   // B: paired, other bytes or another name
   ENTRY_MARKER = 8,    // B: a section marker
-  ENTRY_TAKEN = 16     // B: in the patch
+  ENTRY_TAKEN = 16,    // B: in the patch
+  ENTRY_ACROSS = 32    // both: a move to another place, paired by name and bytes
 };
+
+// An entry of A that moved to another section, as its address is made
+// when told: the innermost section it stands in and its occurrence.
+typedef struct AcrossPlace {
+  int32_t before;
+  int32_t section;     // an index of WadComparison::asections, -1 for none
+  int32_t occurrence;
+} AcrossPlace;
 
 typedef struct WadComparison {
   std::string apath, bpath;
@@ -59,7 +69,10 @@ typedef struct WadComparison {
   std::vector<int32_t> partner;      // for each entry of B, its partner in A or -1
   std::vector<unsigned char> aflags, bflags;      // EntryFate for each entry
   std::vector<int32_t> aoccurrence, boccurrence;  // as addresses count them, once asked for
+  std::vector<AcrossPlace> across;         // sorted by before, once asked for
+  std::vector<NamedSection> asections;     // A's sections, once asked for
   long added, removed, changed, moved;
+  long markerschanged;  // markers among the changed
   int signaturechanged;
 } WadComparison;
 
@@ -99,7 +112,8 @@ int NextDifference(WadComparison* comparison, DifferenceWalk* walk, WadDifferenc
 
 // One difference as a line: "added S/BALLA0: 1056 bytes, sprite 32 x 32,
 // offsets 16, 32", "removed ...", "changed ...: 1056 -> 1290 bytes, ...",
-// "moved ...: entry 4 -> 9", "changed signature: IWAD -> PWAD".
+// "moved ...: entry 4 -> 9" (to another section: "moved S/MOVER ->
+// P/MOVER: entry 1 -> 3"), "changed signature: IWAD -> PWAD".
 // A changed line ends with what changed in the bytes (change_words.h):
 // "...; 112 pixels changed".
 std::string DifferenceLine(const WadComparison& comparison, const WadDifference& difference);

@@ -6,18 +6,27 @@
 #include <algorithm>
 #include <deque>
 
-#include "platform/fileio.h"
+#include "lumps/file_bytes.h"
 #include "lumps/lump_name_text.h"
+#include "platform/fileio.h"
+#include "platform/text.h"
 
-// What goes in at one place: an entry of the patch, or a section it adds.
+// What goes in at one place: an entry of the patch, or a section it adds;
+// the items of one place are a list through the items of the application
+// (a place costs two numbers, an item three).
 typedef struct PatchItem {
   int32_t entry;  // index in the patch, or -1
   int32_t added;  // index of an added section, or -1
+  int32_t next;   // the next item of its place, or -1
 } PatchItem;
+
+typedef struct ItemList {
+  int32_t first, last;  // -1 when empty
+} ItemList;
 
 typedef struct AddedSection {
   int32_t start, end;  // the patch's markers
-  std::vector<PatchItem> items;
+  ItemList items;
 } AddedSection;
 
 // A section of the patch, in the order of its START.
@@ -25,15 +34,21 @@ typedef struct PatchSection {
   int32_t parent;
   int32_t start, end;
   int32_t path;
+  int32_t occurrence;  // of its path in the patch, from 1
+  int32_t target;      // its PathTarget
 } PatchSection;
 
-// A section path the patch names, and the first section of the entries it
-// is applied to with that path.
+// The k-th section of a path in the patch, and the k-th section of that
+// path in the entries it is applied to: the patch's sections of one path
+// stand for theirs in order, so an entry goes into the very section that
+// holds it where the patch was made.
 typedef struct PathTarget {
   int32_t path;
+  int32_t occurrence;
+  int32_t met;      // at the first target of a path: its sections met so far in the walk
   int32_t section;  // -1 when they have none
   long long end;    // the position of its END, -1 when it never closes
-  std::vector<PatchItem> items;  // to go in before its END
+  ItemList items;   // to go in before its END
 } PathTarget;
 
 // Where a patch section's entries go.
@@ -44,15 +59,32 @@ typedef struct Target {
 
 typedef struct Application {
   EntryList* patch;
+  std::vector<int32_t>* origins;    // the patch's in the trace, or 0
   std::vector<PatchSection> sections;
   std::vector<Target> resolved;     // by patch section
   std::vector<char> isresolved;
   std::vector<PathTarget> targets;  // by path
   std::vector<int32_t> found;       // targets whose section there is, in the order of those sections
   std::vector<AddedSection> added;
-  std::vector<PatchItem> top;
+  ItemList top;
+  std::vector<PatchItem> items;     // of every place
 } Application;
 
+static const ItemList kNoItems = {-1, -1};
+
+static void AddItem(Application* run, ItemList* list, int32_t entry, int32_t added) {
+  PatchItem item = {entry, added, -1};
+  int32_t at = (int32_t)run->items.size();
+  run->items.push_back(item);
+  if (list->last >= 0) {
+    run->items[(size_t)list->last].next = at;
+  } else {
+    list->first = at;
+  }
+  list->last = at;
+}
+
+// The first target of path, or -1 when the patch has no section of it.
 static int32_t TargetOfPath(const Application& run, int32_t path) {
   size_t lo = 0, hi = run.targets.size();
   while (lo < hi) {
@@ -66,14 +98,23 @@ static int32_t TargetOfPath(const Application& run, int32_t path) {
   return lo < run.targets.size() && run.targets[lo].path == path ? (int32_t)lo : -1;
 }
 
-static std::vector<PatchItem>* ItemsOf(Application* run, const Target& target) {
+// The target of the section of the entries the patch is applied to that
+// opens path: the first target of its path counts them.
+static int32_t TargetOfSection(Application* run, int32_t path) {
+  int32_t first = TargetOfPath(*run, path);
+  if (first < 0) return -1;
+  size_t at = (size_t)first + (size_t)run->targets[(size_t)first].met++;
+  return at < run->targets.size() && run->targets[at].path == path ? (int32_t)at : -1;
+}
+
+static ItemList* ItemsOf(Application* run, const Target& target) {
   if (target.added >= 0) return &run->added[(size_t)target.added].items;
   if (target.existing >= 0) return &run->targets[(size_t)target.existing].items;
   return &run->top;
 }
 
 static int Exists(const Application& run, int32_t patchsection) {
-  return run.targets[(size_t)TargetOfPath(run, run.sections[(size_t)patchsection].path)].section >= 0;
+  return run.targets[(size_t)run.sections[(size_t)patchsection].target].section >= 0;
 }
 
 // Where the entries of a patch section go: the first section there of its
@@ -92,16 +133,17 @@ static Target Resolve(Application* run, int32_t patchsection) {
     const PatchSection& section = run->sections[(size_t)s];
     Target target = {-1, -1};
     if (Exists(*run, s)) {
-      target.existing = TargetOfPath(*run, section.path);
+      target.existing = section.target;
     } else {
+      if (run->origins) {
+        (*run->origins)[(size_t)section.start] = ORIGIN_MARKER;
+        if (section.end >= 0) (*run->origins)[(size_t)section.end] = ORIGIN_MARKER;
+      }
       Target parent = section.parent < 0 ? top : run->resolved[(size_t)section.parent];
-      AddedSection added;
-      added.start = section.start;
-      added.end = section.end;
+      AddedSection added = {section.start, section.end, kNoItems};
       run->added.push_back(added);
       target.added = (int32_t)run->added.size() - 1;
-      PatchItem item = {-1, target.added};
-      ItemsOf(run, parent)->push_back(item);
+      AddItem(run, ItemsOf(run, parent), -1, target.added);
     }
     run->resolved[(size_t)s] = target;
     run->isresolved[(size_t)s] = 1;
@@ -110,31 +152,30 @@ static Target Resolve(Application* run, int32_t patchsection) {
 }
 
 // The items into out, an added section with its markers around its own.
-static void Emit(const Application& run, int32_t patchlist, const std::vector<PatchItem>& items,
-                 EntrySequence* out) {
+static void Emit(const Application& run, int32_t patchlist, const ItemList& items, EntrySequence* out) {
   typedef struct Frame {
-    const std::vector<PatchItem>* items;
-    size_t next;
-    int32_t end;  // the END marker behind them, -1 for none
+    int32_t next;  // the item to go next, -1 after the last
+    int32_t end;   // the END marker behind them, -1 for none
   } Frame;
   std::vector<Frame> stack;
-  Frame first = {&items, 0, -1};
+  Frame first = {items.first, -1};
   stack.push_back(first);
   while (!stack.empty()) {
     Frame& frame = stack.back();
-    if (frame.next == frame.items->size()) {
+    if (frame.next < 0) {
       if (frame.end >= 0) AppendRun(out, patchlist, frame.end, 1);
       stack.pop_back();
       continue;
     }
-    const PatchItem& item = (*frame.items)[frame.next++];
+    const PatchItem& item = run.items[(size_t)frame.next];
+    frame.next = item.next;
     if (item.entry >= 0) {
       AppendRun(out, patchlist, item.entry, 1);
       continue;
     }
     const AddedSection& section = run.added[(size_t)item.added];
     AppendRun(out, patchlist, section.start, 1);
-    Frame inner = {&section.items, 0, section.end};
+    Frame inner = {section.items.first, section.end};
     stack.push_back(inner);
   }
 }
@@ -171,17 +212,16 @@ static void CopyUpTo(RunCopy* copy, long long position, EntrySequence* out, int 
   }
 }
 
-int ApplyPatch(EntrySequence* current, int32_t patchlist, SectionPaths* paths, MergeCounts* counts,
-               std::string* error) {
-  Application run;
-  run.patch = current->lists[(size_t)patchlist];
-  EntryList* patch = run.patch;
-  size_t count = (size_t)patch->count;
-  // The patch: its sections, its markers, and a record of each entry's name
-  // and place.
-  std::vector<NameRecord> records;
-  records.reserve(count);
-  std::vector<unsigned char> marker(count);
+static bool RecordLess(const NameRecord& a, const NameRecord& b) { return NameRecordBefore(a, b) != 0; }
+
+// The patch read once: its sections (each with the occurrence of its path)
+// and a record of each entry's name and place, sorted. Gives
+// 1, or 0 with *error set when a section does not close.
+static int ReadPatch(Application* run, SectionPaths* paths, std::vector<NameRecord>* records,
+                     std::string* error) {
+  EntryList* patch = run->patch;
+  records->reserve((size_t)patch->count);
+  std::vector<int32_t> seen;  // by path: its sections so far
   PlaceWalk walk;
   BeginPlaces(&walk, paths);
   PlaceStep step;
@@ -192,118 +232,180 @@ int ApplyPatch(EntrySequence* current, int32_t patchlist, SectionPaths* paths, M
       return 0;
     }
     StepPlaces(&walk, entry.name, &step);
-    marker[(size_t)j] = (unsigned char)step.marker;
     if (step.marker == MARKER_START) {
-      PatchSection section = {step.section, j, -1, step.opened};
-      run.sections.push_back(section);
+      if ((size_t)step.opened >= seen.size()) seen.resize(SectionPathCount(paths), 0);
+      PatchSection section = {step.section, j, -1, step.opened, ++seen[(size_t)step.opened], -1};
+      run->sections.push_back(section);
     }
-    if (step.marker == MARKER_END) run.sections[(size_t)step.opens].end = j;
-    records.push_back(RecordOf(entry.name, step.path, j));
+    if (step.marker == MARKER_END) run->sections[(size_t)step.opens].end = j;
+    records->push_back(RecordOf(entry.name, PairingPlace(step), j));
   }
-  for (size_t s = 0; s < run.sections.size(); s++) {
-    const PatchSection& section = run.sections[s];
-    if (section.end >= 0) continue;
-    if (!ListWadEntry(patch, section.start, &entry)) {
+  // A section closes with its END, or with the END of a section around it
+  // (which closes those left open inside); one still open at the end never
+  // does.
+  if (!walk.open.empty()) {
+    int32_t start = walk.open.front().start;
+    if (!ListWadEntry(patch, start, &entry)) {
       *error = WAD_UNREADABLE_WORDS;
       return 0;
     }
-    *error = "its section " + FormatLumpName(entry.name.bytes) + " (entry " +
-             std::to_string(section.start) + ") does not close";
+    *error = "its section " + FormatLumpName(entry.name.bytes) + " (entry " + std::to_string(start) +
+             ") does not close";
     return 0;
   }
-  std::sort(records.begin(), records.end(),
-            [](const NameRecord& a, const NameRecord& b) { return NameRecordBefore(a, b) != 0; });
-  for (size_t s = 0; s < run.sections.size(); s++) {
-    PathTarget target;
-    target.path = run.sections[s].path;
+  std::sort(records->begin(), records->end(), RecordLess);
+  return 1;
+}
+
+static bool TargetLess(const PathTarget& a, const PathTarget& b) {
+  return a.path != b.path ? a.path < b.path : a.occurrence < b.occurrence;
+}
+
+// A target for each section of the patch, sorted by path and occurrence.
+static void MakeTargets(Application* run) {
+  run->targets.resize(run->sections.size());
+  for (size_t s = 0; s < run->sections.size(); s++) {
+    PathTarget& target = run->targets[s];
+    target.path = run->sections[s].path;
+    target.occurrence = run->sections[s].occurrence;
+    target.met = 0;
     target.section = -1;
     target.end = -1;
-    run.targets.push_back(target);
+    target.items = kNoItems;
   }
-  std::sort(run.targets.begin(), run.targets.end(),
-            [](const PathTarget& a, const PathTarget& b) { return a.path < b.path; });
-  run.targets.erase(std::unique(run.targets.begin(), run.targets.end(),
-                                [](const PathTarget& a, const PathTarget& b) { return a.path == b.path; }),
-                    run.targets.end());
-  // The entries the patch is applied to, walked once: each patch entry's
-  // partner (the entry of its name, path and occurrence, neither a marker)
-  // and the first section of each path the patch names.
+  std::sort(run->targets.begin(), run->targets.end(), TargetLess);
+  for (size_t s = 0; s < run->sections.size(); s++) {
+    PathTarget key;
+    key.path = run->sections[s].path;
+    key.occurrence = run->sections[s].occurrence;
+    run->sections[s].target =
+        (int32_t)(std::lower_bound(run->targets.begin(), run->targets.end(), key, TargetLess) - run->targets.begin());
+  }
+}
+
+// The entries the patch is applied to, walked once: each patch entry's
+// partner (the entry of its name, path and occurrence; a patch's marker
+// has none) and the section of each target. Gives their count, or -1 when a
+// directory cannot be read.
+static long long WalkCurrent(Application* run, EntrySequence* current, SectionPaths* paths,
+                             const std::vector<NameRecord>& records, std::vector<long long>* partner) {
   std::vector<int32_t> counted(records.size(), 0);  // at a group's first record: entries met of it
-  std::vector<long long> partner(count, -1);
+  partner->assign((size_t)run->patch->count, -1);
+  std::vector<int32_t> open;  // targets whose section is open, innermost last
   SequenceCursor cursor;
   BeginCursor(&cursor);
   NewEntry at;
   int got;
   long long position = 0;
+  PlaceWalk walk;
   BeginPlaces(&walk, paths);
+  PlaceStep step;
   for (; (got = NextInSequence(current, &cursor, &at)) > 0; position++) {
     StepPlaces(&walk, at.name, &step);
-    NameRecord key = RecordOf(at.name, step.path, -1);
-    std::vector<NameRecord>::iterator group =
-        std::lower_bound(records.begin(), records.end(), key,
-                         [](const NameRecord& a, const NameRecord& b) { return NameRecordBefore(a, b) != 0; });
+    NameRecord key = RecordOf(at.name, PairingPlace(step), -1);
+    std::vector<NameRecord>::const_iterator group = std::lower_bound(records.begin(), records.end(), key, RecordLess);
     if (group != records.end() && SameNameRecordKey(*group, key)) {
       size_t g = (size_t)(group - records.begin());
       size_t k = g + (size_t)counted[g]++;
-      if (k < records.size() && SameNameRecordKey(records[k], key) && step.marker == MARKER_NONE &&
-          marker[(size_t)records[k].index] == MARKER_NONE) {
-        partner[(size_t)records[k].index] = position;
+      // Markers pair with markers only, and are never replaced.
+      if (k < records.size() && SameNameRecordKey(records[k], key) && step.marker == MARKER_NONE) {
+        (*partner)[(size_t)records[k].index] = position;
       }
     }
     if (step.marker == MARKER_START) {
-      int32_t slot = TargetOfPath(run, step.opened);
-      if (slot >= 0 && run.targets[(size_t)slot].section < 0) {
-        run.targets[(size_t)slot].section = step.opens;
-        run.found.push_back(slot);
+      int32_t slot = TargetOfSection(run, step.opened);
+      if (slot >= 0) {
+        run->targets[(size_t)slot].section = step.opens;
+        run->found.push_back(slot);
+        open.push_back(slot);
       }
     }
-    if (step.marker == MARKER_END) {
-      std::vector<int32_t>::iterator closed = std::lower_bound(
-          run.found.begin(), run.found.end(), step.opens,
-          [&run](int32_t slot, int32_t section) { return run.targets[(size_t)slot].section < section; });
-      if (closed != run.found.end() && run.targets[(size_t)*closed].section == step.opens) {
-        run.targets[(size_t)*closed].end = position;
-      }
+    // An END closes its section and those left open inside it, opened
+    // after it: their entries go in before it.
+    while (step.marker == MARKER_END && !open.empty() && run->targets[(size_t)open.back()].section >= step.opens) {
+      run->targets[(size_t)open.back()].end = position;
+      open.pop_back();
     }
   }
-  if (got < 0) {
-    *error = WAD_UNREADABLE_WORDS;
-    return 0;
-  }
-  long long total = position;
-  // The patch in its order: each entry replaces its partner or goes in at
-  // the end of where its section goes.
-  run.resolved.resize(run.sections.size());
-  run.isresolved.assign(run.sections.size(), 0);
-  std::vector<Edit> edits;
+  return got < 0 ? -1 : position;
+}
+
+// The patch in its order: each entry replaces its partner or goes in at the
+// end of where its section goes. Gives 1, or 0 when its directory cannot be
+// read.
+static int PlacePatch(Application* run, SectionPaths* paths, const std::vector<long long>& partner,
+                      MergeCounts* counts, std::vector<Edit>* edits) {
+  EntryList* patch = run->patch;
+  run->resolved.resize(run->sections.size());
+  run->isresolved.assign(run->sections.size(), 0);
+  PlaceWalk walk;
   BeginPlaces(&walk, paths);
+  PlaceStep step;
+  WadEntry entry;
   for (int32_t j = 0; j < patch->count; j++) {
-    if (!ListWadEntry(patch, j, &entry)) {
-      *error = WAD_UNREADABLE_WORDS;
-      return 0;
-    }
+    if (!ListWadEntry(patch, j, &entry)) return 0;
     StepPlaces(&walk, entry.name, &step);
-    if (step.marker == MARKER_START) Resolve(&run, step.opens);
+    if (step.marker == MARKER_START) Resolve(run, step.opens);
     if (step.marker != MARKER_NONE) continue;
     if (partner[(size_t)j] >= 0) {
       Edit edit = {partner[(size_t)j], 1, j};
-      edits.push_back(edit);
+      edits->push_back(edit);
       counts->replaced++;
       continue;
     }
-    PatchItem item = {j, -1};
-    ItemsOf(&run, Resolve(&run, step.section))->push_back(item);
+    AddItem(run, ItemsOf(run, Resolve(run, step.section)), j, -1);
+    if (run->origins) (*run->origins)[(size_t)j] = ORIGIN_ADDED;
     counts->added++;
   }
-  counts->sections += (long)run.added.size();
-  for (size_t t = 0; t < run.found.size(); t++) {
-    const PathTarget& target = run.targets[(size_t)run.found[t]];
-    if (target.end >= 0 && !target.items.empty()) {
-      Edit edit = {target.end, 0, run.found[t]};
-      edits.push_back(edit);
+  counts->sections += (long)run->added.size();
+  for (size_t t = 0; t < run->found.size(); t++) {
+    const PathTarget& target = run->targets[(size_t)run->found[t]];
+    if (target.end >= 0 && target.items.first >= 0) {
+      Edit edit = {target.end, 0, run->found[t]};
+      edits->push_back(edit);
     }
   }
-  std::sort(edits.begin(), edits.end(), EditBefore);
+  std::sort(edits->begin(), edits->end(), EditBefore);
+  return 1;
+}
+
+// Patch entry which replaces the entry at copy's place: it stands for the
+// base entry that one stood for, and an entry an earlier patch gave is
+// given again.
+static void Replaced(const RunCopy& copy, int32_t patchlist, int32_t which, MergeTrace* trace) {
+  const EntryRun& run = copy.from->runs[copy.run];
+  int32_t index = run.from + copy.offset;
+  std::vector<int32_t>& origins = trace->origins[(size_t)patchlist];
+  if (run.list == 0) {
+    origins[(size_t)which] = index;
+    return;
+  }
+  origins[(size_t)which] = trace->origins[(size_t)run.list][(size_t)index];
+  MergeOverride given = {run.list, patchlist, which};
+  trace->overrides.push_back(given);
+}
+
+int ApplyPatch(EntrySequence* current, int32_t patchlist, SectionPaths* paths, MergeCounts* counts,
+               std::string* error, MergeTrace* trace) {
+  Application run;
+  run.patch = current->lists[(size_t)patchlist];
+  run.origins = 0;
+  run.top = kNoItems;
+  if (trace) {
+    if (trace->origins.size() <= (size_t)patchlist) trace->origins.resize((size_t)patchlist + 1);
+    trace->origins[(size_t)patchlist].assign((size_t)run.patch->count, ORIGIN_NONE);
+    run.origins = &trace->origins[(size_t)patchlist];
+  }
+  std::vector<NameRecord> records;
+  if (!ReadPatch(&run, paths, &records, error)) return 0;
+  MakeTargets(&run);
+  std::vector<long long> partner;
+  long long total = WalkCurrent(&run, current, paths, records, &partner);
+  std::vector<Edit> edits;
+  if (total < 0 || !PlacePatch(&run, paths, partner, counts, &edits)) {
+    *error = WAD_UNREADABLE_WORDS;
+    return 0;
+  }
   EntrySequence next;
   BeginSequence(&next);
   next.lists = current->lists;
@@ -311,6 +413,7 @@ int ApplyPatch(EntrySequence* current, int32_t patchlist, SectionPaths* paths, M
   for (size_t e = 0; e < edits.size(); e++) {
     CopyUpTo(&copy, edits[e].position, &next, 1);
     if (edits[e].replace) {
+      if (trace) Replaced(copy, patchlist, edits[e].which, trace);
       AppendRun(&next, patchlist, edits[e].which, 1);
       CopyUpTo(&copy, edits[e].position + 1, &next, 0);
     } else {
@@ -321,7 +424,7 @@ int ApplyPatch(EntrySequence* current, int32_t patchlist, SectionPaths* paths, M
   // Sections that never close end with the WAD, the innermost first.
   for (size_t t = run.found.size(); t-- > 0;) {
     const PathTarget& target = run.targets[(size_t)run.found[t]];
-    if (target.end < 0 && !target.items.empty()) Emit(run, patchlist, target.items, &next);
+    if (target.end < 0 && target.items.first >= 0) Emit(run, patchlist, target.items, &next);
   }
   Emit(run, patchlist, run.top, &next);
   current->runs.swap(next.runs);
@@ -360,9 +463,86 @@ static int IsOneOf(const char* outpath, const char* basepath, const std::vector<
   return 0;
 }
 
+// The entries of the new WAD that came from a patch, counted once each
+// against the base entry they stand for. Gives 1, or 0 when a directory or
+// a lump cannot be read.
+static int CountMerged(NewWad* wad, const MergeTrace& trace, MergeCounts* counts) {
+  counts->replaced = counts->added = counts->same = 0;
+  std::vector<unsigned char> blocka(COPY_BLOCK), blockb(COPY_BLOCK);
+  EntryList* base = wad->entries.lists[0];
+  for (size_t r = 0; r < wad->entries.runs.size(); r++) {
+    const EntryRun& run = wad->entries.runs[r];
+    if (run.list == 0) continue;
+    for (int32_t k = 0; k < run.count; k++) {
+      int32_t origin = trace.origins[(size_t)run.list][(size_t)(run.from + k)];
+      if (origin == ORIGIN_MARKER) continue;
+      if (origin < 0) {
+        counts->added++;
+        continue;
+      }
+      NewEntry given, was;
+      if (!ListEntry(wad->entries.lists[(size_t)run.list], run.from + k, &given) ||
+          !ListEntry(base, origin, &was)) {
+        return 0;
+      }
+      int same = given.size == was.size && SameShownName(given.name, was.name);
+      if (same) {
+        same = SameStoredBytes(wad->sources[(size_t)given.source], given.filepos,
+                               wad->sources[(size_t)was.source], was.filepos, given.size, &blocka, &blockb);
+      }
+      if (same < 0) return 0;
+      if (same) {
+        counts->same++;
+      } else {
+        counts->replaced++;
+      }
+    }
+  }
+  return 1;
+}
+
+// The entries that patch k gave again, named by their addresses in it.
+static int TellGivenAgain(EntryList* patch, SectionPaths* paths, const std::vector<MergeOverride>& overrides,
+                          size_t from, std::vector<GivenAgain>* again) {
+  if (from == overrides.size()) return 1;
+  std::vector<uint64_t> names;
+  std::vector<int32_t> wanted;
+  WadEntry entry;
+  for (size_t k = from; k < overrides.size(); k++) {
+    if (!ListWadEntry(patch, overrides[k].entry, &entry)) return 0;
+    names.push_back(FoldedNameKey(entry.name));
+    wanted.push_back(overrides[k].entry);
+  }
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  std::vector<int32_t> occurrences;
+  if (!AddressOccurrences(patch, paths, &names, &occurrences)) return 0;
+  // The addresses come in the patch's order, and are told in it.
+  std::sort(wanted.begin(), wanted.end());
+  std::vector<std::string> addresses;
+  PlaceWalk walk;
+  BeginPlaces(&walk, paths);
+  PlaceStep step;
+  for (int32_t j = 0, w = 0; j < patch->count && (size_t)w < wanted.size(); j++) {
+    if (!ListWadEntry(patch, j, &entry)) return 0;
+    StepPlaces(&walk, entry.name, &step);
+    if (j != wanted[(size_t)w]) continue;
+    addresses.push_back(PlaceAddress(walk, step.depth, entry.name, occurrences[(size_t)j]));
+    w++;
+  }
+  for (size_t k = from; k < overrides.size(); k++) {
+    size_t at = (size_t)(std::lower_bound(wanted.begin(), wanted.end(), overrides[k].entry) - wanted.begin());
+    GivenAgain given = {addresses[at], (size_t)overrides[k].earlier - 1, (size_t)overrides[k].later - 1};
+    again->push_back(given);
+  }
+  return 1;
+}
+
 int MergeWads(const char* basepath, const std::vector<std::string>& patchpaths,
-              const char* outpath, MergeCounts* counts, std::string* error) {
+              const char* outpath, int strict, MergeCounts* counts, std::vector<GivenAgain>* again,
+              std::string* error) {
   memset(counts, 0, sizeof(*counts));
+  again->clear();
   if (IsDirectory(outpath)) {
     *error = std::string(outpath) + " is a folder";
     return 0;
@@ -375,6 +555,7 @@ int MergeWads(const char* basepath, const std::vector<std::string>& patchpaths,
   std::deque<EntryList> lists;  // stays where it is as it grows
   SectionPaths paths;
   BeginSectionPaths(&paths);
+  MergeTrace trace;
   int handle = -1;
   lists.emplace_back();
   if (!OpenEntryList(basepath, 0, &lists.back(), &handle, error)) return 0;
@@ -391,8 +572,22 @@ int MergeWads(const char* basepath, const std::vector<std::string>& patchpaths,
     wad.sources.push_back(handle);
     wad.entries.lists.push_back(&lists.back());
     std::string why;
-    ok = ApplyPatch(&wad.entries, (int32_t)wad.entries.lists.size() - 1, &paths, counts, &why);
+    size_t told = trace.overrides.size();
+    ok = ApplyPatch(&wad.entries, (int32_t)wad.entries.lists.size() - 1, &paths, counts, &why, &trace);
+    if (ok && !TellGivenAgain(&lists.back(), &paths, trace.overrides, told, again)) {
+      why = WAD_UNREADABLE_WORDS;
+      ok = 0;
+    }
     if (!ok) *error = patchpaths[k] + ": " + why;
+  }
+  if (ok && strict && !again->empty()) {
+    *error = CountWords((long long)again->size(), "entry is", "entries are") +
+             " given by more than one patch; nothing is written (--strict)";
+    ok = 0;
+  }
+  if (ok && !CountMerged(&wad, trace, counts)) {
+    *error = WAD_UNREADABLE_WORDS;
+    ok = 0;
   }
   if (ok) {
     counts->entries = (long)wad.entries.count;

@@ -158,6 +158,19 @@ int HandleFileMark(int fd, FileMark* mark);
 // 1 when path is still the marked file, of the same length and time of the
 // last change: nothing replaced it and nothing wrote to it since the mark.
 int PathStillMarked(const char* path, const FileMark* mark);
+// What tells that a file is as it was without reading it, as version
+// control keeps it in its index: its identity, length, and the times of
+// its last modification and of its last change (natively the inode's
+// change time; on Windows, where the program runs on systems without one,
+// the creation time), in nanoseconds since 1970. A file copied in with its
+// times kept has another identity and change time.
+typedef struct FileStamp {
+  FileId id;
+  long long size;
+  long long modified;
+  long long changed;
+} FileStamp;
+int PathFileStamp(const char* path, FileStamp* stamp);  // 1, or 0: nothing there
 int RemoveFolder(const char* path); // 1 when an empty folder was removed
 // 1 when path is a folder holding nothing; 0 when it holds something (errno
 // ENOTEMPTY), is no folder (ENOTDIR) or cannot be read (errno says why).
@@ -238,6 +251,10 @@ int FlushTree(const char* path);
 // from moved to to, where nothing or an empty folder stands; then the move
 // is flushed. 1 when moved, else errno says why (*lockfd is -1 either way).
 int MoveHeldFolder(int* lockfd, const char* from, const char* to);
+// Moves the folder from to to, where nothing may stand (a folder there,
+// even an empty one, refuses: EEXIST or ENOTEMPTY), and flushes the move.
+// 1 when moved, else 0 with errno.
+int MoveFolder(const char* from, const char* to);
 // Flushes the folder that holds path, so that a move into it is on the
 // disk (natively; Windows flushes by the move itself). 1, or 0 with errno.
 int FlushFolderOf(const char* path);

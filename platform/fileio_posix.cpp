@@ -339,6 +339,17 @@ int HandleFileMark(int fd, FileMark* mark) {
   return 1;
 }
 
+int PathFileStamp(const char* path, FileStamp* stamp) {
+  NativePath p;
+  struct stat st;
+  if (!ToNative(path, &p) || stat(p.text, &st) != 0) return 0;
+  StatFileId(&st, &stamp->id);
+  stamp->size = (long long)st.st_size;
+  stamp->modified = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+  stamp->changed = (long long)st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec;
+  return 1;
+}
+
 int PathIsMarkedFile(const char* path, const FileMark* mark) {
   FileId id;
   return PathFileId(path, &id) && SameFileId(&id, &mark->id);
@@ -542,6 +553,22 @@ static int FlushNativeFolderOf(const char* nativepath) {
 int FlushFolderOf(const char* path) {
   NativePath p;
   return ToNative(path, &p) && FlushNativeFolderOf(p.text);
+}
+
+int MoveFolder(const char* from, const char* to) {
+  NativePath pf, pt;
+  struct stat st;
+  if (!ToNative(from, &pf) || !ToNative(to, &pt)) return 0;
+  DropClosingSeparators(&pf);
+  DropClosingSeparators(&pt);
+  // rename would replace an empty folder at to: anything there stays.
+  if (lstat(pt.text, &st) == 0) {
+    errno = EEXIST;
+    return 0;
+  }
+  if (rename(pf.text, pt.text) != 0) return 0;
+  FlushNativeFolderOf(pt.text);
+  return 1;
 }
 
 int RenameHeldFile(int fd, const char* from, const char* to) {

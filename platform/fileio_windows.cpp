@@ -432,6 +432,33 @@ int HandleFileMark(int fd, FileMark* mark) {
   return HandleFileId((HANDLE)_get_osfhandle(fd), &mark->id);
 }
 
+// A FILETIME (100 ns since 1601) as nanoseconds since 1970.
+static long long FileTimeNanoseconds(unsigned long long ticks) {
+  return ((long long)ticks - 116444736000000000LL) * 100;
+}
+
+int PathFileStamp(const char* path, FileStamp* stamp) {
+  NativePath p;
+  if (!ToNative(path, &p)) return 0;
+  HANDLE handle = CreateFileA(p.text, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
+  if (handle == INVALID_HANDLE_VALUE) return 0;
+  BY_HANDLE_FILE_INFORMATION info;
+  int known = GetFileInformationByHandle(handle, &info) != 0;
+  if (known) {
+    stamp->id.volume = info.dwVolumeSerialNumber;
+    stamp->id.index = ((unsigned long long)info.nFileIndexHigh << 32) | info.nFileIndexLow;
+    stamp->size = (long long)(((unsigned long long)info.nFileSizeHigh << 32) | info.nFileSizeLow);
+    stamp->modified = FileTimeNanoseconds(((unsigned long long)info.ftLastWriteTime.dwHighDateTime << 32) |
+                                          info.ftLastWriteTime.dwLowDateTime);
+    // The creation time: a copy is a new file, made when it was copied.
+    stamp->changed = FileTimeNanoseconds(((unsigned long long)info.ftCreationTime.dwHighDateTime << 32) |
+                                         info.ftCreationTime.dwLowDateTime);
+  }
+  CloseHandle(handle);
+  return known;
+}
+
 int PathIsMarkedFile(const char* path, const FileMark* mark) {
   PathFacts facts;
   if (!LookAtPath(path, &facts) || facts.size != mark->size || facts.modified != mark->modified) {
@@ -811,6 +838,17 @@ int MoveHeldFolder(int* lockfd, const char* from, const char* to) {
 int FlushFolderOf(const char* path) {
   (void)path;
   return 1;
+}
+
+int MoveFolder(const char* from, const char* to) {
+  NativePath pf, pt;
+  if (!ToNative(from, &pf) || !ToNative(to, &pt)) return 0;
+  DropClosingSeparators(&pf);
+  DropClosingSeparators(&pt);
+  // Without MOVEFILE_REPLACE_EXISTING anything at to refuses.
+  if (MoveFileExA(pf.text, pt.text, MOVEFILE_WRITE_THROUGH) != 0) return 1;
+  errno = ErrnoOfLastError();
+  return 0;
 }
 
 void ReportSizeLimitAsError(void) {}

@@ -67,6 +67,9 @@ int HeadlessTakeHeaderAnswer(HeaderAnswer* answer);
 // The six texts each header dialog showed, in the order of the edit boxes
 // 1003 to 1008, one entry per dialog opened.
 std::vector<std::vector<std::string> >& HeadlessShownHeaders(void);
+// The six texts of each header as the dialog left it, its answer applied
+// (what a conversion writes); the shown texts when it was cancelled.
+std::vector<std::vector<std::string> >& HeadlessTakenHeaders(void);
 
 // The lead-byte test of the headless shell (default: none are lead bytes).
 void HeadlessSetLeadBytes(int (*fn)(unsigned char c));

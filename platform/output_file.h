@@ -123,8 +123,9 @@ int OutputReleaseHold(OutputFile* out);
 // Test hook: called at each stage of an output, with its temporary path
 // ("create": the inputs are read and the temporary file is about to be
 // made; "held": it was just made and is held; "commit": the commit, of a
-// file or a folder, is about to check and move it), so that tests can run
-// another writer in between. 0: none.
+// file or a folder, is about to check and move it; "aside" and "swapped": a
+// replacing folder's commit has moved the old folder aside, and then the new
+// one into its place), so that tests can run another writer in between. 0: none.
 typedef void (*OutputPauseHook)(const char* stage, const char* temppath);
 void OutputPause(const char* stage, const char* temppath);
 void OutputSetPauseHook(OutputPauseHook hook);
@@ -174,6 +175,8 @@ int NameTempPath(const char* path, char* out, size_t outsize);
 typedef struct OutputFolder {
   char path[1040];      // the final folder, as given (closing separators dropped)
   char temppath[1040];  // where the files go until the commit
+  char asidepath[1040]; // PATH.zarn-old: the folder it replaces, while the two trade places
+  int replace;          // a folder at the path is replaced whole by the commit
   int lockfd;           // the lock file, -1 when none is held
   int created;
   int leftover;         // a leftover temporary folder was removed
@@ -181,6 +184,16 @@ typedef struct OutputFolder {
   int err;
 } OutputFolder;
 int OutputFolderOpen(OutputFolder* out, const char* path);
+// The same, for a folder that replaces the whole folder standing at path
+// (the caller has made sure it is one of its own making, say an earlier
+// extract): the commit renames that folder aside to PATH.zarn-old, renames
+// the new one to PATH and removes the old one. A run stopped between the
+// two renames is put right by the next open of path, replacing or not,
+// once it holds the temporary folder: with nothing at PATH the folder
+// aside is renamed back (the new one, unfinished or not, was cleared as a
+// leftover), with the new folder at PATH the one aside is removed; each
+// told through TellNotice. A file or a link at path refuses as above.
+int OutputFolderOpenReplacing(OutputFolder* out, const char* path);
 // 1 when the whole folder stands at its path; 0 with the problem, the
 // temporary folder removed and what stood at the path unchanged.
 int OutputFolderCommit(OutputFolder* out);

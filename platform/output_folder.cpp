@@ -26,14 +26,44 @@ static int CheckFinalFolder(OutputFolder* out) {
   }
   // An empty folder guarded by its permissions is not replaced by one that is not.
   if (IsReadOnlyFolder(out->path)) return FailFolder(out, OUTPUT_READ_ONLY, EACCES);
-  if (FolderIsEmpty(out->path)) return 1;
+  if (out->replace || FolderIsEmpty(out->path)) return 1;
   // err ENOTEMPTY, or why the folder cannot be read.
   return FailFolder(out, OUTPUT_NOT_EMPTY, errno);
 }
 
-int OutputFolderOpen(OutputFolder* out, const char* path) {
+static void TellFolder(const char* path, const char* what) {
+  char shown[1040], text[1200];
+  DisplayPath(path, shown, sizeof(shown));
+  snprintf(text, sizeof(text), "%s: %s", shown, what);
+  TellNotice(text);
+}
+
+// A folder left aside by a run stopped between its two renames: back in
+// its place when nothing took it, else removed (the new folder is there).
+// Run while the temporary folder is held, so that no live run is between
+// its renames.
+static int RepairAside(OutputFolder* out) {
+  if (!out->asidepath[0] || KindAtPath(out->asidepath) != PATH_FOLDER) return 1;
+  if (KindAtPath(out->path) == PATH_NOTHING) {
+    if (!MoveFolder(out->asidepath, out->path)) return FailFolder(out, OUTPUT_CANNOT_MOVE, errno);
+    TellFolder(out->path, "put back from where a run that was stopped had moved it aside");
+    return 1;
+  }
+  RemoveTree(out->asidepath);
+  TellFolder(out->asidepath, "the folder a run that was stopped had replaced; removed");
+  return 1;
+}
+
+static int OpenFolder(OutputFolder* out, const char* path, int replace);
+
+int OutputFolderOpen(OutputFolder* out, const char* path) { return OpenFolder(out, path, 0); }
+
+int OutputFolderOpenReplacing(OutputFolder* out, const char* path) { return OpenFolder(out, path, 1); }
+
+static int OpenFolder(OutputFolder* out, const char* path, int replace) {
   memset(out, 0, sizeof(*out));
   out->lockfd = -1;
+  out->replace = replace;
   size_t len = strlen(path);
   while (len > 1 && (path[len - 1] == '/' || path[len - 1] == '\\')) len--;
   if (len >= sizeof(out->path)) return FailFolder(out, OUTPUT_TOO_LONG, ENAMETOOLONG);
@@ -42,7 +72,16 @@ int OutputFolderOpen(OutputFolder* out, const char* path) {
   if (!NameTempPath(out->path, out->temppath, sizeof(out->temppath))) {
     return FailFolder(out, OUTPUT_TOO_LONG, ENAMETOOLONG);
   }
-  if (!CheckFinalFolder(out)) return 0;
+  // Where PATH.zarn-old does not fit, no run can have left it, and only a
+  // replacing run needs it.
+  int n = snprintf(out->asidepath, sizeof(out->asidepath), "%s.zarn-old", out->path);
+  if (n < 0 || (size_t)n >= sizeof(out->asidepath) || n > PathLengthLimit()) {
+    out->asidepath[0] = '\0';
+    if (replace) return FailFolder(out, OUTPUT_TOO_LONG, ENAMETOOLONG);
+  }
+  // A folder left aside is put right first, and the path looked at after.
+  int aside = out->asidepath[0] && KindAtPath(out->asidepath) == PATH_FOLDER;
+  if (!aside && !CheckFinalFolder(out)) return 0;
   out->lockfd = MakeHeldFolder(out->temppath, &out->leftover);
   if (out->lockfd < 0) return FailFolder(out, errno == EBUSY ? OUTPUT_BUSY : OUTPUT_CANNOT_CREATE, errno);
   out->created = 1;
@@ -52,6 +91,28 @@ int OutputFolderOpen(OutputFolder* out, const char* path) {
     snprintf(text, sizeof(text), "%s: the leftover of a run that was stopped; removed", shown);
     TellNotice(text);
   }
+  // Put right what a replacing run stopped between its renames left, then
+  // look again at what stands at the path.
+  if (!RepairAside(out) || !CheckFinalFolder(out)) {
+    OutputFolderAbandon(out);
+    return 0;
+  }
+  return 1;
+}
+
+// The folder at the path goes aside, the new one takes its place, and the
+// old one is removed; a failure between puts the old one back.
+static int SwapFolderIn(OutputFolder* out) {
+  if (!MoveFolder(out->path, out->asidepath)) return FailFolder(out, OUTPUT_CANNOT_MOVE, errno);
+  OutputPause("aside", out->temppath);
+  if (!MoveHeldFolder(&out->lockfd, out->temppath, out->path)) {
+    int err = errno;
+    MoveFolder(out->asidepath, out->path);
+    return FailFolder(out, OUTPUT_CANNOT_MOVE, err);
+  }
+  out->created = 0;
+  OutputPause("swapped", out->path);
+  RemoveTree(out->asidepath);
   return 1;
 }
 
@@ -64,8 +125,17 @@ int OutputFolderCommit(OutputFolder* out) {
     return 0;
   }
   // What stands at the path now, again: only nothing or an empty folder
-  // gives way to the rename.
-  if (!CheckFinalFolder(out) || !MoveHeldFolder(&out->lockfd, out->temppath, out->path)) {
+  // gives way to the rename, or the folder that a replacing run replaces.
+  if (!CheckFinalFolder(out)) {
+    OutputFolderAbandon(out);
+    return 0;
+  }
+  if (out->replace && KindAtPath(out->path) == PATH_FOLDER && !FolderIsEmpty(out->path)) {
+    if (SwapFolderIn(out)) return 1;
+    OutputFolderAbandon(out);
+    return 0;
+  }
+  if (!MoveHeldFolder(&out->lockfd, out->temppath, out->path)) {
     FailFolder(out, OUTPUT_CANNOT_MOVE, errno);
     OutputFolderAbandon(out);
     return 0;

@@ -28,6 +28,7 @@ struct HeadlessState {
   std::deque<HeaderAnswer> headers;
   std::deque<std::vector<std::string> > headerstrings;  // keeps answer texts alive
   std::vector<std::vector<std::string> > shownheaders;
+  std::vector<std::vector<std::string> > takenheaders;
   FILE* echo = 0;
   FILE* causeecho = 0;
   int echoerror = 0;  // errno of the first failed echo of a log line
@@ -65,6 +66,7 @@ void HeadlessReset(int withgreeting) {
   s.headers.clear();
   s.headerstrings.clear();
   s.shownheaders.clear();
+  s.takenheaders.clear();
   s.calls.clear();
   s.recording = 0;
   SelectedFile[0] = '\0';
@@ -121,6 +123,10 @@ int HeadlessTakeHeaderAnswer(HeaderAnswer* answer) {
 
 std::vector<std::vector<std::string> >& HeadlessShownHeaders(void) {
   return State().shownheaders;
+}
+
+std::vector<std::vector<std::string> >& HeadlessTakenHeaders(void) {
+  return State().takenheaders;
 }
 
 void HeadlessSetLeadBytes(int (*fn)(unsigned char)) { State().leadbyte = fn; }

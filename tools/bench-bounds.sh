@@ -12,7 +12,10 @@
 #   extract and build of 20,000 lumps that are all named A;
 # and, on the WAD of 3,000 lumps that archive_bench times, extract to PNG
 # beside cp -r of the folder it writes, and build beside cat of that folder's
-# files into one file (the best of RUNS, default 3).
+# files into one file; and build of the folder untouched, its pictures
+# stamped in pictures.sum, beside cat of the files it must read (all but
+# the pictures) into one file followed by sync of that file (the best of
+# RUNS, default 3).
 #   tools/bench-bounds.sh [RUNS]     (ZARN, ZARNEXE: other programs to time)
 # Each result is one line:
 #   run: WHAT | WHERE | S s | M MiB | status N   (", as expected" behind a
@@ -173,8 +176,20 @@ for where in "${wheres[@]}"; do
   if ! cmp -s "$work/mixed.wad" "$w/mixed-back.wad" 2>/dev/null; then
     [ -f "$w/mixed-back.wad" ] && echo "bench-bounds: the built WAD differs from the WAD extracted" >&2
   fi
+  # The folder untouched: one build stamps the pictures anew in a second
+  # after the one they were written in (a picture stamped in the sum's own
+  # second is read all the same), then builds that read no picture, beside
+  # cat of the files they must read (all but the pictures) into one file
+  # and sync of that file, each the best of RUNS.
+  sleep 1
+  once "$where" "$work/stdout" "$z" build "$(p "$w/mixed")" "$(p "$w/mixed-back.wad")"
+  measure "build, 3,000 lumps, the folder untouched" "$where" "$w/mixed-back.wad" "$z" build "$(p "$w/mixed")" "$(p "$w/mixed-back.wad")"
+  cmp -s "$work/mixed.wad" "$w/mixed-back.wad" 2>/dev/null ||
+    echo "bench-bounds: the WAD built from the untouched folder differs from the WAD extracted" >&2
   n=1
   if [ "$where" = native ]; then
+    read_s=$(best_of "find '$w/mixed' -type f ! -name '*.png' -print0 | sort -z | xargs -0 cat >'$w/read.out' && sync '$w/read.out'" "rm -f '$w/read.out'")
+    echo "copy: cat and sync of the files an untouched build reads | native | $read_s s"
     cp_s=$(best_of "cp -r '$w/mixed' '$w/copy'" "rm -rf '$w/copy'")
     cat_s=$(best_of "find '$w/mixed' -type f -print0 | sort -z | xargs -0 cat >'$w/cat.out'" "rm -f '$w/cat.out'")
     echo "copy: cp -r of the folder extract wrote | native | $cp_s s"

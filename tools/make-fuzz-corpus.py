@@ -272,6 +272,19 @@ def add_archive_seeds(sprite_lump):
     }
     for name, data in manifests.items():
         write("fuzz_manifest", name, data)
+    # pictures.sum in both versions, a key colour in a manifest.
+    write("fuzz_manifest", "key.txt", b"# zarn manifest 3\n#= key 255,0,255\nA sprite A.png\n")
+    sums = {
+        "v1.sum": b"# zarn digests 1: the picture files and originals as extract wrote them\n"
+                  b"palette 0123456789abcdef\n0000000000000001 0000000000000002 S/BALLA0.png\n",
+        "v2.sum": b"# zarn digests 2: the picture files and originals as extract wrote them\n"
+                  b"palette 0123456789abcdef\n"
+                  b"0000000000000001 0000000000000002 0000000000000803 00000000000a1b2c 1290 "
+                  b"1767225600123456789 1767225600123456789 S/BALLA0.png\n"
+                  b"0000000000000003 0000000000000004 - - - - - W/A B.png\n",
+    }
+    for name, data in sums.items():
+        write("fuzz_picture_sums", name, data)
     # A choices byte (bit 0 sprite, bit 1 with an original), the original's
     # length and bytes, then the picture file.
     wall = pcx(64, 64, [(x * 7 + y) % 256 for y in range(64) for x in range(64)])

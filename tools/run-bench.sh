@@ -162,6 +162,15 @@ awk -F'[:|,]' '
     printf "zarn extract of %s lumps named A, native\t%s s (%s MiB)\t%s names of their own %s s\t%.2fx\n", n, a[1], m[3], n, b[1], a[1] / b[1]
   }
 ' "$out/archive.txt" >>"$rows"
+# "diff of N entries nested D deep: S s, peak memory M MiB | flat: T s, ...":
+# sections nested deep beside the same entries flat.
+awk -F'[:|,]' '
+  /^diff of [0-9]+ entries nested [0-9]+ deep:/ {
+    head = $1; sub(/^diff of /, "", head); split(head, h, " ")
+    split($2, a, " "); split($3, m, " "); split($5, b, " ")
+    printf "zarn diff of %s entries nested %s deep, native\t%s s (%s MiB)\tflat %s s\t%.2fx\n", h[1], h[4], a[1], m[3], b[1], a[1] / b[1]
+  }
+' "$out/archive.txt" >>"$rows"
 # Gallery: "page weight: N bytes (R x the picture lumps ...", "... load: M ms".
 awk '
   /in walls and sprites/ { match($0, /\(([0-9]+) bytes in/); pics = substr($0, RSTART + 1, RLENGTH - 10) }
@@ -178,7 +187,8 @@ awk '
 
 # Bounds: "run: WHAT | WHERE | S s | M MiB | status N", "copy: WHAT | native | S s".
 awk -F' [|] ' '
-  /^copy: cp -r/ { cp = $3 + 0 } /^copy: cat/ { cat = $3 + 0 }
+  /^copy: cp -r/ { cp = $3 + 0 } /^copy: cat of that/ { cat = $3 + 0 }
+  /^copy: cat and sync/ { catsync = $3 + 0 }
   /^run: / {
     what = $1; sub(/^run: /, "", what); n++
     w[n] = what; where[n] = $2; secs[n] = $3 + 0; mib[n] = $4 + 0; status[n] = $5
@@ -189,6 +199,8 @@ awk -F' [|] ' '
       if (status[i] != "status 0" && status[i] !~ /, as expected$/) { printf "%s\tfailed (%s)\t-\t-\n", label, status[i]; continue }
       if (w[i] ~ /^extract png, 3,000/ && cp > 0)
         printf "%s\t%.3f s\tcp -r of its folder %.3f s\t%.2fx\n", label, secs[i], cp, secs[i] / cp
+      else if (w[i] ~ /^build, 3,000 lumps, the folder untouched/ && catsync > 0)
+        printf "%s\t%.3f s\tcat + sync of the files it reads %.3f s\t%.2fx\n", label, secs[i], catsync, secs[i] / catsync
       else if (w[i] ~ /^build, 3,000/ && cat > 0)
         printf "%s\t%.3f s\tcat of its files %.3f s\t%.2fx\n", label, secs[i], cat, secs[i] / cat
       else

@@ -12,6 +12,7 @@
 #include "platform/output_file.h"
 #include "platform/palette.h"
 #include "wadfolder/wadfolder.h"
+#include "wadfolder/picture_sums.h"
 #include "lumps/file_bytes.h"
 #include "lumps/lump_picture.h"
 #include "formats/palette_file.h"
@@ -30,10 +31,16 @@ typedef struct BuildRun {
   const unsigned char* palette;
   // From the folder's originals/pictures.sum when it was made with this
   // palette: each picture file's digest and its original's, as extract
-  // wrote them.
-  std::unordered_map<std::string, std::pair<uint64_t, uint64_t> > digests;
+  // wrote them, and the picture file's stamp then; by FILE field.
+  PictureSums sums;
+  std::unordered_map<std::string, size_t> sumat;
+  long long sumwritten;           // when the sum was written, in nanoseconds
+  int refreshsums;                // a picture was read and found unchanged: stamp it anew
   unsigned char identification[4];
   int mirrored;                   // originals/ mirrors the subfolders (the manifest's format)
+  std::string otherpalette;       // the folder's palette file when a given one differs from it
+  const unsigned char* key;       // the key colour (--key, else the manifest's), or 0
+  unsigned char keycolour[3];
   ArchiveReport* report;
 } BuildRun;
 
@@ -135,27 +142,46 @@ enum { MAX_DIGESTS_FILE = 64 << 20 };
 static void LoadDigests(BuildRun* run) {
   std::vector<unsigned char> text;
   std::string ignored;
-  if (!FolderFileProblem(run, DIGESTS_FILE).empty() ||
-      !ReadWholeFile(run->dir + "/" + DIGESTS_FILE, MAX_DIGESTS_FILE, &text, &ignored)) {
+  std::string path = run->dir + "/" + DIGESTS_FILE;
+  FileStamp written;
+  if (!FolderFileProblem(run, DIGESTS_FILE).empty() || !PathFileStamp(path.c_str(), &written) ||
+      !ReadWholeFile(path, MAX_DIGESTS_FILE, &text, &ignored)) {
     return;
   }
-  std::string all(text.begin(), text.end());
-  int samepalette = 0;
-  for (size_t at = 0; at < all.size();) {
-    size_t end = all.find('\n', at);
-    if (end == std::string::npos) end = all.size();
-    std::string line = all.substr(at, end - at);
-    at = end + 1;
-    char* rest = 0;
-    if (line.compare(0, 8, "palette ") == 0) {
-      samepalette = strtoull(line.c_str() + 8, &rest, 16) == ContentDigest(run->palette, 768);
-    } else if (samepalette && line.size() > 34 && line[16] == ' ' && line[33] == ' ') {
-      uint64_t picture = strtoull(line.substr(0, 16).c_str(), 0, 16);
-      uint64_t original = strtoull(line.substr(17, 16).c_str(), 0, 16);
-      run->digests[line.substr(34)] = std::make_pair(picture, original);
-    }
+  ParsePictureSums(std::string(text.begin(), text.end()), &run->sums);
+  if (!run->sums.haspalette || run->sums.palettedigest != ContentDigest(run->palette, 768)) {
+    run->sums.entries.clear();
+    return;
   }
-  if (!samepalette) run->digests.clear();
+  run->sumwritten = written.modified;
+  for (size_t i = 0; i < run->sums.entries.size(); i++) run->sumat[run->sums.entries[i].file] = i;
+}
+
+// A picture file is what extract wrote when its stamp is as the sum keeps
+// it (and was not taken in the second the sum was written, when a later
+// change would not show): then it is not read. Otherwise it is read and
+// its digest compared; when that agrees, its stamp now is kept for the sum
+// written anew after the build, so that the next build need not read it.
+static int PictureAsSummed(BuildRun* run, const ManifestEntry& entry, PictureSum* sum) {
+  std::string path = run->dir + "/" + entry.file;
+  FileStamp now;
+  int stamped = PathFileStamp(path.c_str(), &now);
+  // The very file extract wrote, unchanged: not read, so not looked at
+  // further either.
+  if (stamped && StampStillHolds(*sum, now, run->sumwritten)) return 1;
+  std::vector<unsigned char> picture;
+  std::string ignored;
+  if (!FolderFileProblem(run, entry.file).empty() ||
+      !ReadWholeFile(path, MAX_PICTURE_FILE, &picture, &ignored) ||
+      ContentDigest(picture.data(), picture.size()) != sum->picturedigest) {
+    return 0;
+  }
+  if (stamped) {
+    sum->stamp = now;
+    sum->stamped = 1;
+    run->refreshsums = 1;
+  }
+  return 1;
 }
 
 // 1 when the picture file and its original are byte for byte what extract
@@ -163,15 +189,11 @@ static void LoadDigests(BuildRun* run) {
 // kind and header values: decoding the picture would find that it still
 // shows the original, so the original is given back as it is, in *original.
 static int UnchangedPicture(BuildRun* run, const ManifestEntry& entry, std::vector<unsigned char>* original) {
-  std::unordered_map<std::string, std::pair<uint64_t, uint64_t> >::const_iterator known =
-      run->digests.find(entry.file);
-  if (known == run->digests.end()) return 0;
-  std::vector<unsigned char> picture;
-  std::string ignored;
-  if (!ReadWholeFile(run->dir + "/" + entry.file, MAX_PICTURE_FILE, &picture, &ignored) ||
-      ContentDigest(picture.data(), picture.size()) != known->second.first ||
-      !ReadOriginal(run, entry.file, original) ||
-      ContentDigest(original->data(), original->size()) != known->second.second ||
+  std::unordered_map<std::string, size_t>::const_iterator known = run->sumat.find(entry.file);
+  if (known == run->sumat.end()) return 0;
+  PictureSum* sum = &run->sums.entries[known->second];
+  if (!PictureAsSummed(run, entry, sum) || !ReadOriginal(run, entry.file, original) ||
+      ContentDigest(original->data(), original->size()) != sum->originaldigest ||
       ClassifyLump(original->data(), original->size()) != entry.kind) {
     return 0;
   }
@@ -180,6 +202,21 @@ static int UnchangedPicture(BuildRun* run, const ManifestEntry& entry, std::vect
   ReadSpriteHeaderValues(original->data(), &was);
   return was.origsize == entry.origsize && was.leftoffset == entry.leftoffset &&
          was.topoffset == entry.topoffset;
+}
+
+// The sum written anew with the stamps of pictures read and found
+// unchanged. It only spares later builds their reads: a folder that
+// cannot be written builds all the same, and the sum stays as it was.
+static void RefreshDigests(BuildRun* run) {
+  if (!run->refreshsums) return;
+  std::string text = FormatPictureSums(run->sums.palettedigest, run->sums.entries);
+  std::string path = run->dir + "/" + DIGESTS_FILE;
+  OutputFile out;
+  if (!OutputOpen(&out, path.c_str(), 0, 0) || !OutputWrite(&out, text.data(), text.size())) {
+    OutputAbandon(&out);
+    return;
+  }
+  OutputCommit(&out);
 }
 
 static std::string Pair(long x, long y) {
@@ -238,40 +275,78 @@ static int HadTransparentPixels(const std::vector<unsigned char>& original) {
   return !HasNoTransparentPixel(was);
 }
 
-static int AddPicture(BuildRun* run, const ManifestEntry& entry, size_t entries) {
+// The warnings about a sprite decoded from a picture that replaces its
+// original: transparency lost, or a new size with the old offsets.
+static void WarnOfSprite(BuildRun* run, const ManifestEntry& entry, const IndexedPicture& picture,
+                         const SpriteHeaderValues& header, const std::vector<unsigned char>& original) {
+  std::string at = "line " + std::to_string(entry.line) + ": " + entry.file + ": ";
+  if (HasNoTransparentPixel(picture) && HadTransparentPixels(original)) {
+    run->report->warnings.push_back(
+        at + "the sprite had transparent pixels and comes back with none (a picture saved without "
+             "alpha, as RGB, is opaque throughout; --key R,G,B makes a colour of it transparent)");
+  }
+  std::string resized = SpriteResizedWords(picture, header, original.data(), original.size());
+  if (!resized.empty()) run->report->warnings.push_back(at + resized);
+}
+
+// The lump of a picture that is not as extracted: decoded and encoded,
+// its offsets resolved against the original's. Gives 1, or 0 after the failure.
+static int DecodedPictureLump(BuildRun* run, const ManifestEntry& entry, PictureMapping* mapping,
+                              std::vector<unsigned char>* lump, int* kept) {
   std::string path = run->dir + "/" + entry.file;
   IndexedPicture picture;
-  PictureMapping mapping;
-  memset(&mapping, 0, sizeof(mapping));
-  std::string error = FolderFileProblem(run, entry.file);
   PictureFormat format = PICTURE_PNG;
-  if (!error.empty()) return Fail(run, entry.line, entry.file + ": " + error);
-  std::vector<unsigned char> original, lump;
-  int kept = UnchangedPicture(run, entry, &original);
-  if (kept) {
-    lump.swap(original);
-  } else if (!ReadPictureFile(path.c_str(), entry.kind, run->palette, &picture, &format, &mapping,
-                              &error)) {
+  std::string error;
+  if (!ReadPictureFile(path.c_str(), entry.kind, run->palette, &picture, &format, mapping, &error,
+                       run->key)) {
     return Fail(run, entry.line, entry.file + ": " + error);
   }
   SpriteHeaderValues header = {entry.origsize, entry.leftoffset, entry.topoffset};
+  std::vector<unsigned char> original;
+  int hasoriginal = ReadOriginal(run, entry.file, &original);
+  if (entry.kind == LUMP_SPRITE && !ResolveOffsets(run, entry, picture, hasoriginal, original, &header)) {
+    return 0;
+  }
+  if (entry.kind == LUMP_SPRITE && hasoriginal) WarnOfSprite(run, entry, picture, header, original);
+  if (!PictureLump(picture, entry.kind, format, header, run->palette,
+                   hasoriginal ? original.data() : 0, original.size(), lump, kept, &error)) {
+    return Fail(run, entry.line, entry.file + ": " + error);
+  }
+  return 1;
+}
+
+// What the picture did, counted: kept or encoded anew, and the pixels that
+// took the nearest colours, the first pictures named.
+static void CountPicture(BuildRun* run, const ManifestEntry& entry, const PictureMapping& mapping,
+                         int kept) {
+  ArchiveCounts* counts = &run->report->counts;
+  // A picture mapped to the nearest colours may still look as extracted
+  // and be kept; the mapping is said all the same.
+  counts->nearestpixels += mapping.nearestpixels;
+  if (mapping.nearestpixels > 0) {
+    NearestPictures* nearest = &run->report->nearest;
+    if (nearest->named.size() < NEAREST_NAMED) {
+      nearest->named.push_back(std::make_pair(entry.file, mapping.nearestpixels));
+    }
+    nearest->pictures++;
+  }
+  if (kept) {
+    counts->keptpictures++;
+  } else {
+    counts->encodedpictures++;
+  }
+}
+
+static int AddPicture(BuildRun* run, const ManifestEntry& entry, size_t entries) {
+  PictureMapping mapping;
+  memset(&mapping, 0, sizeof(mapping));
+  std::vector<unsigned char> lump;
+  int kept = UnchangedPicture(run, entry, &lump);
   if (!kept) {
-    int hasoriginal = ReadOriginal(run, entry.file, &original);
-    if (entry.kind == LUMP_SPRITE &&
-        !ResolveOffsets(run, entry, picture, hasoriginal, original, &header)) {
-      return 0;
-    }
-    if (entry.kind == LUMP_SPRITE && hasoriginal && HasNoTransparentPixel(picture) &&
-        HadTransparentPixels(original)) {
-      run->report->warnings.push_back(
-          "line " + std::to_string(entry.line) + ": " + entry.file +
-          ": the sprite had transparent pixels and comes back with none (a picture saved without "
-          "alpha, as RGB, is opaque throughout)");
-    }
-    if (!PictureLump(picture, entry.kind, format, header, run->palette,
-                     hasoriginal ? original.data() : 0, original.size(), &lump, &kept, &error)) {
-      return Fail(run, entry.line, entry.file + ": " + error);
-    }
+    // A picture to be read is a plain file of the folder.
+    std::string error = FolderFileProblem(run, entry.file);
+    if (!error.empty()) return Fail(run, entry.line, entry.file + ": " + error);
+    if (!DecodedPictureLump(run, entry, &mapping, &lump, &kept)) return 0;
   }
   if (!Fits(run, entries, (long long)lump.size())) {
     return Fail(run, entry.line, entry.file + ": the WAD would pass 2 GiB with this lump");
@@ -287,15 +362,7 @@ static int AddPicture(BuildRun* run, const ManifestEntry& entry, size_t entries)
         " is larger than the GUI viewer draws (" + std::to_string((int)VIEW_MAX_WIDTH) + " x " +
         std::to_string((int)VIEW_MAX_HEIGHT) + "); it shows nothing there");
   }
-  ArchiveCounts* counts = &run->report->counts;
-  // A picture mapped to the nearest colours may still look as extracted
-  // and be kept; the mapping is said all the same.
-  counts->nearestpixels += mapping.nearestpixels;
-  if (kept) {
-    counts->keptpictures++;
-  } else {
-    counts->encodedpictures++;
-  }
+  CountPicture(run, entry, mapping, kept);
   AddDirectoryEntry(run, entry, (long long)lump.size());
   return 1;
 }
@@ -335,6 +402,13 @@ static int ChoosePalette(BuildRun* run, const unsigned char* given,
   memcpy(chosen, kGamePaletteData, 768);
   if (given) {
     memcpy(chosen, given, 768);
+    // The pictures are in the folder's palette: in another one each is
+    // read anew, which the build says when it is done.
+    unsigned char own[768];
+    if (haspictures && FolderFileProblem(run, file).empty() &&
+        LoadPaletteFile(path.c_str(), own, &error) && memcmp(own, given, 768) != 0) {
+      run->otherpalette = file;
+    }
     return 1;
   }
   if (!haspictures) return 1;
@@ -455,6 +529,10 @@ static int BuildInto(BuildRun& run, const char* outpath, const unsigned char* pa
   memcpy(run.identification, settings.signature ? settings.identification
                                                 : (const unsigned char*)"IWAD", 4);
   if (pwad) memcpy(run.identification, "PWAD", 4);
+  if (!run.key && settings.key) {
+    memcpy(run.keycolour, settings.keycolour, 3);
+    run.key = run.keycolour;
+  }
   if (!ChoosePalette(&run, palette, settings, haspictures, chosen)) return 0;
   LoadDigests(&run);
   if (!OutputIsFree(&run, outpath, palettepath, manifestpath, settings)) return 0;
@@ -479,16 +557,26 @@ static int BuildInto(BuildRun& run, const char* outpath, const unsigned char* pa
     }
     return FailOutput(&run, 0, "cannot write " + temppath);
   }
+  RefreshDigests(&run);
+  if (!run.otherpalette.empty()) {
+    long anew = report->counts.encodedpictures;
+    report->notes.push_back("palette: --palette is not " + run.otherpalette +
+                            ", the palette the folder's pictures are in: " + std::to_string(anew) +
+                            (anew == 1 ? " picture" : " pictures") + " encoded anew in it");
+  }
   return 1;
 }
 
 int BuildWad(const char* dirpath, const char* outpath, const unsigned char* palette, int pwad,
-             ArchiveReport* report, const char* palettepath) {
+             ArchiveReport* report, const char* palettepath, const unsigned char* key) {
   BuildRun run;
+  run.key = key;
   run.dir = dirpath;
   while (run.dir.size() > 1 && (run.dir.back() == '/' || run.dir.back() == '\\')) run.dir.pop_back();
   run.written = 0;
   run.mirrored = 0;
+  run.sumwritten = 0;
+  run.refreshsums = 0;
   run.report = report;
   run.out.fd = -1;
   run.out.stream = 0;
@@ -496,6 +584,7 @@ int BuildWad(const char* dirpath, const char* outpath, const unsigned char* pale
   memset(&report->counts, 0, sizeof(report->counts));
   report->warnings.clear();
   report->notes.clear();
+  report->nearest = NearestPictures();
   report->error.line = 0;
   report->error.message.clear();
   // Out of memory, the build leaves nothing behind and says so in one line.

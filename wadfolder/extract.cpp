@@ -31,6 +31,7 @@
 #include "platform/output_file.h"
 #include "platform/paths.h"
 #include "wadfolder/wadfolder.h"
+#include "wadfolder/picture_sums.h"
 #include "lumps/file_bytes.h"
 #include "lumps/lump_name_text.h"
 #include "lumps/wad_entries.h"
@@ -172,6 +173,7 @@ typedef struct ExtractRun {
   std::string dir;    // where the files go: the folder under its temporary name
   std::string shown;  // the folder as given, for messages
   OutputFolder folder;
+  int replace;        // DIR may be an earlier extract, replaced whole
   PictureFormat format;
   const unsigned char* palette;
   ArchiveReport* report;
@@ -606,9 +608,25 @@ static int CheckDirectory(ExtractRun* run, const char* wadpath, int wad, WadDire
 
 // DIR is written under its temporary name, DIR.zarn-part/, and takes its
 // name only when whole (app/output_file.h's OutputFolder).
+// With --replace, what stands at DIR must be an earlier extract: a folder
+// that extract wrote holds its manifest.
+static int CheckReplaced(ExtractRun* run) {
+  const char* path = run->folder.path;
+  if (KindAtPath(path) != PATH_FOLDER || FolderIsEmpty(path) ||
+      IsRegularFile((run->shown + "/" + MANIFEST_FILE).c_str())) {
+    return 1;
+  }
+  OutputFolderAbandon(&run->folder);
+  return Fail(run, run->shown + " has no " + MANIFEST_FILE +
+                       ", so it is no earlier extract; --replace replaces only a folder that extract wrote");
+}
+
 static int PrepareFolder(ExtractRun* run) {
   OutputFolder* folder = &run->folder;
-  if (!OutputFolderOpen(folder, run->shown.c_str())) {
+  int opened = run->replace ? OutputFolderOpenReplacing(folder, run->shown.c_str())
+                            : OutputFolderOpen(folder, run->shown.c_str());
+  if (opened && run->replace && !CheckReplaced(run)) return 0;
+  if (!opened) {
     run->report->taken = OutputFolderNameTaken(folder);
     switch (folder->problem) {
       case OUTPUT_NOT_A_FOLDER:
@@ -618,7 +636,11 @@ static int PrepareFolder(ExtractRun* run) {
         if (folder->err != ENOTEMPTY) {
           return FailWithCause(run, -1, "cannot read the folder " + run->shown, FileErrorText(folder->err));
         }
-        return Fail(run, run->shown + " exists and is not an empty folder; nothing in it is replaced");
+        // An earlier extract is told how it can be replaced.
+        return Fail(run, run->shown + " exists and is not an empty folder; nothing in it is replaced" +
+                             (IsRegularFile((run->shown + "/" + MANIFEST_FILE).c_str())
+                                  ? " (it is an earlier extract: --replace replaces it)"
+                                  : ""));
       case OUTPUT_BUSY: return Fail(run, std::string(folder->temppath) + ": another run is writing it");
       case OUTPUT_READ_ONLY: return Fail(run, run->shown + " is read-only; it is not replaced");
       default: return FailWithCause(run, -1, "cannot make the folder " + run->shown, OutputFolderProblemText(folder));
@@ -644,24 +666,23 @@ static int CommitFolder(ExtractRun* run) {
 
 static void TakeBack(ExtractRun* run) { OutputFolderAbandon(&run->folder); }
 
-static std::string Hex64(uint64_t value) {
-  char text[20];
-  snprintf(text, sizeof(text), "%016llx", (unsigned long long)value);
-  return text;
-}
-
 // The digests of the pictures written, in the order of their entries, and
 // the one line for the sprites that paint colour index 1 (a WAD may have
 // hundreds), naming the first few.
 static int WriteDigests(ExtractRun* run) {
   std::sort(run->done.begin(), run->done.end(),
             [](const PictureDone& a, const PictureDone& b) { return a.index < b.index; });
-  std::string text = "# zarn digests 1: the picture files and originals as extract wrote them\n";
-  text += "palette " + Hex64(ContentDigest(run->palette, 768)) + "\n";
+  // Each picture file's stamp beside its digests, so that build can tell
+  // it unchanged without reading it.
+  std::vector<PictureSum> sums(run->done.size());
   long index1pictures = 0, index1pixels = 0;
   std::string files;
-  for (const PictureDone& done : run->done) {
-    text += Hex64(done.picturedigest) + " " + Hex64(done.originaldigest) + " " + done.file + "\n";
+  for (size_t i = 0; i < run->done.size(); i++) {
+    const PictureDone& done = run->done[i];
+    sums[i].file = done.file;
+    sums[i].picturedigest = done.picturedigest;
+    sums[i].originaldigest = done.originaldigest;
+    sums[i].stamped = PathFileStamp((run->dir + "/" + done.file).c_str(), &sums[i].stamp);
     if (done.index1pixels > 0) {
       if (index1pictures < 3) files += (index1pictures ? ", " : "") + done.file;
       index1pictures++;
@@ -677,6 +698,7 @@ static int WriteDigests(ExtractRun* run) {
         " colour index 1, which a PCX picture shows as transparent; each stays exact unless its "
         "picture is edited");
   }
+  std::string text = FormatPictureSums(ContentDigest(run->palette, 768), sums);
   return WriteNewFile(run, -1, DIGESTS_FILE, (const unsigned char*)text.data(), text.size());
 }
 
@@ -737,7 +759,7 @@ static int WriteEntries(ExtractRun* run, int wad, const WadDirectory* dir, Manif
 }
 
 int ExtractWad(const char* wadpath, const char* dirpath, PictureFormat format,
-               const unsigned char* palette, ArchiveReport* report) {
+               const unsigned char* palette, ArchiveReport* report, int replace) {
   ExtractRun run;
   run.shown = dirpath;
   while (run.shown.size() > 1 && (run.shown.back() == '/' || run.shown.back() == '\\')) run.shown.pop_back();
@@ -745,6 +767,7 @@ int ExtractWad(const char* wadpath, const char* dirpath, PictureFormat format,
   memset(&run.folder, 0, sizeof(run.folder));
   run.folder.lockfd = -1;
   run.inuse = 0;
+  run.replace = replace;
   run.format = format;
   run.palette = palette;
   run.report = report;

@@ -25,6 +25,27 @@ void ClearManifestSettings(ManifestSettings* settings) {
   settings->paletteline = 0;
   settings->signature = 0;
   memset(settings->identification, 0, sizeof(settings->identification));
+  settings->key = 0;
+  memset(settings->keycolour, 0, sizeof(settings->keycolour));
+}
+
+int ParseKeyColour(const std::string& text, unsigned char rgb[3]) {
+  size_t at = 0;
+  for (int i = 0; i < 3; i++) {
+    if (i > 0 && (at >= text.size() || text[at++] != ',')) return 0;
+    size_t start = at;
+    int value = 0;
+    while (at < text.size() && at - start < 3 && text[at] >= '0' && text[at] <= '9') {
+      value = 10 * value + (text[at++] - '0');
+    }
+    if (at == start || value > 255) return 0;
+    rgb[i] = (unsigned char)value;
+  }
+  return at == text.size();
+}
+
+std::string KeyColourText(const unsigned char rgb[3]) {
+  return std::to_string(rgb[0]) + "," + std::to_string(rgb[1]) + "," + std::to_string(rgb[2]);
 }
 
 // The four identification bytes as a lump name is written.
@@ -46,6 +67,7 @@ std::string FormatManifestHead(const ManifestSettings& settings) {
             "\n";
   }
   if (settings.palette) text += std::string(kSettingMark) + " palette " + settings.palettefile + "\n";
+  if (settings.key) text += std::string(kSettingMark) + " key " + KeyColourText(settings.keycolour) + "\n";
   return text + kColumnsLine;
 }
 
@@ -322,20 +344,31 @@ static int CheckFormatLine(const std::string& line, int number, ManifestSettings
               "the manifest is of format " + std::to_string(format) + ", written by a newer release of zarn; " + reads);
 }
 
-// "#= palette FILE" or "#= signature ID", each at most once.
+// "#= palette FILE", "#= signature ID" or "#= key R,G,B", each at most once.
 static int ParseSetting(const std::string& line, int number, ManifestSettings* settings,
                         ArchiveError* error) {
   std::vector<std::string> fields;
   if (!SplitFields(line.substr(strlen(kSettingMark)), &fields)) {
     return Fail(error, number, "a quoted name is not closed");
   }
-  if (fields.empty() || (fields[0] != "palette" && fields[0] != "signature")) {
+  if (fields.empty() ||
+      (fields[0] != "palette" && fields[0] != "signature" && fields[0] != "key")) {
     return Fail(error, number,
                 (fields.empty() ? std::string("a setting without a name")
                                 : "unknown setting " + Shown(fields[0])) +
-                    " (palette FILE or signature ID)");
+                    " (palette FILE, signature ID or key R,G,B)");
   }
   if (fields.size() != 2) return Fail(error, number, "the setting " + fields[0] + " takes one value");
+  if (fields[0] == "key") {
+    if (settings->key) return Fail(error, number, "the key colour is given twice");
+    if (!ParseKeyColour(fields[1], settings->keycolour)) {
+      return Fail(error, number,
+                  Shown(fields[1]) + " is no key colour (red, green and blue from 0 to 255, "
+                  "joined by commas, such as 255,0,255)");
+    }
+    settings->key = 1;
+    return 1;
+  }
   if (fields[0] == "palette") {
     if (settings->palette) return Fail(error, number, "the palette is named twice");
     if (fields[1].size() > MAX_FILE_FIELD || !IsInsideFileField(fields[1])) {

@@ -4,6 +4,7 @@
 //   # zarn manifest 3: one line per lump, in WAD order
 //   #= signature PWAD
 //   #= palette palette.pal
+//   #= key 255,0,255          (written by hand: extract's PNGs have alpha)
 //   # NAME      KIND    FILE          header values (sprites)
 //   W_START     empty   -
 //   BRICK1      wall    W/BRICK1.png
@@ -76,6 +77,8 @@ typedef struct ManifestSettings {
   int paletteline;               // its line, 0 when not parsed
   int signature;                 // 1 when the identification is given
   unsigned char identification[4];
+  int key;                       // 1 when a key colour is given ("#= key R,G,B")
+  unsigned char keycolour[3];    // red, green, blue: transparent in sprites without transparency
 } ManifestSettings;
 
 // No palette named, no identification given.
@@ -117,6 +120,12 @@ int ReadManifestFile(const char* path, ManifestSettings* settings,
 typedef std::function<int(const ManifestEntry&)> ManifestEach;
 int ReadManifestFileEach(const char* path, ManifestSettings* settings, const ManifestEach& each,
                          ArchiveError* error);
+
+// A key colour as written on the command line and in the manifest: three
+// decimal numbers 0 to 255 joined by commas, red first ("255,0,255").
+// Gives 1 with rgb filled, or 0.
+int ParseKeyColour(const std::string& text, unsigned char rgb[3]);
+std::string KeyColourText(const unsigned char rgb[3]);
 
 // 1 when file is a FILE field that stays inside the folder: parts joined by
 // '/', each a plain file name (see IsPlainFileName), no empty part.

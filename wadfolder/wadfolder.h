@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "wadfolder/manifest.h"
@@ -27,8 +28,17 @@ typedef struct ArchiveCounts {
   long nearestpixels;    // build: PNG pixels mapped to the nearest palette colour
 } ArchiveCounts;
 
+// The pictures that build mapped to the nearest colours, the first few
+// named with their pixel counts.
+enum { NEAREST_NAMED = 5 };
+typedef struct NearestPictures {
+  std::vector<std::pair<std::string, long> > named;  // file, pixels: the first NEAREST_NAMED
+  long pictures = 0;                                  // how many in all
+} NearestPictures;
+
 typedef struct ArchiveReport {
   ArchiveCounts counts;
+  NearestPictures nearest;            // build
   std::vector<std::string> warnings;  // one line each, the run still succeeds
   std::vector<std::string> notes;     // what the run took, such as its palette, one line each
   ArchiveError error;                 // set when the run gives 0
@@ -44,10 +54,14 @@ typedef struct ArchiveReport {
 // into a folder named after the section (S/ for S_START ... S_END, nested
 // sections in nested folders, sections found as wad_entries.h finds them),
 // their originals into the same folders under originals/. palette: 768
-// bytes. Gives 1, or 0 with report->error set, having removed whatever it
-// wrote, its folders too.
+// bytes. With replace 1, dirpath may also be an earlier extract (a folder
+// holding manifest.txt), which the new folder replaces whole once it is
+// complete (platform/output_file.h's OutputFolderOpenReplacing); any other
+// folder that is not empty is refused all the same. Gives 1, or 0 with
+// report->error set, having removed whatever it wrote, its folders too,
+// and left an earlier extract as it was.
 int ExtractWad(const char* wadpath, const char* dirpath, PictureFormat format,
-               const unsigned char* palette, ArchiveReport* report);
+               const unsigned char* palette, ArchiveReport* report, int replace = 0);
 
 // Makes outpath from the manifest of dirpath, in its order, laid out as
 // MakeWad lays one out, with the identification the manifest gives (IWAD
@@ -59,11 +73,13 @@ int ExtractWad(const char* wadpath, const char* dirpath, PictureFormat format,
 // palette, which report->notes then says); palettepath: the file a given
 // palette was read from, which outpath may not be either. Through the
 // output helper (platform/output_file.h): an outpath that is a file the build
-// reads, or whose temporary name is one, is refused. Gives 1, or 0 with
-// report->error set (the manifest's line when the failure has one) and
-// nothing written.
+// reads, or whose temporary name is one, is refused. key (red, green,
+// blue), or 0 for the manifest's "#= key" when it gives one: the colour
+// that is transparent in sprite pictures without transparency of their own.
+// Gives 1, or 0 with report->error set (the manifest's line when the
+// failure has one) and nothing written.
 int BuildWad(const char* dirpath, const char* outpath, const unsigned char* palette, int pwad,
-             ArchiveReport* report, const char* palettepath = 0);
+             ArchiveReport* report, const char* palettepath = 0, const unsigned char* key = 0);
 
 // The stems one extract has given, letter case folded, and for each stem
 // that was asked for the next ~N to try, so that lumps sharing a name cost

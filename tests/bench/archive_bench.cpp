@@ -3,7 +3,8 @@
 // and markers), in PNG and in PCX, beside cp of the same WAD, and prints
 // each figure with the peak memory of the run; then extract of 5,000,
 // 10,000 and 20,000 lumps that share one name beside as many with names of
-// their own. Not a test: it prints.
+// their own; then diff of sections nested 1,000, 10,000 and 100,000 deep
+// beside the same entries flat. Not a test: it prints.
 //   archive_bench ZARN WORKDIR
 #include <stdio.h>
 #include <stdlib.h>
@@ -119,6 +120,36 @@ static void ReportSameNames(const std::string& zarn, const std::string& work) {
   }
 }
 
+// A WAD of NestedBenchLumps.
+static int WriteNestedWad(const std::string& path, long long n, long long depth, int edited, int flat) {
+  WadWriter wad(path);
+  NestedBenchLumps(&wad, n, depth, 1, edited, flat);
+  return wad.Finish();
+}
+
+// diff of a WAD whose sections nest 1,000, 10,000 and 100,000 deep against
+// the same WAD with a lump changed and one added inside, beside the same
+// entries flat (the markers given other names): the depth costs nothing
+// beyond what the entries cost.
+static void ReportDepths(const std::string& zarn, const std::string& work) {
+  const long long n = 300000;
+  std::string a = work + "/nested.wad", b = work + "/nested-edited.wad";
+  for (long long depth : {1000LL, 10000LL, 100000LL}) {
+    double seconds[2];
+    long peak[2];
+    for (int flat = 0; flat < 2; flat++) {
+      if (!WriteNestedWad(a, n, depth, 0, flat) || !WriteNestedWad(b, n, depth, 1, flat) ||
+          !Best({zarn, "diff", a, b}, "true", &seconds[flat], &peak[flat], 1)) {
+        printf("diff of %lld entries nested %lld deep failed\n", n, depth);
+        return;
+      }
+    }
+    printf("diff of %lld entries nested %lld deep: %.3f s, peak memory %.1f MiB | flat: %.3f s, "
+           "peak memory %.1f MiB\n",
+           n, depth, seconds[0], peak[0] / 1024.0, seconds[1], peak[1] / 1024.0);
+  }
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     fprintf(stderr, "usage: archive_bench ZARN WORKDIR\n");
@@ -165,5 +196,6 @@ int main(int argc, char** argv) {
     Report(label.c_str(), {zarn, "build", dir, work + "/anew.wad"}, work + "/anew.wad");
   }
   ReportSameNames(zarn, work);
+  ReportDepths(zarn, work);
   return 0;
 }

@@ -72,4 +72,25 @@ inline void MixedBenchLumps(WadWriter* wad, int counts[4]) {
   counts[3] = markers;
 }
 
+// n entries, the first depth of them sections opened one inside the
+// other (A_START), the last depth their A_ENDs (none when open: never
+// closed), and between them, innermost, lumps E0000000 ... of 4 bytes.
+// Edited, the middle lump holds other bytes and one more stands behind
+// the last: what diff then has to tell is the same at any depth. Flat,
+// the markers are zero-size entries of other names (A_STARX, A_ENX): the
+// same entries, nothing nested.
+inline void NestedBenchLumps(WadWriter* wad, long long n, long long depth, int closed, int edited, int flat = 0) {
+  long long inner = n - depth - (closed ? depth : 0);
+  char name[16];
+  for (long long i = 0; i < depth; i++) wad->EndLump(flat ? "A_STARX" : "A_START");
+  for (long long i = 0; i < inner; i++) {
+    snprintf(name, sizeof(name), "E%07lld", i % 10000000);
+    unsigned char bytes[4] = {(unsigned char)i, (unsigned char)(i >> 8), (unsigned char)(i >> 16),
+                              (unsigned char)(edited && i == inner / 2 ? 0xEE : i >> 24)};
+    wad->Lump(name, Bytes(bytes, bytes + 4));
+  }
+  if (edited) wad->Lump("NEWLUMP", Bytes(4, 7));
+  for (long long i = 0; closed && i < depth; i++) wad->EndLump(flat ? "A_ENX" : "A_END");
+}
+
 #endif

@@ -5,6 +5,12 @@
 //   make_bench_wads sparse PATH MIB   one raw lump of MIB MiB of zeros, a
 //                                     hole in the file: no disk, no time
 //   make_bench_wads samename PATH N   N lumps of 16 bytes, all named A
+//   make_bench_wads nested PATH N D [open]
+//                                     N zero-size entries, the first D
+//                                     sections opened one inside the
+//                                     other (A_START), the last D their
+//                                     A_ENDs (none with open: never closed),
+//                                     lumps E... of 4 bytes between, innermost
 //   make_bench_wads mixed PATH        3,000 lumps and about 27 MB: 850
 //                                     sprites, 230 walls, the rest raw lumps
 //                                     and markers, as a game's WAD holds
@@ -17,7 +23,7 @@
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    fprintf(stderr, "usage: make_bench_wads entries|sparse|samename|mixed PATH [N]\n");
+    fprintf(stderr, "usage: make_bench_wads entries|nested|sparse|samename|mixed PATH [N [D [open]]]\n");
     return 2;
   }
   std::string kind = argv[1];
@@ -29,6 +35,14 @@ int main(int argc, char** argv) {
       snprintf(name, sizeof(name), "E%07lld", i % 10000000);
       wad.EndLump(name);
     }
+  } else if (kind == "nested") {
+    long long depth = argc > 4 ? atoll(argv[4]) : 0;
+    int closed = !(argc > 5 && std::string(argv[5]) == "open");
+    if (depth < 0 || n - depth - (closed ? depth : 0) < 0) {
+      fprintf(stderr, "make_bench_wads: %lld entries cannot hold %lld sections\n", n, depth);
+      return 2;
+    }
+    NestedBenchLumps(&wad, n, depth, closed, 0);
   } else if (kind == "sparse") {
     wad.Zeros(n * 1024 * 1024);
     wad.EndLump("BIGLUMP");

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fcntl.h>
+
+#include <functional>
 #include <sstream>
 
 #include "platform/palette.h"
@@ -282,7 +285,8 @@ TEST_F(Archive, AColourOutsideThePaletteTakesTheNearestAndIsCounted) {
   SaveWithPillow(wall, "rgb", out + "/W/BRICK1.png", dir, palette);
   ZarnResult built = Zarn({"build", out, dir / "new.wad"});
   ASSERT_EQ(built.status, 0) << built.err;
-  EXPECT_NE(built.out.find("\n1 pixel had no exact colour in the palette and took the nearest\n"),
+  EXPECT_NE(built.out.find("\n1 pixel had no exact colour in the palette and took the nearest, in "
+                           "W/BRICK1.png (1)\n"),
             std::string::npos) << built.out;
   Bytes brick = LumpsByName(ReadFileBytes(dir / "new.wad"))["BRICK1"];
   ASSERT_EQ(brick.size(), 4096u);
@@ -295,7 +299,8 @@ TEST_F(Archive, AColourOutsideThePaletteTakesTheNearestAndIsCounted) {
   SaveWithPillow(wall, "rgb", again + "/W/BRICK1.png", dir, palette);
   built = Zarn({"build", again, dir / "again.wad"});
   ASSERT_EQ(built.status, 0) << built.err;
-  EXPECT_NE(built.out.find(" pictures as extracted, 0 encoded anew\n1 pixel had no exact colour"),
+  EXPECT_NE(built.out.find(" pictures as extracted, 0 encoded anew\n1 pixel had no exact colour "
+                           "in the palette and took the nearest, in W/BRICK1.png (1)\n"),
             std::string::npos) << built.out;
   EXPECT_EQ(ReadFileBytes(dir / "again.wad"), ReadFileBytes(dir / "new.wad"));
 }
@@ -809,6 +814,222 @@ TEST_F(Archive, AnotherPaletteColoursThePicturesAndTravelsWithTheFolder) {
   std::map<std::string, Bytes> after = LumpsByName(ReadFileBytes(dir / "back.wad"));
   EXPECT_TRUE(after["BRICK1"] == before["BRICK1"]);
   EXPECT_TRUE(after["BALLA0"] == before["BALLA0"]);
+}
+
+// The line of pictures.sum for file with the stamp the file has now, as
+// extract would have written it.
+void StampInSum(const std::string& dir, const std::string& file) {
+  struct stat st;
+  ASSERT_EQ(stat((dir + "/" + file).c_str(), &st), 0);
+  std::string sum;
+  for (const std::string& line : Lines(ReadFileText(dir + "/originals/pictures.sum"))) {
+    std::istringstream fields(line);
+    std::vector<std::string> f;
+    for (std::string w; fields >> w;) f.push_back(w);
+    if (f.size() == 8 && f[7] == file) {
+      char stamp[160];
+      snprintf(stamp, sizeof(stamp), "%016llx %016llx %lld %lld %lld", (unsigned long long)st.st_dev,
+               (unsigned long long)st.st_ino, (long long)st.st_size,
+               (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec,
+               (long long)st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec);
+      sum += f[0] + " " + f[1] + " " + stamp + " " + file + "\n";
+    } else {
+      sum += line + "\n";
+    }
+  }
+  WriteFileText(dir + "/originals/pictures.sum", sum);
+}
+
+// Dates the sum at seconds from the file's own change time.
+void DateSum(const std::string& dir, const std::string& file, long seconds) {
+  struct stat st;
+  ASSERT_EQ(stat((dir + "/" + file).c_str(), &st), 0);
+  struct timespec times[2];
+  times[0].tv_sec = times[1].tv_sec = st.st_ctim.tv_sec + seconds;
+  times[0].tv_nsec = times[1].tv_nsec = 0;
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir + "/originals/pictures.sum").c_str(), times, 0), 0);
+}
+
+TEST(ArchiveSums, APictureIsReadUnlessItsStampIsAsSummedBeforeTheSumsOwnSecond) {
+  TempDir dir;
+  Bytes sprite = SpriteOf(PatternPicture(8, 8, 2, true), 128, 1, 2);
+  WriteFileBytes(dir / "a.wad", BuildWad(std::vector<TestLump>{{"S_START", {}}, {"SPR", sprite}, {"S_END", {}}}));
+  std::string x = dir / "x";
+  ASSERT_EQ(Zarn({"extract", dir / "a.wad", x}).status, 0);
+  EXPECT_EQ(ReadFileText(x + "/originals/pictures.sum").substr(0, 17), "# zarn digests 2:");
+  // The picture edited; the sum made to hold the edited file's stamp.
+  IndexedPicture edited = PatternPicture(8, 8, 3, true);
+  edited.hasoffsets = 1;
+  edited.leftoffset = 1;
+  edited.topoffset = 2;
+  Bytes png;
+  std::string error;
+  ASSERT_TRUE(EncodePng(edited, kGamePaletteData, &png, &error));
+  WriteFileBytes(x + "/S/SPR.png", png);
+  StampInSum(x, "S/SPR.png");
+  struct Case {
+    const char* what;
+    std::function<void()> before;
+    const char* counts;  // the second line of build's output
+  } cases[] = {
+      {"the stamp as summed, before the sum's second: trusted, not read", [&] { DateSum(x, "S/SPR.png", 2); },
+       "1 picture as extracted, 0 encoded anew"},
+      {"the stamp taken in the sum's own second: read", [&] { DateSum(x, "S/SPR.png", 0); },
+       "0 pictures as extracted, 1 encoded anew"},
+      {"copied in with its times kept: another file, read",
+       [&] {
+         ASSERT_EQ(system(("cp -p '" + x + "/S/SPR.png' '" + dir / "copy.png' && rm '" + x + "/S/SPR.png' && cp -p '" +
+                           dir / "copy.png' '" + x + "/S/SPR.png'").c_str()), 0);
+         DateSum(x, "S/SPR.png", 2);
+       },
+       "0 pictures as extracted, 1 encoded anew"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.before();
+    ZarnResult built = Zarn({"build", x, dir / "b.wad"});
+    ASSERT_EQ(built.status, 0) << built.err;
+    EXPECT_EQ(Lines(built.out)[1], c.counts);
+  }
+  // Read and found unchanged, a picture is stamped anew for the next build.
+  ASSERT_EQ(system(("rm -r '" + x + "' '" + dir / "b.wad'").c_str()), 0);
+  ASSERT_EQ(Zarn({"extract", dir / "a.wad", x}).status, 0);
+  std::string pristine = ReadFileText(x + "/originals/pictures.sum");
+  DateSum(x, "S/SPR.png", 0);
+  ZarnResult built = Zarn({"build", x, dir / "b.wad"});
+  ASSERT_EQ(built.status, 0) << built.err;
+  EXPECT_EQ(Lines(built.out)[1], "1 picture as extracted, 0 encoded anew");
+  EXPECT_EQ(ReadFileBytes(dir / "b.wad"), ReadFileBytes(dir / "a.wad"));
+  // The old form, without stamps, builds the same WAD and is written anew.
+  std::string old = "# zarn digests 1: the picture files and originals as extract wrote them\n";
+  for (const std::string& line : Lines(pristine)) {
+    std::istringstream fields(line);
+    std::vector<std::string> f;
+    for (std::string w; fields >> w;) f.push_back(w);
+    if (f.size() == 2 && f[0] == "palette") old += line + "\n";
+    if (f.size() == 8) old += f[0] + " " + f[1] + " " + f[7] + "\n";
+  }
+  WriteFileText(x + "/originals/pictures.sum", old);
+  built = Zarn({"build", x, dir / "c.wad"});
+  ASSERT_EQ(built.status, 0) << built.err;
+  EXPECT_EQ(Lines(built.out)[1], "1 picture as extracted, 0 encoded anew");
+  EXPECT_EQ(ReadFileBytes(dir / "c.wad"), ReadFileBytes(dir / "a.wad"));
+  EXPECT_EQ(ReadFileText(x + "/originals/pictures.sum").substr(0, 17), "# zarn digests 2:");
+}
+
+TEST(ArchiveKey, AKeyColourIsTransparentInSpritesThatCarryNoTransparency) {
+  if (!HavePillow()) GTEST_SKIP() << "no Pillow for " << kPython;
+  TempDir dir;
+  const unsigned char* palette = kGamePaletteData;
+  const int kKey = 200, kOther = 3;
+  ASSERT_NE(palette[3 * kKey], palette[3 * kOther]) << "the grey picture tells them apart";
+  // A 16 x 16 sprite of kOther with a 4 x 4 block of the key's colour, a wall
+  // holding the same colour.
+  IndexedPicture sprite = PatternPicture(16, 16, 1, false);
+  std::fill(sprite.pixels.begin(), sprite.pixels.end(), kOther);
+  auto inblock = [](size_t i) { return i % 16 >= 6 && i % 16 < 10 && i / 16 >= 6 && i / 16 < 10; };
+  for (size_t i = 0; i < sprite.pixels.size(); i++) {
+    if (inblock(i)) sprite.pixels[i] = kKey;
+  }
+  Bytes wall(4096, kOther);
+  wall[0] = kKey;
+  IndexedPicture holed = sprite;
+  holed.opaque[0] = 0;
+  WriteFileBytes(dir / "a.wad", BuildWad(std::vector<TestLump>{
+                                    {"S_START", {}}, {"SPR", SpriteOf(holed, 128, 8, 16)}, {"S_END", {}}, {"WALL", wall}}));
+  std::string out = dir / "x";
+  ASSERT_EQ(Zarn({"extract", dir / "a.wad", out}).status, 0);
+  char key[32];
+  snprintf(key, sizeof(key), "%d,%d,%d", palette[3 * kKey], palette[3 * kKey + 1], palette[3 * kKey + 2]);
+  char grey[32];
+  snprintf(grey, sizeof(grey), "%d,%d,%d", palette[3 * kKey], palette[3 * kKey], palette[3 * kKey]);
+  struct Case {
+    const char* kind;
+    bool owntransparency;  // the file says where it is transparent: the key is not taken
+    const char* key;
+  } cases[] = {{"rgb", false, key}, {"p", false, key}, {"l", false, grey},
+               {"rgba", true, key}, {"rgb-trns", true, key}, {"p", true, key}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + (c.owntransparency ? " with transparency" : ""));
+    SaveWithPillow(c.owntransparency ? holed : sprite, c.kind, out + "/S/SPR.png", dir);
+    ASSERT_EQ(Zarn({"build", "--key", c.key, out, dir / "b.wad"}).status, 0);
+    IndexedPicture built = LumpPicture(LumpsByName(ReadFileBytes(dir / "b.wad"))["SPR"]);
+    ASSERT_EQ(built.pixels.size(), 256u);
+    for (size_t i = 0; i < 256; i++) {
+      bool clear = c.owntransparency ? i == 0 : inblock(i);
+      ASSERT_EQ(built.opaque[i] == 0, clear) << i;
+    }
+  }
+  // The manifest's key line does what the option does; walls keep the colour.
+  SaveWithPillow(sprite, "rgb", out + "/S/SPR.png", dir);
+  ZarnResult plain = Zarn({"build", out, dir / "plain.wad"});
+  ASSERT_EQ(plain.status, 0);
+  EXPECT_EQ(plain.err, "zarn: warning: line 6: S/SPR.png: the sprite had transparent pixels and comes back "
+                       "with none (a picture saved without alpha, as RGB, is opaque throughout; --key "
+                       "R,G,B makes a colour of it transparent)\n");
+  ReplaceInFile(out + "/manifest.txt", "#= palette", std::string("#= key ") + key + "\n#= palette");
+  ZarnResult keyed = Zarn({"build", out, dir / "keyed.wad"});
+  ASSERT_EQ(keyed.status, 0) << keyed.err;
+  EXPECT_EQ(keyed.err, "");
+  std::map<std::string, Bytes> lumps = LumpsByName(ReadFileBytes(dir / "keyed.wad"));
+  IndexedPicture built = LumpPicture(lumps["SPR"]);
+  for (size_t i = 0; i < 256; i++) ASSERT_EQ(built.opaque[i] == 0, inblock(i)) << i;
+  EXPECT_EQ(lumps["WALL"], wall);
+  // put takes the key the same way.
+  ZarnResult put = Zarn({"put", "--key", key, dir / "a.wad", "SPR", out + "/S/SPR.png"});
+  ASSERT_EQ(put.status, 0) << put.err;
+  built = LumpPicture(LumpsByName(ReadFileBytes(dir / "a.wad"))["SPR"]);
+  for (size_t i = 0; i < 256; i++) ASSERT_EQ(built.opaque[i] == 0, inblock(i)) << i;
+  // A key that is no colour is a usage error.
+  for (const char* bad : {"255,0", "256,0,0", "a,b,c", ""}) {
+    ZarnResult r = Zarn({"build", "--key", bad, out, dir / "c.wad"});
+    EXPECT_EQ(r.status, 2) << bad;
+    EXPECT_EQ(Lines(r.err)[0], std::string("zarn: --key takes R,G,B, three numbers from 0 to 255, not ") + bad);
+  }
+}
+
+TEST(ArchivePalette, TheNearestColourLineNamesItsPicturesAndAnotherPaletteSaysWhatItEncodesAnew) {
+  TempDir dir;
+  std::vector<TestLump> lumps = {{"W_START", {}}};
+  for (int k = 1; k <= 7; k++) lumps.push_back({"W" + std::to_string(k), Pattern(4096, (unsigned)k)});
+  lumps.push_back({"W_END", {}});
+  WriteFileBytes(dir / "walls.wad", BuildWad(lumps));
+  std::string out = dir / "x";
+  ASSERT_EQ(Zarn({"extract", dir / "walls.wad", out}).status, 0);
+  // Wall k: index 4 but for k pixels of a colour the palette lacks.
+  Bytes off(kGamePaletteData, kGamePaletteData + 768);
+  unsigned char colour[3] = {(unsigned char)(off[15] + 1), off[16], off[17]};
+  memcpy(&off[3 * 250], colour, 3);
+  for (int k = 1; k <= 7; k++) {
+    IndexedPicture wall = PatternPicture(64, 64, 1, false);
+    std::fill(wall.pixels.begin(), wall.pixels.end(), 4);
+    for (int i = 0; i < k; i++) wall.pixels[(size_t)i] = 250;
+    Bytes png;
+    std::string error;
+    ASSERT_TRUE(EncodePng(wall, off.data(), &png, &error)) << error;
+    WriteFileBytes(out + "/W/W" + std::to_string(k) + ".png", png);
+  }
+  ZarnResult built = Zarn({"build", out, dir / "new.wad"});
+  ASSERT_EQ(built.status, 0) << built.err;
+  EXPECT_EQ(Lines(built.out).back(),
+            "28 pixels had no exact colour in the palette and took the nearest, in 7 pictures: "
+            "W/W1.png (1), W/W2.png (2), W/W3.png (3), W/W4.png (4), W/W5.png (5) and 2 more pictures");
+  // A palette other than the folder's reads every picture anew, and says so.
+  std::string fresh = dir / "y";
+  ASSERT_EQ(Zarn({"extract", dir / "walls.wad", fresh}).status, 0);
+  Bytes mine(768);
+  for (size_t i = 0; i < 768; i++) mine[i] = (unsigned char)(255 - i / 3);
+  WriteFileBytes(dir / "mine.pal", mine);
+  ZarnResult other = Zarn({"build", "--palette", dir / "mine.pal", fresh, dir / "other.wad"});
+  ASSERT_EQ(other.status, 0) << other.err;
+  EXPECT_EQ(Lines(other.out)[1], "0 pictures as extracted, 7 encoded anew");
+  EXPECT_EQ(other.err, "zarn: palette: the palette of " + dir / "mine.pal" +
+                           "\nzarn: palette: --palette is not palette.pal, the palette the folder's "
+                           "pictures are in: 7 pictures encoded anew in it\n");
+  // The folder's own palette given again is no other palette.
+  ZarnResult same = Zarn({"build", "--palette", fresh + "/palette.pal", fresh, dir / "same.wad"});
+  ASSERT_EQ(same.status, 0) << same.err;
+  EXPECT_EQ(same.err, "");
 }
 
 }  // namespace

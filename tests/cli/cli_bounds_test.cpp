@@ -197,7 +197,7 @@ TEST(ZarnBounds, TheModsCommandsOnAMillionEntries) {
   EXPECT_EQ(Lines(r.out).size(), 4u) << r.out;
   r = Limited({"merge", a, patch, merged});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, merged + " merged from " + a + " and 1 patch: 1 replaced, 1 added (1 section added), "
+  EXPECT_EQ(r.out, merged + " merged from " + a + " and 1 patch: 1 replaced, 1 added (1 section added), 0 already the same, "
                    "1000003 entries\n");
   EXPECT_TRUE(SameBytes(merged, WriteEdited(dir, "m-expected.wad", {}, 500000, bytes, section)));
   r = Limited({"diff", merged, b});

@@ -207,8 +207,8 @@ TEST_F(ZarnCommands, PcxToSpriteWithHeaderOptionsParsedAsTheDialogParses) {
   EXPECT_EQ(Lines(r.out), (std::vector<std::string>{"Opening " + pcx,
                                                      "ZARN Sprite saved as '" + dir.path() + "/small.ZLF'",
                                                      "Conversion done", " "}));
-  const char* shown[6] = {"128", "3", "2", "0", "0", "16"};
-  EXPECT_EQ(r.err, HeaderBlock(shown)) << "the values as the dialog showed them";
+  const char* written[6] = {"7", "3", "2", "-3", "12", "16"};
+  EXPECT_EQ(r.err, HeaderBlock(written)) << "the values as written, the options applied";
   Bytes expected = {7, 0, 3, 0, 2, 0, 0xFD, 0xFF, 12, 0, 0x10, 0, 0x14, 0, 0x15, 0,
                     0, 1, 5, 0xFF, 0xFF, 0, 2, 7, 9, 0xFF, 0};
   EXPECT_EQ(ReadFileBytes(dir / "small.ZLF"), expected);

@@ -431,7 +431,8 @@ TEST(Modder, WordsForWhatTheyDo) {
   ZarnResult b = Zarn({"build", dir / "h", dir / "hb.wad"});
   EXPECT_EQ(b.status, 0);
   EXPECT_EQ(b.err, "zarn: warning: line 5: HOLE.png: the sprite had transparent pixels and comes "
-                   "back with none (a picture saved without alpha, as RGB, is opaque throughout)\n");
+                   "back with none (a picture saved without alpha, as RGB, is opaque throughout; --key R,G,B "
+            "makes a colour of it transparent)\n");
   // The colour's lowest index where there was a hole, the original's 9 elsewhere.
   int lowest = 0;
   while (memcmp(kGamePaletteData + 3 * lowest, kGamePaletteData + 27, 3) != 0) lowest++;

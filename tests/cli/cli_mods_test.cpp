@@ -131,10 +131,8 @@ TEST(ZarnDiff, EachKindOfChangeIsOneLineWithItsWordAndTheStatusTellsWhetherTheyD
       {"raw bytes changed", BuildWad(Replaced(base, 6, {"DUP", Bytes({'s', 'e', 'c', 0, 'n', 'd'})})),
        {"changed DUP#2: 6 bytes -> 6 bytes; first difference at offset 3"}, 1},
       {"moved only", BuildWad(moved), {"moved TEXT2: entry 7 -> 0"}, 1},
-      {"a case twin in another section", BuildWad(twin),
-       {"removed S/DOOR: 4096 bytes, wall 64 x 64", "added P_START: 0 bytes",
-        "added P/door: 4096 bytes, wall 64 x 64", "added P_END: 0 bytes"},
-       1},
+      {"a case twin with the same bytes in another section: moved", BuildWad(twin),
+       {"added P_START: 0 bytes", "moved S/DOOR -> P/door: entry 3 -> 8", "added P_END: 0 bytes"}, 1},
       {"letter case of a name", BuildWad(Replaced(base, 0, {"Text1", Text("alpha")})),
        {"changed Text1: name TEXT1 -> Text1, 5 bytes -> 5 bytes"}, 1},
       {"signature", BuildWad(base, "PWAD"), {"changed signature: IWAD -> PWAD"}, 1},
@@ -278,7 +276,8 @@ TEST(ZarnPatchMerge, TheMergedPatchGivesTheChangedWadButForRemovalsAndOrder) {
   Texts after = PatchAndMerge(dir, dir / "a.wad", dir / "b.wad", &patched);
   ExpectOnlyRemovedAndMoved(after);
   EXPECT_NE(std::find(after.begin(), after.end(), "removed CON: 25 bytes"), after.end());
-  EXPECT_EQ(patched.err, "zarn: diff: the patch cannot say that " + dir / "b.wad" + " removes CON\n");
+  EXPECT_EQ(patched.err, "zarn: diff: the patch cannot say that " + dir / "b.wad" + " moves TEXTWALL: entry 16 -> 15\n"
+                         "zarn: diff: the patch cannot say that " + dir / "b.wad" + " removes CON\n");
   Bytes patch = ReadFileBytes(dir / "p.wad");
   EXPECT_EQ(std::string(patch.begin(), patch.begin() + 4), "PWAD");
   // The changed and added entries inside their sections; the fifth DUP with
@@ -397,6 +396,93 @@ TEST(ZarnLumpEdit, AnEditedPngOverASpriteKeepsItsOffsets) {
   EXPECT_EQ((int16_t)Get16(lump, 8), -5);
 }
 
+TEST(ZarnLumpEdit, GetWritesABmpForDotBmpAndTheBytesForAnyOtherName) {
+  TempDir dir;
+  std::string path = dir / "a.wad";
+  IndexedPicture shown = PatternPicture(5, 3, 9, false);
+  shown.opaque[0] = 0;  // the top left pixel uncovered
+  Bytes sprite = SpriteOf(shown, 128, 2, 3);
+  Bytes wall = Pattern(4096, 4);
+  WriteFileBytes(path, BuildWad(std::vector<TestLump>{{"IMP", sprite}, {"DOOR", wall}, {"TEXT", Text("hi")}}));
+  const unsigned char* palette = GamePalette();
+  struct Case {
+    const char* lump;
+    int width, height;
+    Bytes pixels;  // indices, rows from the top; uncovered pixels as index 0
+  } cases[] = {{"IMP", 5, 3, Bytes(shown.pixels.begin(), shown.pixels.end())}, {"DOOR", 64, 64, {}}};
+  cases[0].pixels[0] = 0;
+  for (int y = 0; y < 64; y++) {
+    for (int x = 0; x < 64; x++) cases[1].pixels.push_back(wall[(size_t)x * 64 + (size_t)y]);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lump);
+    std::string out = dir / (std::string(c.lump) + ".BMP");
+    ZarnResult r = Zarn({"get", path, c.lump, out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    Bytes bmp = ReadFileBytes(out);
+    size_t rowsize = ((size_t)c.width * 3 + 3) / 4 * 4;
+    ASSERT_EQ(bmp.size(), 54 + rowsize * (size_t)c.height);
+    EXPECT_EQ(bmp[0], 'B');
+    EXPECT_EQ(bmp[1], 'M');
+    EXPECT_EQ(Get32(bmp, 18), c.width);
+    EXPECT_EQ(Get32(bmp, 22), c.height);
+    EXPECT_EQ(Get16(bmp, 28), 24u);
+    for (int y = 0; y < c.height; y++) {
+      for (int x = 0; x < c.width; x++) {
+        const unsigned char* rgb = palette + 3 * c.pixels[(size_t)y * c.width + x];
+        size_t at = 54 + (size_t)(c.height - 1 - y) * rowsize + 3 * (size_t)x;
+        ASSERT_EQ(Bytes(bmp.begin() + (long)at, bmp.begin() + (long)at + 3), Bytes({rgb[2], rgb[1], rgb[0]}))
+            << x << ", " << y;
+      }
+    }
+  }
+  // Render's drawing goes through the same encoder: a BMP it writes is read
+  // the same way.
+  ASSERT_EQ(Zarn({"render", path, "DOOR", dir / "r.bmp"}).status, 0);
+  Bytes rendered = ReadFileBytes(dir / "r.bmp");
+  EXPECT_EQ(rendered.size(), 54 + 392u * 130);
+  EXPECT_EQ(Get32(rendered, 18), 130);
+  EXPECT_EQ(Get32(rendered, 22), 130);
+  // A raw lump has no picture; a name of any other ending gets the bytes.
+  ZarnResult raw = Zarn({"get", path, "TEXT", dir / "t.bmp"});
+  EXPECT_EQ(raw.status, 1);
+  EXPECT_FALSE(FileExists(dir / "t.bmp"));
+  ASSERT_EQ(Zarn({"get", path, "IMP", dir / "imp.bmpx"}).status, 0);
+  EXPECT_EQ(ReadFileBytes(dir / "imp.bmpx"), sprite);
+}
+
+TEST(ZarnLumpEdit, PutAndBuildSayWhenASpriteChangedItsSizeAndKeptItsOffsets) {
+  TempDir dir;
+  std::string path = dir / "a.wad";
+  Bytes sprite = SpriteOf(PatternPicture(8, 10, 3, false), 128, 4, 10);
+  WriteFileBytes(path, BuildWad(std::vector<TestLump>{{"S_START", {}}, {"IMP", sprite}, {"S_END", {}}}));
+  ASSERT_EQ(Zarn({"extract", path, dir / "x"}).status, 0);
+  IndexedPicture grown = PatternPicture(12, 10, 3, false);
+  grown.hasoffsets = 1;
+  grown.leftoffset = 4;
+  grown.topoffset = 10;
+  Bytes png;
+  std::string error;
+  ASSERT_TRUE(EncodePng(grown, GamePalette(), &png, &error));
+  WriteFileBytes(dir / "grown.png", png);
+  const std::string words = ": the sprite is now 12 x 10, was 8 x 10, and keeps its offsets 4, 10, so it "
+                            "shifts in the game unless they change with it\n";
+  ZarnResult put = Zarn({"put", path, "IMP", dir / "grown.png"});
+  ASSERT_EQ(put.status, 0) << put.err;
+  EXPECT_EQ(put.err, "zarn: warning: " + dir / "grown.png" + words);
+  WriteFileBytes(dir / "x/S/IMP.png", png);
+  ZarnResult build = Zarn({"build", dir / "x", dir / "b.wad"});
+  ASSERT_EQ(build.status, 0) << build.err;
+  EXPECT_EQ(build.err, "zarn: warning: line 6: S/IMP.png" + words);
+  // Offsets that move with the size are not said.
+  grown.leftoffset = 6;
+  ASSERT_TRUE(EncodePng(grown, GamePalette(), &png, &error));
+  WriteFileBytes(dir / "x/S/IMP.png", png);
+  build = Zarn({"build", dir / "x", dir / "b.wad"});
+  ASSERT_EQ(build.status, 0) << build.err;
+  EXPECT_EQ(build.err, "");
+}
+
 TEST(ZarnLumpEdit, PutAddsWhereItIsToldAndRmTakesASectionOnlyOnRequest) {
   TempDir dir;
   std::string path = dir / "a.wad";
@@ -482,8 +568,8 @@ TEST(ZarnModsBadInput, OneLineEachNothingWritten) {
       {"get onto the WAD", {"get", d + "/a.wad", "TEXT1", d + "/a.wad"}, 1,
        "zarn: get: DIR/a.wad is the WAD itself; it is not replaced\n"},
       {"a raw lump as a picture", {"get", d + "/a.wad", "TEXT1", d + "/out.png"}, 1,
-       "zarn: get: TEXT1: it is no wall or sprite, so it has no picture; a name not ending in .png "
-       "or .pcx gets its bytes\n"},
+       "zarn: get: TEXT1: it is no wall or sprite, so it has no picture; a name not ending in .png, "
+       ".pcx or .bmp gets its bytes\n"},
       {"a pipe as a WAD", {"diff", d + "/a.wad", d + "/pipe"}, 2,
        "zarn: diff: cannot open the WAD DIR/pipe: not a plain file (a device or a pipe)\n"},
       {"a pipe as the file put", {"put", d + "/a.wad", "TEXT1", d + "/pipe"}, 1,

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/palette.h"
+#include "archive_fixture.h"
 #include "cli_process.h"
 
 namespace {
@@ -145,5 +146,112 @@ TEST(ZarnRender, PngHoldsTheBmpsPixelsInEitherPalette) {
       inverted += flipped;
     }
     EXPECT_GT(inverted, bmp[0].rgb.size() / 3 / 4) << lump;
+  }
+}
+
+namespace {
+
+// Palette k of several: every colour k.
+Bytes Palettes(int count) {
+  Bytes all;
+  for (int k = 1; k <= count; k++) all.insert(all.end(), 768, (unsigned char)k);
+  return all;
+}
+
+Bytes PcxPaletteOf(const std::string& path) {
+  Bytes pcx = ReadFileBytes(path);
+  return pcx.size() > 768 ? Bytes(pcx.end() - 768, pcx.end()) : Bytes();
+}
+
+}  // namespace
+
+TEST(ZarnPalette, TheKthPaletteOfALumpOrAFile) {
+  TempDir dir;
+  std::string wad = dir / "game.wad";
+  WriteFileBytes(wad, BuildWad(std::vector<TestLump>{{"PLAYPAL", Palettes(3)}, {"DOOR", Pattern(4096, 3)}}));
+  WriteFileBytes(dir / "pals.pal", Palettes(3));
+  WriteFileBytes(dir / "odd.pal:2", Palettes(2));  // a file whose own name ends so
+  struct Case {
+    std::vector<std::string> option;
+    int palette;      // the palette of Palettes() taken
+    std::string said;  // the palette line on standard error
+  } cases[] = {
+      {{"--palette-lump", "PLAYPAL:2"}, 2, "palette 2 of the 3 palettes of lump PLAYPAL of " + wad},
+      {{"--palette-lump", "playpal"}, 1, "the first of 3 palettes of lump PLAYPAL of " + wad},
+      {{"--palette", dir / "pals.pal:3"}, 3, "palette 3 of the 3 palettes of " + dir / "pals.pal"},
+      {{"--palette=" + dir / "pals.pal:1"}, 1, "the first of 3 palettes of " + dir / "pals.pal"},
+      {{"--palette", dir / "odd.pal:2"}, 1, "the first of 2 palettes of " + dir / "odd.pal:2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    std::vector<std::string> args = {"get"};
+    args.insert(args.end(), c.option.begin(), c.option.end());
+    args.insert(args.end(), {wad, "DOOR", dir / "door.pcx"});
+    ZarnResult r = Zarn(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "zarn: palette: " + c.said + "\n");
+    EXPECT_EQ(PcxPaletteOf(dir / "door.pcx"), Bytes(768, (unsigned char)c.palette));
+  }
+  ASSERT_EQ(Zarn({"get", wad, "DOOR", dir / "one.pcx"}).status, 0);
+  struct Bad {
+    std::vector<std::string> option;
+    std::string err;
+  } bad[] = {
+      {{"--palette-lump", "PLAYPAL:4"},
+       "zarn: get: " + wad + ": lump PLAYPAL: it holds 3 palettes; there is no palette 4 (they are counted from 1)"},
+      {{"--palette", dir / "pals.pal:0"},
+       "zarn: get: " + dir / "pals.pal" + ": it holds 3 palettes; there is no palette 0 (they are counted from 1)"},
+      {{"--palette", dir / "one.pcx:2"},
+       "zarn: get: " + dir / "one.pcx" + ": it holds one palette; there is no palette 2 (they are counted from 1)"},
+      {{"--palette", dir / "none.pal:2"},
+       "zarn: get: cannot read the palette file " + dir / "none.pal" + ": no such file or folder"},
+  };
+  for (const Bad& b : bad) {
+    std::vector<std::string> args = {"get"};
+    args.insert(args.end(), b.option.begin(), b.option.end());
+    args.insert(args.end(), {wad, "DOOR", dir / "bad.pcx"});
+    ZarnResult r = Zarn(args);
+    EXPECT_EQ(r.status, 1) << b.err;
+    EXPECT_EQ(r.err, b.err + "\n");
+    EXPECT_FALSE(FileExists(dir / "bad.pcx"));
+  }
+}
+
+TEST(ZarnPalette, AWadWithItsOwnPaletteLumpIsHintedOnceWhenTheBuiltInOneIsUsed) {
+  TempDir dir;
+  std::string wad = dir / "game.wad";
+  // The largest lump of whole palettes whose name holds PAL, in any case.
+  WriteFileBytes(wad, BuildWad(std::vector<TestLump>{{"colorpal", Palettes(1)},
+                                                      {"PALNOTE", Pattern(1000, 1)},
+                                                      {"PLAYPAL", Palettes(14)},
+                                                      {"DOOR", Pattern(4096, 3)}}));
+  WriteFileBytes(dir / "plain.wad", BuildWad(std::vector<TestLump>{{"DOOR", Pattern(4096, 3)}}));
+  const std::string hint = "zarn: hint: " + wad +
+                           " holds lump PLAYPAL of 14 palettes; the built-in palette is used, "
+                           "--palette-lump PLAYPAL would use it\n";
+  struct Case {
+    std::vector<std::string> args;
+    bool hinted;
+  } cases[] = {
+      {{"extract", wad, dir / "x"}, true},
+      {{"gallery", wad, dir / "g.html"}, true},
+      {{"diff", dir / "plain.wad", wad}, true},
+      {{"diff", "-q", dir / "plain.wad", wad}, false},
+      {{"diff", wad, dir / "plain.wad"}, false},  // --palette-lump takes B's lump
+      {{"extract", "--palette-lump", "PLAYPAL", wad, dir / "y"}, false},
+      {{"gallery", "--palette", dir / "y/palette.pal", wad, dir / "h.html"}, false},
+      {{"extract", dir / "plain.wad", dir / "z"}, false},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += a + " ";
+    SCOPED_TRACE(shown);
+    ZarnResult r = Zarn(c.args);
+    EXPECT_LT(r.status, 2) << r.err;
+    size_t at = r.err.find(hint);
+    EXPECT_EQ(at != std::string::npos, c.hinted) << r.err;
+    if (at != std::string::npos) {
+      EXPECT_EQ(r.err.find(hint, at + 1), std::string::npos) << "said once";
+    }
   }
 }

@@ -325,3 +325,109 @@ TEST(WritersAtOnce, ConcurrentPutsNeverLoseASuccess) {
   EXPECT_TRUE(HasLumpLine(wad, "HUGE"));
   EXPECT_FALSE(FileExists(wad + ".zarn-part"));
 }
+
+// extract --replace over an earlier extract: the new folder takes its place
+// only whole; a failed run, and a run killed between its two renames once
+// the next run has put it right, leave the old folder as it was.
+struct Replacing : ::testing::Test {
+  TempDir dir;
+  std::string a = dir / "a.wad", b = dir / "b.wad", out = dir / "out";
+  std::string manifesta;  // the earlier extract's manifest
+  void SetUp() override {
+    WriteFileBytes(a, BuildWad({{"FIRST", Bytes(100, 1)}}));
+    WriteFileBytes(b, BuildWad({{"OTHER", Bytes(60, 2)}, {"MORE", Bytes(20, 3)}}));
+    ASSERT_EQ(Zarn({"extract", a, out}).status, 0);
+    manifesta = ReadFileText(out + "/manifest.txt");
+  }
+  // The old folder as it was, nothing beside it.
+  void ExpectOldFolder() {
+    EXPECT_EQ(ReadFileText(out + "/manifest.txt"), manifesta);
+    EXPECT_TRUE(FileExists(out + "/FIRST.lmp"));
+    EXPECT_FALSE(FileExists(out + ".zarn-old"));
+    EXPECT_FALSE(FileExists(out + ".zarn-part"));
+  }
+  void ExpectNewFolder() {
+    EXPECT_NE(ReadFileText(out + "/manifest.txt").find("OTHER"), std::string::npos);
+    EXPECT_FALSE(FileExists(out + "/FIRST.lmp"));
+    EXPECT_FALSE(FileExists(out + "/.zarn-lock"));
+    EXPECT_FALSE(FileExists(out + ".zarn-old"));
+    EXPECT_FALSE(FileExists(out + ".zarn-part"));
+  }
+};
+
+TEST_F(Replacing, AnEarlierExtractIsReplacedWholeAndNothingElseIs) {
+  ZarnResult plain = Zarn({"extract", b, out});
+  EXPECT_EQ(plain.status, 1);
+  EXPECT_EQ(plain.err, "zarn: extract: " + out + " exists and is not an empty folder; nothing in it is "
+                       "replaced (it is an earlier extract: --replace replaces it)\n");
+  ExpectOldFolder();
+  ZarnResult replaced = Zarn({"extract", "--replace", b, out});
+  ASSERT_EQ(replaced.status, 0) << replaced.err;
+  EXPECT_EQ(replaced.out, "2 lumps extracted into " + out + ": 0 walls, 0 sprites, 2 raw, 0 empty\n");
+  ExpectNewFolder();
+  // A folder that is no extract is not replaced; nor is a file.
+  std::string mine = dir / "mine";
+  ASSERT_EQ(mkdir(mine.c_str(), 0777), 0);
+  WriteFileText(mine + "/notes.txt", "keep");
+  ZarnResult refused = Zarn({"extract", "--replace", b, mine});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "zarn: extract: " + mine + " has no manifest.txt, so it is no earlier extract; "
+                         "--replace replaces only a folder that extract wrote\n");
+  EXPECT_EQ(ReadFileText(mine + "/notes.txt"), "keep");
+  EXPECT_FALSE(FileExists(mine + ".zarn-part"));
+  // Into a folder that does not exist --replace extracts as without it.
+  EXPECT_EQ(Zarn({"extract", "--replace", b, dir / "fresh"}).status, 0);
+  EXPECT_TRUE(FileExists(dir / "fresh/manifest.txt"));
+}
+
+TEST_F(Replacing, AFailedRunLeavesTheEarlierExtractAsItWas) {
+  // A damaged WAD, refused before anything is made; a lump that cannot be
+  // written whole, refused with the new folder half made.
+  Bytes damaged = ReadFileBytes(b);
+  damaged.resize(damaged.size() - 8);
+  WriteFileBytes(dir / "damaged.wad", damaged);
+  WriteFileBytes(dir / "big.wad", BuildWad({{"HUGE", Bytes(64 << 10, 9)}}));
+  for (const char* wadname : {"damaged.wad", "big.wad"}) {
+    SCOPED_TRACE(wadname);
+    ZarnRun run;
+    run.args = {"extract", "--replace", dir / wadname, out};
+    run.filesizelimit = 16 << 10;
+    ZarnResult r = RunZarn(run);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+    ExpectOldFolder();
+  }
+}
+
+TEST_F(Replacing, AKilledRunIsPutRightByTheNext) {
+  struct Case {
+    const char* stage;    // where the run is killed
+    bool newinplace;      // the new folder had taken the path
+    const char* told;     // what the next run says of it
+  } cases[] = {
+      {"aside", false, ": put back from where a run that was stopped had moved it aside"},
+      {"swapped", true, ".zarn-old: the folder a run that was stopped had replaced; removed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stage);
+    ASSERT_EQ(system(("rm -rf '" + out + "' '" + out + ".zarn-old' '" + out + ".zarn-part'").c_str()), 0);
+    ASSERT_EQ(Zarn({"extract", a, out}).status, 0);
+    std::string gate = dir / (std::string("gate-") + c.stage);
+    Started killed = Start({"extract", "--replace", b, out}, dir.path(), c.stage, {PauseAt(c.stage, gate)});
+    ASSERT_TRUE(Reached(gate));
+    kill(killed.pid, SIGKILL);
+    Finish(killed);
+    ASSERT_TRUE(IsDir(out + ".zarn-old"));
+    EXPECT_EQ(IsDir(out), c.newinplace);
+    // The next run into the folder puts it right first; without --replace
+    // it then refuses the folder that stands there.
+    ZarnResult next = Zarn({"extract", b, out});
+    EXPECT_EQ(next.status, 1);
+    EXPECT_NE(next.err.find("zarn: " + out + c.told + "\n"), std::string::npos) << next.err;
+    if (c.newinplace) {
+      ExpectNewFolder();
+    } else {
+      ExpectOldFolder();
+    }
+  }
+}

@@ -28,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(again.palette == settings.palette && again.palettefile == settings.palettefile);
   FUZZ_CHECK(again.signature == settings.signature &&
              memcmp(again.identification, settings.identification, 4) == 0);
+  FUZZ_CHECK(again.key == settings.key && memcmp(again.keycolour, settings.keycolour, 3) == 0);
   FUZZ_CHECK(back.size() == entries.size());
   for (size_t i = 0; i < entries.size(); i++) {
     FUZZ_CHECK(memcmp(back[i].name.bytes, entries[i].name.bytes, 8) == 0);

@@ -1,8 +1,9 @@
 // fuzz_wad_sections: any bytes as the names of two WADs' entries, a base
 // and a patch. Every entry of the base is named by the address diff prints
 // for it, and that address, parsed back as a LUMP argument, finds the very
-// same entry, read as given and the Windows way; a patch whose sections close merges onto the base into
-// exactly the base's entries, those it replaced and those it added.
+// same entry, read as given and the Windows way; a patch whose sections
+// close merges onto the base into exactly the base's entries, those it
+// replaced and those it added, and the markers of the sections it added.
 //
 // Bytes: a length byte L (its low 4 bits, 0 to 8 taken), then L name
 // bytes, again and again; a length byte of 0xFF ends the base and starts
@@ -65,9 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(current.size() == before.size());
     return 0;
   }
-  FUZZ_CHECK(current.size() == before.size() + (size_t)counts.added + 2 * (size_t)counts.sections);
+  // An added section comes with its START, and with its END unless the
+  // END of a section around it closes it.
+  long grown = (long)(current.size() - before.size()) - counts.added;
+  FUZZ_CHECK(grown >= counts.sections && grown <= 2 * counts.sections);
   long frompatch = 0;
   for (size_t i = 0; i < current.size(); i++) frompatch += current[i].source == 1;
-  FUZZ_CHECK(frompatch == counts.replaced + counts.added + 2 * counts.sections);
+  FUZZ_CHECK(frompatch == counts.replaced + counts.added + grown);
   return 0;
 }

@@ -53,6 +53,10 @@ from PIL import Image
 a, b = (Image.open(p) for p in sys.argv[1:3])
 sys.exit(a.size != b.size or a.convert("RGBA").tobytes() != b.convert("RGBA").tobytes())' "$a" "$b" ||
           differ "extract: $file shows other pixels under Wine" ;;
+      */originals/pictures.sum)
+        # The stamps are each file system's own; the digests and files agree.
+        diff <(awk '{print $1, $2, $NF}' "$a") <(awk '{print $1, $2, $NF}' "$b") >/dev/null ||
+          differ "extract --format $format: the digests of $file differ" ;;
       *) differ "extract --format $format: $file differs" ;;
     esac
   done <"$WORK/native-$format.list"

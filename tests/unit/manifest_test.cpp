@@ -74,6 +74,31 @@ TEST(Manifest, PrintedEntriesParseBackWithTheirLineNumbers) {
   }
 }
 
+TEST(Manifest, AKeyColourSettingPrintsAndParsesBack) {
+  ManifestSettings settings;
+  ClearManifestSettings(&settings);
+  EXPECT_EQ(FormatManifestHead(settings).find("#= key"), std::string::npos) << "none unless given";
+  settings.key = 1;
+  const unsigned char magenta[3] = {255, 0, 255};
+  memcpy(settings.keycolour, magenta, 3);
+  std::string text = FormatManifest(settings, {Entry("BALLA0", 6, LUMP_SPRITE, "BALLA0.png", 128, 1, 2)});
+  EXPECT_NE(text.find("\n#= key 255,0,255\n"), std::string::npos) << text;
+  std::vector<ManifestEntry> back;
+  ManifestSettings read;
+  ArchiveError error;
+  ASSERT_TRUE(ParseManifest(text.data(), text.size(), &read, &back, &error)) << error.message;
+  EXPECT_EQ(read.key, 1);
+  EXPECT_EQ(memcmp(read.keycolour, magenta, 3), 0);
+  unsigned char rgb[3];
+  struct Case {
+    const char* text;
+    bool ok;
+  } cases[] = {{"0,0,0", true}, {"255,255,255", true}, {"007,8,9", true}, {"1,2", false},
+               {"1,2,3,", false}, {"1,,3", false}, {"256,0,0", false}, {"1000,0,0", false},
+               {" 1,2,3", false}, {"+1,2,3", false}, {"", false}};
+  for (const Case& c : cases) EXPECT_EQ(ParseKeyColour(c.text, rgb) == 1, c.ok) << c.text;
+}
+
 TEST(Manifest, HandWrittenLinesTabsCrLfCommentsAndDefaults) {
   std::string text =
       "\xEF\xBB\xBF  # a comment, behind the byte-order mark some editors write\r\n"
@@ -149,8 +174,14 @@ TEST(Manifest, EachWrongLineIsNamedWithItsCause) {
       {"#= palette a.pal b.pal", "the setting palette takes one value"},
       {"#= palette ../a.pal", "no file name inside the folder"},
       {"#= signature PWADX", "is no signature"},
-      {"#= colours 16", "unknown setting 'colours' (palette FILE or signature ID)"},
+      {"#= colours 16", "unknown setting 'colours' (palette FILE, signature ID or key R,G,B)"},
       {"#= palette a.pal\n#= palette b.pal", "the palette is named twice"},
+      {"#= key 255,0", "'255,0' is no key colour (red, green and blue from 0 to 255"},
+      {"#= key 256,0,0", "is no key colour"},
+      {"#= key 1,2,3,4", "is no key colour"},
+      {"#= key 1, 2,3", "the setting key takes one value"},
+      {"#= key -1,0,0", "is no key colour"},
+      {"#= key 1,2,3\n#= key 1,2,3", "the key colour is given twice"},
   };
   for (const Case& c : cases) {
     std::string text = std::string("# head\nOK raw OK.lmp\n") + c.line + "\nLATER raw L.lmp\n";

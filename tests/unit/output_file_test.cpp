@@ -305,6 +305,49 @@ TEST(OutputFolder, AppearsWholeOrNotAtAll) {
 // Where not even NAME.zarn-part fits (a folder path near the platform's
 // limit), a short temporary name in the same folder is used, and two
 // outputs there are told apart: both are written at once.
+TEST(OutputFolder, AReplacingFolderTakesTheOldOnesPlaceAndTheNextOpenPutsAStoppedSwapRight) {
+  TempDir dir;
+  std::string path = dir / "out";
+  ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+  WriteFileText(path + "/old.txt", "old");
+  OutputFolder folder;
+  ASSERT_TRUE(OutputFolderOpenReplacing(&folder, path.c_str())) << OutputFolderProblemText(&folder);
+  WriteFileText(path + ".zarn-part/new.txt", "new");
+  EXPECT_EQ(FolderNames(path), std::vector<std::string>{"old.txt"}) << "the old one stands until the commit";
+  ASSERT_TRUE(OutputFolderCommit(&folder)) << OutputFolderProblemText(&folder);
+  EXPECT_EQ(FolderNames(path), std::vector<std::string>{"new.txt"});
+  EXPECT_EQ(Names(dir), std::vector<std::string>{"out"});
+  // A swap stopped between its renames, both ways: the folder aside, with
+  // nothing at the path (it goes back) or with the new one there (it goes).
+  struct Case {
+    bool newthere;
+    const char* left;  // the file the path holds after the next open
+  } cases[] = {{false, "old.txt"}, {true, "new.txt"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.left);
+    ASSERT_EQ(system(("rm -rf '" + path + "' && mkdir -p '" + path + ".zarn-old'").c_str()), 0);
+    WriteFileText(path + ".zarn-old/old.txt", "old");
+    if (c.newthere) {
+      ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+      WriteFileText(path + "/new.txt", "new");
+    }
+    HeadlessReset(0);
+    OutputFolder next;
+    ASSERT_TRUE(OutputFolderOpenReplacing(&next, path.c_str())) << OutputFolderProblemText(&next);
+    OutputFolderAbandon(&next);
+    EXPECT_EQ(FolderNames(path), std::vector<std::string>{c.left});
+    EXPECT_EQ(Names(dir), std::vector<std::string>{"out"});
+    EXPECT_EQ(HeadlessNotices().size(), 1u);
+  }
+  // An open that does not replace puts it right too, then refuses what stands there.
+  ASSERT_EQ(system(("mv '" + path + "' '" + path + ".zarn-old'").c_str()), 0);
+  OutputFolder plain;
+  EXPECT_FALSE(OutputFolderOpen(&plain, path.c_str()));
+  EXPECT_EQ(plain.problem, OUTPUT_NOT_EMPTY);
+  EXPECT_EQ(FolderNames(path), std::vector<std::string>{"new.txt"});
+  EXPECT_EQ(Names(dir), std::vector<std::string>{"out"});
+}
+
 TEST(OutputFile, AFolderNearThePathLimitGetsShortTemporaryNames) {
   TempDir dir;
   std::string folder = dir.path();

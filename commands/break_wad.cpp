@@ -250,8 +250,14 @@ static CommandResult StartList(BreakRun* run) {
                 "path would be longer than %d", PATH_SIZE - 1);
     return COMMAND_FAILED;
   }
-  if (!IsDirectory(run->dirpath) && !MakeFolder(run->dirpath)) {
-    return FailOnFile(run, kListFailed, run->dirpath, "the folder cannot be made");
+  if (!IsDirectory(run->dirpath)) {
+    if (!MakeFolder(run->dirpath)) return FailOnFile(run, kListFailed, run->dirpath, "the folder cannot be made");
+    // The list is an output that a power cut after success leaves whole:
+    // the new folder's name is flushed into the folder holding it, as the
+    // writing helper flushes the list's name into this one.
+    char made[sizeof(run->dirpath)];
+    snprintf(made, sizeof(made), "%.*s", (int)strlen(run->dirpath) - 1, run->dirpath);
+    FlushFolderOf(made);
   }
   if (!OutputOpen(&run->listout, run->listpath, 0, 0) || !OutputHoldFinal(&run->listout) ||
       !(run->list = OutputStream(&run->listout))) {

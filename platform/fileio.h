@@ -130,6 +130,12 @@ int DeletePath(const char* path);
 // links are not looked for: asking is slow there, and they are rare; the
 // creates there are create-new, so none is written through.
 int IsLinkPath(const char* path);
+// 1 when the link at path, followed hop by hop, passes through a process's
+// table of open files (/dev/stdout, /dev/fd/N, /proc/PID/fd/N): it leads
+// to whatever that process has open there, a terminal, a pipe or a file
+// of someone else's, never to a file of its own. 0 elsewhere and on
+// Windows.
+int LinkLeadsToOpenFile(const char* path);
 
 // What tells one file from another whatever its names: the volume and the
 // file's number on it (device and inode natively).

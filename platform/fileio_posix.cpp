@@ -14,6 +14,9 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#ifdef __linux__
+#include <sys/vfs.h>
+#endif
 #include <unistd.h>
 
 #include <atomic>
@@ -228,6 +231,49 @@ PathKind KindAtPath(const char* path) {
   if (S_ISDIR(st.st_mode)) return PATH_FOLDER;
   if (S_ISREG(st.st_mode)) return PATH_FILE;
   return PATH_OTHER;
+}
+
+// 1 when the folder of the native path lies in the process file system,
+// whose links are a process's open files.
+static int FolderIsProcessTable(const char* nativepath) {
+#ifdef __linux__
+  char folder[1040];
+  const char* slash = strrchr(nativepath, '/');
+  if (!slash) return 0;
+  snprintf(folder, sizeof(folder), "%.*s", slash == nativepath ? 1 : (int)(slash - nativepath), nativepath);
+  struct statfs fs;
+  enum { kProcessFileSystem = 0x9fa0 };
+  return statfs(folder, &fs) == 0 && fs.f_type == kProcessFileSystem;
+#else
+  return strncmp(nativepath, "/proc/", 6) == 0 || strncmp(nativepath, "/dev/fd/", 8) == 0;
+#endif
+}
+
+int LinkLeadsToOpenFile(const char* path) {
+  NativePath p;
+  if (!ToNative(path, &p)) return 0;
+  char hop[1040];
+  snprintf(hop, sizeof(hop), "%s", p.text);
+  for (int hops = 0; hops < 40; hops++) {
+    struct stat st;
+    if (lstat(hop, &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
+    if (FolderIsProcessTable(hop)) return 1;
+    char target[1040];
+    ssize_t n = readlink(hop, target, sizeof(target) - 1);
+    if (n <= 0) return 0;
+    target[n] = '\0';
+    if (target[0] == '/') {
+      snprintf(hop, sizeof(hop), "%s", target);
+    } else {
+      // A relative target is taken from the link's own folder.
+      const char* slash = strrchr(hop, '/');
+      char joined[1040];
+      int folder = slash ? (int)(slash - hop + 1) : 0;
+      if (snprintf(joined, sizeof(joined), "%.*s%s", folder, hop, target) >= (int)sizeof(joined)) return 0;
+      memcpy(hop, joined, sizeof(hop));
+    }
+  }
+  return 0;
 }
 
 int AnythingAtPath(const char* path) { return KindAtPath(path) != PATH_NOTHING; }

@@ -522,6 +522,11 @@ int PathLinkCount(const char* path) {
   return count;
 }
 
+int LinkLeadsToOpenFile(const char* path) {
+  (void)path;
+  return 0;
+}
+
 // SetFileInformationByHandle, where the system has it (not before Vista).
 typedef BOOL(WINAPI* SetInfoCall)(HANDLE, int, LPVOID, DWORD);
 static SetInfoCall SetInfoFunction(void) {

@@ -86,10 +86,12 @@ int OutputPrepare(OutputFile* out, const char* path) {
   if (kind == PATH_FOLDER) return Fail(out, OUTPUT_FOLDER, EISDIR);
   if (kind == PATH_OTHER) return Fail(out, OUTPUT_NOT_A_FILE, EEXIST);
   if (kind == PATH_FILE) out->mode = RegularFileMode(path);
-  // A link is replaced itself, unless it leads to a device or a pipe, which
-  // is refused as the device itself; the file it leads to, if any, is still
-  // a file the run may read.
-  if (kind == PATH_LINK && PathExists(path) && !IsRegularFile(path) && !IsDirectory(path)) {
+  // A link is replaced itself, unless it leads to a device or a pipe, or
+  // through a process's open files (/dev/stdout onto a file), which is
+  // refused as the device itself; the file it leads to, if any, is still a
+  // file the run may read.
+  if (kind == PATH_LINK && ((PathExists(path) && !IsRegularFile(path) && !IsDirectory(path)) ||
+                            LinkLeadsToOpenFile(path))) {
     return Fail(out, OUTPUT_NOT_A_FILE, EEXIST);
   }
   if (kind != PATH_NOTHING) out->hasfinal = PathFileMark(path, &out->finalmark);

@@ -11,6 +11,11 @@
 #include <algorithm>
 
 #include "cli_process.h"
+// The unit tests' lump bytes; their list type takes another name here, as
+// the CLI tests' Lines() splits text.
+#define Lines WadTestLines
+#include "wadtest.h"
+#undef Lines
 
 namespace {
 
@@ -31,11 +36,10 @@ class FullDisk {
 
   // Runs zarn in the folder with about room bytes left for what it writes:
   // the tmpfs filled up to room, or a file size limit of room.
-  ZarnResult RunWithRoom(const std::vector<std::string>& args, long long room, bool killed = false) {
+  ZarnResult RunWithRoom(const std::vector<std::string>& args, long long room) {
     ZarnRun run;
     run.args = args;
     run.cwd = dir_;
-    run.killedbylimit = killed;
     if (mounted_) {
       Fill(room);
     } else {
@@ -170,6 +174,53 @@ TEST(FullDisk, AFileSizeLimitLeavesTheOldPageAndNothingElse) {
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_NE(ReadFileText(d / "page.html"), "the old page");
   EXPECT_FALSE(FileExists(d / "page.html.zarn-part"));
+}
+
+// Killed at a chosen byte of the page: the old page stays, and the next
+// run clears what was left under the temporary name.
+TEST(FullDisk, APageKilledAtAChosenByteLeavesTheOldPageAndTheNextClearsItsLeftover) {
+  TempDir d;
+  WriteFileBytes(d / "game.wad", ManyLumps());
+  WriteFileText(d / "page.html", "the old page");
+  ZarnRun run;
+  run.args = {"gallery", "game.wad", "page.html"};
+  run.cwd = d.path();
+  run.killafterbytes = 5000;
+  ZarnResult killed = RunZarn(run);
+  EXPECT_EQ(killed.status, -1);  // killed by the signal
+  EXPECT_EQ(ReadFileText(d / "page.html"), "the old page");
+  EXPECT_EQ(ReadFileBytes(d / "page.html.zarn-part").size(), 5000u);
+  ZarnResult again = Zarn(run.args, d.path());
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(ReadFileText(d / "page.html"), "the old page");
+  EXPECT_FALSE(FileExists(d / "page.html.zarn-part"));
+}
+
+// Killed in the middle of make: in the header, in a lump, and at the
+// second directory entry. The old WAD stays byte for byte; the next run
+// clears the leftover under the temporary name and makes the WAD, leaving
+// nothing else.
+TEST(FullDisk, AMakeKilledInTheMiddleKeepsTheOldWad) {
+  TempDir d;
+  WriteFileBytes(d / "A.ZLF", Pattern(70000, 1));
+  WriteFileBytes(d / "B.ZLF", Pattern(70000, 2));
+  WriteFileText(d / "k.lst", "A.ZLF\r\nB.ZLF\r\n\r\n");
+  const Bytes old = BuildWad({{"OLD", Pattern(100, 3)}});
+  WriteFileBytes(d / "k.wad", old);
+  for (long long bytes : {6LL, 70000LL, 140012LL + 16}) {
+    ZarnRun run;
+    run.args = {"make", "k.lst"};
+    run.cwd = d.path();
+    run.killafterbytes = bytes;
+    EXPECT_EQ(RunZarn(run).status, -1) << bytes;  // killed
+    EXPECT_EQ(ReadFileBytes(d / "k.wad"), old) << bytes;
+  }
+  ZarnResult again = Zarn({"make", "k.lst"}, d.path());
+  EXPECT_EQ(again.status, 0) << again.out << again.err;
+  EXPECT_EQ(ReadFileBytes(d / "k.wad"),
+            Concat({WadHeaderBytes(2, 140012), Pattern(70000, 1), Pattern(70000, 2), WadDirEntry(12, 70000, "A"),
+                    WadDirEntry(70012, 70000, "B")}));
+  EXPECT_EQ(FolderNames(d.path()), (std::vector<std::string>{"A.ZLF", "B.ZLF", "k.lst", "k.wad"}));
 }
 
 }  // namespace

@@ -35,6 +35,10 @@ struct ZarnRun {
   // as on a full disk, or with killedbylimit kills zarn (SIGXFSZ) there.
   long long filesizelimit = -1;
   bool killedbylimit = false;
+  // Kills zarn (SIGKILL) once it has written this many bytes into files of
+  // its folder (cwd, else the test's own), in the middle of the write that
+  // passes it: the crash shim (tests/crash) preloaded. -1 for never.
+  long long killafterbytes = -1;
   // An address-space limit in bytes (RLIMIT_AS), -1 for none: memory past
   // it cannot be had.
   long long addressspacelimit = -1;
@@ -80,6 +84,20 @@ inline void ExpectStatusAgreesWithLog(const ZarnRun& run, const ZarnResult& resu
   }
 }
 
+// In the child about to run zarn: the crash shim preloaded, watching the
+// current folder, to kill zarn after bytes bytes written there.
+inline void PreloadKillAfter(long long bytes) {
+  char here[4096];
+  if (!getcwd(here, sizeof(here))) _exit(124);
+  setenv("LD_PRELOAD", ZARN_CRASH_SHIM, 1);
+  setenv("CRASH_SHIM_ROOT", here, 1);
+  setenv("CRASH_SHIM_KILL_AFTER_BYTES", std::to_string(bytes).c_str(), 1);
+  // A sanitized zarn takes a preloaded library before its runtime.
+  const char* asan = getenv("ASAN_OPTIONS");
+  std::string options = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "verify_asan_link_order=0";
+  setenv("ASAN_OPTIONS", options.c_str(), 1);
+}
+
 // Runs zarn and waits for it (30 seconds at most, then it is killed).
 inline ZarnResult RunZarn(const ZarnRun& run) {
   ZarnResult result;
@@ -111,6 +129,7 @@ inline ZarnResult RunZarn(const ZarnRun& run) {
       struct rlimit limit = {(rlim_t)run.addressspacelimit, (rlim_t)run.addressspacelimit};
       if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(124);
     }
+    if (run.killafterbytes >= 0) PreloadKillAfter(run.killafterbytes);
     // Root opens read-only files for update; an ordinary user does not.
     if (run.unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
     std::vector<char*> argv;

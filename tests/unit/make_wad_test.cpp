@@ -485,28 +485,6 @@ TEST_F(WadTest, AFullDiskKeepsTheOldWad) {
   EXPECT_EQ(passed, 1);
 }
 
-// Killed in the middle by a file size limit: the old WAD stays byte for
-// byte; the next run clears the leftover under the temporary name and
-// makes the WAD, leaving nothing else.
-TEST_F(WadTest, AMakeKilledInTheMiddleKeepsTheOldWad) {
-  WriteFileBytes(dir / "A.ZLF", Pattern(70000, 1));
-  WriteFileBytes(dir / "B.ZLF", Pattern(70000, 2));
-  std::string list = dir / "k.lst";
-  WriteFileText(list, "A.ZLF\r\nB.ZLF\r\n\r\n");
-  const Bytes old = BuildWad({{"OLD", Pattern(100, 3)}});
-  WriteFileBytes(dir / "k.wad", old);
-  // Killed in the header, in a lump, and at the second directory entry.
-  for (long long limit : {6LL, 70000LL, 140012LL + 16}) {
-    EXPECT_EQ(KilledAtFileSize(limit, [&] { RunMake(list); }), 1) << limit;
-    EXPECT_EQ(ReadFileBytes(dir / "k.wad"), old) << limit;
-  }
-  EXPECT_EQ(RunMake(list), MakeLog(list));
-  EXPECT_EQ(ReadFileBytes(dir / "k.wad"),
-            Concat({WadHeaderBytes(2, 140012), Pattern(70000, 1), Pattern(70000, 2), WadDirEntry(12, 70000, "A"),
-                    WadDirEntry(70012, 70000, "B")}));
-  EXPECT_EQ(FolderNames(dir.path()), (Lines{"A.ZLF", "B.ZLF", "k.lst", "k.wad"}));
-}
-
 // Skipped later lines still give the WAD of the lines before them, in
 // place of the old one; a line naming the WAD being made, old or new, is
 // refused and packs nothing of it.

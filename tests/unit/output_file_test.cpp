@@ -171,6 +171,31 @@ TEST(OutputFile, RefusesWhatItMayNotReplace) {
   EXPECT_EQ(Names(dir), (std::vector<std::string>{"folder", "guarded", "hardlink", "input", "pipe"}));
 }
 
+// /dev/stdout with standard output sent to a file is a link that leads,
+// through the process's open files, to that file: refused as a device,
+// the link left a link and the file it reached untouched.
+TEST(OutputFile, ALinkThroughTheOpenFilesOfAProcessIsRefusedAndStaysALink) {
+  TempDir dir;
+  std::string opened = dir / "opened.txt";
+  WriteFileText(opened, "kept");
+  int fd = open(opened.c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  std::string fdpath = "/proc/self/fd/" + std::to_string(fd);
+  std::string direct = dir / "direct", chained = dir / "chained";
+  ASSERT_EQ(symlink(fdpath.c_str(), direct.c_str()), 0);
+  ASSERT_EQ(symlink("direct", chained.c_str()), 0);
+  for (const std::string& path : {direct, chained}) {
+    EXPECT_FALSE(WriteWholeOutput(path, "new")) << path;
+    OutputFile out;
+    EXPECT_FALSE(OutputOpen(&out, path.c_str(), 0, 0));
+    EXPECT_EQ(out.problem, OUTPUT_NOT_A_FILE) << path;
+    EXPECT_EQ(KindAtPath(path.c_str()), PATH_LINK) << path;
+  }
+  close(fd);
+  EXPECT_EQ(ReadFileText(opened), "kept");
+  EXPECT_EQ(Names(dir), (std::vector<std::string>{"chained", "direct", "opened.txt"}));
+}
+
 // A name that fits the file system still fits with its temporary name: the
 // name is cut to make room for the suffix, never the other way round.
 TEST(OutputFile, LongestNameStillHasATemporaryName) {

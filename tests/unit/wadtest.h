@@ -136,26 +136,6 @@ inline int OnASmallDisk(const std::string& folder, size_t size, const std::funct
   return WEXITSTATUS(status) == 0;
 }
 
-// Runs body in a child process whose files may grow to at most limit
-// bytes: the write that would pass it kills the child (SIGXFSZ), as an
-// interruption in the middle of a run would. Gives 1 when the child was
-// killed so, 0 when it ended some other way.
-inline int KilledAtFileSize(long long limit, const std::function<void()>& body) {
-  fflush(0);
-  pid_t child = fork();
-  if (child == 0) {
-    struct rlimit rl;
-    rl.rlim_cur = rl.rlim_max = (rlim_t)limit;
-    if (setrlimit(RLIMIT_FSIZE, &rl) != 0) _exit(3);
-    signal(SIGXFSZ, SIG_DFL);
-    body();
-    _exit(0);
-  }
-  int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child) return 0;
-  return WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ;
-}
-
 // Resets the write-failure hook and the status callback after each test.
 class WadTest : public ::testing::Test {
  protected:

@@ -14,7 +14,7 @@
 #include "platform/palette.h"
 #include "mods/change_words.h"
 #include "pages/diff_page.h"
-#include "lumps/lump_name_text.h"
+#include "formats/lump_name.h"
 #include "mods/lump_edit.h"
 #include "mods/wad_diff.h"
 #include "mods/wad_merge.h"
@@ -99,9 +99,9 @@ static void SayBeyondPatch(WadComparison* comparison, const WadDifference& d, co
   } else if (d.kind == DIFF_CHANGED && (comparison->bflags[(size_t)d.after] & ENTRY_MARKER)) {
     std::string what = SameShownName(d.beforeentry.name, d.afterentry.name)
                            ? std::string(" other bytes")
-                           : " the spelling " + FormatLumpName(d.afterentry.name.bytes);
+                           : " the spelling " + FormatLumpName(d.afterentry.name);
     PrintText(stderr, std::string("zarn: diff: the patch cannot say that ") + b + " gives the marker " +
-                          FormatLumpName(d.beforeentry.name.bytes) + what + "; a merge keeps the base's");
+                          FormatLumpName(d.beforeentry.name) + what + "; a merge keeps the base's");
   }
 }
 

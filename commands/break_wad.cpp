@@ -53,13 +53,8 @@ static int LumpFileNameFits(int index, const char* name, int occurrence, int ext
     return 0;
   }
   if (!IsPlainLumpName(name)) {
-    const char* bad = name + strcspn(name, "\\/:<>\"|?*");
-    for (const char* p = name; p < bad; p++) {
-      if ((unsigned char)*p < 32) {
-        bad = p;
-        break;
-      }
-    }
+    const char* bad = name;
+    while (*bad && IsFileNameByte((unsigned char)*bad)) bad++;
     if (*bad && (unsigned char)*bad >= 32) {
       Explain("lump %d %s is not a plain file name (it holds %c); the break stopped there, "
               "%d %s written", index, quoted, *bad, extracted, FilesWord(extracted));
@@ -223,14 +218,8 @@ static CommandResult ReadCheckedDirectory(BreakRun* run) {
     return FailDamaged(run, cause);
   }
   for (size_t i = 0; i < run->entries.size(); i++) {
-    const WadEntry* entry = &run->entries[i];
-    if (!WadEntryFits(entry, dir.filesize)) {
-      char name[LUMP_NAME_SIZE + 1];
-      char quoted[LUMPNAME_QUOTED_SIZE];
-      LumpNameText(&entry->name, name);
-      QuoteLumpName(name, quoted, sizeof(quoted));
-      snprintf(cause, sizeof(cause), "lump %d %s (offset %d, size %d) lies outside the file of %lld bytes",
-               (int)i, quoted, (int)entry->filepos, (int)entry->size, dir.filesize);
+    if (CheckWadEntry(&dir, (int32_t)i, &run->entries[i]) != WAD_SOUND) {
+      WadProblemText(&dir, cause, sizeof(cause));
       return FailDamaged(run, cause);
     }
   }

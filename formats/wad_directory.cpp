@@ -4,30 +4,7 @@
 #include <string.h>
 
 #include "platform/fileio.h"
-
-LumpName LumpNameFromText(const char* text) {
-  LumpName name;
-  memset(name.bytes, 0, sizeof(name.bytes));
-  size_t len = strlen(text);
-  memcpy(name.bytes, text, len < sizeof(name.bytes) ? len : sizeof(name.bytes));
-  return name;
-}
-
-size_t LumpNameLength(const LumpName* name) {
-  size_t len = 0;
-  while (len < sizeof(name->bytes) && name->bytes[len] != 0) len++;
-  return len;
-}
-
-void LumpNameText(const LumpName* name, char out[LUMP_NAME_SIZE + 1]) {
-  size_t len = LumpNameLength(name);
-  memcpy(out, name->bytes, len);
-  out[len] = '\0';
-}
-
-int SameLumpName(const LumpName* a, const LumpName* b) {
-  return memcmp(a->bytes, b->bytes, sizeof(a->bytes)) == 0;
-}
+#include "platform/text.h"
 
 WadSource WadSourceFromHandle(int handle) {
   WadSource source = {handle, 0};
@@ -102,6 +79,16 @@ void WadProblemText(const WadDirectory* dir, char* out, size_t outsize) {
                (int)dir->header.numlumps, dir->header.numlumps == 1 ? "entry" : "entries",
                (int)dir->header.infotableofs, dir->filesize);
       break;
+    case WAD_LUMP_OUTSIDE: {
+      char name[LUMP_NAME_SIZE + 1];
+      char quoted[40];  // QuoteLumpName's 36 and more
+      LumpNameText(&dir->outside.name, name);
+      QuoteLumpName(name, quoted, sizeof(quoted));
+      snprintf(out, outsize, "lump %d %s (offset %d, size %d) lies outside the file of %lld bytes",
+               (int)dir->outsideindex, quoted, (int)dir->outside.filepos, (int)dir->outside.size,
+               dir->filesize);
+      break;
+    }
     default:
       snprintf(out, outsize, "%s", WAD_UNREADABLE_WORDS);
       break;
@@ -142,18 +129,27 @@ void BeginWadEntries(WadEntryWalk* walk, const WadSource* source, const WadDirec
   walk->held = 0;
 }
 
-int NextWadEntry(WadEntryWalk* walk, WadEntry* entry) {
-  if (walk->next >= walk->header.numlumps) return 0;
-  if (walk->next >= walk->first + walk->held) {
-    int32_t count = walk->header.numlumps - walk->next;
+int WadEntryAt(WadEntryWalk* walk, int32_t index, WadEntry* entry) {
+  if (index < walk->first || index >= walk->first + walk->held) {
+    int32_t first = index - index % WAD_ENTRIES_PER_READ;
+    int32_t count = walk->header.numlumps - first;
     if (count > WAD_ENTRIES_PER_READ) count = WAD_ENTRIES_PER_READ;
     size_t bytes = (size_t)count * WAD_ENTRY_SIZE;
-    long long offset = (long long)walk->header.infotableofs + (long long)walk->next * WAD_ENTRY_SIZE;
-    if (ReadWadBytes(&walk->source, offset, walk->block, bytes) != bytes) return -1;
-    walk->first = walk->next;
+    long long offset = (long long)walk->header.infotableofs + (long long)first * WAD_ENTRY_SIZE;
+    if (ReadWadBytes(&walk->source, offset, walk->block, bytes) != bytes) {
+      walk->held = 0;
+      return -1;
+    }
+    walk->first = first;
     walk->held = count;
   }
-  ParseWadEntry(walk->block + (size_t)(walk->next - walk->first) * WAD_ENTRY_SIZE, entry);
+  ParseWadEntry(walk->block + (size_t)(index - walk->first) * WAD_ENTRY_SIZE, entry);
+  return 1;
+}
+
+int NextWadEntry(WadEntryWalk* walk, WadEntry* entry) {
+  if (walk->next >= walk->header.numlumps) return 0;
+  if (WadEntryAt(walk, walk->next, entry) < 0) return -1;
   walk->next++;
   return 1;
 }
@@ -180,6 +176,26 @@ enum WadProblem LoadWadEntries(const WadSource* source, WadDirectory* dir,
     entries->clear();
     return dir->problem = WAD_DIRECTORY_UNREADABLE;
   }
+  return WAD_SOUND;
+}
+
+enum WadProblem CheckWadEntry(WadDirectory* dir, int32_t index, const WadEntry* entry) {
+  if (WadEntryFits(entry, dir->filesize)) return WAD_SOUND;
+  dir->outsideindex = index;
+  dir->outside = *entry;
+  return dir->problem = WAD_LUMP_OUTSIDE;
+}
+
+enum WadProblem CheckWadEntries(const WadSource* source, WadDirectory* dir) {
+  if (dir->problem != WAD_SOUND) return dir->problem;
+  WadEntryWalk walk;
+  BeginWadEntries(&walk, source, dir);
+  WadEntry entry;
+  int got;
+  while ((got = NextWadEntry(&walk, &entry)) > 0) {
+    if (CheckWadEntry(dir, WadEntryIndex(&walk), &entry) != WAD_SOUND) return dir->problem;
+  }
+  if (got < 0) return dir->problem = WAD_DIRECTORY_UNREADABLE;
   return WAD_SOUND;
 }
 

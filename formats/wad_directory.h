@@ -24,23 +24,9 @@
 #include <vector>
 
 #include "base/bytes.h"  // the fields are read and written through its rules
+#include "formats/lump_name.h"  // LumpName
 
-enum { WAD_HEADER_SIZE = 12, WAD_ENTRY_SIZE = 16, LUMP_NAME_SIZE = 8, WAD_ENTRIES_PER_READ = 256 };
-
-// The 8-byte name field of a directory entry, kept whole: bytes after a
-// first NUL are part of it too, so a name goes back into a WAD as it came.
-typedef struct LumpName {
-  unsigned char bytes[LUMP_NAME_SIZE];
-} LumpName;
-
-// The name from text: its first 8 bytes, NUL-filled behind a shorter text.
-LumpName LumpNameFromText(const char* text);
-// Bytes before the first NUL (8 when there is none).
-size_t LumpNameLength(const LumpName* name);
-// The name as C text: the bytes before the first NUL, then a NUL. out holds
-// at least LUMP_NAME_SIZE + 1 bytes.
-void LumpNameText(const LumpName* name, char out[LUMP_NAME_SIZE + 1]);
-int SameLumpName(const LumpName* a, const LumpName* b);  // all 8 bytes
+enum { WAD_HEADER_SIZE = 12, WAD_ENTRY_SIZE = 16, WAD_ENTRIES_PER_READ = 256 };
 
 typedef struct WadHeader {
   unsigned char identification[4];  // "IWAD" when written here; never looked at when read
@@ -64,7 +50,8 @@ enum WadProblem {
   WAD_SOUND = 0,              // the header's directory lies inside the file
   WAD_TOO_SHORT = 1,          // the file cannot hold the 12-byte header
   WAD_DIRECTORY_OUTSIDE = 2,  // a negative count or offset, or entries past the end
-  WAD_DIRECTORY_UNREADABLE = 3  // the file's length or its bytes cannot be read
+  WAD_DIRECTORY_UNREADABLE = 3,  // the file's length or its bytes cannot be read
+  WAD_LUMP_OUTSIDE = 4           // an entry's bytes lie outside the file (WadDirectory::outside)
 };
 
 // Where the bytes come from: an open low-level handle or a buffered stream.
@@ -85,6 +72,8 @@ typedef struct WadDirectory {
   WadHeader header;
   long long filesize;  // -1 when it cannot be told
   enum WadProblem problem;
+  int32_t outsideindex;  // with WAD_LUMP_OUTSIDE: the first entry found outside the file
+  WadEntry outside;
 } WadDirectory;
 
 // Reads the header and checks the directory it gives against the file's
@@ -101,11 +90,14 @@ enum WadProblem CheckWadHeader(const WadHeader* header, long long filesize);
 // The problem in plain words, for a cause line after the WAD's path:
 // "6 bytes, too short for a WAD header", "the header's directory of 9
 // entries at offset 12 lies outside the file of 40 bytes", "the directory
-// cannot be read whole".
+// cannot be read whole", "lump 1 "BIG" (offset 15, size 133) lies outside
+// the file of 52 bytes".
 void WadProblemText(const WadDirectory* dir, char* out, size_t outsize);
 
-// A walk over the entries of a sound directory in order, one block read at
-// a time.
+// The entries of a sound directory, read one block of WAD_ENTRIES_PER_READ
+// at a time, in order (NextWadEntry) or by index (WadEntryAt). Blocks start
+// at a multiple of the block's entries, so a walk in either direction reads
+// each block once.
 typedef struct WadEntryWalk {
   WadSource source;
   WadHeader header;
@@ -120,6 +112,9 @@ void BeginWadEntries(WadEntryWalk* walk, const WadSource* source, const WadDirec
 int NextWadEntry(WadEntryWalk* walk, WadEntry* entry);
 // Index of the entry the last NextWadEntry gave.
 int32_t WadEntryIndex(const WadEntryWalk* walk);
+// Entry index (below the header's numlumps) into *entry: 1, or -1 when the
+// directory's bytes cannot be read (WAD_DIRECTORY_UNREADABLE).
+int WadEntryAt(WadEntryWalk* walk, int32_t index, WadEntry* entry);
 
 // Every entry of a sound directory into entries (emptied first). Gives
 // WAD_SOUND, or WAD_DIRECTORY_UNREADABLE when its bytes cannot be read or
@@ -130,6 +125,14 @@ enum WadProblem LoadWadEntries(const WadSource* source, WadDirectory* dir,
 // 1 when the entry's bytes lie inside a file of filesize bytes (always for
 // size 0, wherever its filepos points).
 int WadEntryFits(const WadEntry* entry, long long filesize);
+// The one check that an entry fits, for every reader that refuses a WAD
+// with a lump outside it: WAD_SOUND, or WAD_LUMP_OUTSIDE with the entry
+// and its index kept in dir (and dir->problem set) for WadProblemText.
+enum WadProblem CheckWadEntry(WadDirectory* dir, int32_t index, const WadEntry* entry);
+// Walks a sound directory once and checks every entry: WAD_SOUND,
+// WAD_LUMP_OUTSIDE for the first entry outside the file, or
+// WAD_DIRECTORY_UNREADABLE; dir->problem is set to match.
+enum WadProblem CheckWadEntries(const WadSource* source, WadDirectory* dir);
 
 // The 16 bytes of an entry, and the entry from them.
 void FormatWadEntry(const WadEntry* entry, unsigned char bytes[WAD_ENTRY_SIZE]);

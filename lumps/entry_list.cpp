@@ -24,7 +24,7 @@ static void EmptyList(EntryList* list) {
   list->source = 0;
   list->wadentries = 0;
   list->newentries = 0;
-  list->first = list->held = 0;
+  list->walk.first = list->walk.held = 0;
   list->marked = 0;
 }
 
@@ -46,31 +46,15 @@ int ListWadEntries(EntryList* list, int handle, int source, std::string* error) 
   list->handle = handle;
   list->source = source;
   WadSource wad = WadSourceFromHandle(handle);
-  char why[200];
-  if (ReadWadHeader(&wad, &list->head) != WAD_SOUND) {
-    WadProblemText(&list->head, why, sizeof(why));
-    *error = why;
-    return 0;
-  }
   // One pass over the directory before anything is done with it: a lump
   // outside the file refuses the WAD whatever the command would touch.
-  WadEntryWalk walk;
-  BeginWadEntries(&walk, &wad, &list->head);
-  WadEntry entry;
-  int got;
-  while ((got = NextWadEntry(&walk, &entry)) > 0) {
-    if (!WadEntryFits(&entry, list->head.filesize)) {
-      *error = "the WAD is damaged: lump " + std::to_string(WadEntryIndex(&walk)) + " (" +
-               FormatLumpName(entry.name.bytes) + ") does not lie inside the file";
-      return 0;
-    }
-  }
-  if (got < 0) {
-    list->head.problem = WAD_DIRECTORY_UNREADABLE;
+  if (ReadWadHeader(&wad, &list->head) != WAD_SOUND || CheckWadEntries(&wad, &list->head) != WAD_SOUND) {
+    char why[200];
     WadProblemText(&list->head, why, sizeof(why));
     *error = why;
     return 0;
   }
+  BeginWadEntries(&list->walk, &wad, &list->head);
   list->count = list->head.header.numlumps;
   return 1;
 }
@@ -116,24 +100,7 @@ int ListWadEntry(EntryList* list, int32_t index, WadEntry* entry) {
     entry->name = held.name;
     return 1;
   }
-  if (index < list->first || index >= list->first + list->held) {
-    // Blocks start at a multiple of the block's entries: a walk in either
-    // direction reads each block once.
-    int32_t first = index - index % WAD_ENTRIES_PER_READ;
-    int32_t count = list->count - first < WAD_ENTRIES_PER_READ ? list->count - first
-                                                                : (int32_t)WAD_ENTRIES_PER_READ;
-    size_t bytes = (size_t)count * WAD_ENTRY_SIZE;
-    WadSource wad = WadSourceFromHandle(list->handle);
-    long long offset = (long long)list->head.header.infotableofs + (long long)first * WAD_ENTRY_SIZE;
-    if (ReadWadBytes(&wad, offset, list->block, bytes) != bytes) {
-      list->held = 0;
-      return 0;
-    }
-    list->first = first;
-    list->held = count;
-  }
-  ParseWadEntry(list->block + (size_t)(index - list->first) * WAD_ENTRY_SIZE, entry);
-  return 1;
+  return WadEntryAt(&list->walk, index, entry) > 0;
 }
 
 int ListEntry(EntryList* list, int32_t index, NewEntry* entry) {

@@ -39,10 +39,9 @@ typedef struct EntryList {
   int source;               // the source a WAD's entries carry (entries in memory carry their own)
   const std::vector<WadEntry>* wadentries;  // entries held in memory, or 0
   const std::vector<NewEntry>* newentries;  // entries held in memory with their sources, or 0
-  int32_t first, held;      // the block of the directory read last
   int marked;               // mark holds the WAD file as it was when opened
   FileMark mark;            // so that a rewrite replaces it only if unchanged
-  unsigned char block[WAD_ENTRIES_PER_READ * WAD_ENTRY_SIZE];
+  WadEntryWalk walk;        // a WAD's directory, read by index one block at a time
 } EntryList;
 
 // Entries held in memory (the vector must outlive the list).

@@ -7,7 +7,7 @@
 
 #include "platform/fileio.h"
 #include "platform/text.h"
-#include "lumps/lump_name_text.h"
+#include "formats/lump_name.h"
 #include "formats/palette_file.h"
 #include "formats/wad_directory.h"
 
@@ -15,7 +15,7 @@
 static const int32_t kMaxPaletteLump = 1 << 20;
 
 static int FindNamed(const WadSource* source, WadDirectory* dir, const char* name,
-                     WadEntry* found) {
+                     WadEntry* found, int32_t* index) {
   WadEntryWalk walk;
   BeginWadEntries(&walk, source, dir);
   WadEntry entry;
@@ -24,6 +24,7 @@ static int FindNamed(const WadSource* source, WadDirectory* dir, const char* nam
     LumpNameText(&entry.name, text);
     if (AsciiEqualNoCase(text, name)) {
       *found = entry;
+      *index = WadEntryIndex(&walk);
       return 1;
     }
   }
@@ -41,6 +42,7 @@ int LoadPaletteLump(const char* wadpath, const char* name, unsigned char palette
   WadSource source = WadSourceFromHandle(fd);
   WadDirectory dir;
   WadEntry entry;
+  int32_t index = 0;
   std::vector<unsigned char> bytes;
   std::string words;
   int ok = 0;
@@ -48,22 +50,24 @@ int LoadPaletteLump(const char* wadpath, const char* name, unsigned char palette
     char why[200];
     WadProblemText(&dir, why, sizeof(why));
     *error = path + ": " + why;
-  } else if (!FindNamed(&source, &dir, name, &entry)) {
+  } else if (!FindNamed(&source, &dir, name, &entry, &index)) {
     *error = path + ": no lump named " + name + " for the palette";
-  } else if (!WadEntryFits(&entry, dir.filesize)) {
-    *error = path + ": lump " + FormatLumpName(entry.name.bytes) + " does not lie inside the file";
+  } else if (CheckWadEntry(&dir, index, &entry) != WAD_SOUND) {
+    char why[200];
+    WadProblemText(&dir, why, sizeof(why));
+    *error = path + ": " + why;
   } else if (entry.size > kMaxPaletteLump) {
-    *error = path + ": lump " + FormatLumpName(entry.name.bytes) + " is " +
+    *error = path + ": lump " + FormatLumpName(entry.name) + " is " +
              std::to_string(entry.size) + " bytes, too large for a palette";
   } else {
     bytes.resize((size_t)entry.size);
     if (entry.size > 0 && ReadWadBytes(&source, entry.filepos, bytes.data(), bytes.size()) !=
                               bytes.size()) {
-      *error = path + ": lump " + FormatLumpName(entry.name.bytes) + " cannot be read";
+      *error = path + ": lump " + FormatLumpName(entry.name) + " cannot be read";
     } else if (!ParsePaletteFile(bytes.data(), bytes.size(), palette, error, &words, which)) {
-      *error = path + ": lump " + FormatLumpName(entry.name.bytes) + ": " + *error;
+      *error = path + ": lump " + FormatLumpName(entry.name) + ": " + *error;
     } else {
-      *what = words + "lump " + FormatLumpName(entry.name.bytes) + " of " + path;
+      *what = words + "lump " + FormatLumpName(entry.name) + " of " + path;
       ok = 1;
     }
   }
@@ -76,7 +80,10 @@ static int NameHoldsPal(const LumpName& name) {
   char text[9];
   LumpNameText(&name, text);
   for (size_t i = 0; text[i] && text[i + 1] && text[i + 2]; i++) {
-    if ((text[i] | 0x20) == 'p' && (text[i + 1] | 0x20) == 'a' && (text[i + 2] | 0x20) == 'l') return 1;
+    if (AsciiLower((unsigned char)text[i]) == 'p' && AsciiLower((unsigned char)text[i + 1]) == 'a' &&
+        AsciiLower((unsigned char)text[i + 2]) == 'l') {
+      return 1;
+    }
   }
   return 0;
 }
@@ -95,7 +102,7 @@ int FindPaletteLump(const char* wadpath, std::string* name, long* palettes) {
       if (entry.size > best && entry.size % 768 == 0 && entry.size <= kMaxPaletteLump &&
           WadEntryFits(&entry, dir.filesize) && NameHoldsPal(entry.name)) {
         best = entry.size;
-        *name = FormatLumpName(entry.name.bytes);
+        *name = FormatLumpName(entry.name);
       }
     }
   }

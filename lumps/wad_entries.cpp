@@ -6,31 +6,11 @@
 
 #include <algorithm>
 
-#include "lumps/lump_name_text.h"
+#include "formats/lump_name.h"
+#include "platform/text.h"  // AsciiLower
 
 static std::string Name(const LumpName& name) {
   return std::string((const char*)name.bytes, LumpNameLength(&name));
-}
-
-static unsigned char FoldByte(unsigned char c) {
-  return c >= 'A' && c <= 'Z' ? (unsigned char)(c - 'A' + 'a') : c;
-}
-
-std::string FoldedName(const LumpName& name) {
-  std::string folded = Name(name);
-  for (size_t i = 0; i < folded.size(); i++) folded[i] = (char)FoldByte((unsigned char)folded[i]);
-  return folded;
-}
-
-void FoldName(const LumpName& name, unsigned char folded[8]) {
-  size_t length = LumpNameLength(&name);
-  memset(folded, 0, 8);
-  for (size_t i = 0; i < length; i++) folded[i] = FoldByte(name.bytes[i]);
-}
-
-int SameShownName(const LumpName& a, const LumpName& b) {
-  size_t length = LumpNameLength(&a);
-  return length == LumpNameLength(&b) && memcmp(a.bytes, b.bytes, length) == 0;
 }
 
 // X of X_START or X_END (X not empty), or MARKER_NONE.
@@ -58,13 +38,13 @@ void BeginSectionWalk(SectionWalk* walk) {
 static int MayBeMarker(const LumpName& name) {
   size_t length = LumpNameLength(&name);
   const unsigned char* b = name.bytes;
-  if (length > 6 && b[length - 6] == '_' && FoldByte(b[length - 5]) == 's' &&
-      FoldByte(b[length - 4]) == 't' && FoldByte(b[length - 3]) == 'a' &&
-      FoldByte(b[length - 2]) == 'r' && FoldByte(b[length - 1]) == 't') {
+  if (length > 6 && b[length - 6] == '_' && AsciiLower(b[length - 5]) == 's' &&
+      AsciiLower(b[length - 4]) == 't' && AsciiLower(b[length - 3]) == 'a' &&
+      AsciiLower(b[length - 2]) == 'r' && AsciiLower(b[length - 1]) == 't') {
     return 1;
   }
-  return length > 4 && b[length - 4] == '_' && FoldByte(b[length - 3]) == 'e' &&
-         FoldByte(b[length - 2]) == 'n' && FoldByte(b[length - 1]) == 'd';
+  return length > 4 && b[length - 4] == '_' && AsciiLower(b[length - 3]) == 'e' &&
+         AsciiLower(b[length - 2]) == 'n' && AsciiLower(b[length - 1]) == 'd';
 }
 
 void StepSectionWalk(SectionWalk* walk, const LumpName& name, SectionStep* step) {
@@ -212,10 +192,9 @@ void StepPlaces(PlaceWalk* walk, const LumpName& name, PlaceStep* step) {
 }
 
 uint64_t FoldedNameKey(const LumpName& name) {
-  unsigned char folded[8];
-  FoldName(name, folded);
+  LumpName folded = FoldName(name);
   uint64_t key = 0;
-  for (int i = 0; i < 8; i++) key = key << 8 | folded[i];
+  for (int i = 0; i < 8; i++) key = key << 8 | folded.bytes[i];
   return key;
 }
 
@@ -310,7 +289,7 @@ int AddressOccurrences(EntryList* list, SectionPaths* paths, const std::vector<u
 
 // A name as a part of an address: the manifest's form, quoted where the
 // bare form would read as an index or hold the '/' between parts.
-static std::string AddressPart(const unsigned char name[8]) {
+static std::string AddressPart(const LumpName& name) {
   std::string text = FormatLumpName(name);
   if (text[0] == '"') return text;
   int digits = text.find_first_not_of("0123456789") == std::string::npos;
@@ -320,16 +299,13 @@ static std::string AddressPart(const unsigned char name[8]) {
 
 // The address's last part: the name and its occurrence.
 static std::string NamePart(const LumpName& name, int32_t occurrence) {
-  std::string text = AddressPart(name.bytes);
+  std::string text = AddressPart(name);
   if (occurrence > 1) text += "#" + std::to_string(occurrence);
   return text;
 }
 
 static std::string SectionPart(const unsigned char* x, size_t length) {
-  unsigned char name[8];
-  memset(name, 0, sizeof(name));
-  memcpy(name, x, length);
-  return AddressPart(name) + "/";
+  return AddressPart(LumpNameFromBytes(x, length)) + "/";
 }
 
 std::string PlaceAddress(const PlaceWalk& walk, size_t depth, const LumpName& name, int32_t occurrence) {
@@ -357,8 +333,8 @@ std::string SectionAddress(const std::vector<NamedSection>& sections, int32_t se
 }
 
 // One name part: bare bytes, or the manifest's quoted form.
-static int ParseNamePart(const std::string& text, unsigned char name[8], std::string* error) {
-  memset(name, 0, 8);
+static int ParseNamePart(const std::string& text, LumpName* name, std::string* error) {
+  memset(name->bytes, 0, sizeof(name->bytes));
   if (text.size() >= 2 && text[0] == '"') {
     if (ParseLumpName(text, name)) return 1;
     *error = "not a lump name: " + text;
@@ -372,7 +348,7 @@ static int ParseNamePart(const std::string& text, unsigned char name[8], std::st
     *error = "the name " + text + " is longer than 8 bytes";
     return 0;
   }
-  memcpy(name, text.data(), text.size());
+  memcpy(name->bytes, text.data(), text.size());
   return 1;
 }
 
@@ -431,10 +407,10 @@ static int ParseLumpAddressAsGiven(const std::string& text, LumpAddress* address
     address->hasoccurrence = 1;
     last = last.substr(0, hash);
   }
-  if (!ParseNamePart(last, address->name.bytes, error)) return 0;
+  if (!ParseNamePart(last, &address->name, error)) return 0;
   for (size_t i = 0; i < parts.size(); i++) {
     LumpName part;
-    if (!ParseNamePart(parts[i], part.bytes, error)) {
+    if (!ParseNamePart(parts[i], &part, error)) {
       if (parts[i].empty()) *error = "an empty section name in " + text;
       return 0;
     }
@@ -506,11 +482,10 @@ std::string LumpAddressForms(int backslashes) {
 static int32_t AddressPath(SectionPaths* paths, const std::vector<LumpName>& parts) {
   int32_t path = -1;
   for (size_t i = 0; i < parts.size(); i++) {
-    unsigned char x[8];
-    FoldName(parts[i], x);
+    LumpName x = FoldName(parts[i]);
     size_t length = LumpNameLength(&parts[i]);
     if (length < 1 || length > 2) return -2;
-    path = SectionPathOf(paths, path, x, length);
+    path = SectionPathOf(paths, path, x.bytes, length);
   }
   return path;
 }
@@ -525,14 +500,14 @@ static int LocateReading(EntryList* list, SectionPaths* paths, const LumpAddress
   found->start = found->end = -1;
   found->address.clear();
   memset(&found->entry, 0, sizeof(found->entry));
-  unsigned char want[8];
+  LumpName want;
   WadEntry entry;
   if (address.isindex) {
     if (address.index >= list->count) return 1;
     if (!ListWadEntry(list, (int32_t)address.index, &entry)) return 0;
-    FoldName(entry.name, want);
+    want = FoldName(entry.name);
   } else {
-    FoldName(address.name, want);
+    want = FoldName(address.name);
   }
   int32_t wantpath = address.sections.empty() ? -1 : AddressPath(paths, address.sections);
   if (wantpath == -2) return 1;
@@ -546,9 +521,7 @@ static int LocateReading(EntryList* list, SectionPaths* paths, const LumpAddress
   for (int32_t i = 0; i < list->count; i++) {
     if (!ListWadEntry(list, i, &entry)) return 0;
     StepPlaces(&walk, entry.name, &step);
-    unsigned char folded[8];
-    FoldName(entry.name, folded);
-    int named = memcmp(folded, want, sizeof(folded)) == 0;
+    int named = SameFoldedName(entry.name, want);
     if (named) matches.push_back(step.path);
     if (wantpath >= 0 && (step.path == wantpath || step.opened == wantpath)) *pathmet = 1;
     int hit = address.isindex ? i == (int32_t)address.index

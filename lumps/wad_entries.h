@@ -124,15 +124,6 @@ typedef struct PlaceStep {
 void BeginPlaces(PlaceWalk* walk, SectionPaths* paths);
 void StepPlaces(PlaceWalk* walk, const LumpName& name, PlaceStep* step);
 
-// The name's bytes up to the first NUL, ASCII letters folded to lower case.
-std::string FoldedName(const LumpName& name);
-// The same in 8 bytes, NUL-filled: two names fold alike when these match.
-void FoldName(const LumpName& name, unsigned char folded[8]);
-
-// The names up to their first NUL, byte for byte: two names that fold
-// alike but differ in letter case are not the same name as shown.
-int SameShownName(const LumpName& a, const LumpName& b);
-
 // An entry's name and place, for the records that pair and count entries:
 // sorted by name, path and index, the entries of one name in one section
 // path stand together in their order, the k-th being occurrence k.

@@ -10,7 +10,7 @@
 #include "platform/output_file.h"
 #include "platform/text.h"
 #include "lumps/file_bytes.h"
-#include "lumps/lump_name_text.h"
+#include "formats/lump_name.h"
 #include "wadfolder/manifest.h"
 #include "lumps/picture_lump.h"
 #include "lumps/wad_entries.h"

@@ -10,7 +10,7 @@
 #include "platform/text.h"
 #include "mods/change_words.h"
 #include "lumps/file_bytes.h"
-#include "lumps/lump_name_text.h"
+#include "formats/lump_name.h"
 #include "wadfolder/manifest.h"
 #include "lumps/picture_lump.h"
 #include "mods/wad_rewrite.h"
@@ -469,12 +469,9 @@ static std::string LookText(const LumpLook& look, int32_t size) {
 }
 
 static std::string Signature(const unsigned char bytes[4]) {
-  unsigned char name[8];
-  memset(name, 0, sizeof(name));
-  memcpy(name, bytes, 4);
   // Shown as the manifest shows a name: a NUL inside shows as \x00.
   int full = bytes[0] && bytes[1] && bytes[2] && bytes[3];
-  if (full) return FormatLumpName(name);
+  if (full) return FormatLumpName(LumpNameFromBytes(bytes, 4));
   std::string text = "\"";
   for (int i = 0; i < 4; i++) {
     unsigned char c = bytes[i];
@@ -510,7 +507,7 @@ std::string DifferenceLine(const WadComparison& c, const WadDifference& d, const
       const WadEntry& b = d.afterentry;
       std::string text = "changed " + d.address + ": ";
       if (!SameShownName(a.name, b.name)) {
-        text += "name " + FormatLumpName(a.name.bytes) + " -> " + FormatLumpName(b.name.bytes) + ", ";
+        text += "name " + FormatLumpName(a.name) + " -> " + FormatLumpName(b.name) + ", ";
       }
       return text + LookText(d.beforelook, a.size) + " -> " + LookText(d.afterlook, b.size) + change.words;
     }

@@ -7,8 +7,8 @@
 #include <deque>
 
 #include "lumps/file_bytes.h"
-#include "lumps/lump_name_text.h"
 #include "platform/fileio.h"
+#include "formats/lump_name.h"
 #include "platform/text.h"
 
 // What goes in at one place: an entry of the patch, or a section it adds;
@@ -249,7 +249,7 @@ static int ReadPatch(Application* run, SectionPaths* paths, std::vector<NameReco
       *error = WAD_UNREADABLE_WORDS;
       return 0;
     }
-    *error = "its section " + FormatLumpName(entry.name.bytes) + " (entry " + std::to_string(start) +
+    *error = "its section " + FormatLumpName(entry.name) + " (entry " + std::to_string(start) +
              ") does not close";
     return 0;
   }
@@ -429,29 +429,6 @@ int ApplyPatch(EntrySequence* current, int32_t patchlist, SectionPaths* paths, M
   Emit(run, patchlist, run.top, &next);
   current->runs.swap(next.runs);
   current->count = next.count;
-  return 1;
-}
-
-int ApplyPatchEntries(std::vector<NewEntry>* current, const std::vector<NewEntry>& patch,
-                      MergeCounts* counts, std::string* error) {
-  EntryList base, patchlist;
-  ListOfNewEntries(&base, current);
-  ListOfNewEntries(&patchlist, &patch);
-  EntrySequence sequence;
-  BeginSequence(&sequence);
-  sequence.lists.push_back(&base);
-  sequence.lists.push_back(&patchlist);
-  AppendRun(&sequence, 0, 0, base.count);
-  SectionPaths paths;
-  BeginSectionPaths(&paths);
-  if (!ApplyPatch(&sequence, 1, &paths, counts, error)) return 0;
-  std::vector<NewEntry> out;
-  out.reserve((size_t)sequence.count);
-  SequenceCursor cursor;
-  BeginCursor(&cursor);
-  NewEntry entry;
-  while (NextInSequence(&sequence, &cursor, &entry) > 0) out.push_back(entry);
-  current->swap(out);
   return 1;
 }
 

@@ -62,10 +62,6 @@ typedef struct MergeTrace {
 int ApplyPatch(EntrySequence* current, int32_t patchlist, SectionPaths* paths, MergeCounts* counts,
                std::string* error, MergeTrace* trace = 0);
 
-// The same for entries held in memory, both of the same NewWad.
-int ApplyPatchEntries(std::vector<NewEntry>* current, const std::vector<NewEntry>& patch,
-                      MergeCounts* counts, std::string* error);
-
 // An entry given again, as a merge tells it: its address in the later
 // patch, and the two patches (0 for the first patch named).
 typedef struct GivenAgain {

@@ -19,7 +19,7 @@
 #include "platform/output_file.h"
 #include "platform/shell.h"
 #include "platform/text.h"
-#include "lumps/lump_name_text.h"
+#include "formats/lump_name.h"
 #include "lumps/lump_picture.h"
 #include "lumps/lump_reason.h"
 #include "wadfolder/manifest.h"
@@ -64,7 +64,7 @@ static std::string ShownName(const WadEntry* entry) {
   LumpName name;
   memset(name.bytes, 0, sizeof(name.bytes));
   memcpy(name.bytes, entry->name.bytes, LumpNameLength(&entry->name));
-  return HtmlText(FormatLumpName(name.bytes));
+  return HtmlText(FormatLumpName(name));
 }
 
 // A non-empty entry as its card shows it.
@@ -294,15 +294,14 @@ static std::string PageHeader(const std::string& wadname, long long wadsize,
 // Where the page goes: whole into a string, or piece by piece into an
 // output file, so that its size costs no memory.
 typedef struct PageSink {
-  std::string* text;    // the page, when it is made in memory
-  OutputFile* file;     // else the file it is written to
+  OutputFile* file;     // the file the page is written to
   std::string pending;  // what has not reached the file yet
 } PageSink;
 
 enum { PAGE_PIECE = 1 << 18 };
 
 static int Flush(PageSink* sink, int whole) {
-  if (!sink->file || (!whole && sink->pending.size() < PAGE_PIECE)) return 1;
+  if (!whole && sink->pending.size() < PAGE_PIECE) return 1;
   int ok = OutputWrite(sink->file, sink->pending.data(), sink->pending.size());
   sink->pending.clear();
   return ok;
@@ -355,7 +354,7 @@ static int WalkEntries(int wadhandle, const char* wadpath, const unsigned char* 
   WadDirectory dir;
   WadEntryWalk walk;
   if (!OpenDirectory(wadhandle, wadpath, &dir, &walk, error)) return 0;
-  std::string* out = body ? (body->text ? body->text : &body->pending) : 0;
+  std::string* out = body ? &body->pending : 0;
   std::string ignored;
   std::string* text = out ? out : &ignored;
   *text += "<main>\n";
@@ -403,7 +402,7 @@ static int AppendSectionIndex(int wadhandle, const char* wadpath, PageSink* sink
   WadDirectory dir;
   WadEntryWalk walk;
   if (!OpenDirectory(wadhandle, wadpath, &dir, &walk, error)) return 0;
-  std::string* out = sink->text ? sink->text : &sink->pending;
+  std::string* out = &sink->pending;
   *out += "<nav class=\"sections\" aria-label=\"Sections\"><span>Sections</span><ul>\n";
   SectionWalk sections;
   SectionStep step;
@@ -442,11 +441,11 @@ static int MakePage(int wadhandle, const char* wadpath, const std::string& wadna
                     const unsigned char* palette, PageSink* sink, std::string* error) {
   GalleryCounts counts;
   if (!WalkEntries(wadhandle, wadpath, palette, 0, 0, &counts, error)) return 0;
-  if (sink->file && !OutputCreate(sink->file)) {
+  if (!OutputCreate(sink->file)) {
     error->clear();
     return 0;
   }
-  std::string* text = sink->text ? sink->text : &sink->pending;
+  std::string* text = &sink->pending;
   *text += PageHeader(wadname, LowSize(wadhandle), counts);
   if (counts.sections > 0 && !AppendSectionIndex(wadhandle, wadpath, sink, error)) return 0;
   GalleryCounts again;
@@ -459,25 +458,9 @@ static int MakePage(int wadhandle, const char* wadpath, const std::string& wadna
   return 1;
 }
 
-int MakeGalleryPage(int wadhandle, const char* wadpath, const std::string& wadname,
-                    const unsigned char* palette, std::string* page, std::string* error) {
-  PageSink sink;
-  sink.text = page;
-  sink.file = 0;
-  page->clear();
-  try {
-    if (MakePage(wadhandle, wadpath, wadname, palette, &sink, error)) return 1;
-  } catch (const std::bad_alloc&) {
-    *error = "there is not enough memory for the page";
-  }
-  page->clear();
-  return 0;
-}
-
 int WriteGalleryPage(int wadhandle, const char* wadpath, const std::string& wadname,
                      const unsigned char* palette, OutputFile* out, std::string* error) {
   PageSink sink;
-  sink.text = 0;
   sink.file = out;
   error->clear();
   try {

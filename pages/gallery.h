@@ -13,7 +13,7 @@
 
 // Reads the directory of the WAD open for reading at wadhandle the way the
 // viewer does (a damaged directory logs "ZARN WAD file is damaged!" through
-// the shell) and makes the page into *page:
+// the shell) and writes the page as it is made into out:
 //  - a header with wadname (the file name shown), the counts of lumps,
 //    walls, sprites, other lumps and zero-size entries, and the WAD's size;
 //  - each directory entry in order: a zero-size entry as a section heading,
@@ -22,21 +22,16 @@
 //    (a sprite with its header values and offset point), any other lump
 //    with the viewer's reason for drawing nothing;
 //  - a filter box and a zoom choice (1x, 2x, 4x), both for the keyboard.
-// palette: 768 bytes of red, green, blue. Gives 1, or 0 with *error set in
-// plain words and *page empty; a damaged WAD's error is its path and the
-// cause that every reader of a directory gives (formats/wad_directory.h).
-int MakeGalleryPage(int wadhandle, const char* wadpath, const std::string& wadname,
-                    const unsigned char* palette, std::string* page, std::string* error);
-
-// The same page written as it is made into out, which the caller has
-// prepared (OutputPrepare, OutputCheckInput) but not created: the WAD is
-// read through once before the file is created, so a WAD that cannot be
-// read creates nothing; the page is moved into place only when whole. Holds
-// one card at a time and a piece of the page, whatever the WAD's size.
-// Gives 1, or 0 with nothing left at the temporary name and what stood at
-// the final path unchanged: with *error set for a WAD that cannot be made
-// a page, or *error empty and out->problem set when the file could not be
-// written.
+// palette: 768 bytes of red, green, blue. out has been prepared by the
+// caller (OutputPrepare, OutputCheckInput) but not created: the WAD is read
+// through once before the file is created, so a WAD that cannot be read
+// creates nothing; the page is moved into place only when whole. Holds one
+// card at a time and a piece of the page, whatever the WAD's size. Gives 1,
+// or 0 with nothing left at the temporary name and what stood at the final
+// path unchanged: with *error set in plain words for a WAD that cannot be
+// made a page (a damaged WAD's error is its path and the cause that every
+// reader of a directory gives, formats/wad_directory.h), or *error empty
+// and out->problem set when the file could not be written.
 int WriteGalleryPage(int wadhandle, const char* wadpath, const std::string& wadname,
                      const unsigned char* palette, OutputFile* out, std::string* error);
 

@@ -99,7 +99,6 @@ int IsReadOnlyFolder(const char* path) {
 
 int LowOpenRead(const char* path) { return LowOpenWith(path, LOW_READ, -1); }
 int LowOpenUpdate(const char* path) { return LowOpenWith(path, LOW_UPDATE, -1); }
-int LowCreateNew(const char* path) { return LowOpenWith(path, LOW_CREATE_NEW, -1); }
 int LowCreateNewMode(const char* path, int mode) { return LowOpenWith(path, LOW_CREATE_NEW_MODE, mode); }
 
 int SameFileId(const FileId* a, const FileId* b) {

@@ -31,7 +31,6 @@ FILE* OpenStream(const char* path, const char* mode);
 // regular file: errno ENODEV for a pipe or a device, EISDIR for a folder.
 int LowOpenRead(const char* path);                  // -1 on failure
 int LowOpenUpdate(const char* path);                // must exist; -1 on failure
-int LowCreateNew(const char* path);                 // create, 0600; -1 when anything is there
 // Creates a new file (-1 when anything is there, a link included) with
 // exactly mode, or with the usual mode of a new file (0666 less the umask)
 // when mode is -1. Windows has no modes: the file is made writable.

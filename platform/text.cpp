@@ -6,18 +6,18 @@
 
 #include "platform/shell.h"
 
-static unsigned char FoldAscii(unsigned char c) {
+unsigned char AsciiLower(unsigned char c) {
   return (c >= 'A' && c <= 'Z') ? (unsigned char)(c - 'A' + 'a') : c;
 }
 
 int AsciiEqualNoCase(const char* a, const char* b) {
   const unsigned char* p = (const unsigned char*)a;
   const unsigned char* q = (const unsigned char*)b;
-  while (*p && FoldAscii(*p) == FoldAscii(*q)) {
+  while (*p && AsciiLower(*p) == AsciiLower(*q)) {
     p++;
     q++;
   }
-  return FoldAscii(*p) == FoldAscii(*q);
+  return AsciiLower(*p) == AsciiLower(*q);
 }
 
 int ParseDecimal(const char* text, long long* value) {
@@ -70,36 +70,3 @@ std::string CountWords(long long count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-int IsBareNameByte(unsigned char c) {
-  return c > 0x20 && c < 0x7F && c != '"' && c != '#' && c != '\\';
-}
-
-std::string FormatLumpName(const unsigned char name[8]) {
-  // Up to the last byte that is not NUL: bytes after a first NUL are part
-  // of the name too, and go back into a WAD as they came.
-  size_t length = 8;
-  while (length > 0 && name[length - 1] == 0) length--;
-  return FormatNameBytes(name, length);
-}
-
-std::string FormatNameBytes(const unsigned char* name, size_t length) {
-  int bare = length > 0;
-  for (size_t i = 0; i < length; i++) {
-    if (!IsBareNameByte(name[i])) bare = 0;
-  }
-  if (bare) return std::string((const char*)name, length);
-  std::string text = "\"";
-  for (size_t i = 0; i < length; i++) {
-    unsigned char c = name[i];
-    if (c == '\\' || c == '"') {
-      text += '\\';
-      text += (char)c;
-    } else if (c >= 0x20 && c < 0x7F) {
-      text += (char)c;
-    } else {
-      AppendHexByte(&text, c);
-    }
-  }
-  text += '"';
-  return text;
-}

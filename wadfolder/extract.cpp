@@ -30,10 +30,11 @@
 #include "platform/fileio.h"
 #include "platform/output_file.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 #include "wadfolder/wadfolder.h"
 #include "wadfolder/picture_sums.h"
 #include "lumps/file_bytes.h"
-#include "lumps/lump_name_text.h"
+#include "formats/lump_name.h"
 #include "lumps/wad_entries.h"
 #include "formats/sprite.h"
 #include "formats/lump_names.h"
@@ -52,9 +53,7 @@ static void AppendEscape(std::string* text, unsigned char c) {
 
 static std::string Folded(const std::string& text) {
   std::string folded = text;
-  for (size_t i = 0; i < folded.size(); i++) {
-    if (folded[i] >= 'A' && folded[i] <= 'Z') folded[i] = (char)(folded[i] - 'A' + 'a');
-  }
+  for (size_t i = 0; i < folded.size(); i++) folded[i] = (char)AsciiLower((unsigned char)folded[i]);
   return folded;
 }
 
@@ -84,10 +83,8 @@ static std::string EscapedName(const unsigned char* name, size_t length) {
 }
 
 // The lump's name as a file name, before any ~N.
-static std::string BaseStem(const unsigned char name[8]) {
-  size_t length = 0;
-  while (length < 8 && name[length] != 0) length++;
-  return EscapedName(name, length);
+static std::string BaseStem(const LumpName& name) {
+  return EscapedName(name.bytes, LumpNameLength(&name));
 }
 
 // base~N for the first N from the stem's own counter on that is not taken;
@@ -101,13 +98,13 @@ static std::string TakeNumberedStem(const std::string& base, StemsTaken* taken) 
   }
 }
 
-std::string LumpFileStem(const unsigned char name[8], StemsTaken* taken) {
+std::string LumpFileStem(const LumpName& name, StemsTaken* taken) {
   std::string base = BaseStem(name);
   if (taken->stems.insert(Folded(base)).second) return base;
   return TakeNumberedStem(base, taken);
 }
 
-std::string NextLumpFileStem(const unsigned char name[8], StemsTaken* taken) {
+std::string NextLumpFileStem(const LumpName& name, StemsTaken* taken) {
   return TakeNumberedStem(BaseStem(name), taken);
 }
 
@@ -276,7 +273,7 @@ static int CopyRawLump(ExtractRun* run, int wad, const WadEntry& entry, int32_t 
   }
   return ok ? 1
             : FailWithCause(run, index,
-                            "cannot copy lump " + FormatLumpName(entry.name.bytes) + " to " +
+                            "cannot copy lump " + FormatLumpName(entry.name) + " to " +
                                 run->dir + "/" + file,
                             cause);
 }
@@ -289,7 +286,7 @@ static int ReadLump(int wad, const WadEntry& entry, std::vector<unsigned char>* 
 
 static std::string NoMemoryFor(int32_t index, const LumpName& name) {
   return "there is not enough memory for lump " + std::to_string(index) + " (" +
-         FormatLumpName(name.bytes) + ")";
+         FormatLumpName(name) + ")";
 }
 
 // A job that will not be written: its files are closed, and taken back
@@ -315,7 +312,7 @@ static void WritePicture(ExtractRun* run, PictureJob* job) {
   done.index1pixels = 0;
   if (!LumpPictureFile(job->lump.data(), job->lump.size(), job->kind, run->format, run->palette,
                        &picture, &done.index1pixels, &error)) {
-    FailAt(run, job->index, "lump " + std::to_string(job->index) + " (" + FormatLumpName(job->name.bytes) +
+    FailAt(run, job->index, "lump " + std::to_string(job->index) + " (" + FormatLumpName(job->name) +
                                 "): " + error);
     DropJob(job);
     return;
@@ -513,7 +510,7 @@ static int MakeLumpFiles(ExtractRun* run, int32_t index, const ManifestEntry& li
   EntryFolder& in = tree->folders[(size_t)folder];
   if (!in.taken) in.taken.reset(new StemsTaken);
   StemsTaken* taken = in.taken.get();
-  *stem = LumpFileStem(line.name.bytes, taken);
+  *stem = LumpFileStem(line.name, taken);
   for (int tries = 1;; tries++) {
     size_t mark = run->written.size();
     run->inuse = 0;
@@ -530,7 +527,7 @@ static int MakeLumpFiles(ExtractRun* run, int32_t index, const ManifestEntry& li
     }
     if (!run->inuse || !mayretry) return 0;
     TakeBackSince(run, mark);
-    *stem = NextLumpFileStem(line.name.bytes, taken);
+    *stem = NextLumpFileStem(line.name, taken);
   }
 }
 
@@ -585,20 +582,7 @@ static int ExtractEntry(ExtractRun* run, int wad, const WadEntry& entry, int32_t
 // its path.
 static int CheckDirectory(ExtractRun* run, const char* wadpath, int wad, WadDirectory* dir) {
   WadSource source = WadSourceFromHandle(wad);
-  WadEntryWalk walk;
-  WadEntry entry;
-  int got = -1;
-  if (ReadWadHeader(&source, dir) == WAD_SOUND) {
-    BeginWadEntries(&walk, &source, dir);
-    while ((got = NextWadEntry(&walk, &entry)) > 0) {
-      if (!WadEntryFits(&entry, dir->filesize)) {
-        return Fail(run, "the WAD is damaged: lump " + std::to_string(WadEntryIndex(&walk)) + " (" +
-                             FormatLumpName(entry.name.bytes) + ") does not lie inside the file");
-      }
-    }
-    if (got < 0) dir->problem = WAD_DIRECTORY_UNREADABLE;
-  }
-  if (got == 0) return 1;
+  if (ReadWadHeader(&source, dir) == WAD_SOUND && CheckWadEntries(&source, dir) == WAD_SOUND) return 1;
   char shown[1040];
   char cause[256];
   DisplayPath(wadpath, shown, sizeof(shown));

@@ -8,7 +8,8 @@
 #include "platform/fileio.h"
 #include "platform/paths.h"
 #include "lumps/file_bytes.h"
-#include "lumps/lump_name_text.h"
+#include "formats/lump_name.h"
+#include "platform/text.h"  // AppendHexByte
 #include "formats/lump_names.h"
 
 static const char* const kKindNames[] = {"empty", "raw", "wall", "sprite"};
@@ -72,7 +73,7 @@ std::string FormatManifestHead(const ManifestSettings& settings) {
 }
 
 std::string FormatManifestLine(const ManifestEntry& entry) {
-  std::string line = FormatLumpName(entry.name.bytes);
+  std::string line = FormatLumpName(entry.name);
   PadTo(&line, 12);
   line += kKindNames[entry.kind];
   PadTo(&line, 20);
@@ -86,13 +87,6 @@ std::string FormatManifestLine(const ManifestEntry& entry) {
   }
   line += '\n';
   return line;
-}
-
-std::string FormatManifest(const ManifestSettings& settings,
-                           const std::vector<ManifestEntry>& entries) {
-  std::string text = FormatManifestHead(settings);
-  for (size_t i = 0; i < entries.size(); i++) text += FormatManifestLine(entries[i]);
-  return text;
 }
 
 int IsPlainFileName(const std::string& name) {
@@ -256,7 +250,7 @@ static int ParseLine(const std::string& line, int number, ManifestEntry* entry,
   entry->topoffset = DEFAULT_OFFSET;
   entry->offsetsgiven = 0;
   if (fields.size() < 3) return Fail(error, number, "a line needs NAME, KIND and FILE");
-  if (!ParseLumpName(fields[0], entry->name.bytes)) {
+  if (!ParseLumpName(fields[0], &entry->name)) {
     if (fields[0][0] != '"' && fields[0].size() > 8 && IsPrintableWord(fields[0])) {
       return Fail(error, number,
                   Shown(fields[0]) + " is " + std::to_string(fields[0].size()) +
@@ -300,16 +294,8 @@ static int ParseLine(const std::string& line, int number, ManifestEntry* entry,
   return ParseHeaderValues(fields, entry, error);
 }
 
-// What the parse has met so far, line by line.
-typedef struct ManifestParse {
-  ManifestSettings* settings;
-  const ManifestEach* each;  // takes each entry as it is parsed
-  ArchiveError* error;
-  int number;  // the line being parsed, 1 for the first
-} ManifestParse;
-
-static void BeginParse(ManifestParse* parse, ManifestSettings* settings, const ManifestEach* each,
-                       ArchiveError* error) {
+void BeginManifestParse(ManifestParse* parse, ManifestSettings* settings, const ManifestEach* each,
+                        ArchiveError* error) {
   parse->settings = settings;
   parse->each = each;
   parse->error = error;
@@ -382,20 +368,20 @@ static int ParseSetting(const std::string& line, int number, ManifestSettings* s
     return 1;
   }
   if (settings->signature) return Fail(error, number, "the signature is given twice");
-  unsigned char name[8];
+  LumpName name;
   size_t length = 0;
-  if (!ParseLumpName(fields[1], name, &length) || length != 4) {
+  if (!ParseLumpName(fields[1], &name, &length) || length != 4) {
     return Fail(error, number,
                 Shown(fields[1]) + " is no signature (4 bytes, written as a lump name is, "
                 "such as IWAD or PWAD)");
   }
   settings->signature = 1;
-  memcpy(settings->identification, name, 4);
+  memcpy(settings->identification, name.bytes, 4);
   return 1;
 }
 
 // One line without its LF.
-static int ParseOneLine(ManifestParse* parse, const char* text, size_t length) {
+int ParseManifestLine(ManifestParse* parse, const char* text, size_t length) {
   int number = ++parse->number;
   // A byte-order mark, as some editors put before UTF-8 text.
   if (number == 1 && length >= 3 && memcmp(text, "\xEF\xBB\xBF", 3) == 0) {
@@ -419,39 +405,10 @@ static int ParseOneLine(ManifestParse* parse, const char* text, size_t length) {
   return (*parse->each)(entry);
 }
 
-int ParseManifest(const char* text, size_t size, ManifestSettings* settings,
-                  std::vector<ManifestEntry>* entries, ArchiveError* error) {
-  entries->clear();
-  ManifestEach keep = [entries](const ManifestEntry& entry) {
-    entries->push_back(entry);
-    return 1;
-  };
-  ManifestParse parse;
-  BeginParse(&parse, settings, &keep, error);
-  size_t start = 0;
-  while (start < size) {
-    const char* newline = (const char*)memchr(text + start, '\n', size - start);
-    size_t end = newline ? (size_t)(newline - text) : size;
-    if (!ParseOneLine(&parse, text + start, end - start)) return 0;
-    start = end + 1;
-  }
-  return 1;
-}
-
-int ReadManifestFile(const char* path, ManifestSettings* settings,
-                     std::vector<ManifestEntry>* entries, ArchiveError* error) {
-  entries->clear();
-  ManifestEach keep = [entries](const ManifestEntry& entry) {
-    entries->push_back(entry);
-    return 1;
-  };
-  return ReadManifestFileEach(path, settings, keep, error);
-}
-
 int ReadManifestFileEach(const char* path, ManifestSettings* settings, const ManifestEach& each,
                          ArchiveError* error) {
   ManifestParse parse;
-  BeginParse(&parse, settings, &each, error);
+  BeginManifestParse(&parse, settings, &each, error);
   int fd = LowOpenRead(path);
   if (fd < 0) return Fail(error, 0, std::string(path) + ": cannot be read");
   std::vector<char> block(COPY_BLOCK);
@@ -464,7 +421,7 @@ int ReadManifestFileEach(const char* path, ManifestSettings* settings, const Man
       break;
     }
     if (got == 0) {
-      if (!pending.empty()) ok = ParseOneLine(&parse, pending.data(), pending.size());
+      if (!pending.empty()) ok = ParseManifestLine(&parse, pending.data(), pending.size());
       break;
     }
     size_t start = 0;
@@ -474,10 +431,10 @@ int ReadManifestFileEach(const char* path, ManifestSettings* settings, const Man
       if (!newline) break;
       size_t end = (size_t)(newline - data);
       if (pending.empty()) {
-        ok = ParseOneLine(&parse, data + start, end - start);
+        ok = ParseManifestLine(&parse, data + start, end - start);
       } else {
         pending.append(data + start, end - start);
-        ok = pending.size() <= MAX_MANIFEST_LINE && ParseOneLine(&parse, pending.data(), pending.size());
+        ok = pending.size() <= MAX_MANIFEST_LINE && ParseManifestLine(&parse, pending.data(), pending.size());
         if (!ok && error->message.empty()) Fail(error, parse.number + 1, "the line is longer than " + std::to_string((long)MAX_MANIFEST_LINE) + " bytes");
         pending.clear();
       }

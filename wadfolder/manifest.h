@@ -91,35 +91,38 @@ typedef struct ArchiveError {
   std::string message;
 } ArchiveError;
 
-// The manifest's text for settings and entries: the format line, the
-// settings given, the column heading, the lump lines; LF line ends.
-std::string FormatManifest(const ManifestSettings& settings,
-                           const std::vector<ManifestEntry>& entries);
-// The same text in pieces, for a manifest written as it is made: the lines
-// above the lump lines, then each entry's line with its LF.
+// The manifest's text, in pieces, for a manifest written as it is made:
+// the lines above the lump lines (the format line, the settings given, the
+// column heading), then each entry's line with its LF.
 std::string FormatManifestHead(const ManifestSettings& settings);
 std::string FormatManifestLine(const ManifestEntry& entry);
 
-// Parses a manifest's text into settings and entries (comments and blank
-// lines skipped, LF or CR LF line ends). Gives 1, or 0 with error set to
-// the first line that is wrong and why; entries then holds the lines
-// before it.
-int ParseManifest(const char* text, size_t size, ManifestSettings* settings,
-                  std::vector<ManifestEntry>* entries, ArchiveError* error);
-
-// Reads the manifest file at path line by line and parses it as
-// ParseManifest does; a line longer than MAX_MANIFEST_LINE is refused.
-// Gives 1, or 0 with error set (line 0 when the file cannot be read, with
-// the cause in plain words behind the path).
-int ReadManifestFile(const char* path, ManifestSettings* settings,
-                     std::vector<ManifestEntry>* entries, ArchiveError* error);
-
-// The same, each entry handed to each as it is parsed and then forgotten,
-// so that a manifest of any length costs a line of memory. each gives 1 to
-// go on, or 0 to stop the read, which then gives 0 (error as each left it).
+// Reads the manifest file at path line by line (comments and blank lines
+// skipped, LF or CR LF line ends), each entry handed to each as it is
+// parsed and then forgotten, so that a manifest of any length costs a line
+// of memory; a line longer than MAX_MANIFEST_LINE is refused. each gives 1
+// to go on, or 0 to stop the read, which then gives 0 (error as each left
+// it). Gives 1, or 0 with error set to the first line that is wrong and why
+// (line 0 when the file cannot be read, with the cause in plain words
+// behind the path).
 typedef std::function<int(const ManifestEntry&)> ManifestEach;
 int ReadManifestFileEach(const char* path, ManifestSettings* settings, const ManifestEach& each,
                          ArchiveError* error);
+
+// The parse that ReadManifestFileEach runs, one line at a time: what it
+// has met so far.
+typedef struct ManifestParse {
+  ManifestSettings* settings;
+  const ManifestEach* each;  // takes each entry as it is parsed
+  ArchiveError* error;
+  int number;  // the line being parsed, 1 for the first
+} ManifestParse;
+// Settings cleared, no line met, error emptied.
+void BeginManifestParse(ManifestParse* parse, ManifestSettings* settings, const ManifestEach* each,
+                        ArchiveError* error);
+// The next line, without its LF (a CR before it is dropped): 1 to go on, or
+// 0 with parse->error set.
+int ParseManifestLine(ManifestParse* parse, const char* text, size_t length);
 
 // A key colour as written on the command line and in the manifest: three
 // decimal numbers 0 to 255 joined by commas, red first ("255,0,255").

@@ -93,9 +93,9 @@ typedef struct StemsTaken {
 // name where it is a plain file name, else the name with every other byte
 // as %HH (a device name's first letter too); a stem already taken gets ~2,
 // ~3, ... (the first of them not taken).
-std::string LumpFileStem(const unsigned char name[8], StemsTaken* taken);
+std::string LumpFileStem(const LumpName& name, StemsTaken* taken);
 // The next stem of the same lump's name after stem was found in use on disk
 // (under Windows an earlier file's short name can be the same as the name).
-std::string NextLumpFileStem(const unsigned char name[8], StemsTaken* taken);
+std::string NextLumpFileStem(const LumpName& name, StemsTaken* taken);
 
 #endif

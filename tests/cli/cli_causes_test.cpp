@@ -576,3 +576,36 @@ TEST(ZarnCauses, ADamagedWadGetsOneCauseFromEveryReader) {
     }
   }
 }
+
+// A lump outside the file is refused in the same words by every command
+// that refuses such a WAD, after the WAD's path, with nothing written.
+TEST(ZarnCauses, ALumpOutsideTheFileGetsOneCauseFromEveryCommandThatRefusesIt) {
+  Bytes wad = SmallWad({{"A", 3}, {"BIG", 5}});
+  wad[12 + 3 + 5 + 16 + 4] = 133;  // the second entry's size
+  const char* cause = "game.wad: lump 1 \"BIG\" (offset 15, size 133) lies outside the file of 52 bytes";
+  const std::vector<std::vector<std::string> > refusers = {
+      {"break", "game.wad"},
+      {"extract", "game.wad", "out"},
+      {"get", "game.wad", "A", "out.lmp"},
+      {"rm", "game.wad", "A"},
+      {"diff", "game.wad", "game.wad"},
+  };
+  for (const std::vector<std::string>& args : refusers) {
+    TempDir d;
+    WriteFileBytes(d / "game.wad", wad);
+    ZarnRun run;
+    run.args = args;
+    run.cwd = d.path();
+    ZarnResult r = RunZarn(run);
+    EXPECT_NE(r.status, 0) << args[0];
+    std::vector<std::string> err = Lines(r.err);
+    EXPECT_EQ(std::count_if(err.begin(), err.end(),
+                            [&](const std::string& line) {
+                              return line.compare(0, 5, "zarn:") == 0 && line.size() >= strlen(cause) &&
+                                     line.compare(line.size() - strlen(cause), std::string::npos, cause) == 0;
+                            }),
+              1) << args[0] << "\n" << r.err;
+    EXPECT_EQ(FolderNames(d.path()), std::vector<std::string>{"game.wad"}) << args[0];
+    EXPECT_EQ(ReadFileBytes(d / "game.wad"), wad) << args[0];
+  }
+}

@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "platform/palette.h"
-#include "lumps/lump_name_text.h"
+#include "formats/lump_name.h"
 #include "lumps/lump_reason.h"
 #include "wadfolder/manifest.h"
 #include "lumps/picture_lump.h"
@@ -196,9 +196,7 @@ bool ProbePage(const std::string& html, const std::vector<std::string>& queries,
 
 
 std::string ShownName(const std::string& name) {
-  unsigned char field[8] = {0};
-  memcpy(field, name.data(), std::min<size_t>(name.size(), 8));
-  return FormatLumpName(field);
+  return FormatLumpName(LumpNameFromBytes((const unsigned char*)name.data(), name.size()));
 }
 
 // What the page must show of each entry: its kind and its picture's size,

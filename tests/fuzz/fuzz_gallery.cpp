@@ -14,6 +14,7 @@
 #include "platform/fileio.h"
 #include "platform/headless.h"
 #include "pages/gallery.h"
+#include "tests/common/adapters.h"
 #include "fuzz_util.h"
 #include "formats/palette_file.h"
 #include "formats/wad_directory.h"

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "wadfolder/manifest.h"
+#include "tests/common/adapters.h"
 #include "fuzz_util.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

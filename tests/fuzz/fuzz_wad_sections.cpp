@@ -13,6 +13,7 @@
 
 #include "lumps/wad_entries.h"
 #include "mods/wad_merge.h"
+#include "tests/common/adapters.h"
 #include "fuzz_util.h"
 
 static void TakeNames(const uint8_t* data, size_t size, std::vector<WadEntry>* base,

@@ -9,6 +9,7 @@
 #include "platform/fileio.h"
 #include "platform/headless.h"
 #include "pages/gallery.h"
+#include "tests/common/adapters.h"
 #include "formats/palette_file.h"
 #include "picture_testutil.h"
 #include "wadtest.h"

@@ -3,12 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "lumps/lump_name_text.h"
+#include "formats/lump_name.h"
 
 static std::string Format(const char* bytes, size_t n) {
-  unsigned char name[8] = {0};
-  memcpy(name, bytes, n);
-  return FormatLumpName(name);
+  return FormatLumpName(LumpNameFromBytes((const unsigned char*)bytes, n));
 }
 
 TEST(LumpNameText, FormatsBareOrQuoted) {
@@ -36,18 +34,42 @@ TEST(LumpNameText, FormatsBareOrQuoted) {
 
 TEST(LumpNameText, EveryByteRoundTrips) {
   for (int b = 0; b < 256; b++) {
-    unsigned char name[8] = {'A', (unsigned char)b, (unsigned char)b, 0, 0, 0, 0, (unsigned char)b};
-    unsigned char back[8];
+    LumpName name = {{'A', (unsigned char)b, (unsigned char)b, 0, 0, 0, 0, (unsigned char)b}};
+    LumpName back;
     std::string text = FormatLumpName(name);
-    ASSERT_EQ(ParseLumpName(text, back), 1) << text;
-    EXPECT_EQ(memcmp(name, back, 8), 0) << text;
+    ASSERT_EQ(ParseLumpName(text, &back), 1) << text;
+    EXPECT_EQ(memcmp(name.bytes, back.bytes, 8), 0) << text;
   }
 }
 
 TEST(LumpNameText, RefusesWhatIsNoField) {
-  unsigned char name[8];
+  LumpName name;
   const char* bad[] = {"",          "ABCDEFGHI",      "\"ABCDEFGHI\"", "A\"B",
                        "\"open",    "\"a\"b",         "\"\\q\"",       "\"\\x4\"",
                        "\"\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\"", "A\\B", "\"\t\""};
-  for (const char* text : bad) EXPECT_EQ(ParseLumpName(text, name), 0) << text;
+  for (const char* text : bad) EXPECT_EQ(ParseLumpName(text, &name), 0) << text;
+}
+
+TEST(LumpNameText, FoldsAsciiLettersOnlyAndStopsAtTheFirstNul) {
+  struct Case {
+    const char* a;
+    size_t asize;
+    const char* b;
+    size_t bsize;
+    int same;
+  } cases[] = {
+      {"TROOA1", 6, "trooa1", 6, 1},
+      {"S_START", 7, "s_start", 7, 1},
+      {"\xC9T", 2, "\xE9T", 2, 0},   // bytes above 127 compare exactly
+      {"A\0B", 3, "A", 1, 1},        // bytes after a first NUL do not count
+      {"AB", 2, "A", 1, 0},
+      {"[", 1, "{", 1, 0},           // no fold outside the letters
+  };
+  for (const Case& c : cases) {
+    LumpName a = LumpNameFromBytes((const unsigned char*)c.a, c.asize);
+    LumpName b = LumpNameFromBytes((const unsigned char*)c.b, c.bsize);
+    EXPECT_EQ(SameFoldedName(a, b), c.same) << c.a << " " << c.b;
+    EXPECT_EQ(FoldedName(a) == FoldedName(b), c.same != 0) << c.a << " " << c.b;
+  }
+  EXPECT_EQ(FoldedName(LumpNameFromText("ABCDEFGH")), "abcdefgh");
 }

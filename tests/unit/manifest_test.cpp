@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "wadfolder/wadfolder.h"
+#include "tests/common/adapters.h"
 #include "wadtest.h"
 
 static ManifestEntry Entry(const char* name, size_t n, LumpKind kind, const char* file, int origsize = 0,
@@ -284,15 +285,13 @@ TEST(Manifest, LumpNamesBecomePlainFileNamesUniqueIgnoringCase) {
   StemsTaken taken;
   taken.stems.insert(ORIGINALS_FOLDER);
   for (const Case& c : cases) {
-    unsigned char name[8] = {0};
-    memcpy(name, c.name, c.size);
-    std::string stem = LumpFileStem(name, &taken);
+    std::string stem = LumpFileStem(LumpNameFromBytes((const unsigned char*)c.name, c.size), &taken);
     EXPECT_EQ(stem, c.stem) << c.name;
     EXPECT_TRUE(IsPlainFileName(stem + ".png")) << stem;
   }
   StemsTaken nine;
   std::vector<std::string> stems;
-  unsigned char same[8] = {'S', '_', 'E', 'N', 'D', 0, 0, 0};
+  LumpName same = LumpNameFromText("S_END");
   for (int i = 0; i < 9; i++) stems.push_back(LumpFileStem(same, &nine));
   EXPECT_EQ(stems[0], "S_END");
   EXPECT_EQ(stems[1], "S_END~2");
@@ -304,11 +303,9 @@ TEST(Manifest, LumpNamesBecomePlainFileNamesUniqueIgnoringCase) {
   StemsTaken mixed;
   std::vector<std::string> got;
   for (const char* name : {"a", "A~3", "A", "a", "a"}) {
-    unsigned char field[8] = {0};
-    memcpy(field, name, strlen(name));
-    got.push_back(LumpFileStem(field, &mixed));
+    got.push_back(LumpFileStem(LumpNameFromText(name), &mixed));
   }
-  unsigned char a[8] = {'A', 0, 0, 0, 0, 0, 0, 0};
+  LumpName a = LumpNameFromText("A");
   got.push_back(NextLumpFileStem(a, &mixed));
   got.push_back(LumpFileStem(a, &mixed));
   EXPECT_EQ(got, std::vector<std::string>({"a", "A~3", "A~2", "a~4", "a~5", "A~6", "A~7"}));

@@ -39,14 +39,7 @@
 #include "wadfolder/manifest.h"
 #include "wadfolder/drop.h"
 #include "cli/zarn.h"
-#include "formats/palette_file.h"
 #include "zarn_version.h"
-
-// How a command runs and what it is given.
-enum CommandKind {
-  KIND_WAD, KIND_CONVERSION, KIND_LIST, KIND_RENDER, KIND_EXTRACT, KIND_BUILD, KIND_GALLERY,
-  KIND_DIFF, KIND_MERGE, KIND_GET, KIND_PUT, KIND_RM
-};
 
 // The groups of options a command takes (bits of CliCommand::options).
 enum OptionGroup {
@@ -77,8 +70,7 @@ typedef struct PathRule {
 
 typedef struct CliCommand {
   const char* name;
-  CommandKind kind;
-  CommandResult (*run)(const char* path);  // the GUI command's work, for the first two kinds
+  CommandResult (*run)(const CliOptions* options);  // what runs the command
   unsigned options;   // OptionGroup bits
   PathRule paths;
   const char* synopsis;
@@ -145,41 +137,42 @@ static const char kPaletteSaid[] =
     "A palette other than the built-in one is named on standard error.\n";
 
 static const CliCommand kCommands[] = {
-    {"break", KIND_WAD, BreakWadFile, 0, kFiles, "break WAD...",
+    {"break", RunBreak, 0, kFiles, "break WAD...",
      "Breaks each WAD into one lump file per lump, in the folder WadRes beside\n"
      "the WAD: NAME.ZLF, or NAME.ZLX for a name met before (letter case\n"
      "ignored), and the list WadRes/WADNAME.lst that names them in order.\n"
      "As \"Break ZARN wad\" in the GUI; existing files are replaced.\n"},
-    {"make", KIND_WAD, MakeWadFile, 0, kFiles, "make LIST...",
+    {"make", RunMake, 0, kFiles, "make LIST...",
      "Makes a WAD from each lump list, NAME.lst giving NAME.wad in the list's\n"
      "folder, from the lump files the list names, in its order. As \"Make ZARN\n"
      "wad\" in the GUI; an existing WAD is replaced. When standard error is a\n"
      "terminal, the GUI's status texts show on one progress line.\n"},
-    {"sprite2pcx", KIND_CONVERSION, ConvertSpriteToPcxFile, TAKES_HEADER | TAKES_OVERWRITE | TAKES_PALETTE,
+    {"sprite2pcx", RunSpriteToPcx, TAKES_HEADER | TAKES_OVERWRITE | TAKES_PALETTE,
      kFiles, "sprite2pcx [OPTIONS] LUMPFILE...",
      "Converts each sprite or wall lump file into a PCX picture beside it,\n"
      "NAME.ZLF giving NAME.PCX; a file of exactly 4096 bytes is a 64 x 64 wall.\n"
      "As \"Convert Zarn Sprite -> PCX\" in the GUI. The picture carries the game\n"
      "palette, or the one --palette names.\n"},
-    {"pcx2sprite", KIND_CONVERSION, ConvertPcxToSpriteFile, TAKES_HEADER | TAKES_OVERWRITE, kFiles,
+    {"pcx2sprite", RunPcxToSprite, TAKES_HEADER | TAKES_OVERWRITE, kFiles,
      "pcx2sprite [OPTIONS] PCX...",
      "Converts each 8-bit PCX picture into a sprite lump file beside it,\n"
      "NAME.PCX giving NAME.ZLF; colour index 1 is transparent. As \"Convert\n"
      "PCX -> Zarn Sprite\" in the GUI.\n"},
-    {"list", KIND_LIST, 0, 0, kFiles, "list WAD...",
+    {"list", RunList, 0, kFiles, "list WAD...",
      "Lists the directory of each WAD as the viewer reads it, one line per\n"
      "entry: index, name, size and filepos. With more than one WAD, each\n"
      "listing starts with a line \"WAD:\" and its path.\n"},
-    {"render", KIND_RENDER, 0, TAKES_PALETTE | TAKES_PALETTE_LUMP, {3, 3, "render takes a WAD, a lump and a BMP or PNG path", 0},
+    {"render", RunRender, TAKES_PALETTE | TAKES_PALETTE_LUMP, {3, 3, "render takes a WAD, a lump and a BMP or PNG path", 0},
      "render [--palette FILE|--palette-lump NAME] WAD LUMP OUT.bmp|OUT.png",
      "Draws one lump of the WAD as the viewer draws it (\"View WAD SFX\") and\n"
      "writes the covered area of the drawing surface as a 24-bit BMP, or as\n"
      "an 8-bit RGB PNG of the same pixels when OUT ends in .png: a picture\n"
      "pixel is 2 x 2 pixels, the last row and column 4 wide, so a sprite of\n"
-     "W x H gives 2W+2 x 2H+2 and a wall 130 x 130. LUMP is an index (a\n"
-     "number) or a name (the first entry of that name, letter case ignored).\n"
+     "W x H gives 2W+2 x 2H+2 and a wall 130 x 130. LUMP names the entry as\n"
+     "get takes it: a name (the first of it, letter case ignored),\n"
+     "SECTION/NAME, NAME#2 or an index.\n"
      "A lump the viewer does not draw writes nothing and says why.\n"},
-    {"extract", KIND_EXTRACT, 0, TAKES_FORMAT | TAKES_PALETTE | TAKES_PALETTE_LUMP | TAKES_REPLACE,
+    {"extract", RunExtract, TAKES_FORMAT | TAKES_PALETTE | TAKES_PALETTE_LUMP | TAKES_REPLACE,
      {2, 2, "two paths are needed", "one path too many:"},
      "extract [--replace] [--format png|pcx] [--palette FILE|--palette-lump NAME] WAD DIR",
      "Makes the folder DIR (it must not exist, or be empty) holding the WAD's\n"
@@ -198,7 +191,7 @@ static const CliCommand kCommands[] = {
      "  --replace         DIR may be an earlier extract (it holds manifest.txt):\n"
      "                    the new folder, once whole, takes its place and the\n"
      "                    old one is removed; until then it stays as it was\n"},
-    {"build", KIND_BUILD, 0, TAKES_PALETTE | TAKES_PWAD | TAKES_KEY,
+    {"build", RunBuild, TAKES_PALETTE | TAKES_PWAD | TAKES_KEY,
      {2, 2, "two paths are needed", "one path too many:"},
      "build [--palette FILE] [--pwad] [--key R,G,B] DIR OUT.wad",
      "Makes OUT.wad from the manifest of DIR, in its order. A picture left as\n"
@@ -214,7 +207,7 @@ static const CliCommand kCommands[] = {
      "                    that carry no transparency (RGB, grey, indexed\n"
      "                    without a transparent entry), as paint programs\n"
      "                    save them; before the manifest's \"#= key R,G,B\"\n"},
-    {"gallery", KIND_GALLERY, 0, TAKES_PALETTE | TAKES_PALETTE_LUMP, {2, 2, "gallery takes a WAD and an HTML path", 0},
+    {"gallery", RunGallery, TAKES_PALETTE | TAKES_PALETTE_LUMP, {2, 2, "gallery takes a WAD and an HTML path", 0},
      "gallery [--palette FILE|--palette-lump NAME] WAD OUT.html",
      "Writes one HTML page that shows the whole WAD, self-contained: the\n"
      "pictures are inside it as PNG, it fetches nothing and opens offline.\n"
@@ -230,7 +223,7 @@ static const CliCommand kCommands[] = {
      "page filters by name and by kind (walls, sprites, raw, markers) and\n"
      "zooms (1x, 2x, 4x); \"/\" goes to the filter, Escape clears it, 1, 2\n"
      "and 4 zoom.\n"},
-    {"diff", KIND_DIFF, 0, TAKES_DIFF | TAKES_PALETTE | TAKES_PALETTE_LUMP,
+    {"diff", RunDiff, TAKES_DIFF | TAKES_PALETTE | TAKES_PALETTE_LUMP,
      {2, 2, "diff takes two WADs", 0},
      "diff [-q] [--html OUT.html] [--patch OUT.wad] [--text-lines N] [--palette FILE|--palette-lump NAME] A.wad B.wad",
      "Says what B.wad changes against A.wad, entry by entry. Entries pair by\n"
@@ -262,7 +255,7 @@ static const CliCommand kCommands[] = {
      "Exit status 0 when the WADs hold the same entries in the same order, 1\n"
      "when they differ, 2 on trouble, as cmp does. --palette-lump takes the\n"
      "lump of B.wad.\n"},
-    {"merge", KIND_MERGE, 0, TAKES_STRICT,
+    {"merge", RunMerge, TAKES_STRICT,
      {3, -1, "merge takes a base WAD, one patch WAD or more and the new WAD's path", 0},
      "merge [--strict] BASE.wad PATCH.wad... OUT.wad",
      "Applies the patches to the base in order and writes OUT.wad, which may\n"
@@ -279,7 +272,7 @@ static const CliCommand kCommands[] = {
      "and already the same.\n"
      "  --strict          refuse, writing nothing, when a patch gives an entry\n"
      "                    that an earlier one gave\n"},
-    {"get", KIND_GET, 0, TAKES_PALETTE | TAKES_PALETTE_LUMP,
+    {"get", RunGet, TAKES_PALETTE | TAKES_PALETTE_LUMP,
      {3, 3, "get takes a WAD, a lump and an output path", 0},
      "get [--palette FILE|--palette-lump NAME] WAD LUMP OUT",
      "Writes one lump's bytes to OUT, or to standard output when OUT is -.\n"
@@ -291,7 +284,7 @@ static const CliCommand kCommands[] = {
      "that section), NAME#2 (a later one), or an index; diff names entries\n"
      "the same way. zarn.exe also takes SECTION\\NAME, the name with its \\\n"
      "where no such section stands, and \\x5C for the byte \\ in a name.\n"},
-    {"put", KIND_PUT, 0, TAKES_PALETTE | TAKES_PALETTE_LUMP | TAKES_WALL | TAKES_KEY,
+    {"put", RunPut, TAKES_PALETTE | TAKES_PALETTE_LUMP | TAKES_WALL | TAKES_KEY,
      {3, 3, "put takes a WAD, a lump and a file", 0},
      "put [--wall] [--key R,G,B] [--palette FILE|--palette-lump NAME] WAD LUMP FILE",
      "Replaces a lump of the WAD with FILE's bytes, or adds it at the end of\n"
@@ -303,7 +296,7 @@ static const CliCommand kCommands[] = {
      "  --wall            a new picture is a 64 x 64 wall\n"
      "  --key R,G,B       the colour that is transparent in a sprite picture\n"
      "                    that carries no transparency, as build takes it\n"},
-    {"rm", KIND_RM, 0, TAKES_SECTION, {2, -1, "rm takes a WAD and one lump or more", 0},
+    {"rm", RunRm, TAKES_SECTION, {2, -1, "rm takes a WAD and one lump or more", 0},
      "rm [--section] WAD LUMP...",
      "Removes lumps from the WAD, rewritten as put rewrites it. A section\n"
      "marker is removed only with --section, and then with its whole section.\n"
@@ -588,12 +581,10 @@ static int ParseArguments(const CliCommand* command, int argc, char** argv, CliO
   return EXIT_OK;
 }
 
-// The open-file dialog offers only existing files and refuses paths longer
-// than its buffer; on the command line that is said, and counts as a failure.
-static int CheckInputFile(const char* path) {
-  if (strlen(path) >= sizeof(SelectedFile)) {
+int CheckInputFile(const char* path) {
+  if (strlen(path) >= CHOSEN_PATH_SIZE) {
     PrintLine(stderr, "zarn: path too long (%u characters at most): %s",
-            (unsigned)(sizeof(SelectedFile) - 1), path);
+              (unsigned)(CHOSEN_PATH_SIZE - 1), path);
     return 0;
   }
   if (!PathExists(path)) {
@@ -607,26 +598,16 @@ static int CheckInputFile(const char* path) {
   return 1;
 }
 
-static int RunShellFiles(const CliCommand* command, char** files, int count,
-                         const CliOptions* options) {
-  int failed = 0;
-  InstallShellHooks(options->overwrite);
-  for (int i = 0; i < count; i++) {
-    if (!CheckInputFile(files[i]) ||
-        RunShellCommand(command->run, files[i], options,
-                        command->run == ConvertPcxToSpriteFile) != COMMAND_DONE) {
-      failed = 1;
-    }
+int ExitStatus(CommandResult result) {
+  switch (result) {
+    case COMMAND_DONE:
+    case COMMAND_SAME:
+      return EXIT_OK;
+    case COMMAND_TROUBLE:
+      return EXIT_USAGE;
+    default:
+      return EXIT_FAILED;
   }
-  return failed ? EXIT_FAILED : EXIT_OK;
-}
-
-static int RunList(char** files, int count) {
-  int failed = 0;
-  for (int i = 0; i < count; i++) {
-    if (!CheckInputFile(files[i]) || !ListWad(files[i], count > 1)) failed = 1;
-  }
-  return failed ? EXIT_FAILED : EXIT_OK;
 }
 
 // One way to help: the usage of zarn, or of the command named.
@@ -664,42 +645,12 @@ static int RunCommandLine(int argc, char** argv) {
   int help = 0;
   if (ParseArguments(command, argc, argv, &options, &help) != EXIT_OK) return EXIT_USAGE;
   if (help) return PrintHelp(command);
-  // extract and build take the chosen palette as an argument of their work.
-  if (command->kind == KIND_EXTRACT) return RunExtract(&options);
-  if (command->kind == KIND_BUILD) return RunBuild(&options);
-  switch (command->kind) {
-    case KIND_DIFF: return RunDiff(&options);
-    case KIND_MERGE: return RunMerge(&options);
-    case KIND_GET: return RunGet(&options);
-    case KIND_PUT: return RunPut(&options);
-    case KIND_RM: return RunRm(&options);
-    default: break;
-  }
-  // The chosen palette stands in for the built-in one wherever the
-  // commands ask the shell for it.
-  unsigned char palette[768];
-  int chosen = LoadChosenPalette(&options, options.filecount > 0 ? options.files[0] : 0, 0, palette);
-  if (chosen < 0) return EXIT_FAILED;
-  if (chosen) HeadlessSetPalette(palette);
-  char** files = options.files;
-  switch (command->kind) {
-    case KIND_WAD:
-    case KIND_CONVERSION:
-      return RunShellFiles(command, files, options.filecount, &options);
-    case KIND_LIST:
-      return RunList(files, options.filecount);
-    case KIND_GALLERY:
-      if (!CheckInputFile(files[0])) return EXIT_FAILED;
-      if (!chosen) HintPaletteLump(files[0]);
-      return MakeGallery(files[0], files[1]) ? EXIT_OK : EXIT_FAILED;
-    default:
-      if (!CheckInputFile(files[0])) return EXIT_FAILED;
-      return RenderLump(files[0], files[1], files[2]) ? EXIT_OK : EXIT_FAILED;
-  }
+  return ExitStatus(command->run(&options));
 }
 
 // Tests of runs that meet: ZARN_TEST_PAUSE=STAGE:GATE stops every output
-// at STAGE ("held", "commit", "aside", "swapped"; output_file.h) until the file GATE exists,
+// at STAGE ("held", "commit", "aside", "swapped"; output_file.h; "cleared",
+// "created", "unlocked"; fileio.h) until the file GATE exists,
 // having made GATE.reached first, which holds the temporary path. Read
 // only when set.
 static const char* g_pausegate = 0;
@@ -742,8 +693,9 @@ static int StandardOutputChecked(int status, int argc, char** argv) {
   int err = FirstStandardOutputError() ? FirstStandardOutputError() : HeadlessEchoError();
   PrintLine(stderr, "zarn: cannot write to standard output: %s",
             err ? FileErrorText(err) : "the write failed");
+  // A comparison that could not be told is trouble; any other run failed.
   const CliCommand* command = argc > 1 ? FindCommand(argv[1]) : 0;
-  return command && command->kind == KIND_DIFF ? EXIT_USAGE : EXIT_FAILED;
+  return ExitStatus(command && command->run == RunDiff ? COMMAND_TROUBLE : COMMAND_FAILED);
 }
 
 static int RunCaught(int argc, char** argv) {

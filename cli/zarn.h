@@ -69,30 +69,15 @@ int FirstStandardOutputError(void);
 int StdinIsTerminal(void);
 int StderrIsTerminal(void);
 
-// Installs the headless shell's hooks for the front end: log lines printed
-// to standard output, the causes of failures as "zarn: " lines on standard
-// error, the progress line, the overwrite answer.
-void InstallShellHooks(OverwriteMode overwritemode);
+// The exit status of a run's result, the one mapping for every command: 0
+// for work done and for WADs that compare the same; 1 for a failure and
+// for WADs that differ; 2 for a comparison that could not be made.
+int ExitStatus(CommandResult result);
 
-// Runs the work of one menu command on one file as the GUI does after its
-// open-file dialog, and gives the command's result. The header values are
-// printed as the dialog showed them, or with headerswritten 1 as the
-// command writes them, the header options applied.
-CommandResult RunShellCommand(CommandResult (*work)(const char* path), const char* file,
-                              const CliOptions* options, int headerswritten);
-
-// zarn list WAD: gives 1 on success, 0 when the WAD cannot be read.
-int ListWad(const char* wadpath, int withheading);
-// Opens the WAD for reading only, the viewer's own log lines ("ZARN WAD
-// file is damaged!") then going to standard error. Gives the handle, or -1
-// after the line that says why it cannot be opened.
-int OpenWadToRead(const char* wadpath);
-// zarn render WAD LUMP OUT: gives 1 when the picture was written, a PNG
-// when OUT ends in ".png" (any letter case), else a BMP.
-int RenderLump(const char* wadpath, const char* lump, const char* outpath);
-// zarn gallery WAD OUT.html: gives 1 when the page was written, in the
-// shell's palette (the game's, or the one --palette chose).
-int MakeGallery(const char* wadpath, const char* htmlpath);
+// The open-file dialog offers only existing files and refuses paths longer
+// than its buffer; on the command line that is said. Gives 1 for a file
+// the dialog would give.
+int CheckInputFile(const char* path);
 
 // The palette that --palette or --palette-lump chose (wadpath: the WAD
 // whose lump is meant) into palette. Gives 1 when one was chosen and read,
@@ -101,6 +86,15 @@ int MakeGallery(const char* wadpath, const char* htmlpath);
 // when command is not 0).
 int LoadChosenPalette(const CliOptions* options, const char* wadpath, const char* command,
                       unsigned char palette[768]);
+// The palette chosen, or the game palette when none was (*chosen, when
+// given, tells which). Gives 1, or 0 after a failure line.
+int ChosenPalette(const CliOptions* options, const char* wadpath, const char* command,
+                  unsigned char palette[768], int* chosen = 0);
+
+// Opens the WAD for reading only, the viewer's own log lines ("ZARN WAD
+// file is damaged!") then going to standard error. Gives the handle, or -1
+// after the line that says why it cannot be opened.
+int OpenWadToRead(const char* wadpath);
 
 // The file that --palette FILE or FILE:K names, with *which the palette
 // of it to take (from 1): FILE:K is split only when no file of the whole
@@ -111,16 +105,44 @@ std::string ChosenPaletteFile(const char* value, int* which);
 // holds PAL), when it has one.
 void HintPaletteLump(const char* wadpath);
 
-// zarn extract WAD DIR and zarn build DIR OUT.wad, options->files holding
-// the two paths. Give the exit status.
-int RunExtract(const CliOptions* options);
-int RunBuild(const CliOptions* options);
+// The commands, one function each, as the command table names them; each
+// takes the parsed arguments, prints what it did or why it failed, and
+// gives its result (ExitStatus makes it the exit status).
+// break, make, sprite2pcx and pcx2sprite (zarn_run.cpp): the GUI's own
+// work through the headless shell, once for each file in order, the header
+// options answering the header dialog.
+CommandResult RunBreak(const CliOptions* options);
+CommandResult RunMake(const CliOptions* options);
+CommandResult RunSpriteToPcx(const CliOptions* options);
+CommandResult RunPcxToSprite(const CliOptions* options);
+// list WAD... and render WAD LUMP OUT (zarn_view.cpp): the viewer's
+// directory and drawing; render writes a PNG when OUT ends in ".png" (any
+// letter case), else a BMP.
+CommandResult RunList(const CliOptions* options);
+CommandResult RunRender(const CliOptions* options);
+// gallery WAD OUT.html (zarn_gallery.cpp).
+CommandResult RunGallery(const CliOptions* options);
+// The gallery of the WAD at htmlpath in palette: 1 when written, else 0
+// after the line that says why (the drop's page too).
+int MakeGallery(const char* wadpath, const char* htmlpath, const unsigned char* palette);
+// extract WAD DIR and build DIR OUT.wad (zarn_archive.cpp).
+CommandResult RunExtract(const CliOptions* options);
+CommandResult RunBuild(const CliOptions* options);
+// diff A B, merge BASE PATCH... OUT, get WAD LUMP OUT, put WAD LUMP FILE and
+// rm WAD LUMP... (zarn_mods.cpp). diff gives COMMAND_SAME, COMMAND_DIFFERENT
+// or COMMAND_TROUBLE.
+CommandResult RunDiff(const CliOptions* options);
+CommandResult RunMerge(const CliOptions* options);
+CommandResult RunGet(const CliOptions* options);
+CommandResult RunPut(const CliOptions* options);
+CommandResult RunRm(const CliOptions* options);
+
 // What extract and build say: the extract's line (its warnings on standard
 // error before it); the build's notes, then its lines or its failure.
-// ReportBuild and ReportExtractFailure give the exit status.
+// ReportBuild and ReportExtractFailure give the result.
 void PrintExtracted(const char* dir, const ArchiveReport& report);
-int ReportBuild(const char* dir, const char* out, int built, const ArchiveReport& report);
-int ReportExtractFailure(const char* dir, const ArchiveReport& report);
+CommandResult ReportBuild(const char* dir, const char* out, int built, const ArchiveReport& report);
+CommandResult ReportExtractFailure(const char* dir, const ArchiveReport& report);
 
 // Asks on the console whether to replace path, which exists: 1 for y or
 // yes. Any other answer, the end of input, or input that is not a console
@@ -142,13 +164,5 @@ int RunDropComparison(const char* base, const char* other, const char* page, con
 // for Enter.
 void WaitBeforeConsoleCloses(const ConsoleFacts* facts);
 
-// zarn diff A B, merge BASE PATCH... OUT, get WAD LUMP OUT, put WAD LUMP
-// FILE and rm WAD LUMP... (zarn_mods.cpp). Give the exit status; diff's
-// is 0 for the same WADs, 1 when they differ and 2 on trouble.
-int RunDiff(const CliOptions* options);
-int RunMerge(const CliOptions* options);
-int RunGet(const CliOptions* options);
-int RunPut(const CliOptions* options);
-int RunRm(const CliOptions* options);
 
 #endif

@@ -8,20 +8,21 @@
 
 #include "platform/fileio.h"
 #include "platform/palette.h"
+#include "platform/shell.h"
 #include "platform/text.h"
 #include "wadfolder/wadfolder.h"
 #include "lumps/palette_lump.h"
 #include "cli/zarn.h"
 #include "formats/palette_file.h"
 
-static int PrintFailure(const char* what, const char* where, const ArchiveReport& report) {
+static CommandResult PrintFailure(const char* what, const char* where, const ArchiveReport& report) {
   if (report.error.line > 0) {
     PrintLine(stderr, "zarn: %s: %s/%s line %d: %s", what, where, MANIFEST_FILE,
             report.error.line, report.error.message.c_str());
   } else {
     PrintLine(stderr, "zarn: %s: %s", what, report.error.message.c_str());
   }
-  return EXIT_FAILED;
+  return COMMAND_FAILED;
 }
 
 std::string ChosenPaletteFile(const char* value, int* which) {
@@ -64,23 +65,30 @@ void HintPaletteLump(const char* wadpath) {
             wadpath, name.c_str(), CountWords(palettes, "palette", "palettes").c_str(), name.c_str());
 }
 
-int RunExtract(const CliOptions* options) {
-  char** paths = options->files;
-  unsigned char palette[768];
+int ChosenPalette(const CliOptions* options, const char* wadpath, const char* command,
+                  unsigned char palette[768], int* chosen) {
   if (!GamePalette()) {
     PrintLine(stderr, "zarn: the game palette is missing");
-    return EXIT_FAILED;
+    return 0;
   }
-  memcpy(palette, GamePalette(), sizeof(palette));
-  int chosen = LoadChosenPalette(options, paths[0], "extract", palette);
-  if (chosen < 0) return EXIT_FAILED;
-  if (chosen == 0) HintPaletteLump(paths[0]);
+  memcpy(palette, GamePalette(), 768);
+  int got = LoadChosenPalette(options, wadpath, command, palette);
+  if (chosen) *chosen = got > 0;
+  return got >= 0;
+}
+
+CommandResult RunExtract(const CliOptions* options) {
+  char** paths = options->files;
+  unsigned char palette[768];
+  int chosen = 0;
+  if (!ChosenPalette(options, paths[0], "extract", palette, &chosen)) return COMMAND_FAILED;
+  if (!chosen) HintPaletteLump(paths[0]);
   ArchiveReport report;
   if (!ExtractWad(paths[0], paths[1], options->format, palette, &report, options->replace)) {
     return PrintFailure("extract", paths[1], report);
   }
   PrintExtracted(paths[1], report);
-  return EXIT_OK;
+  return COMMAND_DONE;
 }
 
 // "S/A.png (12), W/B.png (1) and 3 more pictures": the first pictures
@@ -110,7 +118,7 @@ void PrintExtracted(const char* dir, const ArchiveReport& report) {
             CountWords(c.sprites, "sprite", "sprites").c_str(), c.raws, c.empties);
 }
 
-int ReportBuild(const char* dir, const char* out, int built, const ArchiveReport& report) {
+CommandResult ReportBuild(const char* dir, const char* out, int built, const ArchiveReport& report) {
   for (size_t i = 0; i < report.notes.size(); i++) {
     PrintLine(stderr, "zarn: %s", report.notes[i].c_str());
   }
@@ -126,18 +134,18 @@ int ReportBuild(const char* dir, const char* out, int built, const ArchiveReport
     PrintLine(stdout, "%s had no exact colour in the palette and took the nearest, in %s",
               CountWords(c.nearestpixels, "pixel", "pixels").c_str(), NearestNamed(report.nearest).c_str());
   }
-  return EXIT_OK;
+  return COMMAND_DONE;
 }
 
-int ReportExtractFailure(const char* dir, const ArchiveReport& report) {
+CommandResult ReportExtractFailure(const char* dir, const ArchiveReport& report) {
   return PrintFailure("extract", dir, report);
 }
 
-int RunBuild(const CliOptions* options) {
+CommandResult RunBuild(const CliOptions* options) {
   char** paths = options->files;
   unsigned char palette[768];
   int chosen = LoadChosenPalette(options, 0, "build", palette);
-  if (chosen < 0) return EXIT_FAILED;
+  if (chosen < 0) return COMMAND_FAILED;
   ArchiveReport report;
   int which = 1;
   std::string palettefile = options->palette ? ChosenPaletteFile(options->palette, &which) : "";

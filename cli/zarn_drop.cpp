@@ -54,11 +54,12 @@ static int DropWad(const std::string& wad) {
   if (ExtractIntoNewFolder(wad.c_str(), PathBeside(full, stem), PICTURE_PNG, GamePalette(), &report, &made)) {
     PrintExtracted(made.c_str(), report);
   } else {
-    failed = ReportExtractFailure(PathBeside(full, stem).c_str(), report) != EXIT_OK;
+    ReportExtractFailure(PathBeside(full, stem).c_str(), report);
+    failed = 1;
   }
   std::string page = PathBeside(full, stem + ".html");
   if (MayWrite(page)) {
-    if (MakeGallery(wad.c_str(), page.c_str())) {
+    if (MakeGallery(wad.c_str(), page.c_str(), GamePalette())) {
       PrintLine(stdout, "page: %s", page.c_str());
     } else {
       failed = 1;
@@ -75,7 +76,7 @@ static int DropFolder(const std::string& folder) {
   if (!MayWrite(out)) return EXIT_OK;
   ArchiveReport report;
   int built = BuildWad(folder.c_str(), out.c_str(), 0, 0, &report);
-  return ReportBuild(full.c_str(), out.c_str(), built, report);
+  return ReportBuild(full.c_str(), out.c_str(), built, report) == COMMAND_DONE ? EXIT_OK : EXIT_FAILED;
 }
 
 static const char* BaseReason(DropBase base) {

@@ -9,34 +9,19 @@
 #include <string>
 
 #include "platform/fileio.h"
-#include "platform/headless.h"
 #include "platform/output_file.h"
-#include "platform/palette.h"
+#include "platform/paths.h"
 #include "platform/shell.h"
 #include "pages/gallery.h"
 #include "cli/zarn.h"
-
-// The file name of path, after its last '/' or '\'.
-static std::string BaseName(const char* path) {
-  const char* base = path;
-  for (const char* p = path; *p; p++) {
-    if (*p == '/' || *p == '\\') base = p + 1;
-  }
-  return base;
-}
 
 static int CannotWrite(const char* htmlpath, OutputFile* out) {
   PrintLine(stderr, "zarn: cannot write '%s': %s", htmlpath, OutputProblemText(out));
   return 0;
 }
 
-int MakeGallery(const char* wadpath, const char* htmlpath) {
-  const unsigned char* palette = GamePalette();
+int MakeGallery(const char* wadpath, const char* htmlpath, const unsigned char* palette) {
   std::string error;
-  if (!palette) {
-    PrintLine(stderr, "zarn: the game palette is missing");
-    return 0;
-  }
   if (PathExists(htmlpath) && SameFile(wadpath, htmlpath)) {
     PrintLine(stderr, "zarn: the page would replace the WAD itself: %s", htmlpath);
     return 0;
@@ -51,7 +36,7 @@ int MakeGallery(const char* wadpath, const char* htmlpath) {
   }
   int handle = OpenWadToRead(wadpath);
   if (handle < 0) return 0;
-  int ok = WriteGalleryPage(handle, wadpath, BaseName(wadpath), palette, &out, &error);
+  int ok = WriteGalleryPage(handle, wadpath, PathBaseName(wadpath), palette, &out, &error);
   LowClose(handle);
   if (!ok && !error.empty()) {
     PrintLine(stderr, "zarn: no gallery of '%s': %s", wadpath, error.c_str());
@@ -59,4 +44,15 @@ int MakeGallery(const char* wadpath, const char* htmlpath) {
   }
   if (!ok) return CannotWrite(htmlpath, &out);
   return 1;
+}
+
+CommandResult RunGallery(const CliOptions* options) {
+  char** files = options->files;
+  unsigned char palette[768];
+  int chosen = 0;
+  if (!ChosenPalette(options, files[0], 0, palette, &chosen) || !CheckInputFile(files[0])) {
+    return COMMAND_FAILED;
+  }
+  if (!chosen) HintPaletteLump(files[0]);
+  return MakeGallery(files[0], files[1], palette) ? COMMAND_DONE : COMMAND_FAILED;
 }

@@ -11,7 +11,6 @@
 #include "commands/commands.h"
 #include "platform/text.h"
 #include "platform/fileio.h"
-#include "platform/palette.h"
 #include "mods/change_words.h"
 #include "pages/diff_page.h"
 #include "formats/lump_name.h"
@@ -21,48 +20,20 @@
 #include "cli/zarn.h"
 #include "formats/palette_file.h"
 
-// The exit status of a comparison's result, as cmp and diff give it: 0
-// the same, 1 different, 2 trouble.
-static int ComparisonStatus(CommandResult result) {
-  return result == COMMAND_SAME ? 0 : result == COMMAND_DIFFERENT ? 1 : 2;
-}
-
-// A comparison that cannot be made: said, and its status.
-static int Trouble(const std::string& message) {
+// A comparison that cannot be made: said, and its result.
+static CommandResult Trouble(const std::string& message) {
   PrintText(stderr, "zarn: diff: " + message);
-  return ComparisonStatus(COMMAND_TROUBLE);
+  return COMMAND_TROUBLE;
 }
 
-static int Failed(const char* command, const std::string& message, int status) {
+static CommandResult Failed(const char* command, const std::string& message) {
   PrintText(stderr, std::string("zarn: ") + command + ": " + message);
-  return status;
+  return COMMAND_FAILED;
 }
 
-// The palette --palette or --palette-lump (a lump of wadpath) chose, or
-// the built-in one.
-static int ChosenPalette(const CliOptions* options, const char* wadpath, const char* command,
-                         unsigned char palette[768]) {
-  if (!GamePalette()) {
-    PrintLine(stderr, "zarn: the game palette is missing");
-    return 0;
-  }
-  memcpy(palette, GamePalette(), 768);
-  return LoadChosenPalette(options, wadpath, command, palette) >= 0;
+static int IsPicturePath(const char* path) {
+  return EndsWithNoCase(path, ".png") || EndsWithNoCase(path, ".pcx");
 }
-
-// 1 when path ends in suffix, letter case ignored.
-static int EndsWith(const char* path, const char* suffix) {
-  size_t n = strlen(path), k = strlen(suffix);
-  if (n < k) return 0;
-  for (size_t i = 0; i < k; i++) {
-    char c = path[n - k + i];
-    if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
-    if (c != suffix[i]) return 0;
-  }
-  return 1;
-}
-
-static int IsPicturePath(const char* path) { return EndsWith(path, ".png") || EndsWith(path, ".pcx"); }
 
 // An output of diff that would replace one of the WADs compared.
 static int IsInput(const char* out, const CliOptions* options) {
@@ -118,25 +89,22 @@ static void SayDifference(WadComparison* comparison, const WadDifference& d, con
   for (const std::string& line : IndentedTextLines(change)) PrintLine(stdout, "%s", line.c_str());
 }
 
-// The patch of the comparison at options->patch, and on standard error
-// what it cannot say. Gives 1, or 0 with *error set.
-static int WritePatchTellingBeyond(WadComparison* comparison, const CliOptions* options, long* written,
-                                   std::string* error) {
-  if (!WritePatch(comparison, options->patch, written, error)) return 0;
+// On standard error, what the patch of the comparison cannot say. Gives
+// 1, or 0 with *error set.
+static int TellBeyondPatch(WadComparison* comparison, const CliOptions* options, std::string* error) {
   if (comparison->removed == 0 && comparison->moved == 0 && comparison->markerschanged == 0) return 1;
   return TellDifferences(comparison, 0, SayBeyondPatch, options, error);
 }
 
-// The comparison made, and told as the options ask: the page, the patch
-// with the removals it cannot say, the lines.
-static int Compare(const CliOptions* options, const unsigned char* palette, WadComparison* comparison) {
+// The comparison made and written (CompareAndWrite), and told as the
+// options ask: the removals the patch cannot say, the lines.
+static CommandResult Compare(const CliOptions* options, const unsigned char* palette, WadComparison* comparison) {
   const char* b = options->files[1];
   std::string error;
-  int ok = CompareWads(options->files[0], b, comparison, &error);
-  if (ok && options->html) ok = WriteDiffPage(comparison, options->html, palette, TextLines(options), &error);
+  int ok = CompareAndWrite(options->files[0], b, options->html, options->patch, palette,
+                           TextLines(options), comparison, &error);
   if (ok && options->patch) {
-    long written = 0;
-    ok = WritePatchTellingBeyond(comparison, options, &written, &error);
+    ok = TellBeyondPatch(comparison, options, &error);
   }
   if (ok && !options->quiet) {
     ok = TellDifferences(comparison, 1, SayDifference, options, &error);
@@ -148,10 +116,10 @@ static int Compare(const CliOptions* options, const unsigned char* palette, WadC
   }
   CommandResult result = ComparisonResult(*comparison);
   CloseComparison(comparison);
-  return ComparisonStatus(result);
+  return result;
 }
 
-int RunDiff(const CliOptions* options) {
+CommandResult RunDiff(const CliOptions* options) {
   const char* b = options->files[1];
   const char* outs[2] = {options->html, options->patch};
   for (int i = 0; i < 2; i++) {
@@ -165,7 +133,7 @@ int RunDiff(const CliOptions* options) {
     return Trouble("the page and the patch cannot both be written to one path");
   }
   unsigned char palette[768];
-  if (!ChosenPalette(options, b, "diff", palette)) return ComparisonStatus(COMMAND_TROUBLE);
+  if (!ChosenPalette(options, b, "diff", palette)) return COMMAND_TROUBLE;
   if (!options->palette && !options->palettelump && !options->quiet) HintPaletteLump(b);
   WadComparison comparison;
   comparison.ahandle = comparison.bhandle = -1;
@@ -178,7 +146,7 @@ int RunDiff(const CliOptions* options) {
   }
 }
 
-int RunMerge(const CliOptions* options) {
+CommandResult RunMerge(const CliOptions* options) {
   int count = options->filecount;
   std::vector<std::string> patches;
   for (int i = 1; i < count - 1; i++) patches.push_back(options->files[i]);
@@ -191,7 +159,7 @@ int RunMerge(const CliOptions* options) {
     PrintText(stderr, "zarn: merge: " + patches[again[k].later] + " gives " + again[k].address +
                           " again, over what " + patches[again[k].earlier] + " gave");
   }
-  if (!ok) return Failed("merge", error, EXIT_FAILED);
+  if (!ok) return Failed("merge", error);
   std::string sections;
   if (counts.sections) {
     sections = " (" + std::to_string(counts.sections) +
@@ -200,17 +168,17 @@ int RunMerge(const CliOptions* options) {
   PrintLine(stdout, "%s merged from %s and %d patch%s: %ld replaced, %ld added%s, %ld already the same, %s",
             out, options->files[0], (int)patches.size(), patches.size() == 1 ? "" : "es", counts.replaced,
             counts.added, sections.c_str(), counts.same, CountWords(counts.entries, "entry", "entries").c_str());
-  return EXIT_OK;
+  return COMMAND_DONE;
 }
 
-int RunGet(const CliOptions* options) {
+CommandResult RunGet(const CliOptions* options) {
   const char* out = options->files[2];
   int tostdout = strcmp(out, "-") == 0;
   unsigned char palette[768];
-  if (!ChosenPalette(options, options->files[0], "get", palette)) return EXIT_FAILED;
-  int picture = !tostdout && (IsPicturePath(out) || EndsWith(out, ".bmp"));
-  PictureFormat format = EndsWith(out, ".pcx")   ? PICTURE_PCX
-                         : EndsWith(out, ".bmp") ? PICTURE_BMP
+  if (!ChosenPalette(options, options->files[0], "get", palette)) return COMMAND_FAILED;
+  int picture = !tostdout && (IsPicturePath(out) || EndsWithNoCase(out, ".bmp"));
+  PictureFormat format = EndsWithNoCase(out, ".pcx")   ? PICTURE_PCX
+                         : EndsWithNoCase(out, ".bmp") ? PICTURE_BMP
                                                  : PICTURE_PNG;
   LumpEditReport report;
   std::string error;
@@ -220,44 +188,44 @@ int RunGet(const CliOptions* options) {
   }
   if (!GetLump(options->files[0], options->files[1], out, tostdout ? 1 : -1, picture, format,
                palette, &report, &error)) {
-    return Failed("get", error, EXIT_FAILED);
+    return Failed("get", error);
   }
   // The bytes own standard output when they go there; what was done goes
   // to standard error then.
   PrintText(tostdout ? stderr : stdout, report.done);
-  return EXIT_OK;
+  return COMMAND_DONE;
 }
 
-int RunPut(const CliOptions* options) {
+CommandResult RunPut(const CliOptions* options) {
   unsigned char palette[768];
-  if (!ChosenPalette(options, options->files[0], "put", palette)) return EXIT_FAILED;
+  if (!ChosenPalette(options, options->files[0], "put", palette)) return COMMAND_FAILED;
   const char* file = options->files[2];
   LumpEditReport report;
   std::string error;
   if (!PutLump(options->files[0], options->files[1], file, IsPicturePath(file),
                options->wall ? NEW_WALL : NEW_SPRITE, palette, &report, &error,
                options->haskey ? options->key : 0)) {
-    return Failed("put", error, EXIT_FAILED);
+    return Failed("put", error);
   }
   for (size_t i = 0; i < report.warnings.size(); i++) {
     PrintLine(stderr, "zarn: warning: %s", report.warnings[i].c_str());
   }
   if (!report.note.empty()) PrintLine(stderr, "zarn: put: %s", report.note.c_str());
   PrintText(stdout, report.done);
-  return EXIT_OK;
+  return COMMAND_DONE;
 }
 
-int RunRm(const CliOptions* options) {
+CommandResult RunRm(const CliOptions* options) {
   std::vector<std::string> lumps;
   for (int i = 1; i < options->filecount; i++) lumps.push_back(options->files[i]);
   LumpEditReport report;
   std::string error;
   if (!RemoveLumps(options->files[0], lumps, options->section, &report, &error)) {
-    return Failed("rm", error, EXIT_FAILED);
+    return Failed("rm", error);
   }
   if (!report.note.empty()) PrintLine(stderr, "zarn: rm: %s", report.note.c_str());
   PrintText(stdout, report.done);
-  return EXIT_OK;
+  return COMMAND_DONE;
 }
 
 // The two-WAD drop (options as diff --html PAGE --patch PATCH BASE OTHER
@@ -267,7 +235,8 @@ int RunRm(const CliOptions* options) {
 static int DropComparison(const CliOptions* options, const unsigned char* palette, WadComparison* comparison) {
   std::string error;
   if (!CompareWads(options->files[0], options->files[1], comparison, &error)) {
-    return Failed("diff", error, EXIT_FAILED);
+    Failed("diff", error);
+    return EXIT_FAILED;
   }
   PrintLine(stdout, "%s", ComparisonSummary(*comparison).c_str());
   int failed = 0;
@@ -284,7 +253,7 @@ static int DropComparison(const CliOptions* options, const unsigned char* palett
     PrintLine(stdout, "kept %s: it is not replaced", patch);
   } else {
     long written = 0;
-    if (WritePatchTellingBeyond(comparison, options, &written, &error)) {
+    if (WritePatch(comparison, patch, &written, &error) && TellBeyondPatch(comparison, options, &error)) {
       PrintLine(stdout, "patch: %s (%ld %s)", patch, written, written == 1 ? "entry" : "entries");
     } else {
       PrintLine(stderr, "zarn: diff: %s", error.c_str());
@@ -316,7 +285,8 @@ int RunDropComparison(const char* base, const char* other, const char* page, con
     status = DropComparison(&options, GamePalette(), &comparison);
   } catch (const std::bad_alloc&) {
     fflush(stdout);
-    status = Failed("diff", "there is not enough memory for the comparison", EXIT_FAILED);
+    Failed("diff", "there is not enough memory for the comparison");
+    status = EXIT_FAILED;
   }
   CloseComparison(&comparison);
   return status;

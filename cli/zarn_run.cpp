@@ -24,6 +24,7 @@ static OverwriteMode g_overwritemode = OVERWRITE_ASK;
 static int g_progressenabled = 0;
 static int g_progresswidth = 0;     // characters of the progress line on screen
 static size_t g_headersprinted = 0; // header dialogs of this run already printed
+static ScriptedHeaderDialog* g_dialog = 0;  // the header dialog of the file that runs
 static int g_headerswritten = 0;    // 1: print the values as written, options applied
 
 // The progress line stays shorter than a terminal line so that "\r" can
@@ -73,8 +74,8 @@ static void BeforeLogLine(const char* text) {
 static void PrintNewHeaders(void) {
   static const char* const labels[6] = {"origsize",  "width",     "height",
                                         "leftoffset", "topoffset", "collumnofs[320]"};
-  std::vector<std::vector<std::string> >& shown =
-      g_headerswritten ? HeadlessTakenHeaders() : HeadlessShownHeaders();
+  if (!g_dialog) return;
+  std::vector<std::vector<std::string> >& shown = g_headerswritten ? g_dialog->Taken() : g_dialog->Shown();
   for (; g_headersprinted < shown.size(); g_headersprinted++) {
     const std::vector<std::string>& values = shown[g_headersprinted];
     fprintf(stderr, "typedef struct\n{\n");
@@ -153,7 +154,7 @@ void WaitBeforeConsoleCloses(const ConsoleFacts* facts) {
   } while (c != '\n' && c != EOF);
 }
 
-void InstallShellHooks(OverwriteMode overwritemode) {
+static void InstallShellHooks(OverwriteMode overwritemode) {
   g_overwritemode = overwritemode;
   g_progressenabled = StderrIsTerminal();
   HeadlessEchoLog(stdout);
@@ -163,9 +164,20 @@ void InstallShellHooks(OverwriteMode overwritemode) {
   HeadlessOnOverwrite(AnswerOverwrite);
 }
 
-CommandResult RunShellCommand(CommandResult (*work)(const char* path), const char* file,
-                             const CliOptions* options, int headerswritten) {
+// The work of a menu command on one file, with the palette and the header
+// dialog it may need.
+typedef CommandResult (*FileWork)(const char* path, const unsigned char* palette,
+                                  SpriteHeaderDialog& dialog);
+
+// Runs the work on one file as the GUI does after its open-file dialog, the
+// header options answering the header dialog. The header values are printed
+// as the dialog showed them, or with headerswritten 1 as the command writes
+// them, the header options applied.
+static CommandResult RunOnFile(FileWork work, const char* file, const unsigned char* palette,
+                               const CliOptions* options, int headerswritten) {
   HeadlessReset(0);
+  ScriptedHeaderDialog dialog;
+  g_dialog = &dialog;
   g_headersprinted = 0;
   g_headerswritten = headerswritten;
   if (options->cancel || options->origsize || options->leftoffset || options->topoffset) {
@@ -174,11 +186,46 @@ CommandResult RunShellCommand(CommandResult (*work)(const char* path), const cha
     answer.origsize = options->origsize;
     answer.leftoffset = options->leftoffset;
     answer.topoffset = options->topoffset;
-    HeadlessQueueHeader(answer);
+    dialog.Queue(answer);
   }
-  CommandResult result = work(file);
+  CommandResult result = work(file, palette, dialog);
   ClearProgress();
   FlushStandardOutput();
   PrintNewHeaders();
+  g_dialog = 0;
   return result;
+}
+
+// Every file in order; a failure of one does not stop the next.
+static CommandResult RunOnFiles(FileWork work, const CliOptions* options, int takespalette,
+                                int headerswritten) {
+  unsigned char palette[768];
+  if (takespalette && !ChosenPalette(options, options->files[0], 0, palette)) return COMMAND_FAILED;
+  int failed = 0;
+  InstallShellHooks(options->overwrite);
+  for (int i = 0; i < options->filecount; i++) {
+    const char* file = options->files[i];
+    if (!CheckInputFile(file) || RunOnFile(work, file, palette, options, headerswritten) != COMMAND_DONE) failed = 1;
+  }
+  return failed ? COMMAND_FAILED : COMMAND_DONE;
+}
+
+static CommandResult BreakWork(const char* path, const unsigned char*, SpriteHeaderDialog&) {
+  return BreakWadFile(path);
+}
+static CommandResult MakeWork(const char* path, const unsigned char*, SpriteHeaderDialog&) {
+  return MakeWadFile(path);
+}
+static CommandResult PcxToSpriteWork(const char* path, const unsigned char*, SpriteHeaderDialog& dialog) {
+  return ConvertPcxToSpriteFile(path, dialog);
+}
+
+CommandResult RunBreak(const CliOptions* options) { return RunOnFiles(BreakWork, options, 0, 0); }
+CommandResult RunMake(const CliOptions* options) { return RunOnFiles(MakeWork, options, 0, 0); }
+CommandResult RunSpriteToPcx(const CliOptions* options) {
+  return RunOnFiles(ConvertSpriteToPcxFile, options, 1, 0);
+}
+CommandResult RunPcxToSprite(const CliOptions* options) {
+  // The values printed are those of the sprite written.
+  return RunOnFiles(PcxToSpriteWork, options, 0, 1);
 }

@@ -1,10 +1,10 @@
 // zarn_view.cpp: zarn list and zarn render, the lump viewer without its
 // dialog. The directory is read and each lump decided and drawn by the
 // viewer's own portable code (commands/lump_view.h); render keeps the screen
-// pixels of the drawing surface's covered area as a 24-bit BMP or a PNG.
+// pixels of the drawing surface's covered area as a 24-bit BMP or a PNG
+// (lumps/rendered_picture.h).
 #include <errno.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 
 #include <string>
@@ -13,13 +13,12 @@
 #include "platform/fileio.h"
 #include "platform/output_file.h"
 #include "platform/headless.h"
-#include "platform/palette.h"
 #include "platform/shell.h"
 #include "platform/text.h"
 #include "lumps/lump_reason.h"
+#include "lumps/rendered_picture.h"
+#include "lumps/wad_entries.h"
 #include "cli/zarn.h"
-#include "formats/bmp_file.h"
-#include "formats/picture_file.h"
 #include "formats/sprite.h"
 #include "commands/lump_view.h"
 #include "formats/wad_directory.h"
@@ -81,7 +80,7 @@ static int OpenWadView(const char* wadpath, WadView* view) {
 
 // The directory is walked, each line printed as its entry is read, so a
 // WAD of any number of entries costs one block of them.
-int ListWad(const char* wadpath, int withheading) {
+static int ListWad(const char* wadpath, int withheading) {
   int handle = OpenWadToRead(wadpath);
   if (handle < 0) return 0;
   WadDirectory dir;
@@ -107,8 +106,9 @@ int ListWad(const char* wadpath, int withheading) {
   return 1;
 }
 
-// LUMP as an index when it is all digits, else the first entry of that
-// name, ASCII letter case ignored. Gives the index, or -1 after a message.
+// The entry LUMP names, in the one grammar of get, put and rm (an index,
+// NAME, SECTION/NAME, NAME#K, a quoted name). Gives the index, or -1 after
+// a message.
 static int FindLump(const WadView* view, const char* lump, const char* wadpath) {
   int count = (int)view->entries.size();
   size_t len = strlen(lump);
@@ -120,12 +120,15 @@ static int FindLump(const WadView* view, const char* lump, const char* wadpath) 
               CountWords(count, "lump", "lumps").c_str(), range.c_str(), lump);
     return -1;
   }
-  int found = -1;
-  for (int i = 0; i < count && found < 0; i++) {
-    char name[9];
-    LumpNameText(&view->entries[(size_t)i].name, name);
-    if (AsciiEqualNoCase(name, lump)) found = i;
+  LumpAddress address;
+  std::string why;
+  if (!ParseLumpAddress(lump, &address, &why)) {
+    PrintLine(stderr, "zarn: render: %s", why.c_str());
+    return -1;
   }
+  WadLayout layout;
+  LayOutSections(view->entries, &layout);
+  int found = FindAddressed(view->entries, layout, address);
   if (found < 0) PrintLine(stderr, "zarn: '%s' has no lump named %s", wadpath, lump);
   return found;
 }
@@ -152,66 +155,21 @@ static void SayNotDrawn(const WadView* view, int index, int result) {
             entry->size == 1 ? "byte" : "bytes", why.c_str());
 }
 
-// The pixels as a 24-bit BMP (formats/bmp_file.h).
-static int WriteBmp(OutputFile* out, const unsigned char* rgb, int width, int height) {
-  std::vector<unsigned char> bmp;
-  return EncodeBmp(width, height, rgb, &bmp) && OutputWrite(out, bmp.data(), bmp.size());
-}
-
-// The same pixels as an 8-bit RGB PNG.
-static int WritePng(OutputFile* out, const unsigned char* rgb, int width, int height) {
-  std::vector<unsigned char> png;
-  std::string error;
-  if (!EncodePngRgb(width, height, rgb, &png, &error)) return 0;
-  return OutputWrite(out, png.data(), png.size());
-}
-
-static int EndsWithPng(const char* path) {
-  size_t n = strlen(path);
-  if (n < 4) return 0;
-  const char* ext = path + n - 4;
-  return ext[0] == '.' && (ext[1] | 0x20) == 'p' && (ext[2] | 0x20) == 'n' && (ext[3] | 0x20) == 'g';
-}
-
-// The pixels, whole or not at all: what stood at outpath stays until the
-// picture is complete, and the WAD itself is never replaced.
-static int WriteRenderedFile(const char* wadpath, const char* outpath, const unsigned char* rgb,
-                             int width, int height) {
-  OutputFile out;
-  const char* inputs[] = {wadpath};
-  int written = OutputOpen(&out, outpath, inputs, 1) &&
-                (EndsWithPng(outpath) ? WritePng : WriteBmp)(&out, rgb, width, height);
-  if (!written) OutputAbandon(&out);
-  if (!written || !OutputCommit(&out)) {
-    PrintLine(stderr, "zarn: cannot write '%s'%s%s", outpath, out.problem ? ": " : "",
-              OutputProblemText(&out));
-    return 0;
-  }
-  return 1;
-}
-
-// A lump the viewer draws, in the game palette, to outpath.
+// A lump the viewer draws, in palette, to outpath.
 static int RenderPicture(const char* wadpath, const char* outpath, int index,
-                         const ViewPicture* picture) {
-  int width, height;
-  ViewCoveredSize(picture, &width, &height);
-  const unsigned char* palette = GamePalette();
-  if (!palette) {
-    PrintLine(stderr, "zarn: the game palette is missing");
-    return 0;
-  }
-  unsigned char* rgb = (unsigned char*)calloc((size_t)width * (size_t)height * 3, 1);
-  int ok = rgb && RenderViewRgb(picture, palette, rgb, width, height);
-  if (!ok) {
+                         const ViewPicture* picture, const unsigned char* palette) {
+  std::string why;
+  RenderProblem problem = WriteRenderedPicture(wadpath, outpath, picture, palette, &why);
+  if (problem == RENDER_NO_MEMORY) {
     PrintLine(stderr, "zarn: not enough memory to render lump %d", index);
-  } else {
-    ok = WriteRenderedFile(wadpath, outpath, rgb, width, height);
+  } else if (problem == RENDER_CANNOT_WRITE) {
+    PrintLine(stderr, "zarn: cannot write '%s'%s%s", outpath, why.empty() ? "" : ": ", why.c_str());
   }
-  free(rgb);
-  return ok;
+  return problem == RENDER_DONE;
 }
 
-int RenderLump(const char* wadpath, const char* lump, const char* outpath) {
+static int RenderLump(const char* wadpath, const char* lump, const char* outpath,
+                      const unsigned char* palette) {
   WadView view;
   if (!OpenWadView(wadpath, &view)) return 0;
   int ok = 0;
@@ -220,7 +178,7 @@ int RenderLump(const char* wadpath, const char* lump, const char* outpath) {
   int index = FindLump(&view, lump, wadpath);
   if (index >= 0) {
     if (DecideListedLump(view.handle, &view.entries[(size_t)index], &picture)) {
-      ok = RenderPicture(wadpath, outpath, index, &picture);
+      ok = RenderPicture(wadpath, outpath, index, &picture, palette);
     } else {
       SayNotDrawn(&view, index, picture.result);
     }
@@ -228,4 +186,22 @@ int RenderLump(const char* wadpath, const char* lump, const char* outpath) {
   FreeViewPicture(&picture);
   CloseWadView(&view);
   return ok;
+}
+
+CommandResult RunList(const CliOptions* options) {
+  int failed = 0;
+  for (int i = 0; i < options->filecount; i++) {
+    const char* wadpath = options->files[i];
+    if (!CheckInputFile(wadpath) || !ListWad(wadpath, options->filecount > 1)) failed = 1;
+  }
+  return failed ? COMMAND_FAILED : COMMAND_DONE;
+}
+
+CommandResult RunRender(const CliOptions* options) {
+  char** files = options->files;
+  unsigned char palette[768];
+  if (!ChosenPalette(options, files[0], 0, palette) || !CheckInputFile(files[0])) {
+    return COMMAND_FAILED;
+  }
+  return RenderLump(files[0], files[1], files[2], palette) ? COMMAND_DONE : COMMAND_FAILED;
 }

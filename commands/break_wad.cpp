@@ -1,4 +1,4 @@
-// break_wad.cpp: "&Break ZARN wad" (command 136). Writes every lump of a
+// break_wad.cpp: "&Break ZARN wad". Writes every lump of a
 // chosen WAD into a file of its own in the WadRes folder beside it and a
 // lump list naming those files in directory order, which MakeWad turns back
 // into a WAD. The WAD is opened for update only so that a read-only one is
@@ -259,6 +259,57 @@ static CommandResult StartList(BreakRun* run) {
   return COMMAND_DONE;
 }
 
+// Lump i's file made new (run->lump) at lumpfilename, lumpfile in WadRes:
+// what stood there of an earlier break deleted first.
+static CommandResult CreateLumpFile(BreakRun* run, int i, const char* name, int occurrence,
+                                    const char* lumpfile, const char* lumpfilename, int pathfits) {
+  // A name that is not a plain file name is never handed to the file
+  // system, not even to delete something; nor is a file that this break
+  // wrote for an earlier lump.
+  int exists = 0;
+  if (!LumpFileNameFits(i, name, occurrence, run->extracted, pathfits) ||
+      !IsNewLumpFile(&run->written, run->dirpath, run->entries, i, lumpfilename, run->extracted,
+                     &exists)) {
+    LogMessage(kLumpFailed);
+    return COMMAND_FAILED;
+  }
+  // Also a link that leads nowhere goes, so the file is never created
+  // where it points. Deleting only what is there keeps a first break
+  // fast where a delete that finds nothing is slow (Wine).
+  if (exists || IsLinkPath(lumpfilename)) DeletePath(lumpfilename);
+  run->lump = OpenStream(lumpfilename, "w+b");
+  // A lump file that is the list under another name (a link to it, under
+  // Wine) cannot be replaced while the list is held: the hold goes.
+  if (!run->lump && OutputReleaseHold(&run->listout)) {
+    DeletePath(lumpfilename);
+    run->lump = OpenStream(lumpfilename, "w+b");
+  }
+  if (!run->lump) return FailOnCreate(run, kLumpFailed, lumpfilename);
+  run->written.lumpfiles.push_back(lumpfile);
+  return COMMAND_DONE;
+}
+
+// Lump i's bytes from the WAD, at the entry's offset, into its open file,
+// which is closed.
+static CommandResult CopyLumpIntoFile(BreakRun* run, int i, const char* lumpfilename) {
+  const WadEntry* entry = &run->entries[(size_t)i];
+  int copied = CopyLumpBytes(run->wad, run->lump, entry->size, run->block, LUMP_BLOCK_SIZE, 1);
+  if (copied == COPY_SHORT_READ) {
+    LogMessage(kDamaged);
+    ExplainPath(run->wadpath, "lump %d cannot be read whole; the break stopped there, %d %s written",
+                i, run->extracted, FilesWord(run->extracted));
+    return COMMAND_FAILED;
+  }
+  if (copied != COPY_DONE) {
+    return FailOnFile(run, kLumpWriteFailed, lumpfilename, "could not be written whole");
+  }
+  int closed = fclose(run->lump) == 0;
+  run->lump = 0;
+  if (!closed) return FailOnFile(run, kLumpWriteFailed, lumpfilename, "could not be written whole");
+  run->extracted++;
+  return COMMAND_DONE;
+}
+
 // Lump i into its file in WadRes, after its line in the list.
 static CommandResult WriteLumpFile(BreakRun* run, int i) {
   const WadEntry* entry = &run->entries[(size_t)i];
@@ -285,44 +336,9 @@ static CommandResult WriteLumpFile(BreakRun* run, int i) {
     ExplainPath(run->wadpath, "lump %d cannot be reached", i);
     return COMMAND_FAILED;
   }
-  // A name that is not a plain file name is never handed to the file
-  // system, not even to delete something; nor is a file that this break
-  // wrote for an earlier lump.
-  int exists = 0;
-  if (!LumpFileNameFits(i, name, occurrence, run->extracted, pathfits) ||
-      !IsNewLumpFile(&run->written, run->dirpath, run->entries, i, lumpfilename, run->extracted,
-                     &exists)) {
-    LogMessage(kLumpFailed);
-    return COMMAND_FAILED;
-  }
-  // Also a link that leads nowhere goes, so the file is never created
-  // where it points. Deleting only what is there keeps a first break
-  // fast where a delete that finds nothing is slow (Wine).
-  if (exists || IsLinkPath(lumpfilename)) DeletePath(lumpfilename);
-  run->lump = OpenStream(lumpfilename, "w+b");
-  // A lump file that is the list under another name (a link to it, under
-  // Wine) cannot be replaced while the list is held: the hold goes.
-  if (!run->lump && OutputReleaseHold(&run->listout)) {
-    DeletePath(lumpfilename);
-    run->lump = OpenStream(lumpfilename, "w+b");
-  }
-  if (!run->lump) return FailOnCreate(run, kLumpFailed, lumpfilename);
-  run->written.lumpfiles.push_back(lumpfile);
-  int copied = CopyLumpBytes(run->wad, run->lump, entry->size, run->block, LUMP_BLOCK_SIZE, 1);
-  if (copied == COPY_SHORT_READ) {
-    LogMessage(kDamaged);
-    ExplainPath(run->wadpath, "lump %d cannot be read whole; the break stopped there, %d %s written",
-                i, run->extracted, FilesWord(run->extracted));
-    return COMMAND_FAILED;
-  }
-  if (copied != COPY_DONE) {
-    return FailOnFile(run, kLumpWriteFailed, lumpfilename, "could not be written whole");
-  }
-  int closed = fclose(run->lump) == 0;
-  run->lump = 0;
-  if (!closed) return FailOnFile(run, kLumpWriteFailed, lumpfilename, "could not be written whole");
-  run->extracted++;
-  return COMMAND_DONE;
+  CommandResult created = CreateLumpFile(run, i, name, occurrence, lumpfile, lumpfilename, pathfits);
+  if (created != COMMAND_DONE) return created;
+  return CopyLumpIntoFile(run, i, lumpfilename);
 }
 
 // The list's final empty line, and the list moved into place.
@@ -379,32 +395,21 @@ static CommandResult BreakSteps(BreakRun* run) {
   return FinishList(run);
 }
 
-// The four working lists, made when the command starts: before its file
-// dialog in the menu command.
-typedef struct BreakLists {
-  StringList* names;
-  StringList* sizes;
-  StringList* offsets;
-  StringList* usednames;
-} BreakLists;
-
-static void CreateBreakLists(BreakLists* lists) {
+void CreateBreakLists(BreakLists* lists) {
   lists->names = CreateStringList();
   lists->sizes = CreateStringList();
   lists->offsets = CreateStringList();
   lists->usednames = CreateStringList();
 }
 
-static void DestroyBreakLists(BreakLists* lists) {
+void DestroyBreakLists(BreakLists* lists) {
   DestroyStringList(lists->usednames);
   DestroyStringList(lists->offsets);
   DestroyStringList(lists->sizes);
   DestroyStringList(lists->names);
 }
 
-// The break of wadpath with the lists made for it, which go at its end,
-// once the list and the WAD are closed.
-static CommandResult BreakWithLists(const char* wadpath, BreakLists* lists) {
+CommandResult BreakWadWithLists(const char* wadpath, BreakLists* lists) {
   BreakRun run;
   run.wadpath = wadpath;
   run.wad = run.list = run.lump = 0;
@@ -434,18 +439,5 @@ static CommandResult BreakWithLists(const char* wadpath, BreakLists* lists) {
 CommandResult BreakWadFile(const char* wadpath) {
   BreakLists lists;
   CreateBreakLists(&lists);
-  return BreakWithLists(wadpath, &lists);
-}
-
-// Kept: the lists are made before the file dialog, and a cancelled dialog
-// discards them.
-CommandResult BreakWad(void) {
-  BreakLists lists;
-  CreateBreakLists(&lists);
-  if (!ChooseInputFile(2, "Open IWAD for breaking to ZLF files", "",
-                       "All Files (*.*)#*.*#Zarn WAD Files (*.wad)#*.WAD")) {
-    DestroyBreakLists(&lists);
-    return COMMAND_CANCELLED;
-  }
-  return BreakWithLists(SelectedFile, &lists);
+  return BreakWadWithLists(wadpath, &lists);
 }

@@ -5,9 +5,6 @@
 
 #include <stddef.h>
 
-// The picture of the sprite-to-PCX command while it runs; none otherwise.
-extern unsigned char* ZarnPCXptr;
-
 // LogMessage of format with one %d (value) or one %s (text) filled in, in a
 // 512-character line.
 void LogNumber(const char* format, int value);

@@ -101,21 +101,12 @@ static unsigned char* MakeLump(const char* path, const unsigned char* picture, i
   return lump;
 }
 
-CommandResult ConvertPcxToSprite(void) {
-  if (!ChooseInputFile(2, "Open PCX for converting to ZarnSprite", "",
-                       "All Files (*.*)#*.*#PCX picture files (*.pcx)#*.PCX")) {
-    return COMMAND_CANCELLED;
-  }
-  return ConvertPcxToSpriteFile(SelectedFile);
-}
-
 // The picture as a sprite lump, its header as the dialog leaves it, written
 // beside path. lump holds the size pass's header and offset table.
 static CommandResult WriteSpriteOfPicture(const char* path, unsigned char* picture, int width,
-                                          int height, unsigned char* lump, size_t size) {
-  CurrentSprite = lump;
-  SpriteHeaderDialog();
-  if (DialogCancelled == 1) {
+                                          int height, unsigned char* lump, size_t size,
+                                          SpriteHeaderDialog& dialog) {
+  if (!dialog.Confirm(lump)) {
     LogMessage("Conversion aborted");
     ExplainCancelled(path);
     return COMMAND_FAILED;
@@ -142,7 +133,7 @@ static CommandResult WriteSpriteOfPicture(const char* path, unsigned char* pictu
   return COMMAND_DONE;
 }
 
-CommandResult ConvertPcxToSpriteFile(const char* path) {
+CommandResult ConvertPcxToSpriteFile(const char* path, SpriteHeaderDialog& dialog) {
   LogText("Opening %s", path);
   // Opened for update, as the other inputs are: a read-only file is refused.
   FILE* input = OpenStream(path, "r+b");
@@ -159,7 +150,8 @@ CommandResult ConvertPcxToSpriteFile(const char* path) {
   if (!picture) return COMMAND_FAILED;
   unsigned char* lump = MakeLump(path, picture, width, height, &size);
   CommandResult result =
-      lump ? WriteSpriteOfPicture(path, picture, width, height, lump, size) : COMMAND_FAILED;
+      lump ? WriteSpriteOfPicture(path, picture, width, height, lump, size, dialog)
+           : COMMAND_FAILED;
   PictureFree(lump);
   PictureFree(picture);
   return result;

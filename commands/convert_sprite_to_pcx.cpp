@@ -19,8 +19,13 @@
 #include "formats/sprite.h"
 #include "base/bytes.h"
 
-unsigned char* ZarnSpriteMemptr = 0;
-unsigned char* ZarnPCXptr = 0;
+// The loaded lump file and the picture made of it while a conversion runs;
+// none otherwise. Program-wide, and of this file alone.
+static unsigned char* ZarnSpriteMemptr = 0;
+static unsigned char* ZarnPCXptr = 0;
+
+void ClearSpriteConversion(void) { ZarnSpriteMemptr = 0; }
+int SpriteConversionHoldsBuffers(void) { return ZarnSpriteMemptr != 0 || ZarnPCXptr != 0; }
 
 enum {
   SPARE_BYTES = 512,        // beyond what each buffer must hold
@@ -127,38 +132,29 @@ static int MakePicture(const char* path, long bytesread, int* width, int* height
   return 1;
 }
 
-CommandResult ConvertSpriteToPcx(void) {
-  if (!ChooseInputFile(2, "Open Zarn Sprite for converting to PCX", "",
-                       "All Files (*.*)#*.*#Zarn Lump Files (*.zlf)#*.ZLF")) {
-    return COMMAND_CANCELLED;
-  }
-  return ConvertSpriteToPcxFile(SelectedFile);
-}
-
 // The loaded sprite (ZarnSpriteMemptr, bytesread bytes) as a PCX picture
 // beside path, its header as the dialog leaves it.
-static CommandResult WritePcxOfSprite(const char* path, long bytesread) {
+static CommandResult WritePcxOfSprite(const char* path, long bytesread,
+                                      const unsigned char* palette, SpriteHeaderDialog& dialog) {
   char outpath[OUTPUT_PATH_SIZE];
   int width = 0, height = 0;
   long index1 = 0;
   // A wall has no header: the dialog shows its first bytes as one, and what
   // is typed there goes into a copy of them, so no pixel of the wall changes.
   unsigned char wallheader[PATCH_HEADER_SIZE + 2];
+  unsigned char* header = ZarnSpriteMemptr;
   if (bytesread == WALL_LUMP_SIZE) {
     memcpy(wallheader, ZarnSpriteMemptr, sizeof(wallheader));
-    CurrentSprite = wallheader;
-  } else {
-    CurrentSprite = ZarnSpriteMemptr;
+    header = wallheader;
   }
-  SpriteHeaderDialog();
-  if (DialogCancelled == 1) {
+  if (!dialog.Confirm(header)) {
     LogMessage("Conversion aborted");
     ExplainCancelled(path);
     return COMMAND_FAILED;
   }
   if (!MakePicture(path, bytesread, &width, &height, &index1)) return COMMAND_FAILED;
   if (!MakeConvertedPath(path, ".PCX", outpath, sizeof(outpath))) return COMMAND_FAILED;
-  if (!WritePcx(outpath, ZarnPCXptr, width, height, path)) {
+  if (!WritePcx(outpath, ZarnPCXptr, width, height, palette, path)) {
     LogMessage("Conversion aborted");
     return COMMAND_FAILED;
   }
@@ -175,13 +171,14 @@ static CommandResult WritePcxOfSprite(const char* path, long bytesread) {
   return COMMAND_DONE;
 }
 
-CommandResult ConvertSpriteToPcxFile(const char* path) {
+CommandResult ConvertSpriteToPcxFile(const char* path, const unsigned char* palette,
+                                     SpriteHeaderDialog& dialog) {
   LogText("Opening %s", path);
   long bytesread = LoadLumpFile(path);
   if (bytesread < 0) return COMMAND_FAILED;
   LogMessage("Zarn sprite read succesfully in");
   LogMessage(" ");
-  CommandResult result = WritePcxOfSprite(path, bytesread);
+  CommandResult result = WritePcxOfSprite(path, bytesread, palette, dialog);
   PictureFree(ZarnPCXptr);
   ZarnPCXptr = 0;
   PictureFree(ZarnSpriteMemptr);

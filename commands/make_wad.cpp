@@ -1,4 +1,4 @@
-// make_wad.cpp: "&Make ZARN wad" (command 137). Packs the lump files that a
+// make_wad.cpp: "&Make ZARN wad". Packs the lump files that a
 // lump list names, in list order, into a new WAD beside the list: a
 // placeholder header first, the lumps back to back from offset 12, the
 // directory behind them, and the real header last, so a WAD whose making
@@ -184,21 +184,13 @@ static FILE* OpenLumpFile(const char* line, const char* lumppath, int pathfits,
   return lump;
 }
 
-// The three working lists, made when the command starts: before its file
-// dialog in the menu command. Each pointer is 0 once destroyed.
-typedef struct MakeLists {
-  StringList* names;
-  StringList* sizes;
-  StringList* offsets;
-} MakeLists;
-
-static void CreateMakeLists(MakeLists* lists) {
+void CreateMakeLists(MakeLists* lists) {
   lists->names = CreateStringList();
   lists->sizes = CreateStringList();
   lists->offsets = CreateStringList();
 }
 
-static void DestroyMakeLists(MakeLists* lists) {
+void DestroyMakeLists(MakeLists* lists) {
   DestroyStringList(lists->offsets);
   DestroyStringList(lists->sizes);
   DestroyStringList(lists->names);
@@ -314,6 +306,68 @@ enum { LINE_PACKED = 1, LINE_ENDS_LIST = 0 };
 // LINE_PACKED, LINE_ENDS_LIST when the line ends the list (the list's end,
 // an empty line, a file that cannot be opened), or COMMAND_FAILED's
 // negative twin after a failure line.
+// An empty line ends the list: silently when only empty lines follow it,
+// as BreakWad writes the list's end, and said when a line with a name
+// would be skipped.
+static int EndAtEmptyLine(MakeRun* run) {
+  int last = LastFilledLine(run->list, run->linenumber);
+  if (last > 0) {
+    char leftout[64];
+    LogMessage("Empty line in wadlist, later lines skipped!");
+    LeftOutText(run->linenumber + 1, last, leftout, sizeof(leftout));
+    ExplainPath(run->listpath, "line %d is empty, which ends the list; %s", run->linenumber,
+                leftout);
+    run->skipped = 1;
+  }
+  return LINE_ENDS_LIST;
+}
+
+// The entry of the lump named name (its list line without the extension),
+// of size bytes at the WAD's end. Kept: the working lists the command has
+// always made; the directory is written from the typed entries. A list that
+// cannot take the item would leave the lump out, so it fails the WAD like a
+// failed write. Gives 1, or 0 after the failure.
+static int HoldEntry(MakeRun* run, const char* name, long long size) {
+  WadEntry entry;
+  entry.filepos = (int32_t)run->offset;
+  entry.size = (int32_t)size;
+  entry.name = LumpNameFromText(name);
+  char sizetext[NUMBER_SIZE];
+  char offsettext[NUMBER_SIZE];
+  snprintf(sizetext, sizeof(sizetext), "%lld", size);
+  snprintf(offsettext, sizeof(offsettext), "%lld", run->offset);
+  int held = StringListAdd(run->lists.names, name) && StringListAdd(run->lists.sizes, sizetext) &&
+             StringListAdd(run->lists.offsets, offsettext);
+  if (held) {
+    try {
+      run->entries.push_back(entry);
+    } catch (...) {
+      held = 0;
+    }
+  }
+  if (!held) {
+    LogMessage(kWadFailed);
+    Explain("the working lists cannot hold list line %d", run->linenumber);
+  }
+  return held;
+}
+
+// The open lump's size bytes after the others'. Gives 1, or 0 with *failure
+// set.
+static int AppendLump(MakeRun* run, const char* lumppath, long long size, CommandResult* failure) {
+  if (size == 0) return 1;
+  int copied = CopyLumpBytes(run->lump, run->wad, size, run->block, LUMP_BLOCK_SIZE, 0);
+  if (copied == COPY_SHORT_READ) {
+    *failure = FailOnFile(run, kWadFailed, lumppath, "could not be read whole");
+    return 0;
+  }
+  if (copied != COPY_DONE) {
+    *failure = FailOnFile(run, kWadFailed, run->wadfilename, "could not be written");
+    return 0;
+  }
+  return 1;
+}
+
 static int PackListLine(MakeRun* run, CommandResult* failure) {
   char line[LISTLINE_SIZE];
   char lumppath[PATH_SIZE];
@@ -325,21 +379,7 @@ static int PackListLine(MakeRun* run, CommandResult* failure) {
   }
   if (got == 0) return LINE_ENDS_LIST;
   run->linenumber++;
-  // An empty line ends the list: silently when only empty lines follow
-  // it, as BreakWad writes the list's end, and said when a line with a
-  // name would be skipped.
-  if (line[0] == '\0') {
-    int last = LastFilledLine(run->list, run->linenumber);
-    if (last > 0) {
-      char leftout[64];
-      LogMessage("Empty line in wadlist, later lines skipped!");
-      LeftOutText(run->linenumber + 1, last, leftout, sizeof(leftout));
-      ExplainPath(run->listpath, "line %d is empty, which ends the list; %s", run->linenumber,
-                  leftout);
-      run->skipped = 1;
-    }
-    return LINE_ENDS_LIST;
-  }
+  if (line[0] == '\0') return EndAtEmptyLine(run);
   size_t len = strlen(line);
   int pathfits = snprintf(lumppath, sizeof(lumppath), "%s%s", run->dirpath, line) <
                  (int)sizeof(lumppath);
@@ -363,43 +403,11 @@ static int PackListLine(MakeRun* run, CommandResult* failure) {
     return -1;
   }
   line[len - LUMPEXT_CHARS] = '\0';
-  WadEntry entry;
-  entry.filepos = (int32_t)run->offset;
-  entry.size = (int32_t)size;
-  entry.name = LumpNameFromText(line);
-  char sizetext[NUMBER_SIZE];
-  char offsettext[NUMBER_SIZE];
-  snprintf(sizetext, sizeof(sizetext), "%lld", size);
-  snprintf(offsettext, sizeof(offsettext), "%lld", run->offset);
-  // Kept: the working lists the command has always made; the directory is
-  // written from the typed entries. A list that cannot take the item would
-  // leave the lump out, so it fails the WAD like a failed write.
-  int held = StringListAdd(run->lists.names, line) && StringListAdd(run->lists.sizes, sizetext) &&
-             StringListAdd(run->lists.offsets, offsettext);
-  if (held) {
-    try {
-      run->entries.push_back(entry);
-    } catch (...) {
-      held = 0;
-    }
-  }
-  if (!held) {
-    LogMessage(kWadFailed);
-    Explain("the working lists cannot hold list line %d", run->linenumber);
+  if (!HoldEntry(run, line, size)) {
     *failure = COMMAND_FAILED;
     return -1;
   }
-  if (size != 0) {
-    int copied = CopyLumpBytes(run->lump, run->wad, size, run->block, LUMP_BLOCK_SIZE, 0);
-    if (copied == COPY_SHORT_READ) {
-      *failure = FailOnFile(run, kWadFailed, lumppath, "could not be read whole");
-      return -1;
-    }
-    if (copied != COPY_DONE) {
-      *failure = FailOnFile(run, kWadFailed, run->wadfilename, "could not be written");
-      return -1;
-    }
-  }
+  if (!AppendLump(run, lumppath, size, failure)) return -1;
   run->offset += size;
   fclose(run->lump);
   run->lump = 0;
@@ -457,7 +465,7 @@ static CommandResult MakeSteps(MakeRun* run) {
 
 // The make of listpath with the lists made for it, which go before its
 // last line, or at its end after a failure.
-static CommandResult MakeWithLists(const char* listpath, const MakeLists* lists) {
+CommandResult MakeWadWithLists(const char* listpath, const MakeLists* lists) {
   MakeRun run;
   run.listpath = listpath;
   run.list = run.wad = run.lump = 0;
@@ -491,18 +499,5 @@ static CommandResult MakeWithLists(const char* listpath, const MakeLists* lists)
 CommandResult MakeWadFile(const char* listpath) {
   MakeLists lists;
   CreateMakeLists(&lists);
-  return MakeWithLists(listpath, &lists);
-}
-
-// Kept: the lists are made before the file dialog, and a cancelled dialog
-// discards them.
-CommandResult MakeWad(void) {
-  MakeLists lists;
-  CreateMakeLists(&lists);
-  if (!ChooseInputFile(2, "Open Wad List for making IWAD", "",
-                       "All Files (*.*)#*.*#List Files (*.lst)#*.LST")) {
-    DestroyMakeLists(&lists);
-    return COMMAND_CANCELLED;
-  }
-  return MakeWithLists(SelectedFile, &lists);
+  return MakeWadWithLists(listpath, &lists);
 }

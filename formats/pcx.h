@@ -48,13 +48,14 @@ int SafeCloseWrite(OutputFile* out, int whole);
 void EncodePcxRow(const unsigned char* row, size_t length);
 
 // Writes picture (width x height, row by row) to path as a PCX file: the
-// header, the encoded rows, 0x0C and the game palette. Failures are logged
+// header, the encoded rows, 0x0C and palette (768 bytes; 0 writes zeros).
+// Failures are logged
 // as they happen ("Error SafeOpenWrite!", "File write failure!"); gives 1
 // when the whole file was written, 0 otherwise (also when the encoding
 // buffer cannot be had: "ZarnPCXptr mem alloc error", no file touched).
 // input: as for SafeOpenWrite.
 int WritePcx(const char* path, const unsigned char* picture, int width, int height,
-             const char* input = 0);
+             const unsigned char* palette, const char* input = 0);
 
 // The whole PCX file that WritePcx writes, built in memory, with palette (768
 // bytes) in place of the game palette. Gives 1, or 0 for a size the header

@@ -6,7 +6,6 @@
 
 #include "platform/explain.h"
 #include "platform/fileio.h"
-#include "platform/palette.h"
 #include "platform/shell.h"
 #include "formats/pcx.h"
 #include "formats/picture_alloc.h"
@@ -125,7 +124,7 @@ int BuildPcxFile(const unsigned char* picture, int width, int height,
 }
 
 int WritePcx(const char* path, const unsigned char* picture, int width, int height,
-             const char* input) {
+             const unsigned char* palette, const char* input) {
   if (width < 1 || height < 1 || width > 0xFFFF || height > 0xFFFF) return 0;
   size_t pixels = (size_t)width * (size_t)height;
   if (pixels > SIZE_MAX / 2) return 0;
@@ -149,13 +148,12 @@ int WritePcx(const char* path, const unsigned char* picture, int width, int heig
   for (int y = 0; y < height; y++) EncodePcxRow(picture + (size_t)y * (size_t)width, (size_t)width);
   whole &= WriteChunked(&out, PcxOut, PcxOutCount);
 
-  unsigned char palette[PCX_PALETTE_SIZE];
-  memset(palette, 0, sizeof(palette));
-  const unsigned char* gamepalette = GamePalette();
-  if (gamepalette) memcpy(palette, gamepalette, sizeof(palette));
+  unsigned char colours[PCX_PALETTE_SIZE];
+  memset(colours, 0, sizeof(colours));
+  if (palette) memcpy(colours, palette, sizeof(colours));
   const unsigned char mark = PCX_PALETTE_MARK;
   whole &= WriteChunked(&out, &mark, 1);
-  whole &= WriteChunked(&out, palette, sizeof(palette));
+  whole &= WriteChunked(&out, colours, sizeof(colours));
   whole = SafeCloseWrite(&out, whole);
   PictureFree(PcxOut);
   PcxOut = 0;

@@ -1,10 +1,19 @@
 // sprite_encode.cpp: the column encoder of the PCX-to-sprite conversion.
 #include "formats/sprite_encode.h"
 
+#include "base/bytes.h"
 #include "formats/sprite.h"
 
 static void Put(unsigned char* lump, size_t capacity, size_t at, unsigned value) {
   if (lump && at < capacity) lump[at] = (unsigned char)value;
+}
+
+// A 16-bit little-endian field, each of its bytes written when it fits.
+static void PutLE16(unsigned char* lump, size_t capacity, size_t at, size_t value) {
+  unsigned char field[2];
+  WriteLE16(field, (uint32_t)(value & 0xFFFF));
+  Put(lump, capacity, at, field[0]);
+  Put(lump, capacity, at + 1, field[1]);
 }
 
 // opaque 0: index 1 is the transparent pixel, as in the conversion.
@@ -27,8 +36,7 @@ size_t EncodeMaskedSpriteColumns(const unsigned char* picture, const unsigned ch
   for (size_t x = 0; x < w; x++) {
     *laststart = d;
     size_t entry = PATCH_HEADER_SIZE + 2 * x;
-    Put(lump, capacity, entry, (unsigned)(d & 0xFF));
-    Put(lump, capacity, entry + 1, (unsigned)((d >> 8) & 0xFF));
+    PutLE16(lump, capacity, entry, d);
     size_t y = 0;
     for (;;) {
       while (y < h && Transparent(picture, opaque, y * w + x)) y++;

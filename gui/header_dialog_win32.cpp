@@ -1,13 +1,20 @@
-// header_dialog_win32.cpp: the sprite header dialog on Windows. The procedure
-// only moves texts between the edit boxes and the header at CurrentSprite;
-// printing and parsing are the portable header field code.
+// header_dialog_win32.cpp: the sprite header dialog on Windows, the Win32
+// side of SpriteHeaderDialog. The procedure only moves texts between the edit
+// boxes and the header at CurrentSprite; printing and parsing are the
+// portable header field code.
 #include <windows.h>
 
 #include "platform/shell.h"
 #include "gui/shell_win32.h"
 #include "gui/header_dialog_win32.h"
-#include "commands/header_fields.h"
+#include "platform/header_fields.h"
 #include "resources/resource.h"
+
+// The header the open dialog shows and edits, set before it opens; kept
+// until the next opening sets it again.
+static unsigned char* CurrentSprite = 0;
+// 1 after Cancel, 0 after OK; the opening resets it from an earlier Cancel.
+static int DialogCancelled = 0;
 
 // Every control but the "{" label shows its text in the fixed font, labels
 // first, then the edit boxes, then the buttons.
@@ -71,7 +78,19 @@ INT_PTR CALLBACK SpriteHeaderDlgProc(HWND dialog, UINT message, WPARAM wParam, L
   return FALSE;
 }
 
-void SpriteHeaderDialog(void) {
-  DialogBoxParamA(AppInstance, MAKEINTRESOURCEA(IDD_SPRITEHEADER), MainWindow,
-                  SpriteHeaderDlgProc, 0);
+namespace {
+class Win32HeaderDialog : public SpriteHeaderDialog {
+ public:
+  int Confirm(unsigned char* header) override {
+    CurrentSprite = header;
+    DialogBoxParamA(AppInstance, MAKEINTRESOURCEA(IDD_SPRITEHEADER), MainWindow,
+                    SpriteHeaderDlgProc, 0);
+    return DialogCancelled != 1;
+  }
+};
+}  // namespace
+
+SpriteHeaderDialog& ShellHeaderDialog(void) {
+  static Win32HeaderDialog dialog;
+  return dialog;
 }

@@ -5,6 +5,7 @@
 #include <commctrl.h>
 
 #include "commands/commands.h"
+#include "menu/menu_rows.h"
 #include "platform/shell.h"
 #include "gui/shell_win32.h"
 #include "resources/resource.h"
@@ -112,7 +113,7 @@ HWND CreateLogList(HWND parent) {
 
 static LRESULT OnCreate(HWND window) {
   // The first sprite conversion must find no earlier buffer to release.
-  ZarnSpriteMemptr = 0;
+  ClearSpriteConversion();
   StatusBar = CreateStatusBar(window);
   LogList = CreateLogList(window);
   SetWindowPos(LogList, NULL, 0, 0, 632, 405, SWP_SHOWWINDOW | SWP_NOZORDER);

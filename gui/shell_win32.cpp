@@ -9,12 +9,12 @@
 #include <string.h>
 
 #include "platform/fileio.h"
+#include "platform/palette.h"
 #include "platform/paths.h"
 #include "platform/shell.h"
 #include "gui/shell_win32.h"
 #include "platform/text.h"
-
-char SelectedFile[260];
+#include "resources/resource.h"
 
 // Copies text into a zero-filled buffer of size bytes, cut to fit.
 static void CopyBounded(char* buf, size_t size, const char* text) {
@@ -24,8 +24,8 @@ static void CopyBounded(char* buf, size_t size, const char* text) {
   memcpy(buf, text, len);
 }
 
-int ChooseInputFile(int filterindex, const char* title, const char* initialfile,
-                    const char* filtertext) {
+int RunOpenFileDialog(int filterindex, const char* title, const char* initialfile,
+                      const char* filtertext, char chosen[CHOSEN_PATH_SIZE]) {
   char szFile[260];
   char szTitle[260];
   char szFilter[260];
@@ -50,10 +50,10 @@ int ChooseInputFile(int filterindex, const char* title, const char* initialfile,
 
   // A cancel and a failure (a path too long for szFile included) look alike.
   if (!GetOpenFileNameA(&request)) {
-    SelectedFile[0] = '\0';
+    chosen[0] = '\0';
     return 0;
   }
-  CopyBounded(SelectedFile, sizeof(SelectedFile), szFile);
+  CopyBounded(chosen, CHOSEN_PATH_SIZE, szFile);
   return 1;
 }
 
@@ -153,7 +153,9 @@ int StringListFindExact(StringList* list, int after, const char* text) {
   return result;
 }
 
-int LoadResourceData(const char* type, int id, const unsigned char** data) {
+// Resource data built into the program: gives the size and points data at
+// the bytes, or gives 0 and leaves data unchanged when there is none.
+static int LoadResourceData(const char* type, int id, const unsigned char** data) {
   HRSRC info = FindResourceA(AppInstance, MAKEINTRESOURCEA(id & 0xFFFF), type);
   if (!info) return 0;
   DWORD size = SizeofResource(AppInstance, info);
@@ -164,6 +166,12 @@ int LoadResourceData(const char* type, int id, const unsigned char** data) {
   if (!bytes) return 0;
   *data = (const unsigned char*)bytes;
   return (int)size;
+}
+
+const unsigned char* GamePalette(void) {
+  const unsigned char* palette = 0;
+  int size = LoadResourceData("PAL", IDR_PALETTE, &palette);
+  return size >= GAME_PALETTE_SIZE ? palette : 0;
 }
 
 int IsLeadByte(unsigned char c) { return IsDBCSLeadByte(c) ? 1 : 0; }

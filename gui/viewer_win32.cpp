@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "platform/fileio.h"
-#include "platform/palette.h"
 #include "platform/shell.h"
 #include "resources/resource.h"
 #include "commands/lump_view.h"
+#include "menu/menu_rows.h"
 #include "gui/viewer_win32.h"
 
 // The viewer's state, from the dialog's opening to its end. Each opening
@@ -65,13 +65,12 @@ static BOOL OnInitDialog(HWND dialog) {
   OffsetList = 0;
   SendMessageA(NameList, WM_SETFONT, (WPARAM)GetStockObject(ANSI_FIXED_FONT), FALSE);
 
-  if (!ChooseInputFile(2, "Open Wad for  SFX view", "",
-                       "All Files (*.*)#*.*#Zarn Wad Files (*.wad)#*.wad") ||
-      SelectedFile[0] == '\0') {
+  const char* wadpath = ChooseViewerWad();
+  if (!wadpath) {
     EndDialog(dialog, IDCANCEL);
     return TRUE;
   }
-  WadStream = OpenStream(SelectedFile, "r+b");
+  WadStream = OpenStream(wadpath, "r+b");
   if (!WadStream) {
     LogMessage("Opening of ZARN WAD file failed!");
     return FALSE;

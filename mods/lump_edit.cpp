@@ -279,18 +279,13 @@ static int RewriteNamedWad(NewWad* out, const char* wadpath, LumpEditReport* rep
   return 1;
 }
 
-int PutLump(const char* wadpath, const char* lump, const char* filepath, int picture,
-            int newkind, const unsigned char* palette, LumpEditReport* report, std::string* error,
-            const unsigned char* key) {
-  report->note.clear();
-  AddressedWad wad;
-  if (!OpenAddressed(wadpath, lump, &wad, error)) return 0;
-  NewWad out;
-  out.sources.push_back(wad.handle);
-  memcpy(out.signature, wad.list.head.header.identification, 4);
+// What put may do with the address: an index or an occurrence names an
+// entry that must be there, and a section's name has at most 2 bytes.
+// Gives 1, or 0 with *error set.
+static int PutAddressFits(const AddressedWad& wad, const char* wadpath, const char* lump,
+                          std::string* error) {
   int ok = 1;
-  int32_t index = wad.found.index;
-  if (index < 0 && (wad.address.isindex || wad.address.hasoccurrence)) {
+  if (wad.found.index < 0 && (wad.address.isindex || wad.address.hasoccurrence)) {
     *error = NoSuchLump(wadpath, lump, wad.address, wad.list.count);
     ok = 0;
   }
@@ -300,59 +295,91 @@ int PutLump(const char* wadpath, const char* lump, const char* filepath, int pic
       ok = 0;
     }
   }
+  return ok;
+}
+
+// The file's bytes as the new lump's, the file open as out's second source
+// (closed with the others, also after a failure). Gives 1, or 0 with
+// *error set.
+static int FileEntryOf(NewWad* out, const char* filepath, NewEntry* entry, std::string* what,
+                       std::string* error) {
+  int file = LowOpenRead(filepath);
+  int err = errno;
+  long long size = file < 0 ? -1 : LowSize(file);
+  int ok = 1;
+  if (file < 0 || size < 0) {
+    *error = std::string(filepath) + ": " +
+             (!PathExists(filepath)   ? "no such file"
+              : IsDirectory(filepath) ? "a folder, not a file"
+              : file < 0              ? FileErrorText(err)
+                                      : "cannot be read");
+    ok = 0;
+  } else if (size > INT32_MAX) {
+    *error = std::string(filepath) + ": larger than a lump can be";
+    ok = 0;
+  }
+  if (file >= 0) out->sources.push_back(file);
+  entry->source = 1;
+  entry->filepos = 0;
+  entry->size = (int32_t)size;
+  *what = CountWords(size, "byte", "bytes");
+  return ok;
+}
+
+// The WAD's own entries into out, entry in the place of the old one or
+// added as merge adds it; made and madelist hold it until the WAD is
+// written. Gives 1, or 0 with *error set.
+static int PlaceEntry(NewWad* out, AddressedWad* wad, const NewEntry& entry,
+                      std::vector<NewEntry>* made, EntryList* madelist, const char* lump,
+                      const std::string& what, LumpEditReport* report, std::string* error) {
+  int32_t index = wad->found.index;
+  BeginSequence(&out->entries);
+  out->entries.lists.push_back(&wad->list);
+  out->entries.lists.push_back(madelist);
+  if (index >= 0) {
+    made->push_back(entry);
+    ListOfNewEntries(madelist, made);
+    AppendRun(&out->entries, 0, 0, index);
+    AppendRun(&out->entries, 1, 0, 1);
+    AppendRun(&out->entries, 0, index + 1, wad->list.count - index - 1);
+    report->done = "replaced " + wad->found.address + ": " + std::to_string(wad->found.entry.size) +
+                   " -> " + what;
+    return 1;
+  }
+  *made = AddingPatch(wad->address, entry);
+  ListOfNewEntries(madelist, made);
+  AppendRun(&out->entries, 0, 0, wad->list.count);
+  MergeCounts counts;
+  memset(&counts, 0, sizeof(counts));
+  int ok = ApplyPatch(&out->entries, 1, &wad->paths, &counts, error);
+  report->done = std::string("added ") + lump + ": " + what +
+                 (counts.sections ? ", in a new section" : "");
+  return ok;
+}
+
+int PutLump(const char* wadpath, const char* lump, const char* filepath, int picture,
+            int newkind, const unsigned char* palette, LumpEditReport* report, std::string* error,
+            const unsigned char* key) {
+  report->note.clear();
+  AddressedWad wad;
+  if (!OpenAddressed(wadpath, lump, &wad, error)) return 0;
+  NewWad out;
+  out.sources.push_back(wad.handle);
+  memcpy(out.signature, wad.list.head.header.identification, 4);
+  int ok = PutAddressFits(wad, wadpath, lump, error);
   NewEntry entry;
-  entry.name = index >= 0 ? wad.found.entry.name : wad.address.name;
+  entry.name = wad.found.index >= 0 ? wad.found.entry.name : wad.address.name;
   std::string what;
   if (ok && picture) {
     std::vector<unsigned char> bytes;
     ok = PictureOf(wad, filepath, newkind, palette, key, &bytes, &what, report, error);
     if (ok) entry = EntryOfLump(&out, entry.name, bytes);
   } else if (ok) {
-    int file = LowOpenRead(filepath);
-    int err = errno;
-    long long size = file < 0 ? -1 : LowSize(file);
-    if (file < 0 || size < 0) {
-      *error = std::string(filepath) + ": " +
-               (!PathExists(filepath)   ? "no such file"
-                : IsDirectory(filepath) ? "a folder, not a file"
-                : file < 0              ? FileErrorText(err)
-                                        : "cannot be read");
-      ok = 0;
-    } else if (size > INT32_MAX) {
-      *error = std::string(filepath) + ": larger than a lump can be";
-      ok = 0;
-    }
-    if (file >= 0) out.sources.push_back(file);
-    entry.source = 1;
-    entry.filepos = 0;
-    entry.size = (int32_t)size;
-    what = CountWords(size, "byte", "bytes");
+    ok = FileEntryOf(&out, filepath, &entry, &what, error);
   }
-  // The WAD's own entries, the new one in the place of the old or added as
-  // merge adds it.
   std::vector<NewEntry> made;
   EntryList madelist;
-  BeginSequence(&out.entries);
-  out.entries.lists.push_back(&wad.list);
-  out.entries.lists.push_back(&madelist);
-  if (ok && index >= 0) {
-    made.push_back(entry);
-    ListOfNewEntries(&madelist, &made);
-    AppendRun(&out.entries, 0, 0, index);
-    AppendRun(&out.entries, 1, 0, 1);
-    AppendRun(&out.entries, 0, index + 1, wad.list.count - index - 1);
-    report->done = "replaced " + wad.found.address + ": " + std::to_string(wad.found.entry.size) +
-                   " -> " + what;
-  } else if (ok) {
-    made = AddingPatch(wad.address, entry);
-    ListOfNewEntries(&madelist, &made);
-    AppendRun(&out.entries, 0, 0, wad.list.count);
-    MergeCounts counts;
-    memset(&counts, 0, sizeof(counts));
-    ok = ApplyPatch(&out.entries, 1, &wad.paths, &counts, error);
-    report->done = std::string("added ") + lump + ": " + what +
-                   (counts.sections ? ", in a new section" : "");
-  }
+  if (ok) ok = PlaceEntry(&out, &wad, entry, &made, &madelist, lump, what, report, error);
   if (ok) ok = RewriteNamedWad(&out, wadpath, report, error);
   CloseSources(&out);
   return ok;
@@ -362,6 +389,52 @@ int PutLump(const char* wadpath, const char* lump, const char* filepath, int pic
 typedef struct GoneRange {
   int32_t from, to;
 } GoneRange;
+
+// The entries the address names to remove: the entry, or a marker's whole
+// section when sections is 1. Gives 1, or 0 with *error set.
+static int RangeToRemove(EntryList* list, SectionPaths* paths, const char* wadpath,
+                         const std::string& lump, const LumpAddress& address, int sections,
+                         GoneRange* range, std::string* error) {
+  LocatedEntry found;
+  if (!LocateEntry(list, paths, address, sections, &found)) {
+    *error = std::string(wadpath) + ": " + WAD_UNREADABLE_WORDS;
+    return 0;
+  }
+  if (found.index < 0) {
+    *error = NoSuchLump(wadpath, lump.c_str(), address, list->count);
+    return 0;
+  }
+  range->from = range->to = found.index;
+  if (found.marker == MARKER_NONE) return 1;
+  if (!sections) {
+    *error = found.address + " is a section marker: rm --section removes it with its whole section";
+    return 0;
+  }
+  if (found.end < 0) {
+    *error = found.address + ": its section does not close, so where it ends is not known";
+    return 0;
+  }
+  range->from = found.start;
+  range->to = found.end;
+  return 1;
+}
+
+// What is left of count entries into entries: the runs between the ranges
+// taken away, which may overlap. Gives the number of entries taken away.
+static long long KeepTheRest(std::vector<GoneRange> gone, int32_t count, EntrySequence* entries) {
+  std::sort(gone.begin(), gone.end(), [](const GoneRange& a, const GoneRange& b) { return a.from < b.from; });
+  long long removed = 0;
+  int32_t next = 0;  // the first entry not yet kept or taken away
+  for (size_t k = 0; k < gone.size(); k++) {
+    if (gone[k].to < next) continue;
+    int32_t from = gone[k].from > next ? gone[k].from : next;
+    AppendRun(entries, 0, next, from - next);
+    removed += gone[k].to - from + 1;
+    next = gone[k].to + 1;
+  }
+  AppendRun(entries, 0, next, count - next);
+  return removed;
+}
 
 int RemoveLumps(const char* wadpath, const std::vector<std::string>& lumps, int sections,
                 LumpEditReport* report, std::string* error) {
@@ -375,54 +448,18 @@ int RemoveLumps(const char* wadpath, const std::vector<std::string>& lumps, int 
   }
   if (!OpenEntryList(wadpath, 0, &list, &handle, error)) return 0;
   BeginSectionPaths(&paths);
-  std::vector<GoneRange> gone;
+  std::vector<GoneRange> gone(lumps.size());
   int ok = 1;
   for (size_t k = 0; ok && k < lumps.size(); k++) {
-    LocatedEntry found;
-    if (!LocateEntry(&list, &paths, addresses[k], sections, &found)) {
-      *error = std::string(wadpath) + ": " + WAD_UNREADABLE_WORDS;
-      ok = 0;
-      break;
-    }
-    if (found.index < 0) {
-      *error = NoSuchLump(wadpath, lumps[k].c_str(), addresses[k], list.count);
-      ok = 0;
-      break;
-    }
-    GoneRange range = {found.index, found.index};
-    if (found.marker != MARKER_NONE) {
-      if (!sections) {
-        *error = found.address + " is a section marker: rm --section removes it with its whole section";
-        ok = 0;
-        break;
-      }
-      if (found.end < 0) {
-        *error = found.address + ": its section does not close, so where it ends is not known";
-        ok = 0;
-        break;
-      }
-      range.from = found.start;
-      range.to = found.end;
-    }
-    gone.push_back(range);
+    ok = RangeToRemove(&list, &paths, wadpath, lumps[k], addresses[k], sections, &gone[k], error);
   }
   NewWad out;
   out.sources.push_back(handle);
   memcpy(out.signature, list.head.header.identification, 4);
   BeginSequence(&out.entries);
   out.entries.lists.push_back(&list);
-  // What is left: the runs between the ranges taken away, which may overlap.
-  std::sort(gone.begin(), gone.end(), [](const GoneRange& a, const GoneRange& b) { return a.from < b.from; });
   long long removed = 0;
-  int32_t next = 0;  // the first entry not yet kept or taken away
-  for (size_t k = 0; ok && k < gone.size(); k++) {
-    if (gone[k].to < next) continue;
-    int32_t from = gone[k].from > next ? gone[k].from : next;
-    AppendRun(&out.entries, 0, next, from - next);
-    removed += gone[k].to - from + 1;
-    next = gone[k].to + 1;
-  }
-  if (ok) AppendRun(&out.entries, 0, next, list.count - next);
+  if (ok) removed = KeepTheRest(gone, list.count, &out.entries);
   if (ok) ok = RewriteNamedWad(&out, wadpath, report, error);
   CloseSources(&out);
   if (ok) {

@@ -573,37 +573,67 @@ static void NeedEarlierSections(const std::vector<int32_t>& parents, const std::
   }
 }
 
-int WritePatch(WadComparison* c, const char* outpath, long* patchentries, std::string* error) {
-  if (!TakeEntries(c)) {
-    *error = WAD_UNREADABLE_WORDS;
-    return 0;
-  }
+// By section of B, 1 when the patch needs it: the sections a taken entry
+// stands in, and those a taken START opens, then the sections those make
+// needed (NeedEarlierSections). Gives 1, or 0 when B's directory cannot be
+// read.
+static int NeededSections(WadComparison* c, std::vector<char>* needed) {
   const std::vector<unsigned char>& flags = c->bflags;
-  // The sections a taken entry stands in, and those a taken START opens.
   std::vector<int32_t> parents, sectionpaths;  // by section
-  std::vector<char> needed;
   PlaceWalk walk;
   BeginPlaces(&walk, &c->paths);
   PlaceStep step;
   WadEntry entry;
   for (int32_t j = 0; j < c->b.count; j++) {
-    if (!ListWadEntry(&c->b, j, &entry)) {
-      *error = WAD_UNREADABLE_WORDS;
-      return 0;
-    }
+    if (!ListWadEntry(&c->b, j, &entry)) return 0;
     StepPlaces(&walk, entry.name, &step);
     if (step.marker == MARKER_START) {
       parents.push_back(step.section);
       sectionpaths.push_back(step.opened);
-      needed.push_back(0);
+      needed->push_back(0);
     }
     if (!(flags[(size_t)j] & ENTRY_TAKEN)) continue;
     // A marker taken stands in the patch as the marker of its section: an
     // END without its START would be an ordinary entry there.
-    if (step.marker != MARKER_NONE) needed[(size_t)step.opens] = 1;
-    if (step.section >= 0) needed[(size_t)step.section] = 1;
+    if (step.marker != MARKER_NONE) (*needed)[(size_t)step.opens] = 1;
+    if (step.section >= 0) (*needed)[(size_t)step.section] = 1;
   }
-  NeedEarlierSections(parents, sectionpaths, SectionPathCount(&c->paths), &needed);
+  NeedEarlierSections(parents, sectionpaths, SectionPathCount(&c->paths), needed);
+  return 1;
+}
+
+// The entries of B the patch takes, with the markers of the sections it
+// needs, into entries (list 0); the sections needed that are still open at
+// the end into open. Gives 1, or 0 when B's directory cannot be read.
+static int TakenEntries(WadComparison* c, const std::vector<char>& needed, EntrySequence* entries,
+                        std::vector<OpenPlace>* open) {
+  const std::vector<unsigned char>& flags = c->bflags;
+  PlaceWalk walk;
+  BeginPlaces(&walk, &c->paths);
+  PlaceStep step;
+  WadEntry entry;
+  for (int32_t j = 0; j < c->b.count; j++) {
+    if (!ListWadEntry(&c->b, j, &entry)) return 0;
+    StepPlaces(&walk, entry.name, &step);
+    int take = (flags[(size_t)j] & ENTRY_TAKEN) ||
+               (step.marker != MARKER_NONE && needed[(size_t)step.opens]);
+    if (!take) continue;
+    AppendRun(entries, 0, j, 1);
+    if (step.marker == MARKER_START) open->push_back(walk.open.back());
+    if (step.marker == MARKER_END) {
+      while (!open->empty() && open->back().section != step.opens) open->pop_back();
+      if (!open->empty()) open->pop_back();
+    }
+  }
+  return 1;
+}
+
+int WritePatch(WadComparison* c, const char* outpath, long* patchentries, std::string* error) {
+  std::vector<char> needed;
+  if (!TakeEntries(c) || !NeededSections(c, &needed)) {
+    *error = WAD_UNREADABLE_WORDS;
+    return 0;
+  }
   NewWad patch;
   memcpy(patch.signature, "PWAD", 4);
   std::vector<NewEntry> closers;
@@ -612,22 +642,9 @@ int WritePatch(WadComparison* c, const char* outpath, long* patchentries, std::s
   patch.entries.lists.push_back(&c->b);
   patch.entries.lists.push_back(&closerlist);
   std::vector<OpenPlace> open;  // sections needed and open, for one that never closes
-  BeginPlaces(&walk, &c->paths);
-  for (int32_t j = 0; j < c->b.count; j++) {
-    if (!ListWadEntry(&c->b, j, &entry)) {
-      *error = WAD_UNREADABLE_WORDS;
-      return 0;
-    }
-    StepPlaces(&walk, entry.name, &step);
-    int take = (flags[(size_t)j] & ENTRY_TAKEN) ||
-               (step.marker != MARKER_NONE && needed[(size_t)step.opens]);
-    if (!take) continue;
-    AppendRun(&patch.entries, 0, j, 1);
-    if (step.marker == MARKER_START) open.push_back(walk.open.back());
-    if (step.marker == MARKER_END) {
-      while (!open.empty() && open.back().section != step.opens) open.pop_back();
-      if (!open.empty()) open.pop_back();
-    }
+  if (!TakenEntries(c, needed, &patch.entries, &open)) {
+    *error = WAD_UNREADABLE_WORDS;
+    return 0;
   }
   // A section of B that never closes is closed in the patch, which a merge
   // requires of it.

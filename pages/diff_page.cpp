@@ -6,6 +6,7 @@
 #include <new>
 
 #include "platform/output_file.h"
+#include "platform/paths.h"
 
 #include "mods/change_words.h"
 #include "lumps/lump_picture.h"
@@ -195,17 +196,11 @@ static int AppendDifferenceCard(std::string* out, const WadComparison& c, const 
   return 1;
 }
 
-// The file name of path, after its last '/' or '\'.
-static std::string BaseName(const std::string& path) {
-  size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The page written a card at a time: what it holds beside the cards is
 // known from the comparison's counts before the first.
 static int WritePage(WadComparison* c, OutputFile* out, const unsigned char* palette, long textlines,
                      std::string* error) {
-  std::string title = HtmlText(BaseName(c->apath)) + " &rarr; " + HtmlText(BaseName(c->bpath));
+  std::string title = HtmlText(PathBaseName(c->apath)) + " &rarr; " + HtmlText(PathBaseName(c->bpath));
   std::string text = PageStart(title + " &ndash; zarn diff", "zarn diff", kDiffStyle);
   text += "<header>\n<h1>" + title + "</h1>\n<p id=\"counts\">" + HtmlText(ComparisonSummary(*c)) +
           "</p>\n" + PageTools(0) + "</header>\n<main>\n";
@@ -254,4 +249,13 @@ int WriteDiffPage(WadComparison* comparison, const char* htmlpath, const unsigne
     *error = std::string(htmlpath) + ": " + OutputProblemText(&out);
   }
   return 0;
+}
+
+int CompareAndWrite(const char* a, const char* b, const char* htmlpath, const char* patchpath,
+                    const unsigned char* palette, long textlines, WadComparison* comparison,
+                    std::string* error) {
+  if (!CompareWads(a, b, comparison, error)) return 0;
+  if (htmlpath && !WriteDiffPage(comparison, htmlpath, palette, textlines, error)) return 0;
+  long written = 0;
+  return !patchpath || WritePatch(comparison, patchpath, &written, error);
 }

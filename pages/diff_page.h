@@ -17,4 +17,14 @@
 int WriteDiffPage(WadComparison* comparison, const char* htmlpath, const unsigned char* palette,
                   long textlines, std::string* error);
 
+// diff's work before it tells anything: compares the WAD at a with the one
+// at b into comparison and writes what was asked of it, the page to
+// htmlpath (0: none) in palette, showing at most textlines changed lines of
+// a text, and the patch to patchpath (0: none). The
+// caller tells the differences and closes the comparison, also after a
+// failure. Gives 1, or 0 with *error set.
+int CompareAndWrite(const char* a, const char* b, const char* htmlpath, const char* patchpath,
+                    const unsigned char* palette, long textlines, WadComparison* comparison,
+                    std::string* error);
+
 #endif

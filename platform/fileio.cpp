@@ -18,6 +18,19 @@ void FileIoFailWritesAfter(long long bytes) { g_writebudget = bytes; }
 
 int WriteBudgetSet(void) { return g_writebudget >= 0; }
 
+static FileIoPauseHook g_filepausehook = 0;
+static std::atomic<int> g_withoutlinks(0);
+
+void FileIoSetPauseHook(FileIoPauseHook hook) { g_filepausehook = hook; }
+
+void FileIoPause(const char* stage, const char* path) {
+  if (g_filepausehook) g_filepausehook(stage, path);
+}
+
+void FileIoWithoutLinks(int on) { g_withoutlinks = on; }
+
+int FileIoLinksRefused(void) { return g_withoutlinks != 0; }
+
 size_t TakeWriteBudget(size_t count) {
   long long budget = g_writebudget.load();
   size_t allowed;

@@ -206,7 +206,9 @@ const char* CreateErrorText(const char* path, int err);
 // no moment when the file has that name but is not held: natively it is
 // made under a unique name in the same folder, locked (flock), and then
 // given path only if nothing stands there (a rename that never replaces, or
-// a hard link); on Windows it is created new at path with delete access and
+// a hard link; on a file system with neither it is made at path and locked
+// after, and kept only if path still leads to it once locked, else tried
+// again or refused as busy); on Windows it is created new at path with delete access and
 // shared for reading alone, so that no other run can delete, replace or
 // write it. What stands at path is then looked at: a file that another run
 // holds refuses (errno EBUSY); one that nobody holds (the leftover of a run
@@ -252,9 +254,10 @@ int RemoveTree(const char* path);
 // Everything written under the folder path is on the disk: natively one
 // flush of its file system, on Windows a flush of each file in it.
 int FlushTree(const char* path);
-// The lock file of the held folder from (lockfd) is removed and closed and
-// from moved to to, where nothing or an empty folder stands; then the move
-// is flushed. 1 when moved, else errno says why (*lockfd is -1 either way).
+// The lock file of the held folder from (lockfd) is removed, its removal
+// flushed (natively; while it is still held), and from moved to to, where
+// nothing or an empty folder stands; then the move is flushed and the lock
+// closed: no lock file is ever found in to. 1 when moved, else errno says why (*lockfd is -1 either way).
 int MoveHeldFolder(int* lockfd, const char* from, const char* to);
 // Moves the folder from to to, where nothing may stand (a folder there,
 // even an empty one, refuses: EEXIST or ENOTEMPTY), and flushes the move.
@@ -306,5 +309,17 @@ int OpenWithAssociatedProgram(const char* path);
 // Test hook: after this many more bytes every write fails as on a full
 // disk, errno ENOSPC (-1: never).
 void FileIoFailWritesAfter(long long bytes);
+// Test hook: called at the steps of the held creates where another run may
+// come between ("cleared": a leftover was removed from under path, which is
+// about to be tried again; "created": a file made at path on a file system
+// without hard links, not yet locked; "unlocked": a held folder's lock
+// file has gone and the folder is about to take its final name). 0: none.
+typedef void (*FileIoPauseHook)(const char* stage, const char* path);
+void FileIoSetPauseHook(FileIoPauseHook hook);
+void FileIoPause(const char* stage, const char* path);
+// Test hook: the held creates take the way of a file system that has
+// neither hard links nor a rename that never replaces (1), or find out (0).
+void FileIoWithoutLinks(int on);
+int FileIoLinksRefused(void);
 
 #endif

@@ -513,17 +513,30 @@ static int ClearLeftover(const char* path, int* leftover) {
   return 1;
 }
 
+// 1 when path still leads to the file open as fd (same device and inode).
+static int NameLeadsTo(const char* path, int fd) {
+  struct stat held, seen;
+  return fstat(fd, &held) == 0 && lstat(path, &seen) == 0 && held.st_dev == seen.st_dev &&
+         held.st_ino == seen.st_ino;
+}
+
 // A file system without hard links or a rename that never replaces: the
-// file is created at its name and locked at once. A remover that came
-// between would only make this run's move fail, never lose a success.
+// file is created at its name and only then locked, so another run may
+// come between, take it for a leftover, remove it and make its own. So
+// once locked, the name must still lead to the file held; if it does not,
+// this file is nobody's and goes, and the name is tried again (a bounded
+// number of times, then the run is refused as busy).
 static int CreateHeldInPlace(const char* path, int mode, int exact, int* leftover) {
   for (int tries = 0; tries < 8; tries++) {
     int fd = CreateNew(path, mode, exact);
     if (fd >= 0) {
-      flock(fd, LOCK_EX | LOCK_NB);
-      return fd;
+      FileIoPause("created", path);
+      if (LockNow(fd) && NameLeadsTo(path, fd)) return fd;
+      close(fd);  // removed under this run (or held by another): not its own
+      continue;
     }
     if (errno != EEXIST || !ClearLeftover(path, leftover)) return -1;
+    if (*leftover) FileIoPause("cleared", path);
   }
   errno = EBUSY;
   return -1;
@@ -540,12 +553,13 @@ int CreateHeldFile(const char* path, int mode, int* leftover) {
   int got = -1;
   if (LockNow(fd)) {
     for (int tries = 0; tries < 8; tries++) {
-      got = RenameNoReplace(unique, p.text);
+      got = FileIoLinksRefused() ? -2 : RenameNoReplace(unique, p.text);
       if (got != 0) break;
       if (!ClearLeftover(p.text, leftover)) {
         got = -1;
         break;
       }
+      if (*leftover) FileIoPause("cleared", p.text);
     }
     if (got == 0) errno = EBUSY;
   }
@@ -584,9 +598,7 @@ static void NativeFolderOf(const char* path, char* out, size_t size) {
   }
 }
 
-static int FlushNativeFolderOf(const char* nativepath) {
-  char folder[1040];
-  NativeFolderOf(nativepath, folder, sizeof(folder));
+static int FlushNativeFolder(const char* folder) {
   int fd = open(folder, O_RDONLY | O_DIRECTORY);
   if (fd < 0) return 0;
   // Some file systems cannot flush a folder (EINVAL): their moves are
@@ -594,6 +606,12 @@ static int FlushNativeFolderOf(const char* nativepath) {
   int ok = fsync(fd) == 0 || errno == EINVAL;
   close(fd);
   return ok;
+}
+
+static int FlushNativeFolderOf(const char* nativepath) {
+  char folder[1040];
+  NativeFolderOf(nativepath, folder, sizeof(folder));
+  return FlushNativeFolder(folder);
 }
 
 int FlushFolderOf(const char* path) {
@@ -740,6 +758,7 @@ int MakeHeldFolder(const char* path, int* leftover) {
       return fd;
     }
     if (errno != EEXIST || !ClearLeftoverFolder(p.text, leftover)) return -1;
+    if (*leftover) FileIoPause("cleared", p.text);
   }
   errno = EBUSY;
   return -1;
@@ -753,9 +772,15 @@ int MoveHeldFolder(int* lockfd, const char* from, const char* to) {
     DropClosingSeparators(&pf);
     DropClosingSeparators(&pt);
     snprintf(lock, sizeof(lock), "%s/%s", pf.text, HELD_FOLDER_LOCK);
-    unlink(lock);
+    // The lock file's name goes, still held, and its going is on the disk
+    // before the folder takes its final name: after a power cut no lock
+    // file is found in the folder at to. A run stopped just here leaves
+    // the temporary folder whole and without a lock file, which no run
+    // takes for its own leftover.
+    int gone = unlink(lock) == 0 || errno == ENOENT;
+    FileIoPause("unlocked", pf.text);
     // rename replaces an empty folder at to, and only an empty one.
-    moved = rename(pf.text, pt.text) == 0;
+    moved = gone && FlushNativeFolder(pf.text) && rename(pf.text, pt.text) == 0;
   }
   int err = errno;
   if (*lockfd >= 0) close(*lockfd);

@@ -539,7 +539,7 @@ static SetInfoCall SetInfoFunction(void) {
   }
   return call;
 }
-enum { kFileRenameInfo = 3 };
+enum { kFileRenameInfo = 3, kFileDispositionInfo = 4 };
 
 // A created file held: delete access, shared for reading alone, so that no
 // other run or program can write, replace or delete it while it is open.
@@ -820,18 +820,35 @@ int MakeHeldFolder(const char* path, int* leftover) {
   return -1;
 }
 
+// The held lock file is marked for deletion through its own handle before
+// that is closed, so that it is gone the moment it is let go: no other run
+// can open it in between (a file marked so opens for nobody), take the
+// folder for a leftover and remove it while it is being moved. 1 when
+// marked; 0 where the system cannot (before Vista), and the caller deletes
+// the lock by its name once closed.
+static int MarkLockForDeletion(int lockfd) {
+  SetInfoCall call = SetInfoFunction();
+  HANDLE handle = lockfd >= 0 ? (HANDLE)_get_osfhandle(lockfd) : INVALID_HANDLE_VALUE;
+  if (!call || handle == INVALID_HANDLE_VALUE) return 0;
+  BOOLEAN disposition = TRUE;  // FILE_DISPOSITION_INFO's one member
+  return call(handle, kFileDispositionInfo, &disposition, (DWORD)sizeof(disposition)) ? 1 : 0;
+}
+
 int MoveHeldFolder(int* lockfd, const char* from, const char* to) {
   NativePath pf, pt;
   char lock[1100];
   int moved = 0;
-  // A folder holding an open file cannot be moved: the lock goes first.
+  // A folder holding an open file cannot be moved: the lock goes first,
+  // deleted as it is closed.
+  int marked = MarkLockForDeletion(*lockfd);
   if (*lockfd >= 0) _close(*lockfd);
   *lockfd = -1;
   if (ToNative(from, &pf) && ToNative(to, &pt)) {
     DropClosingSeparators(&pf);
     DropClosingSeparators(&pt);
     snprintf(lock, sizeof(lock), "%s\\%s", pf.text, HELD_FOLDER_LOCK);
-    DeleteFileA(lock);
+    FileIoPause("unlocked", pf.text);
+    if (!marked) DeleteFileA(lock);
     DWORD attributes = GetFileAttributesA(pt.text);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) _rmdir(pt.text);
     moved = MoveFileExA(pf.text, pt.text, MOVEFILE_WRITE_THROUGH) != 0;

@@ -8,8 +8,11 @@
 
 #include <stdio.h>
 
+#include <deque>
 #include <string>
 #include <vector>
+
+#include "platform/shell.h"
 
 // Forgets log, status texts, lists of shown header values and every queued
 // answer; the log starts as after start-up ("Please select a task", ">_")
@@ -44,7 +47,7 @@ const std::vector<std::string>& HeadlessStatusTexts(void);
 // Called on every status text (0: none).
 void HeadlessOnStatus(void (*fn)(const char* text));
 
-// The next ChooseInputFile gives path (0: the user cancels).
+// The next open-file dialog gives path (0: the user cancels).
 void HeadlessQueueFile(const char* path);
 // The next overwrite question is answered Yes (1) or No (0).
 void HeadlessQueueOverwrite(int yes);
@@ -61,23 +64,46 @@ typedef struct HeaderAnswer {
   const char* leftoffset;
   const char* topoffset;
 } HeaderAnswer;
+
+// A sprite header dialog without a window: each opening records the six
+// texts it would show, in the dialog's order of its edit boxes, and takes
+// the next queued answer; with none queued it is confirmed unchanged.
+class ScriptedHeaderDialog : public SpriteHeaderDialog {
+ public:
+  void Queue(HeaderAnswer answer);
+  // The texts each opening showed, one entry per opening.
+  std::vector<std::vector<std::string> >& Shown(void) { return shown_; }
+  // The texts of each header as the dialog left it, its answer applied
+  // (what a conversion writes); the shown texts when it was cancelled.
+  std::vector<std::vector<std::string> >& Taken(void) { return taken_; }
+  // Forgets the queued answers and what was shown.
+  void Clear(void);
+  int Confirm(unsigned char* header) override;
+
+ private:
+  struct Answer {
+    int cancel;
+    int given[3];
+    std::string texts[3];
+  };
+  std::deque<Answer> answers_;
+  std::vector<std::vector<std::string> > shown_;
+  std::vector<std::vector<std::string> > taken_;
+};
+
+// The headless shell's own header dialog (ShellHeaderDialog), which the
+// menu rows give the conversions: the next opening takes answer.
 void HeadlessQueueHeader(HeaderAnswer answer);
-// Takes the next queued header answer; 0 when none is queued (OK unchanged).
-int HeadlessTakeHeaderAnswer(HeaderAnswer* answer);
-// The six texts each header dialog showed, in the order of the edit boxes
-// 1003 to 1008, one entry per dialog opened.
+// What the shell's own header dialog showed since the last reset, and the
+// headers as it left them.
 std::vector<std::vector<std::string> >& HeadlessShownHeaders(void);
+std::vector<std::vector<std::string> >& HeadlessTakenHeaders(void);
 // The six texts of each header as the dialog left it, its answer applied
 // (what a conversion writes); the shown texts when it was cancelled.
 std::vector<std::vector<std::string> >& HeadlessTakenHeaders(void);
 
 // The lead-byte test of the headless shell (default: none are lead bytes).
 void HeadlessSetLeadBytes(int (*fn)(unsigned char c));
-
-// The palette that LoadResourceData gives for "PAL" 134, so that the
-// commands convert and draw with a palette of the user's: 768 bytes,
-// copied; 0 gives the built-in game palette again. HeadlessReset leaves it.
-void HeadlessSetPalette(const unsigned char* palette);
 
 // Number of string lists alive (made and not yet destroyed).
 int HeadlessLiveStringLists(void);

@@ -20,7 +20,10 @@ static int Fail(OutputFile* out, OutputProblem problem, int err) {
 
 static OutputPauseHook g_pausehook = 0;
 
-void OutputSetPauseHook(OutputPauseHook hook) { g_pausehook = hook; }
+void OutputSetPauseHook(OutputPauseHook hook) {
+  g_pausehook = hook;
+  FileIoSetPauseHook(hook);  // the held creates' own steps, told alike
+}
 
 void OutputPause(const char* stage, const char* temppath) {
   if (g_pausehook) g_pausehook(stage, temppath);
@@ -117,6 +120,13 @@ OutputProblem OutputCheckInput(OutputFile* out, const char* inputpath) {
   return found;
 }
 
+void TellLeftoverRemoved(const char* temppath) {
+  char shown[1040], text[1100];
+  DisplayPath(temppath, shown, sizeof(shown));
+  snprintf(text, sizeof(text), "%s: the leftover of a run that was stopped; removed", shown);
+  TellNotice(text);
+}
+
 int OutputCreate(OutputFile* out) {
   if (out->problem != OUTPUT_OK) return 0;
   OutputPause("create", out->temppath);
@@ -124,15 +134,12 @@ int OutputCreate(OutputFile* out) {
   // dangling link on Windows) is taken away only by the held create, and
   // only when no run holds it.
   out->fd = CreateHeldFile(out->temppath, out->mode, &out->leftover);
-  if (out->fd < 0) return Fail(out, errno == EBUSY ? OUTPUT_BUSY : OUTPUT_CANNOT_CREATE, errno);
+  int err = errno;
+  // A leftover removed is told even when another run then took the name
+  // first and this one is refused: what was removed is gone either way.
+  if (out->leftover) TellLeftoverRemoved(out->temppath);
+  if (out->fd < 0) return Fail(out, err == EBUSY ? OUTPUT_BUSY : OUTPUT_CANNOT_CREATE, err);
   out->created = 1;
-  if (out->leftover) {
-    char shown[1040];
-    DisplayPath(out->temppath, shown, sizeof(shown));
-    char text[1100];
-    snprintf(text, sizeof(text), "%s: the leftover of a run that was stopped; removed", shown);
-    TellNotice(text);
-  }
   OutputPause("held", out->temppath);
   return 1;
 }

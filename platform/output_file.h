@@ -125,7 +125,8 @@ int OutputReleaseHold(OutputFile* out);
 // made; "held": it was just made and is held; "commit": the commit, of a
 // file or a folder, is about to check and move it; "aside" and "swapped": a
 // replacing folder's commit has moved the old folder aside, and then the new
-// one into its place), so that tests can run another writer in between. 0: none.
+// one into its place; and the held creates' own, "cleared" and "created" of
+// fileio.h), so that tests can run another writer in between. 0: none.
 typedef void (*OutputPauseHook)(const char* stage, const char* temppath);
 void OutputPause(const char* stage, const char* temppath);
 void OutputSetPauseHook(OutputPauseHook hook);
@@ -158,6 +159,10 @@ const char* OutputProblemText(const OutputFile* out);
 // The path a problem is about: the temporary path where the temporary file
 // could not be made, written or was held by another run; else the final one.
 const char* OutputProblemPath(const OutputFile* out);
+
+// Tells (TellNotice) that the leftover under temppath, a file's or a
+// folder's, was removed.
+void TellLeftoverRemoved(const char* temppath);
 
 // The temporary name of path (above) into out. 0 when none fits.
 int NameTempPath(const char* path, char* out, size_t outsize);

@@ -83,14 +83,11 @@ static int OpenFolder(OutputFolder* out, const char* path, int replace) {
   int aside = out->asidepath[0] && KindAtPath(out->asidepath) == PATH_FOLDER;
   if (!aside && !CheckFinalFolder(out)) return 0;
   out->lockfd = MakeHeldFolder(out->temppath, &out->leftover);
-  if (out->lockfd < 0) return FailFolder(out, errno == EBUSY ? OUTPUT_BUSY : OUTPUT_CANNOT_CREATE, errno);
+  int err = errno;
+  // Told before any refusal: a leftover removed is gone either way.
+  if (out->leftover) TellLeftoverRemoved(out->temppath);
+  if (out->lockfd < 0) return FailFolder(out, err == EBUSY ? OUTPUT_BUSY : OUTPUT_CANNOT_CREATE, err);
   out->created = 1;
-  if (out->leftover) {
-    char shown[1040], text[1100];
-    DisplayPath(out->temppath, shown, sizeof(shown));
-    snprintf(text, sizeof(text), "%s: the leftover of a run that was stopped; removed", shown);
-    TellNotice(text);
-  }
   // Put right what a replacing run stopped between its renames left, then
   // look again at what stands at the path.
   if (!RepairAside(out) || !CheckFinalFolder(out)) {

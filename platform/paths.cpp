@@ -72,3 +72,8 @@ void ConvertFilter(const char* filtertext, char* out, int outsize) {
 }
 
 int IsFileNameByte(unsigned char c) { return c >= 32 && !strchr("\\/:<>\"|?*", c); }
+
+std::string PathBaseName(const std::string& path) {
+  size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}

@@ -2,7 +2,9 @@
 #ifndef ZARN_PLATFORM_PATHS_H
 #define ZARN_PLATFORM_PATHS_H
 
-// Path parts of SelectedFile, each NUL-terminated and cut to 255 characters.
+#include <string>
+
+// Path parts of a chosen path, each NUL-terminated and cut to 255 characters.
 typedef struct PathParts {
   char drive[3];
   char dir[261];
@@ -28,6 +30,9 @@ int MakeOutputPath(const char* path, const char* ext, const char* subfolder, cha
 // 1 when byte c may stand in a file name on both systems: no control byte
 // (below 32) and none of \ / : < > " | ? *. Bytes of 127 and above may.
 int IsFileNameByte(unsigned char c);
+
+// The file name of path: what follows its last '/' or '\'.
+std::string PathBaseName(const std::string& path);
 
 // "A#b#C" into "A\0b\0C\0\0" in a 260-byte buffer: every "#" becomes NUL and
 // the rest of the buffer stays zero.

@@ -6,9 +6,8 @@
 #ifndef ZARN_PLATFORM_SHELL_H
 #define ZARN_PLATFORM_SHELL_H
 
-// Path chosen in the last open-file dialog; the empty text after a cancel.
-// Only ChooseInputFile writes it.
-extern char SelectedFile[260];
+// The longest path the open-file dialog gives, its NUL included.
+enum { CHOSEN_PATH_SIZE = 260 };
 
 // Appends one line to the log and keeps the prompt line ">_" last: the last
 // line, whatever it holds, is deleted first. Repaints at once.
@@ -19,10 +18,10 @@ void LogMessage(const char* text);
 void LogAppendRaw(const char* text);
 
 // Runs the open-file dialog. filtertext separates its entries with "#".
-// Gives 1 with SelectedFile set to the chosen path, or 0 with SelectedFile
-// empty after a cancel or a failure.
-int ChooseInputFile(int filterindex, const char* title, const char* initialfile,
-                    const char* filtertext);
+// Gives 1 with chosen (CHOSEN_PATH_SIZE bytes) holding the chosen path, or
+// 0 with chosen empty after a cancel or a failure.
+int RunOpenFileDialog(int filterindex, const char* title, const char* initialfile,
+                      const char* filtertext, char chosen[CHOSEN_PATH_SIZE]);
 
 // Asks "File '%s' allready exists, overwrite?      " only when anything at
 // all stands under path, whatever its kind, a dangling link included. Gives
@@ -33,12 +32,22 @@ int ConfirmOverwrite(const char* path);
 // Sets the status bar's single part; "" clears it. No status bar: no effect.
 void SetStatusText(const char* text);
 
-// The sprite header dialog: shows the six header values of the lump at
-// CurrentSprite, lets the user edit origsize, leftoffset and topoffset in
-// place, and sets DialogCancelled to 1 on Cancel, 0 on OK.
-extern unsigned char* CurrentSprite;
-extern int DialogCancelled;
-void SpriteHeaderDialog(void);
+// The sprite header dialog, as the conversions are given it: shows the six
+// values of the 12 header bytes at header (the five fields and
+// collumnofs[0]) and lets the user edit origsize, leftoffset and topoffset
+// in place. Gives 1 for OK, the header then holding the confirmed values,
+// or 0 for Cancel, the header left as it was. The Win32 dialog and the
+// headless shell's scripted one implement it.
+class SpriteHeaderDialog {
+ public:
+  virtual int Confirm(unsigned char* header) = 0;
+
+ protected:
+  ~SpriteHeaderDialog() {}
+};
+
+// The shell's own header dialog, for the menu rows to give the conversions.
+SpriteHeaderDialog& ShellHeaderDialog(void);
 
 // Working string lists: ordered, unsorted, item i belongs to lump i.
 // Win32: list boxes that are never shown; headless: lists in memory.
@@ -53,9 +62,11 @@ int StringListGet(StringList* list, int index, char* buf, int bufsize);
 // ASCII letter case ignored; -1 when there is none.
 int StringListFindExact(StringList* list, int after, const char* text);
 
-// Resource data built into the program: gives the size and points data at
-// the bytes, or gives 0 and leaves data unchanged when there is none.
-int LoadResourceData(const char* type, int id, const unsigned char** data);
+// The game palette carried inside the program, 768 bytes of red, green,
+// blue triplets, used in place and never released; 0 when the program
+// carries fewer. Where the bytes come from is the shell's affair (a
+// resource of the GUI program, data linked into the headless builds).
+const unsigned char* GamePalette(void);
 
 // 1 when byte c begins a double-byte character in the active code page.
 int IsLeadByte(unsigned char c);

@@ -14,8 +14,6 @@
 #include "platform/shell.h"
 #include "platform/text.h"
 
-char SelectedFile[260];
-
 namespace {
 struct HeadlessState {
   std::vector<std::string> log;
@@ -25,10 +23,7 @@ struct HeadlessState {
   std::vector<std::string> notices;
   std::deque<std::string> files;  // "\x01" stands for a cancel
   std::deque<int> overwrites;
-  std::deque<HeaderAnswer> headers;
-  std::deque<std::vector<std::string> > headerstrings;  // keeps answer texts alive
-  std::vector<std::vector<std::string> > shownheaders;
-  std::vector<std::vector<std::string> > takenheaders;
+  ScriptedHeaderDialog header;
   FILE* echo = 0;
   FILE* causeecho = 0;
   int echoerror = 0;  // errno of the first failed echo of a log line
@@ -40,8 +35,6 @@ struct HeadlessState {
   int livelists = 0;
   int recording = 0;               // the shell calls are kept in calls
   std::vector<std::string> calls;
-  int ownpalette = 0;
-  unsigned char palette[768];
 };
 HeadlessState& State() {
   static HeadlessState s;
@@ -63,13 +56,9 @@ void HeadlessReset(int withgreeting) {
   s.notices.clear();
   s.files.clear();
   s.overwrites.clear();
-  s.headers.clear();
-  s.headerstrings.clear();
-  s.shownheaders.clear();
-  s.takenheaders.clear();
+  s.header.Clear();
   s.calls.clear();
   s.recording = 0;
-  SelectedFile[0] = '\0';
   if (withgreeting) LogMessage("Please select a task");
 }
 
@@ -98,36 +87,10 @@ void HeadlessQueueOverwrite(int yes) { State().overwrites.push_back(yes); }
 void HeadlessOnOverwrite(int (*fn)(const char*)) { State().onoverwrite = fn; }
 const std::vector<std::string>& HeadlessQuestions(void) { return State().questions; }
 
-void HeadlessQueueHeader(HeaderAnswer answer) {
-  HeadlessState& s = State();
-  // Copy the texts so the caller's strings need not outlive the call.
-  std::vector<std::string> texts;
-  const char* fields[3] = {answer.origsize, answer.leftoffset, answer.topoffset};
-  for (int i = 0; i < 3; i++) texts.push_back(fields[i] ? fields[i] : "");
-  s.headerstrings.push_back(texts);
-  std::vector<std::string>& kept = s.headerstrings.back();
-  answer.origsize = fields[0] ? kept[0].c_str() : 0;
-  answer.leftoffset = fields[1] ? kept[1].c_str() : 0;
-  answer.topoffset = fields[2] ? kept[2].c_str() : 0;
-  s.headers.push_back(answer);
-}
-
-int HeadlessTakeHeaderAnswer(HeaderAnswer* answer) {
-  HeadlessState& s = State();
-  if (s.headers.empty()) return 0;
-  *answer = s.headers.front();
-  s.headers.pop_front();
-  // The texts stay alive in headerstrings until the next reset.
-  return 1;
-}
-
-std::vector<std::vector<std::string> >& HeadlessShownHeaders(void) {
-  return State().shownheaders;
-}
-
-std::vector<std::vector<std::string> >& HeadlessTakenHeaders(void) {
-  return State().takenheaders;
-}
+void HeadlessQueueHeader(HeaderAnswer answer) { State().header.Queue(answer); }
+std::vector<std::vector<std::string> >& HeadlessShownHeaders(void) { return State().header.Shown(); }
+std::vector<std::vector<std::string> >& HeadlessTakenHeaders(void) { return State().header.Taken(); }
+SpriteHeaderDialog& ShellHeaderDialog(void) { return State().header; }
 
 void HeadlessSetLeadBytes(int (*fn)(unsigned char)) { State().leadbyte = fn; }
 int HeadlessLiveStringLists(void) { return State().livelists; }
@@ -168,23 +131,23 @@ void LogMessage(const char* text) {
 
 void LogAppendRaw(const char* text) { AddLine(text); }
 
-int ChooseInputFile(int filterindex, const char* title, const char* initialfile,
-                    const char* filtertext) {
+int RunOpenFileDialog(int filterindex, const char* title, const char* initialfile,
+                      const char* filtertext, char chosen[CHOSEN_PATH_SIZE]) {
   (void)filterindex;
   (void)title;
   (void)initialfile;
   (void)filtertext;
   HeadlessState& s = State();
   Record("file dialog", title);
-  SelectedFile[0] = '\0';
+  chosen[0] = '\0';
   if (s.files.empty()) return 0;
   std::string path = s.files.front();
   s.files.pop_front();
   // The dialog refuses what does not exist and paths that do not fit.
-  if (path == kCancel || path.size() >= sizeof(SelectedFile) || !PathExists(path.c_str())) {
+  if (path == kCancel || path.size() >= CHOSEN_PATH_SIZE || !PathExists(path.c_str())) {
     return 0;
   }
-  memcpy(SelectedFile, path.c_str(), path.size() + 1);
+  memcpy(chosen, path.c_str(), path.size() + 1);
   return 1;
 }
 
@@ -246,21 +209,8 @@ int StringListFindExact(StringList* list, int after, const char* text) {
   return -1;
 }
 
-void HeadlessSetPalette(const unsigned char* palette) {
-  HeadlessState& s = State();
-  s.ownpalette = palette != 0;
-  if (palette) memcpy(s.palette, palette, sizeof(s.palette));
-}
-
-int LoadResourceData(const char* type, int id, const unsigned char** data) {
-  if (strcmp(type, "PAL") != 0 || (id & 0xFFFF) != 134) return 0;
-  HeadlessState& s = State();
-  if (s.ownpalette) {
-    *data = s.palette;
-    return (int)sizeof(s.palette);
-  }
-  *data = kGamePaletteData;
-  return (int)kGamePaletteSize;
+const unsigned char* GamePalette(void) {
+  return kGamePaletteSize >= GAME_PALETTE_SIZE ? kGamePaletteData : 0;
 }
 
 int IsLeadByte(unsigned char c) {

@@ -20,6 +20,11 @@ int AsciiEqualNoCase(const char* a, const char* b) {
   return AsciiLower(*p) == AsciiLower(*q);
 }
 
+int EndsWithNoCase(const char* text, const char* suffix) {
+  size_t n = strlen(text), k = strlen(suffix);
+  return n >= k && AsciiEqualNoCase(text + n - k, suffix);
+}
+
 int ParseDecimal(const char* text, long long* value) {
   const char* p = text;
   while (*p == ' ' || *p == '\t') p++;

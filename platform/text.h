@@ -11,6 +11,8 @@ unsigned char AsciiLower(unsigned char c);
 // 1 when a and b are equal with ASCII letter case ignored (bytes above 127
 // compare exactly, the same in both builds).
 int AsciiEqualNoCase(const char* a, const char* b);
+// 1 when text ends in suffix, ASCII letter case ignored.
+int EndsWithNoCase(const char* text, const char* suffix);
 
 // Signed decimal text as a user types it (zarn's lump index): optional blanks, one
 // optional sign, digits. Gives 1 and the value, or 0 when there are no digits

@@ -502,61 +502,86 @@ static int WriteHeaderAndDirectory(BuildRun* run) {
          OutputSeek(&run->out, 0) && OutputWrite(&run->out, header, WAD_HEADER_SIZE);
 }
 
+// DIR is a folder, its real path taken, with a manifest that may be read.
+static int CheckFolder(BuildRun* run, const std::string& manifestpath) {
+  if (!IsDirectory(run->dir.c_str()) || !RealFolderPath(run->dir.c_str(), run->realdir, sizeof(run->realdir))) {
+    return Fail(run, 0, run->dir + ": " + (PathExists(run->dir.c_str()) ? "not a folder" : "no such folder"));
+  }
+  std::string error = FolderFileProblem(run, MANIFEST_FILE);
+  if (!error.empty()) return Fail(run, 0, manifestpath + ": " + error);
+  return 1;
+}
+
+// The manifest's first reading, checked and counted: its settings, its
+// entries and whether any is a picture; the WAD's identification (PWAD
+// with pwad 1) and the key colour, where none was given, from them.
+static int ReadSettings(BuildRun* run, const std::string& manifestpath, int pwad,
+                        ManifestSettings* settings, size_t* entries, int* haspictures) {
+  *entries = 0;
+  *haspictures = 0;
+  ManifestEach count = [entries, haspictures](const ManifestEntry& entry) {
+    (*entries)++;
+    *haspictures |= entry.kind == LUMP_WALL || entry.kind == LUMP_SPRITE;
+    return 1;
+  };
+  if (!ReadManifestFileEach(manifestpath.c_str(), settings, count, &run->report->error)) return 0;
+  run->mirrored = settings->format >= FIRST_MIRRORED_FORMAT;
+  memcpy(run->identification, settings->signature ? settings->identification
+                                                  : (const unsigned char*)"IWAD", 4);
+  if (pwad) memcpy(run->identification, "PWAD", 4);
+  if (!run->key && settings->key) {
+    memcpy(run->keycolour, settings->keycolour, 3);
+    run->key = run->keycolour;
+  }
+  return 1;
+}
+
+// The WAD under its temporary name: a header of zeros, the manifest's
+// entries (read through again) in its order, the directory and the real
+// header; then moved onto outpath. A failure takes it back.
+static int WriteWad(BuildRun* run, const char* outpath, const std::string& manifestpath,
+                    size_t entries) {
+  unsigned char zeros[WAD_HEADER_SIZE];
+  memset(zeros, 0, sizeof(zeros));
+  std::string temppath = run->out.temppath;
+  if (!OutputCreate(&run->out)) return FailOutput(run, 0, "cannot create " + temppath);
+  int ok = OutputWrite(&run->out, zeros, WAD_HEADER_SIZE);
+  if (!ok) FailOutput(run, 0, "cannot write " + temppath);
+  if (ok) {
+    BuildRun* at = run;
+    ManifestEach add = [at, entries](const ManifestEntry& entry) { return AddEntry(at, entry, entries); };
+    ManifestSettings again;
+    ok = ReadManifestFileEach(manifestpath.c_str(), &again, add, &run->report->error);
+  }
+  if (ok && !WriteHeaderAndDirectory(run)) ok = FailOutput(run, 0, "cannot write " + temppath);
+  if (!ok) {
+    OutputAbandon(&run->out);
+    return 0;
+  }
+  if (!OutputCommit(&run->out)) {
+    if (run->out.problem == OUTPUT_CANNOT_MOVE) {
+      return FailOutput(run, 0, std::string("cannot move the new WAD onto ") + outpath);
+    }
+    return FailOutput(run, 0, "cannot write " + temppath);
+  }
+  return 1;
+}
+
 static int BuildInto(BuildRun& run, const char* outpath, const unsigned char* palette, int pwad,
                      ArchiveReport* report, const char* palettepath) {
   ManifestSettings settings;
-  std::string error;
   unsigned char chosen[768];
-  unsigned char zeros[WAD_HEADER_SIZE];
-  memset(zeros, 0, sizeof(zeros));
   std::string manifestpath = run.dir + "/" + MANIFEST_FILE;
-  if (!IsDirectory(run.dir.c_str()) || !RealFolderPath(run.dir.c_str(), run.realdir, sizeof(run.realdir))) {
-    return Fail(&run, 0, run.dir + ": " + (PathExists(run.dir.c_str()) ? "not a folder" : "no such folder"));
-  }
-  error = FolderFileProblem(&run, MANIFEST_FILE);
-  if (!error.empty()) return Fail(&run, 0, manifestpath + ": " + error);
+  if (!CheckFolder(&run, manifestpath)) return 0;
   // The manifest is read through three times, never held: checked and
   // counted, its files checked against OUT, then built line by line.
-  size_t entries = 0;
-  int haspictures = 0;
-  ManifestEach count = [&entries, &haspictures](const ManifestEntry& entry) {
-    entries++;
-    haspictures |= entry.kind == LUMP_WALL || entry.kind == LUMP_SPRITE;
-    return 1;
-  };
-  if (!ReadManifestFileEach(manifestpath.c_str(), &settings, count, &report->error)) return 0;
-  run.mirrored = settings.format >= FIRST_MIRRORED_FORMAT;
-  memcpy(run.identification, settings.signature ? settings.identification
-                                                : (const unsigned char*)"IWAD", 4);
-  if (pwad) memcpy(run.identification, "PWAD", 4);
-  if (!run.key && settings.key) {
-    memcpy(run.keycolour, settings.keycolour, 3);
-    run.key = run.keycolour;
-  }
+  size_t entries;
+  int haspictures;
+  if (!ReadSettings(&run, manifestpath, pwad, &settings, &entries, &haspictures)) return 0;
   if (!ChoosePalette(&run, palette, settings, haspictures, chosen)) return 0;
   LoadDigests(&run);
   if (!OutputIsFree(&run, outpath, palettepath, manifestpath, settings)) return 0;
-  std::string temppath = run.out.temppath;
-  if (!OutputCreate(&run.out)) return FailOutput(&run, 0, "cannot create " + temppath);
-  int ok = OutputWrite(&run.out, zeros, WAD_HEADER_SIZE);
-  if (!ok) FailOutput(&run, 0, "cannot write " + temppath);
-  if (ok) {
-    BuildRun* at = &run;
-    ManifestEach add = [at, entries](const ManifestEntry& entry) { return AddEntry(at, entry, entries); };
-    ManifestSettings again;
-    ok = ReadManifestFileEach(manifestpath.c_str(), &again, add, &report->error);
-  }
-  if (ok && !WriteHeaderAndDirectory(&run)) ok = FailOutput(&run, 0, "cannot write " + temppath);
-  if (!ok) {
-    OutputAbandon(&run.out);
-    return 0;
-  }
-  if (!OutputCommit(&run.out)) {
-    if (run.out.problem == OUTPUT_CANNOT_MOVE) {
-      return FailOutput(&run, 0, std::string("cannot move the new WAD onto ") + outpath);
-    }
-    return FailOutput(&run, 0, "cannot write " + temppath);
-  }
+  if (!WriteWad(&run, outpath, manifestpath, entries)) return 0;
   RefreshDigests(&run);
   if (!run.otherpalette.empty()) {
     long anew = report->counts.encodedpictures;

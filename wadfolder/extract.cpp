@@ -1,4 +1,7 @@
-// extract.cpp: a WAD out into a folder (see wadfolder.h).
+// extract.cpp: a WAD out into a folder (see wadfolder.h): the walk. The
+// names of the files and folders are file_stems.cpp's, the run's failure
+// and the files it makes new extract_files.cpp's, the workers
+// extract_workers.cpp's (extract_run.h holds what they share).
 //
 // A first walk over the directory checks that every entry lies inside the
 // file, before anything is made; a second walk writes. The walking thread
@@ -30,83 +33,16 @@
 #include "platform/fileio.h"
 #include "platform/output_file.h"
 #include "platform/paths.h"
-#include "platform/text.h"
+#include "wadfolder/extract_run.h"
 #include "wadfolder/wadfolder.h"
 #include "wadfolder/picture_sums.h"
 #include "lumps/file_bytes.h"
+#include "platform/text.h"
 #include "formats/lump_name.h"
 #include "lumps/wad_entries.h"
 #include "formats/sprite.h"
 #include "formats/lump_names.h"
 #include "formats/wad_directory.h"
-
-static int IsKeptByte(unsigned char c) {
-  return c > 0x20 && c < 0x7F && c != '%' && IsFileNameByte(c);
-}
-
-static void AppendEscape(std::string* text, unsigned char c) {
-  static const char kHex[] = "0123456789ABCDEF";
-  *text += '%';
-  *text += kHex[c >> 4];
-  *text += kHex[c & 15];
-}
-
-static std::string Folded(const std::string& text) {
-  std::string folded = text;
-  for (size_t i = 0; i < folded.size(); i++) folded[i] = (char)AsciiLower((unsigned char)folded[i]);
-  return folded;
-}
-
-// Bytes of a name as a file or folder name: each byte a plain file name
-// cannot hold as %HH.
-static std::string EscapedName(const unsigned char* name, size_t length) {
-  std::string stem;
-  for (size_t i = 0; i < length; i++) {
-    unsigned char c = name[i];
-    // Dots at either end are dropped or hidden by some file systems.
-    int enddot = c == '.' && (i == 0 || i == length - 1);
-    if (IsKeptByte(c) && !enddot) {
-      stem += (char)c;
-    } else {
-      AppendEscape(&stem, c);
-    }
-  }
-  if (stem.empty()) stem = "(unnamed)";
-  if (!IsPlainFileName(stem)) {
-    // A device name: its first letter escaped, it is one no longer.
-    std::string rest = stem.substr(1);
-    stem.clear();
-    AppendEscape(&stem, (unsigned char)name[0]);
-    stem += rest;
-  }
-  return stem;
-}
-
-// The lump's name as a file name, before any ~N.
-static std::string BaseStem(const LumpName& name) {
-  return EscapedName(name.bytes, LumpNameLength(&name));
-}
-
-// base~N for the first N from the stem's own counter on that is not taken;
-// the counter stays past it for the next lump of the name.
-static std::string TakeNumberedStem(const std::string& base, StemsTaken* taken) {
-  int& n = taken->next[Folded(base)];
-  if (n < 2) n = 2;
-  for (;;) {
-    std::string unique = base + "~" + std::to_string(n++);
-    if (taken->stems.insert(Folded(unique)).second) return unique;
-  }
-}
-
-std::string LumpFileStem(const LumpName& name, StemsTaken* taken) {
-  std::string base = BaseStem(name);
-  if (taken->stems.insert(Folded(base)).second) return base;
-  return TakeNumberedStem(base, taken);
-}
-
-std::string NextLumpFileStem(const LumpName& name, StemsTaken* taken) {
-  return TakeNumberedStem(BaseStem(name), taken);
-}
 
 enum {
   // Names found in use, one after another, before a lump's file is given up.
@@ -138,119 +74,6 @@ typedef struct FolderTree {
   std::map<std::string, int32_t> byname;  // the parent's number, '/', X folded: the folder
   std::deque<int32_t> open;               // for each section open, the folder of its entries
 } FolderTree;
-
-// A wall or sprite on its way to a worker, with the files made for it, and
-// what the worker made of it.
-typedef struct PictureJob {
-  int32_t index;
-  LumpKind kind;
-  LumpName name;
-  std::string file;      // the picture's file name in the folder (the lump's, for a raw lump)
-  std::string original;  // its original's, under originals/ ("" for a raw lump)
-  int filefd;            // both made new, closed by whoever writes them
-  int originalfd;
-  std::vector<unsigned char> lump;
-} PictureJob;
-
-typedef struct PictureDone {
-  int32_t index;
-  std::string file;
-  uint64_t picturedigest;
-  uint64_t originaldigest;
-  long index1pixels;  // PCX: pixels of colour index 1
-} PictureDone;
-
-// The picture lumps waiting, at most QUEUE_JOBS of them and QUEUE_BYTES of
-// lump bytes (one larger lump is let in alone), so that the walk never
-// runs far ahead of the encoding.
-enum { QUEUE_JOBS = 64, QUEUE_BYTES = 8 << 20, MAX_WORKERS = 8, MANIFEST_PIECE = 1 << 18 };
-
-// The state of one extract: what it has written, to take back on failure.
-typedef struct ExtractRun {
-  std::string dir;    // where the files go: the folder under its temporary name
-  std::string shown;  // the folder as given, for messages
-  OutputFolder folder;
-  int replace;        // DIR may be an earlier extract, replaced whole
-  PictureFormat format;
-  const unsigned char* palette;
-  ArchiveReport* report;
-  int inuse;                      // the last file could not be made because its name is in use
-  std::mutex lock;                // guards what follows
-  std::string written;            // paths made in dir, each closed by a NUL (a folder's by '/' too)
-  int32_t failedat;               // the entry of the first failure, INT32_MAX while none
-  std::string failure;            // its message
-  std::vector<PictureDone> done;  // the pictures written
-  std::deque<PictureJob> jobs;
-  size_t jobbytes;
-  int closed;                     // no more jobs will come
-  std::condition_variable hasjob;
-  std::condition_variable hasroom;
-} ExtractRun;
-
-// Keeps the failure of the earliest entry, whichever thread met it first,
-// so the message is the one a walk in order would give. index -1: before
-// any entry.
-static int FailAt(ExtractRun* run, int32_t index, const std::string& message) {
-  std::lock_guard<std::mutex> hold(run->lock);
-  if (index < run->failedat) {
-    run->failedat = index;
-    run->failure = message;
-  }
-  return 0;
-}
-
-static int Fail(ExtractRun* run, const std::string& message) { return FailAt(run, -1, message); }
-
-// The message and, in brackets, why the file system refused.
-static int FailWithCause(ExtractRun* run, int32_t index, const std::string& message,
-                         const char* cause) {
-  return FailAt(run, index, message + " (" + cause + ")");
-}
-
-static int FailedBefore(ExtractRun* run, int32_t index) {
-  std::lock_guard<std::mutex> hold(run->lock);
-  return run->failedat < index;
-}
-
-// Files are made new, never opened over one that is there, so nothing of
-// the user's is replaced even if the folder fills while extract runs; with
-// the usual mode of a new file (0666 less the umask). A failure takes back
-// the whole folder, so no file of it is ever taken for whole. A name found
-// in use, when another may be tried (mayretry), is only marked, so that the
-// lump can take the next ~N.
-static int CreateNewFile(ExtractRun* run, int32_t index, const std::string& file, int* fd,
-                         int mayretry = 0) {
-  std::string path = run->dir + "/" + file;
-  *fd = LowCreateNewMode(path.c_str(), -1);
-  if (*fd < 0) {
-    int err = errno;
-    run->inuse = err == EEXIST;
-    if (run->inuse && mayretry) return 0;
-    return FailWithCause(run, index, "cannot create " + run->shown + "/" + file, CreateErrorText(path.c_str(), err));
-  }
-  std::lock_guard<std::mutex> hold(run->lock);
-  run->written += file;
-  run->written += '\0';
-  return 1;
-}
-
-// Writes the whole of data into a file made new and closes it.
-static int FillNewFile(ExtractRun* run, int32_t index, const std::string& file, int fd,
-                       const unsigned char* data, size_t size) {
-  int ok = WriteWhole(fd, data, size);
-  int err = errno;
-  if (LowClose(fd) != 0 && ok) {
-    ok = 0;
-    err = errno;
-  }
-  return ok ? 1 : FailWithCause(run, index, "cannot write " + run->shown + "/" + file, FileErrorText(err));
-}
-
-static int WriteNewFile(ExtractRun* run, int32_t index, const std::string& file,
-                        const unsigned char* data, size_t size) {
-  int fd;
-  return CreateNewFile(run, index, file, &fd) && FillNewFile(run, index, file, fd, data, size);
-}
 
 // A raw lump goes across in blocks, so its size costs no memory.
 static int CopyRawLump(ExtractRun* run, int wad, const WadEntry& entry, int32_t index,
@@ -284,126 +107,6 @@ static int ReadLump(int wad, const WadEntry& entry, std::vector<unsigned char>* 
          LowRead(wad, lump->data(), (unsigned)entry.size) == entry.size;
 }
 
-static std::string NoMemoryFor(int32_t index, const LumpName& name) {
-  return "there is not enough memory for lump " + std::to_string(index) + " (" +
-         FormatLumpName(name) + ")";
-}
-
-// A job that will not be written: its files are closed, and taken back
-// with the rest of the extract.
-static void DropJob(PictureJob* job) {
-  if (job->filefd >= 0) LowClose(job->filefd);
-  if (job->originalfd >= 0) LowClose(job->originalfd);
-  job->filefd = job->originalfd = -1;
-}
-
-// A worker's part: the picture and the original into their files.
-static void WritePicture(ExtractRun* run, PictureJob* job) {
-  if (job->kind == LUMP_RAW) {
-    int fd = job->filefd;
-    job->filefd = -1;
-    FillNewFile(run, job->index, job->file, fd, job->lump.data(), job->lump.size());
-    return;
-  }
-  std::vector<unsigned char> picture;
-  std::string error;
-  PictureDone done;
-  done.index = job->index;
-  done.index1pixels = 0;
-  if (!LumpPictureFile(job->lump.data(), job->lump.size(), job->kind, run->format, run->palette,
-                       &picture, &done.index1pixels, &error)) {
-    FailAt(run, job->index, "lump " + std::to_string(job->index) + " (" + FormatLumpName(job->name) +
-                                "): " + error);
-    DropJob(job);
-    return;
-  }
-  int filefd = job->filefd, originalfd = job->originalfd;
-  job->filefd = job->originalfd = -1;
-  int ok = FillNewFile(run, job->index, job->file, filefd, picture.data(), picture.size());
-  if (!ok) LowClose(originalfd);
-  if (!ok || !FillNewFile(run, job->index, job->original, originalfd, job->lump.data(), job->lump.size())) {
-    return;
-  }
-  done.file = job->file;
-  done.picturedigest = ContentDigest(picture.data(), picture.size());
-  done.originaldigest = ContentDigest(job->lump.data(), job->lump.size());
-  std::lock_guard<std::mutex> hold(run->lock);
-  run->done.push_back(done);
-}
-
-// Writes the job, or closes its files when memory runs out on the way.
-static void RunJob(ExtractRun* run, PictureJob* job) {
-  try {
-    WritePicture(run, job);
-  } catch (const std::bad_alloc&) {
-    DropJob(job);
-    FailAt(run, job->index, NoMemoryFor(job->index, job->name));
-  }
-}
-
-// Takes jobs until the walk has closed the queue and it is empty. A job
-// behind a failure of an earlier entry is dropped: it could not change the
-// outcome.
-static void Worker(ExtractRun* run) {
-  for (;;) {
-    PictureJob job;
-    {
-      std::unique_lock<std::mutex> hold(run->lock);
-      run->hasjob.wait(hold, [run] { return !run->jobs.empty() || run->closed; });
-      if (run->jobs.empty()) return;
-      job = std::move(run->jobs.front());
-      run->jobs.pop_front();
-      run->jobbytes -= job.lump.size();
-    }
-    run->hasroom.notify_one();
-    if (FailedBefore(run, job.index)) {
-      DropJob(&job);
-      continue;
-    }
-    RunJob(run, &job);
-  }
-}
-
-// The workers, started with the first lump that has bytes for them: a WAD
-// of markers and empty entries alone starts none, and keeps for its walk
-// the memory their stacks would take.
-typedef struct WorkerPool {
-  size_t wanted;
-  int started;
-  std::vector<std::thread> threads;
-} WorkerPool;
-
-static void StartWorkers(ExtractRun* run, WorkerPool* pool) {
-  if (pool->started) return;
-  pool->started = 1;
-  for (size_t i = 0; i < pool->wanted; i++) {
-    try {
-      pool->threads.emplace_back(Worker, run);
-    } catch (...) {
-      break;  // fewer workers, or none: the walk writes what they cannot
-    }
-  }
-}
-
-// Hands a picture to the workers, waiting for room; without workers it is
-// written here.
-static void QueuePicture(ExtractRun* run, WorkerPool* workers, PictureJob* job) {
-  StartWorkers(run, workers);
-  if (workers->threads.empty()) {
-    RunJob(run, job);
-    return;
-  }
-  {
-    std::unique_lock<std::mutex> hold(run->lock);
-    size_t size = job->lump.size();
-    run->hasroom.wait(hold, [run, size] {
-      return run->jobs.empty() || (run->jobs.size() < QUEUE_JOBS && run->jobbytes + size <= QUEUE_BYTES);
-    });
-    run->jobbytes += size;
-    run->jobs.push_back(std::move(*job));
-  }
-  run->hasjob.notify_one();
-}
 
 // The manifest, written new and line by line as the entries are walked.
 typedef struct ManifestOut {
@@ -481,7 +184,7 @@ static int OpenSectionFolder(ExtractRun* run, FolderTree* tree, int32_t index, i
     return 1;
   }
   std::string path = tree->folders[(size_t)parent].path +
-                     EscapedName((const unsigned char*)step.name.data(), step.name.size()) + "/";
+                     EscapedFileName((const unsigned char*)step.name.data(), step.name.size()) + "/";
   if (path.size() > MAX_FOLDER_PATH) {
     tree->open.push_back(parent);
     return 1;
@@ -627,6 +330,15 @@ static int PrepareFolder(ExtractRun* run) {
                                   : ""));
       case OUTPUT_BUSY: return Fail(run, std::string(folder->temppath) + ": another run is writing it");
       case OUTPUT_READ_ONLY: return Fail(run, run->shown + " is read-only; it is not replaced");
+      case OUTPUT_CANNOT_CREATE:
+        // A folder under the temporary name without a lock file is no
+        // leftover this run may remove: someone's own, or a whole extract
+        // stopped as it was taking its name.
+        if (folder->err == EEXIST && KindAtPath(folder->temppath) == PATH_FOLDER) {
+          return Fail(run, std::string(folder->temppath) +
+                               ": a folder that no run holds is in the way; it is left as it is");
+        }
+        return FailWithCause(run, -1, "cannot make the folder " + run->shown, OutputFolderProblemText(folder));
       default: return FailWithCause(run, -1, "cannot make the folder " + run->shown, OutputFolderProblemText(folder));
     }
   }

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "wadfolder/file_stems.h"
 #include "wadfolder/manifest.h"
 #include "lumps/picture_lump.h"
 
@@ -80,22 +81,5 @@ int ExtractWad(const char* wadpath, const char* dirpath, PictureFormat format,
 // failure has one) and nothing written.
 int BuildWad(const char* dirpath, const char* outpath, const unsigned char* palette, int pwad,
              ArchiveReport* report, const char* palettepath = 0, const unsigned char* key = 0);
-
-// The stems one extract has given, letter case folded, and for each stem
-// that was asked for the next ~N to try, so that lumps sharing a name cost
-// one look each however many there are.
-typedef struct StemsTaken {
-  std::set<std::string> stems;
-  std::map<std::string, int> next;  // by the folded stem before its ~N
-} StemsTaken;
-
-// The file name that extract gives the stem of, in its folder: the lump's
-// name where it is a plain file name, else the name with every other byte
-// as %HH (a device name's first letter too); a stem already taken gets ~2,
-// ~3, ... (the first of them not taken).
-std::string LumpFileStem(const LumpName& name, StemsTaken* taken);
-// The next stem of the same lump's name after stem was found in use on disk
-// (under Windows an earlier file's short name can be the same as the name).
-std::string NextLumpFileStem(const LumpName& name, StemsTaken* taken);
 
 #endif

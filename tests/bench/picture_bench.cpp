@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "commands/commands.h"
+#include "menu/menu_rows.h"
 #include "platform/fileio.h"
 #include "platform/headless.h"
 #include "formats/sprite.h"

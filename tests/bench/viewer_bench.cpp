@@ -80,8 +80,8 @@ static void Report(const char* what, Bytes& bytes, long calls, const unsigned ch
 int main(int argc, char** argv) {
   int runs = argc > 1 ? atoi(argv[1]) : 5;
   if (runs < 1) runs = 1;
-  const unsigned char* palette = 0;
-  if (LoadResourceData("PAL", 134, &palette) < 768) {
+  const unsigned char* palette = GamePalette();
+  if (!palette) {
     fprintf(stderr, "viewer_bench: no palette\n");
     return 1;
   }

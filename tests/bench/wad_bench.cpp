@@ -30,6 +30,7 @@
 #endif
 
 #include "commands/commands.h"
+#include "menu/menu_rows.h"
 #include "platform/fileio.h"
 #include "platform/headless.h"
 #include "tests/common/wad_builder.h"

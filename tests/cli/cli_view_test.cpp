@@ -146,6 +146,47 @@ TEST(ZarnRender, ByNameTakesTheFirstEntryOfThatNameInAnyCase) {
   EXPECT_NE(ReadFileBytes(dir / "byname.bmp"), ReadFileBytes(dir / "second.bmp"));
 }
 
+// LUMP in the grammar of get, put and rm: a section path, an occurrence and
+// a quoted name each draw the entry that render of its index draws.
+TEST(ZarnRender, EveryFormOfLumpDrawsTheEntryItsIndexDraws) {
+  TempDir dir;
+  // 8 x 8, one pixel a column on the diagonal, in a colour of its own.
+  auto sprite = [](unsigned char colour) {
+    std::vector<Bytes> columns;
+    for (int x = 0; x < 8; x++) columns.push_back({(unsigned char)x, 1, colour, 0xFF});
+    return SpriteLump(128, 8, 8, 0, 0, columns);
+  };
+  WriteFileBytes(dir / "forms.wad",
+                 BuildWad({{"BALL", sprite(10)},        // 0
+                           {"S_START", Bytes()},         // 1
+                           {"BALL", sprite(20)},         // 2
+                           {"BALL", sprite(30)},         // 3
+                           {"S_END", Bytes()},           // 4
+                           {"BALL", sprite(40)},         // 5
+                           {"A\x01" "B", sprite(50)}}));  // 6, a name with a control byte
+  struct Case {
+    const char* lump;
+    int index;
+  } cases[] = {
+      {"S/BALL", 2}, {"s/ball#2", 3}, {"BALL#4", 5}, {"BALL#2", 2}, {"ball", 0}, {"\"A\\x01B\"", 6},
+  };
+  for (const Case& c : cases) {
+    std::string byindex = dir / ("index" + std::to_string(c.index) + ".bmp");
+    ASSERT_EQ(Zarn({"render", dir / "forms.wad", std::to_string(c.index), byindex}).status, 0);
+    ZarnResult r = Zarn({"render", dir / "forms.wad", c.lump, dir / "byform.bmp"});
+    EXPECT_EQ(r.status, 0) << c.lump << ": " << r.err;
+    EXPECT_EQ(ReadFileBytes(dir / "byform.bmp"), ReadFileBytes(byindex)) << c.lump;
+  }
+  // NAME#K outside sections counts every entry of the name, as diff names
+  // them (BALL at 5 is the fourth). Each picture is its own, so a wrong
+  // entry could not pass for the right one.
+  EXPECT_NE(ReadFileBytes(dir / "index2.bmp"), ReadFileBytes(dir / "index3.bmp"));
+  ZarnResult r = Zarn({"render", dir / "forms.wad", "S/BALL#3", dir / "none.bmp"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("has no lump named S/BALL#3"), std::string::npos) << r.err;
+  EXPECT_FALSE(FileExists(dir / "none.bmp"));
+}
+
 TEST(ZarnRender, PixelsOfASpriteAndAWallAgainstTheScreenModel) {
   TempDir dir;
   // An 8 x 8 sprite, one pixel a column on the diagonal, offsets 26 to 54,

@@ -196,8 +196,29 @@ TEST_F(Writers, ExtractsMeetOnTheTemporaryFolder) {
   WriteFileText(other + ".zarn-part/mine.txt", "someone's");
   ZarnResult c = Zarn({"extract", wad, other});
   EXPECT_EQ(c.status, 1);
+  EXPECT_EQ(c.err, "zarn: extract: " + other + ".zarn-part: a folder that no run holds is in the way; it is left as it is\n");
   EXPECT_EQ(ReadFileText(other + ".zarn-part/mine.txt"), "someone's");
   EXPECT_FALSE(FileExists(other));
+}
+
+// An extract whose folder has let its lock go and is about to take its
+// name: a second extract finds a folder that no run holds a lock of, and
+// refuses without removing it; the first lands whole, without its lock.
+TEST_F(Writers, AnExtractMeetsAnotherBetweenItsLockAndItsMove) {
+  std::string gate = dir / "gate";
+  std::string out = dir / "out";
+  Started a = Start({"extract", wad, out}, dir.path(), "a", {PauseAt("unlocked", gate)});
+  ASSERT_TRUE(Reached(gate));
+  ZarnResult b = Zarn({"extract", wad, out});
+  EXPECT_EQ(b.status, 1);
+  EXPECT_EQ(b.err, "zarn: extract: " + out + ".zarn-part: a folder that no run holds is in the way; it is left as it is\n");
+  EXPECT_TRUE(FileExists(out + ".zarn-part/manifest.txt"));
+  Open(gate);
+  ZarnResult done = Finish(a);
+  EXPECT_EQ(done.status, 0) << done.err;
+  EXPECT_TRUE(FileExists(out + "/manifest.txt"));
+  EXPECT_FALSE(FileExists(out + "/.zarn-lock"));
+  EXPECT_FALSE(FileExists(out + ".zarn-part"));
 }
 
 // A link at DIR is refused and stays; an empty folder there is replaced

@@ -28,6 +28,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import crash_sim  # noqa: E402
 
 LEFTOVER = ".zarn-part"
+FOLDER_LOCK = ".zarn-lock"
 
 
 class Case:
@@ -184,7 +185,10 @@ def folder_view(tree, folder):
     if tree.get(folder) != crash_sim.DIR:
         return None
     prefix = folder + "/"
-    return {p[len(prefix):]: v for p, v in tree.items() if p.startswith(prefix) and not is_leftover(p)}
+    # The lock file is a leftover only inside the temporary folder: one in
+    # the folder itself would be left in the user's folder.
+    return {p[len(prefix):]: v for p, v in tree.items()
+            if p.startswith(prefix) and (not is_leftover(p) or p == prefix + FOLDER_LOCK)}
 
 
 def describe(value, old, new):
@@ -196,6 +200,8 @@ def describe(value, old, new):
         return "the old one"
     if value == crash_sim.DIR:
         return "a folder"
+    if isinstance(value, dict) and FOLDER_LOCK in value:
+        return "a folder holding the lock file " + FOLDER_LOCK
     if isinstance(value, dict):
         return "a folder holding %d of the %d new entries whole" % (
             sum(1 for p, v in value.items() if new and new.get(p) == v), len(new or {}))

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "fuzz_util.h"
-#include "commands/header_fields.h"
+#include "platform/header_fields.h"
 #include "formats/wad_directory.h"
 
 // What the field should give: strtoll over the characters the dialog reads,

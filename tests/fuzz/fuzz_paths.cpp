@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   HeadlessSetLeadBytes((mode & 1) ? DoubleByteLead : 0);
   std::string path((const char*)data + 1, size - 1);
   path = path.substr(0, strnlen(path.c_str(), path.size()));
-  if (path.size() >= sizeof(SelectedFile)) path.resize(sizeof(SelectedFile) - 1);
+  if (path.size() >= CHOSEN_PATH_SIZE) path.resize(CHOSEN_PATH_SIZE - 1);
 
   PathParts parts;
   int whole = SplitPath(path.c_str(), &parts);
@@ -38,10 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const char* const exts[] = {".PCX", ".ZLF", ".lst", ".wad"};
   const char* ext = exts[(mode >> 1) & 3];
   const char* subfolder = (mode & 8) ? "WadRes\\" : 0;
-  memcpy(SelectedFile, path.c_str(), path.size() + 1);
+  // The path as the open-file dialog gives it.
+  char chosen[CHOSEN_PATH_SIZE];
+  memcpy(chosen, path.c_str(), path.size() + 1);
   char out[520];
   memset(out, 'x', sizeof(out));
-  if (MakeOutputPath(SelectedFile, ext, subfolder, out, sizeof(out))) {
+  if (MakeOutputPath(chosen, ext, subfolder, out, sizeof(out))) {
     size_t len = strnlen(out, sizeof(out));
     FUZZ_CHECK(len < sizeof(out));
     FUZZ_CHECK(len >= strlen(ext) && strcmp(out + len - strlen(ext), ext) == 0);
@@ -51,6 +53,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     FUZZ_CHECK(out[0] == '\0');
   }
-  SelectedFile[0] = '\0';
   return 0;
 }

@@ -17,6 +17,7 @@
 #include "platform/fileio.h"
 #include "platform/headless.h"
 #include "commands/commands.h"
+#include "menu/menu_rows.h"
 #include "platform/shell.h"
 #include "fuzz_util.h"
 #include "formats/pcx.h"

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "commands/commands.h"
+#include "menu/menu_rows.h"
 #include "platform/fileio.h"
 #include "platform/headless.h"
 #include "platform/shell.h"
@@ -28,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzWriteFile(input, data, size);
   long long budget = FuzzRunCommand(ConvertSpriteToPcx, input, data, size);
 
-  FUZZ_CHECK(ZarnSpriteMemptr == 0 && ZarnPCXptr == 0);
+  FUZZ_CHECK(!SpriteConversionHoldsBuffers());
   std::vector<std::string> log = HeadlessLogLines();
   FUZZ_CHECK(log.size() >= 4);
   FUZZ_CHECK(log[0] == "Opening " + input);

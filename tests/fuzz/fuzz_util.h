@@ -15,6 +15,7 @@
 #include <string>
 
 #include "commands/commands.h"
+#include "menu/menu_rows.h"
 #include <vector>
 
 #include "platform/fileio.h"

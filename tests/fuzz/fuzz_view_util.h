@@ -28,8 +28,8 @@ static void FuzzCountPixel(void* context, int x, int y, unsigned long colour) {
 // 16 calls a picture pixel, all inside the covered area and covering all of
 // it, and the screen pixel at each block's corner shows that pixel's colour.
 inline void FuzzCheckDrawing(const ViewPicture* picture) {
-  const unsigned char* palette = 0;
-  FUZZ_CHECK(LoadResourceData("PAL", 134, &palette) >= 768);
+  const unsigned char* palette = GamePalette();
+  FUZZ_CHECK(palette != 0);
   FuzzScreen screen;
   ViewCoveredSize(picture, &screen.width, &screen.height);
   FUZZ_CHECK(screen.width == 2 * picture->width + 2 && screen.height == 2 * picture->height + 2);

@@ -4,7 +4,8 @@
 # makes a second put refuse at once, naming the file, and then lands its
 # own change; a put killed at its commit leaves its temporary file, which
 # the next run removes, saying so, and goes on; extract, stopped holding
-# its temporary folder, makes a second extract refuse.
+# its temporary folder, makes a second extract refuse, and stopped between
+# its lock's going and its move, makes a second extract leave it alone.
 #   run-wine-writers.sh NATIVE_BUILD_DIR WIN32_BUILD_DIR
 # Exit 0 when all hold, 1 when not, 77 (skipped) when a build or Wine is
 # missing.
@@ -87,6 +88,21 @@ if start_paused commit e extract "$WAD" "$OUT"; then
   [ -f "$WORK/out/manifest.txt" ] || fault "the extract's folder is not whole"
   [ -e "$WORK/out/.zarn-lock" ] && fault "the extract's lock file is left in its folder"
   [ -e "$WORK/out.zarn-part" ] && fault "the extract's temporary folder is left"
+fi
+
+# 4. An extract whose lock has gone as it is about to take its name: a
+# second extract meets a folder that no run holds and leaves it alone, and
+# the first lands whole.
+OUT2=$(winpath "$WORK/out2")
+if start_paused unlocked u extract "$WAD" "$OUT2"; then
+  err=$(said "$WIN/zarn.exe" extract "$WAD" "$OUT2")
+  [ "$err" = "zarn: extract: $OUT2.zarn-part: a folder that no run holds is in the way; it is left as it is" ] ||
+    fault "extract beside a folder about to be moved said: $err"
+  touch "$WORK/gate"
+  wait "$paused" || fault "the extract met between its lock and its move failed: $(cat "$WORK/u.err")"
+  [ -f "$WORK/out2/manifest.txt" ] || fault "the extract met between its lock and its move is not whole"
+  [ -e "$WORK/out2/.zarn-lock" ] && fault "the extract's lock file is left in its folder"
+  [ -e "$WORK/out2.zarn-part" ] && fault "the extract's temporary folder is left"
 fi
 
 exit $failed

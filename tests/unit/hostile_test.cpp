@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/commands.h"
+#include "menu/menu_rows.h"
 #include "platform/fileio.h"
 #include "platform/headless.h"
 #include "platform/shell.h"

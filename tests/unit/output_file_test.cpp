@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <fcntl.h>
+#include <string.h>
 
 #include "platform/headless.h"
 #include "platform/output_file.h"
@@ -265,6 +266,103 @@ TEST(OutputFile, ALeftoverNobodyHoldsIsRemovedAndTold) {
   EXPECT_EQ(ReadFileText(path), "whole");
   EXPECT_EQ(HeadlessNotices(),
             std::vector<std::string>{path + ".zarn-part: the leftover of a run that was stopped; removed"});
+  EXPECT_EQ(Names(dir), std::vector<std::string>{"w.wad"});
+}
+
+// Another run that comes between two steps of a held create, at a test
+// pause point: it opens the same output, once, and keeps it held.
+struct Between {
+  static const char* stage;
+  static std::string path;
+  static OutputFile file;
+  static OutputFolder folder;
+  static int done, isfolder, opened;
+  static void Hook(const char* at, const char*) {
+    if (done || strcmp(at, stage) != 0) return;
+    done = 1;
+    opened = isfolder ? OutputFolderOpen(&folder, path.c_str()) : OutputOpen(&file, path.c_str(), 0, 0);
+  }
+  static void Arm(const char* at, const std::string& output, int asfolder) {
+    stage = at;
+    path = output;
+    done = opened = 0;
+    isfolder = asfolder;
+    OutputSetPauseHook(Hook);
+  }
+};
+const char* Between::stage = "";
+std::string Between::path;
+OutputFile Between::file;
+OutputFolder Between::folder;
+int Between::done, Between::isfolder, Between::opened;
+
+// A run removes a leftover, and another takes the temporary name before
+// it can: the first is refused as busy, and still says that it removed the
+// leftover (a file's, with and without hard links, and a folder's).
+TEST(OutputFile, ALeftoverRemovedIsToldEvenWhenAnotherRunThenTakesTheName) {
+  for (int way = 0; way < 3; way++) {
+    TempDir dir;
+    int isfolder = way == 2;
+    std::string path = dir / (isfolder ? "out" : "w.wad");
+    std::string temp = path + ".zarn-part";
+    if (isfolder) {
+      ASSERT_EQ(mkdir(temp.c_str(), 0777), 0);
+      WriteFileText(temp + "/.zarn-lock", "");
+      WriteFileText(temp + "/HALF.lmp", "half");
+    } else {
+      WriteFileText(temp, "half a file");
+    }
+    FileIoWithoutLinks(way == 1);
+    Between::Arm("cleared", path, isfolder);
+    HeadlessReset(0);
+    OutputFile out;
+    OutputFolder folder;
+    int opened = isfolder ? OutputFolderOpen(&folder, path.c_str()) : OutputOpen(&out, path.c_str(), 0, 0);
+    OutputSetPauseHook(0);
+    FileIoWithoutLinks(0);
+    EXPECT_FALSE(opened) << way;
+    EXPECT_EQ(isfolder ? folder.problem : out.problem, OUTPUT_BUSY) << way;
+    EXPECT_EQ(HeadlessNotices(),
+              std::vector<std::string>{temp + ": the leftover of a run that was stopped; removed"})
+        << way;
+    ASSERT_TRUE(Between::opened) << way;
+    if (isfolder) {
+      EXPECT_TRUE(OutputFolderCommit(&Between::folder));
+    } else {
+      OutputWrite(&Between::file, "other", 5);
+      EXPECT_TRUE(OutputCommit(&Between::file));
+      EXPECT_EQ(ReadFileText(path), "other");
+    }
+    EXPECT_EQ(Names(dir), std::vector<std::string>{isfolder ? "out" : "w.wad"}) << way;
+  }
+}
+
+// On a file system without hard links the temporary file is made at its
+// name and locked after. Another run that comes between takes it for a
+// leftover, removes it and makes its own: the first must not go on with a
+// file that no longer has the name, whose commit would move the other's
+// half-written file into place. It is refused as busy; the other's lands.
+TEST(OutputFile, WithoutHardLinksARunWhoseTemporaryFileWasTakenIsRefused) {
+  TempDir dir;
+  std::string path = dir / "w.wad";
+  WriteFileText(path, "old");
+  FileIoWithoutLinks(1);
+  Between::Arm("created", path, 0);
+  OutputFile first;
+  int opened = OutputOpen(&first, path.c_str(), 0, 0);
+  OutputSetPauseHook(0);
+  FileIoWithoutLinks(0);
+  ASSERT_TRUE(Between::opened);
+  if (opened) {
+    OutputWrite(&first, "first", 5);
+    OutputCommit(&first);
+  }
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(first.problem, OUTPUT_BUSY);
+  EXPECT_EQ(ReadFileText(path), "old");
+  OutputWrite(&Between::file, "other, whole", 12);
+  ASSERT_TRUE(OutputCommit(&Between::file));
+  EXPECT_EQ(ReadFileText(path), "other, whole");
   EXPECT_EQ(Names(dir), std::vector<std::string>{"w.wad"});
 }
 

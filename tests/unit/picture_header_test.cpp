@@ -6,7 +6,7 @@
 
 #include "platform/headless.h"
 #include "platform/shell.h"
-#include "commands/header_fields.h"
+#include "platform/header_fields.h"
 #include "testutil.h"
 
 typedef std::vector<std::string> Texts;
@@ -78,16 +78,15 @@ class HeaderDialog : public ::testing::Test {
     Put16(sprite, 9);
     Put16(sprite, 16);
     sprite.push_back(0xAB);  // a byte beyond the header, never touched
-    CurrentSprite = sprite.data();
   }
+  // Opens the shell's header dialog on sprite: 1 for OK, 0 for Cancel.
+  int Open() { return ShellHeaderDialog().Confirm(sprite.data()); }
   Bytes sprite;
 };
 
 TEST_F(HeaderDialog, OkWithoutAnswerKeepsTheBytesAndRecordsWhatItShowed) {
   Bytes before = sprite;
-  DialogCancelled = 1;  // left over from an earlier cancel
-  SpriteHeaderDialog();
-  EXPECT_EQ(DialogCancelled, 0);
+  EXPECT_EQ(Open(), 1);
   EXPECT_EQ(sprite, before);
   ASSERT_EQ(HeadlessShownHeaders().size(), 1u);
   EXPECT_EQ(HeadlessShownHeaders()[0], (Texts{"128", "3", "2", "-2", "9", "16"}));
@@ -97,23 +96,20 @@ TEST_F(HeaderDialog, CancelChangesNothingAndSetsTheFlag) {
   Bytes before = sprite;
   HeaderAnswer answer = {1, "5", "6", "7"};
   HeadlessQueueHeader(answer);
-  SpriteHeaderDialog();
-  EXPECT_EQ(DialogCancelled, 1);
+  EXPECT_EQ(Open(), 0);
   EXPECT_EQ(sprite, before);
-  // The next opening resets the flag, so its OK is not taken for a cancel.
-  SpriteHeaderDialog();
-  EXPECT_EQ(DialogCancelled, 0);
+  // The next opening's OK is not taken for a cancel.
+  EXPECT_EQ(Open(), 1);
 }
 
 TEST_F(HeaderDialog, OkStoresTheThreeEditableFieldsOnly) {
   HeaderAnswer answer = {0, "32768", " -7", 0};
   HeadlessQueueHeader(answer);
-  SpriteHeaderDialog();
-  EXPECT_EQ(DialogCancelled, 0);
+  EXPECT_EQ(Open(), 1);
   Bytes expected = {0x00, 0x80, 3, 0, 2, 0, 0xF9, 0xFF, 9, 0, 16, 0, 0xAB};
   EXPECT_EQ(sprite, expected);
   // The wrapped value shows as such the next time.
-  SpriteHeaderDialog();
+  Open();
   ASSERT_EQ(HeadlessShownHeaders().size(), 2u);
   EXPECT_EQ(HeadlessShownHeaders()[1], (Texts{"-32768", "3", "2", "-7", "9", "16"}));
 }
@@ -121,7 +117,7 @@ TEST_F(HeaderDialog, OkStoresTheThreeEditableFieldsOnly) {
 TEST_F(HeaderDialog, TextsThatAreNoNumbersStoreZero) {
   HeaderAnswer answer = {0, "", "abc", "12abc"};
   HeadlessQueueHeader(answer);
-  SpriteHeaderDialog();
+  Open();
   Bytes expected = {0, 0, 3, 0, 2, 0, 0, 0, 12, 0, 16, 0, 0xAB};
   EXPECT_EQ(sprite, expected);
 }

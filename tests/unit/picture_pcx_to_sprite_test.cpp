@@ -3,6 +3,7 @@
 #include <random>
 
 #include "commands/commands.h"
+#include "menu/menu_rows.h"
 #include "commands/convert.h"
 #include "picture_testutil.h"
 

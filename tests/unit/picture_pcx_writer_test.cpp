@@ -11,7 +11,7 @@ class PcxWriter : public PictureTest {
   // The encoded rows of picture as WritePcx writes them.
   Bytes Encoded(const Bytes& picture, int width, int height) {
     std::string path = dir / "p.pcx";
-    EXPECT_EQ(WritePcx(path.c_str(), picture.data(), width, height), 1);
+    EXPECT_EQ(WritePcx(path.c_str(), picture.data(), width, height, GamePalette()), 1);
     Bytes file = ReadFileBytes(path);
     EXPECT_GE(file.size(), 897u);
     return Bytes(file.begin() + 128, file.end() - 769);
@@ -60,7 +60,7 @@ TEST_F(PcxWriter, WorstCaseIsTwoBytesAPixel) {
 TEST_F(PcxWriter, OnePixelFileIs898Bytes) {
   std::string path = dir / "one.pcx";
   unsigned char pixel = 5;
-  ASSERT_EQ(WritePcx(path.c_str(), &pixel, 1, 1), 1);
+  ASSERT_EQ(WritePcx(path.c_str(), &pixel, 1, 1, GamePalette()), 1);
   Bytes file = ReadFileBytes(path);
   ASSERT_EQ(file.size(), 898u);
   Bytes header = {10, 5, 1, 8, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0};
@@ -83,7 +83,7 @@ TEST_F(PcxWriter, OnePixelFileIs898Bytes) {
 TEST_F(PcxWriter, OddWidthKeepsItsBytesPerLine) {
   std::string path = dir / "odd.pcx";
   Bytes picture = {1, 2, 3, 4, 5, 6};
-  ASSERT_EQ(WritePcx(path.c_str(), picture.data(), 3, 2), 1);
+  ASSERT_EQ(WritePcx(path.c_str(), picture.data(), 3, 2, GamePalette()), 1);
   Bytes file = ReadFileBytes(path);
   EXPECT_EQ(Get16(file, 8), 2u);
   EXPECT_EQ(Get16(file, 10), 1u);
@@ -164,7 +164,7 @@ TEST_F(PcxWriter, ZeroLengthMakesNoWriteCall) {
 TEST_F(PcxWriter, UncreatableFileLogsEveryFailedWrite) {
   std::string path = dir / "no-such-folder/x.pcx";
   Bytes picture(64 * 64, 9);
-  EXPECT_EQ(WritePcx(path.c_str(), picture.data(), 64, 64), 0);
+  EXPECT_EQ(WritePcx(path.c_str(), picture.data(), 64, 64, GamePalette()), 0);
   EXPECT_EQ(HeadlessLogLines(),
             (Lines{"Error SafeOpenWrite!", "File write failure!", "File write failure!",
                    "File write failure!", "File write failure!", "File write failure!"}));
@@ -178,7 +178,7 @@ TEST_F(PcxWriter, ShortWriteIsLoggedAndWritingGoesOn) {
   // after them.
   WriteFileText(path, "the old picture");
   FileIoFailWritesAfter(68);
-  EXPECT_EQ(WritePcx(path.c_str(), picture.data(), 10, 1), 0);
+  EXPECT_EQ(WritePcx(path.c_str(), picture.data(), 10, 1, GamePalette()), 0);
   EXPECT_EQ(HeadlessLogLines(), Lines(4, "File write failure!"));
   EXPECT_EQ(ReadFileText(path), "the old picture");
   EXPECT_FALSE(FileExists(path + ".zarn-part"));
@@ -191,7 +191,7 @@ TEST_F(PcxWriter, LargeEncodingIsWrittenInPieces) {
   for (size_t i = 0; i < picture.size(); i++) picture[i] = (unsigned char)(0xC0 + (i & 1));
   std::string path = dir / "big.pcx";
   FileIoFailWritesAfter(128 + 2 * 32768 + 5);
-  EXPECT_EQ(WritePcx(path.c_str(), picture.data(), 300, 399), 0);
+  EXPECT_EQ(WritePcx(path.c_str(), picture.data(), 300, 399, GamePalette()), 0);
   EXPECT_EQ(HeadlessLogLines(), Lines(8, "File write failure!"));
   EXPECT_FALSE(FileExists(path));
   EXPECT_FALSE(FileExists(path + ".zarn-part"));

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "commands/commands.h"
+#include "menu/menu_rows.h"
 #include "formats/pcx.h"
 #include "picture_testutil.h"
 
@@ -63,7 +64,7 @@ TEST_F(Pillow, OpensEveryPcxTheWriterMakes) {
   for (const PillowSize& s : kSizes) {
     Bytes pixels = TestPicture(s.width, s.height, seed++);
     std::string path = dir / ("w" + std::to_string(s.width) + "x" + std::to_string(s.height) + ".pcx");
-    ASSERT_EQ(WritePcx(path.c_str(), pixels.data(), (int)s.width, (int)s.height), 1);
+    ASSERT_EQ(WritePcx(path.c_str(), pixels.data(), (int)s.width, (int)s.height, GamePalette()), 1);
     EXPECT_EQ(Check(path, pixels, s.width, s.height), 0) << s.width << " x " << s.height;
   }
 }

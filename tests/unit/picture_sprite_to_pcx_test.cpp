@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "commands/commands.h"
+#include "menu/menu_rows.h"
 #include "commands/convert.h"
 #include "formats/sprite.h"
 #include "picture_testutil.h"
@@ -65,8 +66,7 @@ TEST_F(SpriteToPcx, ConvertsASpriteWithTransparentIndexOne) {
   // The dialog saw the header's six values; the buffers are gone.
   ASSERT_EQ(HeadlessShownHeaders().size(), 1u);
   EXPECT_EQ(HeadlessShownHeaders()[0], (Lines{"7", "3", "4", "-2", "5", "16"}));
-  EXPECT_EQ(ZarnSpriteMemptr, nullptr);
-  EXPECT_EQ(ZarnPCXptr, nullptr);
+  EXPECT_EQ(SpriteConversionHoldsBuffers(), 0);
 }
 
 // A sprite that paints colour index 1 converts as it always has; that the
@@ -264,7 +264,7 @@ TEST_F(SpriteToPcx, AllocationFailures) {
   lines.push_back("ZarnPCXptr mem alloc error");
   EXPECT_EQ(Run(Bytes(4096, 3)), lines);
   EXPECT_FALSE(FileExists(Output()));
-  EXPECT_EQ(ZarnSpriteMemptr, nullptr);
+  EXPECT_EQ(SpriteConversionHoldsBuffers(), 0);
 }
 
 // Every "Conversion aborted" that follows a failure says what failed first.

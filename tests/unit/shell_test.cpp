@@ -59,10 +59,11 @@ TEST(MakeOutputPath, SplitsAndJoinsAsTheNamingRuleSays) {
       {"C:mixed/dir\\f.x.y", ".wad", 0, "C:mixed/dir\\f.x.wad"},
       {"plain", ".lst", "WadRes\\", "WadRes\\plain.lst"},
   };
+  char selected[CHOSEN_PATH_SIZE];
   for (const OutputCase& c : cases) {
-    snprintf(SelectedFile, sizeof(SelectedFile), "%s", c.selected);
+    snprintf(selected, sizeof(selected), "%s", c.selected);
     char out[520];
-    ASSERT_EQ(1, MakeOutputPath(SelectedFile, c.ext, c.subfolder, out, sizeof(out))) << c.selected;
+    ASSERT_EQ(1, MakeOutputPath(selected, c.ext, c.subfolder, out, sizeof(out))) << c.selected;
     EXPECT_STREQ(out, c.expected) << c.selected;
   }
 }
@@ -74,17 +75,18 @@ TEST(MakeOutputPath, PartsAreCutTo255AndAnOversizePathIsRefused) {
   EXPECT_EQ(strlen(parts.fname), 255u);
   EXPECT_STREQ(parts.ext, ".zlf");
   std::string deep = "C:\\" + std::string(250, 'd') + "\\" + std::string(250, 'f') + ".zlf";
-  snprintf(SelectedFile, sizeof(SelectedFile), "%s", deep.substr(0, 259).c_str());
+  char selected[CHOSEN_PATH_SIZE];
+  snprintf(selected, sizeof(selected), "%s", deep.substr(0, 259).c_str());
   char out[520];
-  EXPECT_EQ(1, MakeOutputPath(SelectedFile, ".PCX", "WadRes\\", out, sizeof(out)));
+  EXPECT_EQ(1, MakeOutputPath(selected, ".PCX", "WadRes\\", out, sizeof(out)));
   // A folder part of 256 characters would lose its last backslash and name
   // the folder above: no output name is made from it.
   std::string cutdir = "C:" + std::string(255, 'd') + "\\w";
-  snprintf(SelectedFile, sizeof(SelectedFile), "%s", cutdir.c_str());
-  EXPECT_EQ(0, MakeOutputPath(SelectedFile, ".PCX", 0, out, sizeof(out)));
+  snprintf(selected, sizeof(selected), "%s", cutdir.c_str());
+  EXPECT_EQ(0, MakeOutputPath(selected, ".PCX", 0, out, sizeof(out)));
   EXPECT_STREQ(out, "");
   char small[16];
-  EXPECT_EQ(0, MakeOutputPath(SelectedFile, ".PCX", 0, small, sizeof(small)));
+  EXPECT_EQ(0, MakeOutputPath(selected, ".PCX", 0, small, sizeof(small)));
   EXPECT_STREQ(small, "");
 }
 
@@ -94,15 +96,16 @@ TEST(MakeOutputPath, TheSecondByteOfADoubleByteCharacterIsNoSeparator) {
   HeadlessSetLeadBytes(ShiftJisLead);
   // 0x95 0x5C is one character whose second byte is a backslash; 0x82 0x2E
   // one whose second byte is a dot.
-  snprintf(SelectedFile, sizeof(SelectedFile), "C:\\d\\\x95\\name\x82.x");
+  char selected[CHOSEN_PATH_SIZE];
+  snprintf(selected, sizeof(selected), "C:\\d\\\x95\\name\x82.x");
   char out[520];
-  ASSERT_EQ(1, MakeOutputPath(SelectedFile, ".PCX", 0, out, sizeof(out)));
+  ASSERT_EQ(1, MakeOutputPath(selected, ".PCX", 0, out, sizeof(out)));
   EXPECT_STREQ(out, "C:\\d\\\x95\\name\x82.x.PCX");
   PathParts parts;
-  SplitPath(SelectedFile, &parts);
+  SplitPath(selected, &parts);
   EXPECT_STREQ(parts.dir, "\\d\\");
   HeadlessSetLeadBytes(0);
-  SplitPath(SelectedFile, &parts);
+  SplitPath(selected, &parts);
   EXPECT_STREQ(parts.dir, "\\d\\\x95\\");
 }
 
@@ -120,24 +123,22 @@ TEST(ConfirmOverwrite, AsksOnlyWhenSomethingExists) {
   EXPECT_EQ(1, ConfirmOverwrite(dir.path().c_str()));
 }
 
-TEST(ChooseInputFile, CancelLeavesSelectedFileEmpty) {
+TEST(OpenFileDialog, CancelLeavesTheChosenPathEmpty) {
   HeadlessReset();
   TempDir dir;
   WriteFileText(dir / "a.wad", "x");
+  char chosen[CHOSEN_PATH_SIZE];
   HeadlessQueueFile((dir / "a.wad").c_str());
-  EXPECT_EQ(1, ChooseInputFile(2, "t", "", "A#*.*"));
-  EXPECT_EQ(std::string(SelectedFile), dir / "a.wad");
+  EXPECT_EQ(1, RunOpenFileDialog(2, "t", "", "A#*.*", chosen));
+  EXPECT_EQ(std::string(chosen), dir / "a.wad");
   HeadlessQueueFile(0);
-  EXPECT_EQ(0, ChooseInputFile(2, "t", "", "A#*.*"));
-  EXPECT_STREQ(SelectedFile, "");
+  EXPECT_EQ(0, RunOpenFileDialog(2, "t", "", "A#*.*", chosen));
+  EXPECT_STREQ(chosen, "");
 }
 
 TEST(GamePalette, KeepsItsRules) {
-  const unsigned char* pal = 0;
-  ASSERT_EQ(768, LoadResourceData("PAL", 134, &pal));
-  const unsigned char* untouched = pal;
-  EXPECT_EQ(0, LoadResourceData("PAL", 135, &untouched));
-  EXPECT_EQ(untouched, pal);
+  const unsigned char* pal = GamePalette();
+  ASSERT_NE(pal, nullptr);
   auto entry = [&](int i) { return std::vector<int>{pal[3 * i], pal[3 * i + 1], pal[3 * i + 2]}; };
   EXPECT_EQ(entry(0), (std::vector<int>{0, 0, 0}));
   EXPECT_EQ(entry(1), (std::vector<int>{252, 252, 252}));
@@ -159,17 +160,7 @@ TEST(GamePalette, KeepsItsRules) {
   for (int v = 0; v <= 252; v += 4) EXPECT_TRUE(seen[v]) << v;
 }
 
-TEST(GamePalette, AChosenPaletteStandsInUntilPutBack) {
-  unsigned char chosen[768];
-  for (int i = 0; i < 768; i++) chosen[i] = (unsigned char)(255 - i % 256);
-  HeadlessSetPalette(chosen);
-  chosen[0] = 7;  // copied: the caller's buffer may change
+TEST(GamePalette, IsTheLinkedPaletteWhateverRunsBefore) {
   HeadlessReset(1);
-  const unsigned char* pal = 0;
-  ASSERT_EQ(768, LoadResourceData("PAL", 134, &pal));
-  EXPECT_EQ(pal[0], 255);
-  EXPECT_EQ(pal[767], 255 - 767 % 256);
-  HeadlessSetPalette(0);
-  ASSERT_EQ(768, LoadResourceData("PAL", 134, &pal));
-  EXPECT_EQ(pal, kGamePaletteData);
+  EXPECT_EQ(GamePalette(), kGamePaletteData);
 }

@@ -53,8 +53,8 @@ Bytes DiagonalSprite() {
 }
 
 const unsigned char* Palette() {
-  const unsigned char* palette = 0;
-  EXPECT_EQ(768, LoadResourceData("PAL", 134, &palette));
+  const unsigned char* palette = GamePalette();
+  EXPECT_NE(palette, nullptr);
   return palette;
 }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "commands/commands.h"
+#include "menu/menu_rows.h"
 #include "platform/fileio.h"
 #include "platform/headless.h"
 #include "failure_rule.h"

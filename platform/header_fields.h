@@ -1,7 +1,7 @@
 // header_fields.h: the sprite header dialog's texts, printed and parsed the
 // same way by the Win32 dialog and the headless shell.
-#ifndef ZARN_COMMANDS_HEADER_FIELDS_H
-#define ZARN_COMMANDS_HEADER_FIELDS_H
+#ifndef ZARN_PLATFORM_HEADER_FIELDS_H
+#define ZARN_PLATFORM_HEADER_FIELDS_H
 
 enum {
   HEADER_FIELD_COUNT = 6,     // origsize, width, height, leftoffset, topoffset, collumnofs[0]
@@ -13,8 +13,8 @@ enum {
   TOPOFFSET_AT = 8
 };
 
-// The six values of the header at sprite (12 bytes), in the order of the edit
-// boxes 1003 to 1008: "%d" of the five signed fields, then collumnofs[0]
+// The six values of the header at sprite (12 bytes), in the dialog's order
+// of its edit boxes: "%d" of the five signed fields, then collumnofs[0]
 // unsigned.
 void FormatHeaderFields(const unsigned char* sprite,
                         char texts[HEADER_FIELD_COUNT][HEADER_TEXT_SIZE]);

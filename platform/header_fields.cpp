@@ -1,14 +1,9 @@
-// header_fields.cpp: printing and parsing the sprite header dialog's fields,
-// and the dialog's program-wide state.
-#include "commands/header_fields.h"
+// header_fields.cpp: printing and parsing the sprite header dialog's fields.
+#include "platform/header_fields.h"
 
 #include <stdio.h>
 
-#include "platform/shell.h"
 #include "base/bytes.h"
-
-unsigned char* CurrentSprite = 0;
-int DialogCancelled = 0;
 
 void FormatHeaderFields(const unsigned char* sprite,
                         char texts[HEADER_FIELD_COUNT][HEADER_TEXT_SIZE]) {

@@ -18,9 +18,9 @@
 static CommandResult PrintFailure(const char* what, const char* where, const ArchiveReport& report) {
   if (report.error.line > 0) {
     PrintLine(stderr, "zarn: %s: %s/%s line %d: %s", what, where, MANIFEST_FILE,
-            report.error.line, report.error.message.c_str());
+            report.error.line, ProblemText(report.error).c_str());
   } else {
-    PrintLine(stderr, "zarn: %s: %s", what, report.error.message.c_str());
+    PrintLine(stderr, "zarn: %s: %s", what, ProblemText(report.error).c_str());
   }
   return COMMAND_FAILED;
 }
@@ -39,7 +39,9 @@ int LoadChosenPalette(const CliOptions* options, const char* wadpath, const char
   int ok, which = 1;
   if (options->palette) {
     name = ChosenPaletteFile(options->palette, &which);
-    ok = LoadPaletteFile(name.c_str(), palette, &error, &what, which);
+    Problem problem;
+    ok = LoadPaletteFile(name.c_str(), palette, &problem, &what, which);
+    error = ProblemText(problem);
   } else if (options->palettelump) {
     SplitPaletteNumber(options->palettelump, &name, &which);
     ok = LoadPaletteLump(wadpath, name.c_str(), palette, &error, &what, which);

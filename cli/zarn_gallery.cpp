@@ -21,7 +21,7 @@ static int CannotWrite(const char* htmlpath, OutputFile* out) {
 }
 
 int MakeGallery(const char* wadpath, const char* htmlpath, const unsigned char* palette) {
-  std::string error;
+  Problem problem;
   if (PathExists(htmlpath) && SameFile(wadpath, htmlpath)) {
     PrintLine(stderr, "zarn: the page would replace the WAD itself: %s", htmlpath);
     return 0;
@@ -36,10 +36,10 @@ int MakeGallery(const char* wadpath, const char* htmlpath, const unsigned char* 
   }
   int handle = OpenWadToRead(wadpath);
   if (handle < 0) return 0;
-  int ok = WriteGalleryPage(handle, wadpath, PathBaseName(wadpath), palette, &out, &error);
+  int ok = WriteGalleryPage(handle, wadpath, PathBaseName(wadpath), palette, &out, &problem);
   LowClose(handle);
-  if (!ok && !error.empty()) {
-    PrintLine(stderr, "zarn: no gallery of '%s': %s", wadpath, error.c_str());
+  if (!ok && HasProblem(problem)) {
+    PrintLine(stderr, "zarn: no gallery of '%s': %s", wadpath, ProblemText(problem).c_str());
     return 0;
   }
   if (!ok) return CannotWrite(htmlpath, &out);

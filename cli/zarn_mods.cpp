@@ -101,8 +101,10 @@ static int TellBeyondPatch(WadComparison* comparison, const CliOptions* options,
 static CommandResult Compare(const CliOptions* options, const unsigned char* palette, WadComparison* comparison) {
   const char* b = options->files[1];
   std::string error;
+  Problem problem;
   int ok = CompareAndWrite(options->files[0], b, options->html, options->patch, palette,
-                           TextLines(options), comparison, &error);
+                           TextLines(options), comparison, &problem);
+  if (!ok) error = ProblemText(problem);
   if (ok && options->patch) {
     ok = TellBeyondPatch(comparison, options, &error);
   }
@@ -240,8 +242,9 @@ static int DropComparison(const CliOptions* options, const unsigned char* palett
   }
   PrintLine(stdout, "%s", ComparisonSummary(*comparison).c_str());
   int failed = 0;
-  if (options->html && !WriteDiffPage(comparison, options->html, palette, TextLines(options), &error)) {
-    PrintLine(stderr, "zarn: diff: %s", error.c_str());
+  Problem problem;
+  if (options->html && !WriteDiffPage(comparison, options->html, palette, TextLines(options), &problem)) {
+    PrintLine(stderr, "zarn: diff: %s", ProblemText(problem).c_str());
     failed = 1;
   } else if (options->html) {
     PrintLine(stdout, "changes: %s", options->html);

@@ -39,7 +39,7 @@ std::string NoSuchPalette(unsigned long long count, int which) {
 // file holds that many bytes (0 otherwise).
 int PaletteFromParts(const unsigned char* head, size_t headsize, const unsigned char* tail,
                      unsigned long long total, const unsigned char* picked,
-                     unsigned char palette[768], std::string* error, std::string* what,
+                     unsigned char palette[768], Problem* problem, std::string* what,
                      int which) {
   int pcx = headsize >= 4 && head[0] == 10;
   int pcxpalette = pcx && head[3] == 8 && total >= kPcxHeaderSize + kPaletteSize + 1 &&
@@ -48,8 +48,7 @@ int PaletteFromParts(const unsigned char* head, size_t headsize, const unsigned 
     // Games keep several palettes in one lump; the first is the one shown.
     unsigned long long count = total / kPaletteSize;
     if (which < 1 || (unsigned long long)which > count || !picked) {
-      *error = NoSuchPalette(count, which);
-      return 0;
+      return Fail(problem, NoSuchPalette(count, which));
     }
     memcpy(palette, picked, kPaletteSize);
     *what = PaletteOfWords(count, which);
@@ -62,17 +61,12 @@ int PaletteFromParts(const unsigned char* head, size_t headsize, const unsigned 
              "not a palette: %llu %s, neither a multiple of 768 bytes of red, green and blue "
              "nor a PCX or PNG picture with 256 colours",
              total, total == 1 ? "byte" : "bytes");
-    *error = text;
-    return 0;
+    return Fail(problem, text);
   }
   if (!pcxpalette) {
-    *error = "a PCX picture without a 256-colour palette at its end";
-    return 0;
+    return Fail(problem, "a PCX picture without a 256-colour palette at its end");
   }
-  if (which != 1) {
-    *error = NoSuchPalette(1, which);
-    return 0;
-  }
+  if (which != 1) return Fail(problem, NoSuchPalette(1, which));
   memcpy(palette, tail + 1, kPaletteSize);
   *what = "the palette of ";
   return 1;
@@ -83,18 +77,14 @@ int IsPng(const unsigned char* head, size_t headsize) {
 }
 
 int PaletteFromPng(const unsigned char* data, size_t size, unsigned char palette[768],
-                   std::string* error, std::string* what, int which) {
-  if (which != 1) {
-    *error = NoSuchPalette(1, which);
-    return 0;
-  }
+                   Problem* problem, std::string* what, int which) {
+  if (which != 1) return Fail(problem, NoSuchPalette(1, which));
   int count = 0;
-  if (!PngColourTable(data, size, palette, &count, error)) return 0;
+  if (!PngColourTable(data, size, palette, &count, problem)) return 0;
   if (count != 256) {
-    *error = count == 0 ? std::string("a PNG picture without a colour table")
-                        : "a PNG picture whose colour table has " +
-                              CountWords(count, "colour", "colours") + ", not 256";
-    return 0;
+    return Fail(problem, count == 0 ? std::string("a PNG picture without a colour table")
+                                    : "a PNG picture whose colour table has " +
+                                          CountWords(count, "colour", "colours") + ", not 256");
   }
   *what = "the colour table of ";
   return 1;
@@ -103,14 +93,14 @@ int PaletteFromPng(const unsigned char* data, size_t size, unsigned char palette
 }  // namespace
 
 int ParsePaletteFile(const unsigned char* data, size_t size, unsigned char palette[768],
-                     std::string* error, std::string* what, int which) {
+                     Problem* problem, std::string* what, int which) {
   std::string ignored;
   if (!what) what = &ignored;
-  if (IsPng(data, size)) return PaletteFromPng(data, size, palette, error, what, which);
+  if (IsPng(data, size)) return PaletteFromPng(data, size, palette, problem, what, which);
   const unsigned char* tail = size >= kPaletteSize + 1 ? data + size - kPaletteSize - 1 : data;
   const unsigned char* picked =
       which >= 1 && (unsigned long long)which * kPaletteSize <= size ? data + (size_t)(which - 1) * kPaletteSize : 0;
-  return PaletteFromParts(data, size, tail, size, picked, palette, error, what, which);
+  return PaletteFromParts(data, size, tail, size, picked, palette, problem, what, which);
 }
 
 int SplitPaletteNumber(const std::string& text, std::string* name, int* which) {
@@ -128,7 +118,7 @@ int SplitPaletteNumber(const std::string& text, std::string* name, int* which) {
 
 // The palette of the file open as fd, total bytes long.
 static int ReadPaletteFrom(int fd, long long total, const char* path, unsigned char palette[768],
-                           std::string* error, std::string* what, int which) {
+                           Problem* problem, std::string* what, int which) {
   unsigned char head[kPaletteSize];
   unsigned char tail[kPaletteSize + 1];
   unsigned char picked[kPaletteSize];
@@ -151,29 +141,25 @@ static int ReadPaletteFrom(int fd, long long total, const char* path, unsigned c
     whole.resize((size_t)total);
     readhead = LowSeek(fd, 0) == 0 && LowRead(fd, whole.data(), (unsigned)total) == (int)total;
   }
-  if (!readhead || !readtail) {
-    *error = std::string("cannot read the palette file ") + path;
-    return 0;
-  }
-  if (png ? !PaletteFromPng(whole.data(), whole.size(), palette, error, &words, which)
+  if (!readhead || !readtail) return Fail(problem, std::string("cannot read the palette file ") + path);
+  if (png ? !PaletteFromPng(whole.data(), whole.size(), palette, problem, &words, which)
           : !PaletteFromParts(head, headsize, tail, (unsigned long long)total,
-                              haspicked ? picked : 0, palette, error, &words, which)) {
-    *error = std::string(path) + ": " + *error;
-    return 0;
+                              haspicked ? picked : 0, palette, problem, &words, which)) {
+    return FailAbout(problem, path);
   }
   if (what) *what = words + path;
   return 1;
 }
 
-int LoadPaletteFile(const char* path, unsigned char palette[768], std::string* error,
+int LoadPaletteFile(const char* path, unsigned char palette[768], Problem* problem,
                     std::string* what, int which) {
   int fd = LowOpenRead(path);
   long long total = fd >= 0 ? LowSize(fd) : -1;
   int ok = 0;
   if (total < 0) {
-    *error = std::string("cannot read the palette file ") + path + ": " + FileErrorText(errno);
+    FailErrno(problem, std::string("cannot read the palette file ") + path, errno);
   } else {
-    ok = ReadPaletteFrom(fd, total, path, palette, error, what, which);
+    ok = ReadPaletteFrom(fd, total, path, palette, problem, what, which);
   }
   if (fd >= 0) LowClose(fd);
   return ok;

@@ -47,33 +47,30 @@ int ValidDepth(int colourtype, int bitdepth) {
 
 int IsChunkLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-int Damaged(std::string* error, const char* why) {
-  *error = std::string("the PNG file is damaged: ") + why;
-  return 0;
+int Damaged(Problem* problem, const char* why) {
+  return Fail(problem, std::string("the PNG file is damaged: ") + why);
 }
 
-int ParseHeader(const unsigned char* p, long maxpixels, PngHeader* header, std::string* error) {
+int ParseHeader(const unsigned char* p, long maxpixels, PngHeader* header, Problem* problem) {
   header->width = ReadBE32(p);
   header->height = ReadBE32(p + 4);
   header->bitdepth = p[8];
   header->colourtype = p[9];
   header->interlaced = p[12];
-  if (header->width == 0 || header->height == 0) return Damaged(error, "its picture has no pixels");
+  if (header->width == 0 || header->height == 0) return Damaged(problem, "its picture has no pixels");
   if (!ValidDepth(header->colourtype, header->bitdepth) || p[10] != 0 || p[11] != 0 || p[12] > 1) {
-    return Damaged(error, "its header is not one of a PNG picture");
+    return Damaged(problem, "its header is not one of a PNG picture");
   }
   char text[160];
   if (header->width > 65535 || header->height > 65535) {
     snprintf(text, sizeof(text), "the PNG picture is %lu x %lu pixels: wider or taller than 65535",
              header->width, header->height);
-    *error = text;
-    return 0;
+    return Fail(problem, text);
   }
   if (maxpixels < 0 || (double)header->width * header->height > (double)maxpixels) {
     snprintf(text, sizeof(text), "the PNG picture is %lu x %lu pixels, more than the %ld allowed",
              header->width, header->height, maxpixels);
-    *error = text;
-    return 0;
+    return Fail(problem, text);
   }
   return 1;
 }
@@ -122,16 +119,16 @@ typedef struct PngChunksSeen {
 
 // The chunks whose bytes zarn reads itself, held to their form: a colour
 // table of 1 to 256 entries of 3 bytes; the offsets (grAb) of 8 bytes, and
-// when given again, the same. Gives 1, or 0 with error set.
+// when given again, the same. Gives 1, or 0 with the problem stored.
 static int CheckChunkForm(const unsigned char* type, unsigned long length, PngChunksSeen* seen,
-                          std::string* error) {
+                          Problem* problem) {
   const unsigned char* body = type + 4;
   if (memcmp(type, "PLTE", 4) == 0) {
     if (length == 0 || length % 3 != 0 || length > 768) {
       char why[120];
       snprintf(why, sizeof(why), "its colour table is %lu bytes long, not 1 to 256 entries of 3 bytes",
                length);
-      return Damaged(error, why);
+      return Damaged(problem, why);
     }
     seen->palette = 1;
   }
@@ -139,10 +136,10 @@ static int CheckChunkForm(const unsigned char* type, unsigned long length, PngCh
     if (length != 8) {
       char why[120];
       snprintf(why, sizeof(why), "its offsets (the grAb chunk) are %lu bytes long, not 8", length);
-      return Damaged(error, why);
+      return Damaged(problem, why);
     }
     if (seen->offsets && memcmp(seen->offsets, body, 8) != 0) {
-      return Damaged(error, "its offsets (the grAb chunk) are given twice, with different values");
+      return Damaged(problem, "its offsets (the grAb chunk) are given twice, with different values");
     }
     if (!seen->offsets) seen->offsets = body;
   }
@@ -151,10 +148,9 @@ static int CheckChunkForm(const unsigned char* type, unsigned long length, PngCh
 }
 
 int CheckPngBytes(const unsigned char* data, size_t size, long maxpixels, PngHeader* header,
-                  std::string* error) {
+                  Problem* problem) {
   if (size < 8 || memcmp(data, kPngSignature, sizeof(kPngSignature)) != 0) {
-    *error = "not a PNG file";
-    return 0;
+    return Fail(problem, "not a PNG file");
   }
   size_t at = 8;
   int chunks = 0;
@@ -163,41 +159,39 @@ int CheckPngBytes(const unsigned char* data, size_t size, long maxpixels, PngHea
     if (size - at < 12) break;
     unsigned long length = ReadBE32(data + at);
     const unsigned char* type = data + at + 4;
-    if (length > 0x7FFFFFFFUL) return Damaged(error, "a chunk is longer than a PNG allows");
+    if (length > 0x7FFFFFFFUL) return Damaged(problem, "a chunk is longer than a PNG allows");
     if (length > size - at - 12) break;
     if (!IsChunkLetter(type[0]) || !IsChunkLetter(type[1]) || !IsChunkLetter(type[2]) ||
         !IsChunkLetter(type[3])) {
-      return Damaged(error, "a chunk has no name");
+      return Damaged(problem, "a chunk has no name");
     }
     if (ChunkCrc(type, length + 4) != ReadBE32(type + 4 + length)) {
       char why[80];
       snprintf(why, sizeof(why), "the checksum of its %.4s chunk is wrong", (const char*)type);
-      return Damaged(error, why);
+      return Damaged(problem, why);
     }
     int ihdr = memcmp(type, "IHDR", 4) == 0;
     if ((chunks == 0) != ihdr || (ihdr && length != 13)) {
-      return Damaged(error, "it does not start with its header");
+      return Damaged(problem, "it does not start with its header");
     }
-    if (ihdr && !ParseHeader(type + 4, maxpixels, header, error)) return 0;
-    if (!CheckChunkForm(type, length, &seen, error)) return 0;
+    if (ihdr && !ParseHeader(type + 4, maxpixels, header, problem)) return 0;
+    if (!CheckChunkForm(type, length, &seen, problem)) return 0;
     if (memcmp(type, "IEND", 4) == 0) {
-      if (!seen.picturedata) return Damaged(error, "it holds no picture data");
-      if (header->colourtype == 3 && !seen.palette) return Damaged(error, "it has no colour table");
+      if (!seen.picturedata) return Damaged(problem, "it holds no picture data");
+      if (header->colourtype == 3 && !seen.palette) return Damaged(problem, "it has no colour table");
       return 1;
     }
     chunks++;
     at += 12 + length;
   }
-  *error = "the PNG file is cut short";
-  return 0;
+  return Fail(problem, "the PNG file is cut short");
 }
 
 namespace {
 
-int CheckSize(int width, int height, std::string* error) {
+int CheckSize(int width, int height, Problem* problem) {
   if (width < 1 || height < 1 || width > 65535 || height > 65535) {
-    *error = "a picture must be 1 to 65535 pixels wide and high";
-    return 0;
+    return Fail(problem, "a picture must be 1 to 65535 pixels wide and high");
   }
   return 1;
 }
@@ -214,20 +208,19 @@ void SetLayout(PngLayout* layout, int width, int height, int colourtype, int pix
 }  // namespace
 
 int PlanRgbPngLayout(int width, int height, const unsigned char* rgb, PngLayout* layout,
-                     std::string* error) {
-  if (!CheckSize(width, height, error)) return 0;
+                     Problem* problem) {
+  if (!CheckSize(width, height, problem)) return 0;
   SetLayout(layout, width, height, 2, 3);
   layout->rows.assign(rgb, rgb + (size_t)width * (size_t)height * 3);
   return 1;
 }
 
 int PlanPngLayout(const IndexedPicture& picture, const unsigned char palette[768], int table,
-                  PngLayout* layout, std::string* error) {
-  if (!CheckSize(picture.width, picture.height, error)) return 0;
+                  PngLayout* layout, Problem* problem) {
+  if (!CheckSize(picture.width, picture.height, problem)) return 0;
   size_t count = (size_t)picture.width * (size_t)picture.height;
   if (picture.pixels.size() != count || (!picture.opaque.empty() && picture.opaque.size() != count)) {
-    *error = "the picture's pixels do not match its size";
-    return 0;
+    return Fail(problem, "the picture's pixels do not match its size");
   }
   int used[256] = {0};
   int transparent = 0;
@@ -378,12 +371,11 @@ void FitToPalette(const DecodedPng& decoded, const unsigned char palette[768],
 }
 
 static int EncodeIndexedPng(const IndexedPicture& picture, const unsigned char palette[768],
-                            int table, std::vector<unsigned char>* out, std::string* error) {
+                            int table, std::vector<unsigned char>* out, Problem* problem) {
   PngLayout layout;
-  if (!PlanPngLayout(picture, palette, table, &layout, error)) return 0;
+  if (!PlanPngLayout(picture, palette, table, &layout, problem)) return 0;
   if (!CodecWritePng(layout, palette, out)) {
-    *error = "the PNG file could not be made";
-    return 0;
+    return Fail(problem, "the PNG file could not be made");
   }
   if (picture.hasoffsets) {
     unsigned char offsets[8];
@@ -395,22 +387,21 @@ static int EncodeIndexedPng(const IndexedPicture& picture, const unsigned char p
 }
 
 int EncodePng(const IndexedPicture& picture, const unsigned char palette[768],
-              std::vector<unsigned char>* out, std::string* error) {
-  return EncodeIndexedPng(picture, palette, PNG_WHOLE_TABLE, out, error);
+              std::vector<unsigned char>* out, Problem* problem) {
+  return EncodeIndexedPng(picture, palette, PNG_WHOLE_TABLE, out, problem);
 }
 
 int EncodePngShortTable(const IndexedPicture& picture, const unsigned char palette[768],
-                        std::vector<unsigned char>* out, std::string* error) {
-  return EncodeIndexedPng(picture, palette, PNG_SHORT_TABLE, out, error);
+                        std::vector<unsigned char>* out, Problem* problem) {
+  return EncodeIndexedPng(picture, palette, PNG_SHORT_TABLE, out, problem);
 }
 
 int EncodePngRgb(int width, int height, const unsigned char* rgb, std::vector<unsigned char>* out,
-                 std::string* error) {
+                 Problem* problem) {
   PngLayout layout;
-  if (!PlanRgbPngLayout(width, height, rgb, &layout, error)) return 0;
+  if (!PlanRgbPngLayout(width, height, rgb, &layout, problem)) return 0;
   if (CodecWritePng(layout, 0, out)) return 1;
-  *error = "the PNG file could not be made";
-  return 0;
+  return Fail(problem, "the PNG file could not be made");
 }
 
 // 1 when the file says itself where it is transparent: an alpha channel,
@@ -430,16 +421,15 @@ static int HasOwnTransparency(const unsigned char* data, size_t size, const PngH
 
 int DecodePng(const unsigned char* data, size_t size, const unsigned char palette[768],
               long maxpixels, IndexedPicture* picture, PictureMapping* mapping,
-              std::string* error, const unsigned char* key) {
+              Problem* problem, const unsigned char* key) {
   PngHeader header;
-  if (!CheckPngBytes(data, size, maxpixels, &header, error)) return 0;
+  if (!CheckPngBytes(data, size, maxpixels, &header, problem)) return 0;
   DecodedPng decoded;
   decoded.width = (int)header.width;
   decoded.height = (int)header.height;
   decoded.indexed = 0;
   if (!CodecReadPng(data, size, header, &decoded)) {
-    *error = "the PNG file is damaged: its picture data cannot be read";
-    return 0;
+    return Fail(problem, "the PNG file is damaged: its picture data cannot be read");
   }
   if (key && HasOwnTransparency(data, size, header, decoded)) key = 0;
   FitToPalette(decoded, palette, key, picture, mapping);
@@ -452,10 +442,10 @@ int DecodePng(const unsigned char* data, size_t size, const unsigned char palett
 }
 
 int PngColourTable(const unsigned char* data, size_t size, unsigned char rgb[768], int* count,
-                   std::string* error) {
+                   Problem* problem) {
   PngHeader header;
   *count = 0;
-  if (!CheckPngBytes(data, size, 0x7FFFFFFFL, &header, error)) return 0;
+  if (!CheckPngBytes(data, size, 0x7FFFFFFFL, &header, problem)) return 0;
   size_t length = 0;
   const unsigned char* table = FindPngChunk(data, size, "PLTE", 1, &length);
   if (!table) return 1;

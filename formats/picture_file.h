@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/problem.h"
+
 // The eight bytes every PNG file begins with.
 inline constexpr unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
@@ -43,9 +45,9 @@ typedef struct PictureMapping {
 // transparent, one palette entry that the picture does not use becomes
 // fully transparent and those pixels take it; when the picture uses all
 // 256 entries and has transparent pixels, 8-bit RGBA. Gives 1, or 0 with
-// error set to a plain-words cause.
+// the problem stored (platform/problem.h).
 int EncodePng(const IndexedPicture& picture, const unsigned char palette[768],
-              std::vector<unsigned char>* out, std::string* error);
+              std::vector<unsigned char>* out, Problem* problem);
 
 // As EncodePng, with the colour table cut after the highest entry the
 // picture uses (or its transparent entry), for pictures that are only
@@ -53,19 +55,19 @@ int EncodePng(const IndexedPicture& picture, const unsigned char palette[768],
 // sprite's pixels. A picture to be edited keeps the whole palette, so that a
 // paint program offers every colour.
 int EncodePngShortTable(const IndexedPicture& picture, const unsigned char palette[768],
-                        std::vector<unsigned char>* out, std::string* error);
+                        std::vector<unsigned char>* out, Problem* problem);
 
 // Encodes width x height red, green, blue triplets (row by row from the
 // top) as an 8-bit RGB PNG, for pictures that are not in one palette, such
-// as a drawing with its black background. Gives 1, or 0 with error set.
+// as a drawing with its black background. Gives 1, or 0 with the problem stored.
 int EncodePngRgb(int width, int height, const unsigned char* rgb, std::vector<unsigned char>* out,
-                 std::string* error);
+                 Problem* problem);
 
 // The colour table of a PNG file: *count entries of red, green, blue into
 // rgb (at most 256), none for a picture without one. Gives 1, or 0 with
-// error set when the file is no PNG or is damaged.
+// the problem stored when the file is no PNG or is damaged.
 int PngColourTable(const unsigned char* data, size_t size, unsigned char rgb[768], int* count,
-                   std::string* error);
+                   Problem* problem);
 
 // Decodes any PNG (indexed, grey, RGB, with or without alpha, any bit
 // depth, interlaced or not) into indices of palette: an indexed pixel keeps
@@ -79,9 +81,9 @@ int PngColourTable(const unsigned char* data, size_t size, unsigned char rgb[768
 // its own (no alpha channel, no colour table entry below half alpha, no
 // tRNS colour), the pixels of exactly that colour are transparent, as
 // paint programs that save without alpha mark them.
-// Gives 1, or 0 with error set (truncated, damaged, too large).
+// Gives 1, or 0 with the problem stored (truncated, damaged, too large).
 int DecodePng(const unsigned char* data, size_t size, const unsigned char palette[768],
               long maxpixels, IndexedPicture* picture, PictureMapping* mapping,
-              std::string* error, const unsigned char* key = 0);
+              Problem* problem, const unsigned char* key = 0);
 
 #endif

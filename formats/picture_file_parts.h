@@ -28,9 +28,9 @@ typedef struct PngHeader {
 // offsets (grAb) of 8 bytes and never given twice with different values,
 // some picture data, IEND. Refuses pictures wider or
 // taller than 65535 or of more than maxpixels pixels. All of it before a
-// codec allocates anything. Gives 1 with header filled, or 0 with error set.
+// codec allocates anything. Gives 1 with header filled, or 0 with the problem stored.
 int CheckPngBytes(const unsigned char* data, size_t size, long maxpixels, PngHeader* header,
-                  std::string* error);
+                  Problem* problem);
 
 // How EncodePng writes a picture.
 typedef struct PngLayout {
@@ -53,13 +53,13 @@ enum PngColourTable {
 // colour table (whole or short, as table says); transparent pixels take
 // the lowest entry no colour pixel uses; with all 256 entries in use and
 // some pixel transparent, RGBA (a transparent pixel 0, 0, 0, 0). Gives 1,
-// or 0 with error set.
+// or 0 with the problem stored.
 int PlanPngLayout(const IndexedPicture& picture, const unsigned char palette[768], int table,
-                  PngLayout* layout, std::string* error);
+                  PngLayout* layout, Problem* problem);
 
-// The layout of an RGB picture (EncodePngRgb). Gives 1, or 0 with error set.
+// The layout of an RGB picture (EncodePngRgb). Gives 1, or 0 with the problem stored.
 int PlanRgbPngLayout(int width, int height, const unsigned char* rgb, PngLayout* layout,
-                     std::string* error);
+                     Problem* problem);
 
 // How both codecs compress: zlib at level 1 (pictures of palette indices
 // compress about as well as at the default 6, in half the time) with its
@@ -72,7 +72,7 @@ enum { PNG_ZLIB_LEVEL = 1, PNG_ZLIB_MEMLEVEL = 8, PNG_IDAT_SIZE = 8192 };
 // PLTE (and tRNS) for an indexed layout, the IDAT chunks, IEND. The Windows build writes its
 // PNGs so, its platform encoder offering no such control.
 int WritePngWithZlib(const PngLayout& layout, const unsigned char palette[768],
-                     std::vector<unsigned char>* out, std::string* error);
+                     std::vector<unsigned char>* out, Problem* problem);
 
 // Every 8-bit sample of the decoded file: an index with the file's colour
 // table, or red, green, blue, alpha.

@@ -148,8 +148,8 @@ int DecodeFrame(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame, Decod
 
 int CodecWritePng(const PngLayout& layout, const unsigned char* palette,
                   std::vector<unsigned char>* out) {
-  std::string error;
-  return WritePngWithZlib(layout, palette, out, &error);
+  Problem problem;
+  return WritePngWithZlib(layout, palette, out, &problem);
 }
 
 int CodecReadPng(const unsigned char* data, size_t size, const PngHeader& header,

@@ -79,12 +79,11 @@ int Deflate(const PngLayout& layout, std::vector<unsigned char>* out) {
 }  // namespace
 
 int WritePngWithZlib(const PngLayout& layout, const unsigned char palette[768],
-                     std::vector<unsigned char>* out, std::string* error) {
+                     std::vector<unsigned char>* out, Problem* problem) {
   std::vector<unsigned char> stream;
   out->clear();
   if (!Deflate(layout, &stream)) {
-    *error = "the PNG file could not be made";
-    return 0;
+    return Fail(problem, "the PNG file could not be made");
   }
   out->assign(kPngSignature, kPngSignature + sizeof(kPngSignature));
   unsigned char ihdr[13] = {0};

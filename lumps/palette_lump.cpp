@@ -45,6 +45,7 @@ int LoadPaletteLump(const char* wadpath, const char* name, unsigned char palette
   int32_t index = 0;
   std::vector<unsigned char> bytes;
   std::string words;
+  Problem problem;
   int ok = 0;
   if (ReadWadHeader(&source, &dir) != WAD_SOUND) {
     char why[200];
@@ -64,8 +65,8 @@ int LoadPaletteLump(const char* wadpath, const char* name, unsigned char palette
     if (entry.size > 0 && ReadWadBytes(&source, entry.filepos, bytes.data(), bytes.size()) !=
                               bytes.size()) {
       *error = path + ": lump " + FormatLumpName(entry.name) + " cannot be read";
-    } else if (!ParsePaletteFile(bytes.data(), bytes.size(), palette, error, &words, which)) {
-      *error = path + ": lump " + FormatLumpName(entry.name) + ": " + *error;
+    } else if (!ParsePaletteFile(bytes.data(), bytes.size(), palette, &problem, &words, which)) {
+      *error = path + ": lump " + FormatLumpName(entry.name) + ": " + ProblemText(problem);
     } else {
       *what = words + "lump " + FormatLumpName(entry.name) + " of " + path;
       ok = 1;

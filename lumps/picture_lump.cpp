@@ -73,7 +73,10 @@ int LumpPictureFile(const unsigned char* lump, size_t size, LumpKind kind, Pictu
       picture.leftoffset = header.leftoffset;
       picture.topoffset = header.topoffset;
     }
-    return EncodePng(picture, palette, file, error);
+    Problem problem;
+    if (EncodePng(picture, palette, file, &problem)) return 1;
+    *error = ProblemText(problem);
+    return 0;
   }
   if (format == PICTURE_BMP) return PictureBmp(picture, palette, file, error);
   for (size_t i = 0; i < picture.pixels.size(); i++) {
@@ -143,8 +146,10 @@ int ReadPictureFile(const char* path, LumpKind kind, const unsigned char* palett
   if (data.size() >= sizeof(kPngSignature) &&
       memcmp(data.data(), kPngSignature, sizeof(kPngSignature)) == 0) {
     *format = PICTURE_PNG;
+    Problem problem;
     if (!DecodePng(data.data(), data.size(), palette, MAX_PICTURE_PIXELS, picture, mapping,
-                   error, kind == LUMP_SPRITE ? key : 0)) {
+                   &problem, kind == LUMP_SPRITE ? key : 0)) {
+      *error = ProblemText(problem);
       return 0;
     }
     if (picture->opaque.empty()) picture->opaque.assign(picture->pixels.size(), 1);

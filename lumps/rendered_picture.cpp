@@ -20,8 +20,8 @@ static int WriteBmp(OutputFile* out, const unsigned char* rgb, int width, int he
 // The same pixels as an 8-bit RGB PNG.
 static int WritePng(OutputFile* out, const unsigned char* rgb, int width, int height) {
   std::vector<unsigned char> png;
-  std::string error;
-  if (!EncodePngRgb(width, height, rgb, &png, &error)) return 0;
+  Problem problem;
+  if (!EncodePngRgb(width, height, rgb, &png, &problem)) return 0;
   return OutputWrite(out, png.data(), png.size());
 }
 

@@ -45,26 +45,22 @@ static const char* KindWord(int kind) {
 
 // The picture of one side's wall or sprite.
 static int SidePicture(const WadComparison& c, int side, const WadEntry& entry, const LumpLook& look,
-                       IndexedPicture* picture, std::string* error) {
+                       IndexedPicture* picture, Problem* problem) {
   std::vector<unsigned char> lump;
   if (!ReadComparedLump(c, side, entry, &lump)) {
-    *error = "a lump cannot be read";
-    return 0;
+    return Fail(problem, "a lump cannot be read");
   }
   if (!ChangedLumpPicture(lump.data(), lump.size(), look, picture)) {
-    *error = "a sprite cannot be drawn";
-    return 0;
+    return Fail(problem, "a sprite cannot be drawn");
   }
   return 1;
 }
 
 static int AppendPicture(std::string* out, const IndexedPicture& picture, const unsigned char* palette,
-                         const char* alt, int sprite, const LumpLook& look, std::string* error) {
+                         const char* alt, int sprite, const LumpLook& look, Problem* problem) {
   std::vector<unsigned char> png;
-  std::string why;
-  if (!EncodePngShortTable(picture, palette, &png, &why)) {
-    *error = "a lump cannot be made a picture: " + why;
-    return 0;
+  if (!EncodePngShortTable(picture, palette, &png, problem)) {
+    return Fail(problem, "a lump cannot be made a picture: " + ProblemText(*problem));
   }
   AppendPagePicture(out, picture, png, alt, sprite, look.leftoffset, look.topoffset);
   return 1;
@@ -83,7 +79,7 @@ static std::string NoPictureWords(const WadComparison& c, int side, const WadEnt
 // One side of a card: the picture of a wall or sprite, or what the lump is.
 static int AppendSide(std::string* out, const WadComparison& c, int side, int index,
                       const WadEntry& entry, const LumpLook& look, const unsigned char* palette,
-                      std::string* error) {
+                      Problem* problem) {
   const char* caption = side == 0 ? "before" : "after";
   *out += std::string("<figure class=\"") + caption + "\">";
   if (index < 0) {
@@ -92,8 +88,8 @@ static int AppendSide(std::string* out, const WadComparison& c, int side, int in
   }
   if (look.kind == LUMP_WALL || look.kind == LUMP_SPRITE) {
     IndexedPicture picture;
-    if (!SidePicture(c, side, entry, look, &picture, error) ||
-        !AppendPicture(out, picture, palette, caption, look.kind == LUMP_SPRITE, look, error)) {
+    if (!SidePicture(c, side, entry, look, &picture, problem) ||
+        !AppendPicture(out, picture, palette, caption, look.kind == LUMP_SPRITE, look, problem)) {
       return 0;
     }
   } else {
@@ -116,10 +112,10 @@ static int SameSizePictures(const WadDifference& d) {
 // chosen by radio buttons that the style alone answers. name: the card's
 // own group.
 static int AppendFlip(std::string* out, const WadComparison& c, const WadDifference& d,
-                      const unsigned char* palette, std::string* error) {
+                      const unsigned char* palette, Problem* problem) {
   IndexedPicture a, b, marks;
-  if (!SidePicture(c, 0, d.beforeentry, d.beforelook, &a, error) ||
-      !SidePicture(c, 1, d.afterentry, d.afterlook, &b, error)) {
+  if (!SidePicture(c, 0, d.beforeentry, d.beforelook, &a, problem) ||
+      !SidePicture(c, 1, d.afterentry, d.afterlook, &b, problem)) {
     return 0;
   }
   std::vector<unsigned char> changed;
@@ -147,7 +143,7 @@ static int AppendFlip(std::string* out, const WadComparison& c, const WadDiffere
   for (int i = 0; i < 3; i++) {
     *out += std::string("<figure class=\"view ") + views[i] + "\">";
     if (!AppendPicture(out, *pictures[i], i == 2 ? colours : palette, views[i],
-                       i < 2 && d.afterlook.kind == LUMP_SPRITE, i == 0 ? d.beforelook : d.afterlook, error)) {
+                       i < 2 && d.afterlook.kind == LUMP_SPRITE, i == 0 ? d.beforelook : d.afterlook, problem)) {
       return 0;
     }
     *out += "</figure>";
@@ -170,7 +166,7 @@ static void AppendTextLines(std::string* out, const EntryChange& change) {
 }
 
 static int AppendDifferenceCard(std::string* out, const WadComparison& c, const WadDifference& d,
-                                const unsigned char* palette, long textlines, std::string* error) {
+                                const unsigned char* palette, long textlines, Problem* problem) {
   int index = d.after >= 0 ? d.after : d.before;
   const std::string& address = d.address;
   EntryChange change;
@@ -184,12 +180,12 @@ static int AppendDifferenceCard(std::string* out, const WadComparison& c, const 
           HtmlText(address) + "</span></p><p>" + KindWord(d.kind) + ":" + HtmlText(detail) + "</p>";
   if (d.kind != DIFF_MOVED) {
     *out += "<div class=\"sides\">";
-    if (!AppendSide(out, c, 0, d.before, d.beforeentry, d.beforelook, palette, error) ||
-        !AppendSide(out, c, 1, d.after, d.afterentry, d.afterlook, palette, error)) {
+    if (!AppendSide(out, c, 0, d.before, d.beforeentry, d.beforelook, palette, problem) ||
+        !AppendSide(out, c, 1, d.after, d.afterentry, d.afterlook, palette, problem)) {
       return 0;
     }
     *out += "</div>";
-    if (SameSizePictures(d) && !AppendFlip(out, c, d, palette, error)) return 0;
+    if (SameSizePictures(d) && !AppendFlip(out, c, d, palette, problem)) return 0;
     AppendTextLines(out, change);
   }
   *out += "</article>\n";
@@ -199,7 +195,7 @@ static int AppendDifferenceCard(std::string* out, const WadComparison& c, const 
 // The page written a card at a time: what it holds beside the cards is
 // known from the comparison's counts before the first.
 static int WritePage(WadComparison* c, OutputFile* out, const unsigned char* palette, long textlines,
-                     std::string* error) {
+                     Problem* problem) {
   std::string title = HtmlText(PathBaseName(c->apath)) + " &rarr; " + HtmlText(PathBaseName(c->bpath));
   std::string text = PageStart(title + " &ndash; zarn diff", "zarn diff", kDiffStyle);
   text += "<header>\n<h1>" + title + "</h1>\n<p id=\"counts\">" + HtmlText(ComparisonSummary(*c)) +
@@ -216,13 +212,12 @@ static int WritePage(WadComparison* c, OutputFile* out, const unsigned char* pal
     if (!cards++) {
       text += "<div class=\"grid\">\n";
     }
-    if (!AppendDifferenceCard(&text, *c, d, palette, textlines, error)) return 0;
+    if (!AppendDifferenceCard(&text, *c, d, palette, textlines, problem)) return 0;
     if (!OutputWrite(out, text.data(), text.size())) return 0;
     text.clear();
   }
   if (got < 0) {
-    *error = WAD_UNREADABLE_WORDS;
-    return 0;
+    return Fail(problem, WAD_UNREADABLE_WORDS);
   }
   if (SameWads(*c)) text += "<p>The two WADs hold the same entries in the same order.</p>\n";
   if (cards) text += "</div>\n";
@@ -231,31 +226,34 @@ static int WritePage(WadComparison* c, OutputFile* out, const unsigned char* pal
 }
 
 int WriteDiffPage(WadComparison* comparison, const char* htmlpath, const unsigned char* palette,
-                  long textlines, std::string* error) {
+                  long textlines, Problem* problem) {
   OutputFile out;
   const char* inputs[2] = {comparison->apath.c_str(), comparison->bpath.c_str()};
-  error->clear();
+  ClearProblem(problem);
   if (OutputOpen(&out, htmlpath, inputs, 2)) {
     int written = 0;
     try {
-      written = WritePage(comparison, &out, palette, textlines, error);
+      written = WritePage(comparison, &out, palette, textlines, problem);
     } catch (const std::bad_alloc&) {
-      *error = "there is not enough memory for the page";
+      Fail(problem, "there is not enough memory for the page");
     }
     if (written && OutputCommit(&out)) return 1;
   }
   OutputAbandon(&out);
-  if (error->empty() || out.problem != OUTPUT_OK) {
-    *error = std::string(htmlpath) + ": " + OutputProblemText(&out);
+  if (!HasProblem(*problem) || out.problem != OUTPUT_OK) {
+    Fail(problem, OutputProblemText(&out));
+    FailAbout(problem, htmlpath);
   }
   return 0;
 }
 
 int CompareAndWrite(const char* a, const char* b, const char* htmlpath, const char* patchpath,
                     const unsigned char* palette, long textlines, WadComparison* comparison,
-                    std::string* error) {
-  if (!CompareWads(a, b, comparison, error)) return 0;
-  if (htmlpath && !WriteDiffPage(comparison, htmlpath, palette, textlines, error)) return 0;
+                    Problem* problem) {
+  std::string error;  // the words of mods/, which has no problem record yet
+  if (!CompareWads(a, b, comparison, &error)) return Fail(problem, error);
+  if (htmlpath && !WriteDiffPage(comparison, htmlpath, palette, textlines, problem)) return 0;
   long written = 0;
-  return !patchpath || WritePatch(comparison, patchpath, &written, error);
+  if (patchpath && !WritePatch(comparison, patchpath, &written, &error)) return Fail(problem, error);
+  return 1;
 }

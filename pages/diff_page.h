@@ -10,21 +10,23 @@
 
 #include <string>
 
+#include "platform/problem.h"
+
 #include "mods/wad_diff.h"
 
 // The page of comparison in palette (768 bytes), written to htmlpath a
-// card at a time, whole or not at all. Gives 1, or 0 with *error set.
+// card at a time, whole or not at all. Gives 1, or 0 with the problem stored.
 int WriteDiffPage(WadComparison* comparison, const char* htmlpath, const unsigned char* palette,
-                  long textlines, std::string* error);
+                  long textlines, Problem* problem);
 
 // diff's work before it tells anything: compares the WAD at a with the one
 // at b into comparison and writes what was asked of it, the page to
 // htmlpath (0: none) in palette, showing at most textlines changed lines of
 // a text, and the patch to patchpath (0: none). The
 // caller tells the differences and closes the comparison, also after a
-// failure. Gives 1, or 0 with *error set.
+// failure. Gives 1, or 0 with the problem stored.
 int CompareAndWrite(const char* a, const char* b, const char* htmlpath, const char* patchpath,
                     const unsigned char* palette, long textlines, WadComparison* comparison,
-                    std::string* error);
+                    Problem* problem);
 
 #endif

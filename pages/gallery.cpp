@@ -106,11 +106,11 @@ static void DecideCardKind(CardLump* card, long long size) {
 }
 
 // Decides entry index as extract does and, for a wall or a sprite, makes
-// its PNG. Gives 1, or 0 with *error set; card->lump is the caller's to
+// its PNG. Gives 1, or 0 with the problem stored; card->lump is the caller's to
 // free either way.
 static int LoadCardLump(int wadhandle, const WadEntry* entry, int index,
                         const unsigned char* palette, int withpng, CardLump* card,
-                        std::string* error) {
+                        Problem* problem) {
   long long size = entry->size, filepos = entry->filepos;
   ViewPicture view;
   memset(&card->lump, 0, sizeof(card->lump));
@@ -130,8 +130,7 @@ static int LoadCardLump(int wadhandle, const WadEntry* entry, int index,
                      ? LoadLumpForView(wadhandle, filepos, size, &card->lump)
                      : LoadListedLumpHead(wadhandle, entry, &card->lump);
     if (!loaded && needed) {
-      *error = "there is not enough memory for lump " + Number(index);
-      return 0;
+      return Fail(problem, "there is not enough memory for lump " + Number(index));
     }
   }
   DecideCardKind(card, size);
@@ -141,10 +140,8 @@ static int LoadCardLump(int wadhandle, const WadEntry* entry, int index,
              !SpritePicture(card->lump.bytes, card->lump.length, &card->picture)) {
     card->result = VIEW_NOTHING;
   }
-  std::string pngerror;
-  if (withpng && Drawn(card) && !EncodePngShortTable(card->picture, palette, &card->png, &pngerror)) {
-    *error = "lump " + Number(index) + " cannot be made a picture: " + pngerror;
-    return 0;
+  if (withpng && Drawn(card) && !EncodePngShortTable(card->picture, palette, &card->png, problem)) {
+    return Fail(problem, "lump " + Number(index) + " cannot be made a picture: " + ProblemText(*problem));
   }
   return 1;
 }
@@ -252,9 +249,9 @@ static void AppendCard(std::string* out, const CardLump* card, int index, const 
 // when it is not 0, else only counted (no PNG is made).
 static int AppendLumpCard(std::string* out, int wadhandle, const WadEntry* entry, int index,
                           const unsigned char* palette, int reasons, GalleryCounts* counts,
-                          std::string* error) {
+                          Problem* problem) {
   CardLump card;
-  int ok = LoadCardLump(wadhandle, entry, index, palette, out != 0, &card, error);
+  int ok = LoadCardLump(wadhandle, entry, index, palette, out != 0, &card, problem);
   if (ok) {
     if (out) AppendCard(out, &card, index, ShownName(entry), entry, reasons);
     long* count = !Drawn(&card) ? &counts->others
@@ -307,28 +304,28 @@ static int Flush(PageSink* sink, int whole) {
   return ok;
 }
 
-static void SetDirectoryError(const char* wadpath, const WadDirectory* dir, std::string* error) {
+// The directory's problem, about the WAD's path as it is shown. Gives 0.
+static int DirectoryProblem(const char* wadpath, const WadDirectory* dir, Problem* problem) {
   char shown[1040];
   char cause[256];
   DisplayPath(wadpath, shown, sizeof(shown));
   WadProblemText(dir, cause, sizeof(cause));
-  *error = std::string(shown) + ": " + cause;
+  Fail(problem, cause);
+  return FailAbout(problem, shown);
 }
 
-// Opens the directory for a walk. Gives 1, or 0 with *error set.
+// Opens the directory for a walk. Gives 1, or 0 with the problem stored.
 static int OpenDirectory(int wadhandle, const char* wadpath, WadDirectory* dir, WadEntryWalk* walk,
-                         std::string* error) {
+                         Problem* problem) {
   long long wadsize = LowSize(wadhandle);
   // No header at all: a page of "0 lumps" would only hide that.
   if (wadsize >= 0 && wadsize < WAD_HEADER_SIZE) {
     dir->problem = WAD_TOO_SHORT;
     dir->filesize = wadsize;
-    SetDirectoryError(wadpath, dir, error);
-    return 0;
+    return DirectoryProblem(wadpath, dir, problem);
   }
   if (!BeginViewDirectory(wadhandle, dir, walk)) {
-    SetDirectoryError(wadpath, dir, error);
-    return 0;
+    return DirectoryProblem(wadpath, dir, problem);
   }
   return 1;
 }
@@ -345,15 +342,15 @@ static void AppendHeading(std::string* out, const WadEntry* entry, int index) {
 // counts (and finds every reason the page cannot be made, and the sections
 // that hold sprites); with a sink it writes the page's body there, known
 // being what the count found: a card that is not drawn says why only in a
-// section that holds sprites. Gives 1, or 0 with *error set (empty when
+// section that holds sprites. Gives 1, or 0 with the problem stored (none when
 // the sink's file could not be written).
 static int WalkEntries(int wadhandle, const char* wadpath, const unsigned char* palette,
                        PageSink* body, const GalleryCounts* known, GalleryCounts* counts,
-                       std::string* error) {
+                       Problem* problem) {
   ClearCounts(counts);
   WadDirectory dir;
   WadEntryWalk walk;
-  if (!OpenDirectory(wadhandle, wadpath, &dir, &walk, error)) return 0;
+  if (!OpenDirectory(wadhandle, wadpath, &dir, &walk, problem)) return 0;
   std::string* out = body ? &body->pending : 0;
   std::string ignored;
   std::string* text = out ? out : &ignored;
@@ -379,17 +376,16 @@ static int WalkEntries(int wadhandle, const char* wadpath, const unsigned char* 
       ingrid = 1;
       long sprites = counts->sprites;
       int reasons = known && step.section >= 0 && known->holdssprites[(size_t)step.section];
-      if (!AppendLumpCard(out, wadhandle, &entry, i, palette, reasons, counts, error)) return 0;
+      if (!AppendLumpCard(out, wadhandle, &entry, i, palette, reasons, counts, problem)) return 0;
       if (counts->sprites > sprites && step.section >= 0) counts->holdssprites[(size_t)step.section] = 1;
     }
     if (body && !Flush(body, 0)) {
-      error->clear();
+      ClearProblem(problem);
       return 0;
     }
   }
   if (got < 0) {
-    SetDirectoryError(wadpath, &dir, error);
-    return 0;
+    return DirectoryProblem(wadpath, &dir, problem);
   }
   if (ingrid) *text += "</div>\n";
   *text += "</main>\n";
@@ -398,10 +394,10 @@ static int WalkEntries(int wadhandle, const char* wadpath, const unsigned char* 
 
 // The section index, a link to each section's START by its path (P/PP),
 // into sink as the directory is walked once more: nothing of it is held.
-static int AppendSectionIndex(int wadhandle, const char* wadpath, PageSink* sink, std::string* error) {
+static int AppendSectionIndex(int wadhandle, const char* wadpath, PageSink* sink, Problem* problem) {
   WadDirectory dir;
   WadEntryWalk walk;
-  if (!OpenDirectory(wadhandle, wadpath, &dir, &walk, error)) return 0;
+  if (!OpenDirectory(wadhandle, wadpath, &dir, &walk, problem)) return 0;
   std::string* out = &sink->pending;
   *out += "<nav class=\"sections\" aria-label=\"Sections\"><span>Sections</span><ul>\n";
   SectionWalk sections;
@@ -420,13 +416,12 @@ static int AppendSectionIndex(int wadhandle, const char* wadpath, PageSink* sink
     std::string index = Number((long long)WadEntryIndex(&walk));
     *out += "<li><a href=\"#lump" + index + "\" id=\"to" + index + "\">" + HtmlText(shown) + "</a></li>\n";
     if (!Flush(sink, 0)) {
-      error->clear();
+      ClearProblem(problem);
       return 0;
     }
   }
   if (got < 0) {
-    SetDirectoryError(wadpath, &dir, error);
-    return 0;
+    return DirectoryProblem(wadpath, &dir, problem);
   }
   *out += "</ul></nav>\n";
   return 1;
@@ -438,35 +433,35 @@ static int AppendSectionIndex(int wadhandle, const char* wadpath, PageSink* sink
 // there are sections, then to write the cards. The sink's file is created
 // after the first walk.
 static int MakePage(int wadhandle, const char* wadpath, const std::string& wadname,
-                    const unsigned char* palette, PageSink* sink, std::string* error) {
+                    const unsigned char* palette, PageSink* sink, Problem* problem) {
   GalleryCounts counts;
-  if (!WalkEntries(wadhandle, wadpath, palette, 0, 0, &counts, error)) return 0;
+  if (!WalkEntries(wadhandle, wadpath, palette, 0, 0, &counts, problem)) return 0;
   if (!OutputCreate(sink->file)) {
-    error->clear();
+    ClearProblem(problem);
     return 0;
   }
   std::string* text = &sink->pending;
   *text += PageHeader(wadname, LowSize(wadhandle), counts);
-  if (counts.sections > 0 && !AppendSectionIndex(wadhandle, wadpath, sink, error)) return 0;
+  if (counts.sections > 0 && !AppendSectionIndex(wadhandle, wadpath, sink, problem)) return 0;
   GalleryCounts again;
-  if (!WalkEntries(wadhandle, wadpath, palette, sink, &counts, &again, error)) return 0;
+  if (!WalkEntries(wadhandle, wadpath, palette, sink, &counts, &again, problem)) return 0;
   *text += PageEnd();
   if (!Flush(sink, 1)) {
-    error->clear();
+    ClearProblem(problem);
     return 0;
   }
   return 1;
 }
 
 int WriteGalleryPage(int wadhandle, const char* wadpath, const std::string& wadname,
-                     const unsigned char* palette, OutputFile* out, std::string* error) {
+                     const unsigned char* palette, OutputFile* out, Problem* problem) {
   PageSink sink;
   sink.file = out;
-  error->clear();
+  ClearProblem(problem);
   try {
-    if (MakePage(wadhandle, wadpath, wadname, palette, &sink, error) && OutputCommit(out)) return 1;
+    if (MakePage(wadhandle, wadpath, wadname, palette, &sink, problem) && OutputCommit(out)) return 1;
   } catch (const std::bad_alloc&) {
-    *error = "there is not enough memory for the page";
+    Fail(problem, "there is not enough memory for the page");
   }
   OutputAbandon(out);
   return 0;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/output_file.h"
+#include "platform/problem.h"
 #include "pages/page_parts.h"  // HtmlText
 
 // Reads the directory of the WAD open for reading at wadhandle the way the
@@ -28,11 +29,11 @@
 // creates nothing; the page is moved into place only when whole. Holds one
 // card at a time and a piece of the page, whatever the WAD's size. Gives 1,
 // or 0 with nothing left at the temporary name and what stood at the final
-// path unchanged: with *error set in plain words for a WAD that cannot be
-// made a page (a damaged WAD's error is its path and the cause that every
-// reader of a directory gives, formats/wad_directory.h), or *error empty
-// and out->problem set when the file could not be written.
+// path unchanged: with the problem stored for a WAD that cannot be made a
+// page (a damaged WAD's problem is about its path, with the cause that
+// every reader of a directory gives, formats/wad_directory.h), or none
+// stored and out->problem set when the file could not be written.
 int WriteGalleryPage(int wadhandle, const char* wadpath, const std::string& wadname,
-                     const unsigned char* palette, OutputFile* out, std::string* error);
+                     const unsigned char* palette, OutputFile* out, Problem* problem);
 
 #endif

@@ -6,30 +6,37 @@
 #include <stdio.h>
 
 #include "platform/fileio.h"
+#include "platform/problem.h"
 #include "platform/shell.h"
 #include "platform/text.h"
 
 enum { CAUSE_SIZE = 1024, SHOWN_CAUSE_SIZE = 4 * CAUSE_SIZE, SHOWN_PATH_SIZE = 1040 };
 
-// "PATH: " and the formatted rest, its control bytes written \xNN (a path
-// or list line from a hostile file may hold bytes that a terminal would
-// obey), to tell.
+// The problem's line, its control bytes written \xNN (a path or list line
+// from a hostile file may hold bytes that a terminal would obey), to tell.
+static void TellLine(void (*tell)(const char*), const Problem& problem) {
+  Problem shownpath = problem;
+  if (!problem.path.empty()) {
+    char where[SHOWN_PATH_SIZE];
+    DisplayPath(problem.path.c_str(), where, sizeof(where));
+    shownpath.path = where;
+  }
+  std::string text = ProblemText(shownpath);
+  if (text.size() > CAUSE_SIZE - 1) text.resize(CAUSE_SIZE - 1);  // a line of at most CAUSE_SIZE - 1 characters
+  char shown[SHOWN_CAUSE_SIZE];
+  ShowControlBytes(text.c_str(), shown, sizeof(shown));
+  tell(shown);
+}
+
+// The problem of path (or none) whose cause is format and its values.
 static void TellPath(void (*tell)(const char*), const char* path, const char* format,
                      va_list args) {
   char rest[CAUSE_SIZE];
   vsnprintf(rest, sizeof(rest), format, args);
-  char text[SHOWN_PATH_SIZE + 2 + CAUSE_SIZE];
-  if (path) {
-    char where[SHOWN_PATH_SIZE];
-    DisplayPath(path, where, sizeof(where));
-    snprintf(text, sizeof(text), "%s: %s", where, rest);
-  } else {
-    snprintf(text, sizeof(text), "%s", rest);
-  }
-  text[CAUSE_SIZE - 1] = '\0';  // a line of at most CAUSE_SIZE - 1 characters
-  char shown[SHOWN_CAUSE_SIZE];
-  ShowControlBytes(text, shown, sizeof(shown));
-  tell(shown);
+  Problem problem;
+  Fail(&problem, rest);
+  if (path) FailAbout(&problem, path);
+  TellLine(tell, problem);
 }
 
 void Explain(const char* format, ...) {

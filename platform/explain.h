@@ -1,5 +1,9 @@
 // explain.h: the cause of a failure in plain words, told to the shell's
-// ExplainFailure beside the log line that reports the failure.
+// ExplainFailure beside the log line that reports the failure. The menu's
+// commands tell their problems so, at the failing call, because their causes
+// stand between their log lines; zarn's library hands its problems up to
+// the front instead. Either way the line is ProblemText of one Problem
+// (problem.h), here with its path as the file system is given it.
 #ifndef ZARN_PLATFORM_EXPLAIN_H
 #define ZARN_PLATFORM_EXPLAIN_H
 

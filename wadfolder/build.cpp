@@ -45,9 +45,7 @@ typedef struct BuildRun {
 } BuildRun;
 
 static int Fail(BuildRun* run, int line, const std::string& message) {
-  run->report->error.line = line;
-  run->report->error.message = message;
-  return 0;
+  return Fail(&run->report->error, line, message);
 }
 
 // The message and, in brackets, why the WAD could not be written.
@@ -398,6 +396,7 @@ static int ChoosePalette(BuildRun* run, const unsigned char* given,
   std::string path = run->dir + "/" + file;
   int line = settings.palette ? settings.paletteline : 0;
   std::string error;
+  Problem problem;
   run->palette = chosen;
   memcpy(chosen, kGamePaletteData, 768);
   if (given) {
@@ -406,7 +405,7 @@ static int ChoosePalette(BuildRun* run, const unsigned char* given,
     // read anew, which the build says when it is done.
     unsigned char own[768];
     if (haspictures && FolderFileProblem(run, file).empty() &&
-        LoadPaletteFile(path.c_str(), own, &error) && memcmp(own, given, 768) != 0) {
+        LoadPaletteFile(path.c_str(), own, &problem) && memcmp(own, given, 768) != 0) {
       run->otherpalette = file;
     }
     return 1;
@@ -426,7 +425,7 @@ static int ChoosePalette(BuildRun* run, const unsigned char* given,
   }
   error = FolderFileProblem(run, file);
   if (!error.empty()) return Fail(run, line, file + ": " + error);
-  if (!LoadPaletteFile(path.c_str(), chosen, &error)) return Fail(run, line, error);
+  if (!LoadPaletteFile(path.c_str(), chosen, &problem)) return Fail(run, line, ProblemText(problem));
   if (memcmp(chosen, kGamePaletteData, 768) != 0) {
     run->report->notes.push_back("palette: the palette of " + path);
   }
@@ -610,8 +609,7 @@ int BuildWad(const char* dirpath, const char* outpath, const unsigned char* pale
   report->warnings.clear();
   report->notes.clear();
   report->nearest = NearestPictures();
-  report->error.line = 0;
-  report->error.message.clear();
+  ClearProblem(&report->error);
   // Out of memory, the build leaves nothing behind and says so in one line.
   try {
     return BuildInto(run, outpath, palette, pwad, report, palettepath);

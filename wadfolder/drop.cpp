@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "platform/fileio.h"
+#include "platform/problem.h"
 #include "wadfolder/manifest.h"
 
 int ArgumentsArePaths(char* const* args, int count) {
@@ -134,8 +135,7 @@ int ExtractIntoNewFolder(const char* wadpath, const std::string& dir, PictureFor
     // Another program took the name between the look and the extract.
     if (!report->taken) return 0;
   }
-  report->error.line = 0;
-  report->error.message = "no free folder name beside the WAD: " + dir + " to " + dir + "~" +
-                          std::to_string((int)MAX_FOLDER_TRIES) + " are all taken";
-  return 0;
+  ClearProblem(&report->error);
+  return Fail(&report->error, "no free folder name beside the WAD: " + dir + " to " + dir + "~" +
+                                  std::to_string((int)MAX_FOLDER_TRIES) + " are all taken");
 }

@@ -472,18 +472,15 @@ int ExtractWad(const char* wadpath, const char* dirpath, PictureFormat format,
   run.closed = 0;
   memset(&report->counts, 0, sizeof(report->counts));
   report->warnings.clear();
-  report->error.line = 0;
-  report->error.message.clear();
+  ClearProblem(&report->error);
   report->taken = 0;
 
   if (IsDirectory(wadpath)) {
-    report->error.message = std::string(wadpath) + " is a folder, not a WAD";
-    return 0;
+    return Fail(&report->error, std::string(wadpath) + " is a folder, not a WAD");
   }
   int wad = LowOpenRead(wadpath);
   if (wad < 0) {
-    report->error.message = std::string("cannot open the WAD ") + wadpath + ": " + FileErrorText(errno);
-    return 0;
+    return FailErrno(&report->error, std::string("cannot open the WAD ") + wadpath, errno);
   }
   WadDirectory dir;
   ManifestOut manifest;
@@ -513,7 +510,7 @@ int ExtractWad(const char* wadpath, const char* dirpath, PictureFormat format,
   if (ok) ok = CommitFolder(&run);
   if (!ok) {
     TakeBack(&run);
-    report->error.message = run.failure;
+    Fail(&report->error, run.failure);
   }
   return ok;
 }

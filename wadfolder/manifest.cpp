@@ -173,17 +173,11 @@ static std::string Shown(const std::string& field) {
   return text + (field.size() > 40 ? "...'" : "'");
 }
 
-static int Fail(ArchiveError* error, int line, const std::string& message) {
-  error->line = line;
-  error->message = message;
-  return 0;
-}
-
 // "leftoffset = 17", "leftoffset =17" or "leftoffset= 17" at fields[i]: the
 // blanks are said, with the value as it is written without them. Gives 1
 // with error set when so.
 static int BlanksAroundEquals(const std::vector<std::string>& fields, size_t i, int line,
-                              ArchiveError* error) {
+                              Problem* error) {
   static const char* const kNames[] = {"origsize", "leftoffset", "topoffset"};
   const std::string& field = fields[i];
   for (int k = 0; k < 3; k++) {
@@ -209,7 +203,7 @@ static int BlanksAroundEquals(const std::vector<std::string>& fields, size_t i, 
 
 // The header values after FILE, each at most once, in any order.
 static int ParseHeaderValues(const std::vector<std::string>& fields, ManifestEntry* entry,
-                             ArchiveError* error) {
+                             Problem* error) {
   static const char* const kKeys[] = {"origsize=", "leftoffset=", "topoffset="};
   int* slots[] = {&entry->origsize, &entry->leftoffset, &entry->topoffset};
   int seen[3] = {0, 0, 0};
@@ -236,7 +230,7 @@ static int ParseHeaderValues(const std::vector<std::string>& fields, ManifestEnt
 }
 
 static int ParseLine(const std::string& line, int number, ManifestEntry* entry,
-                     ArchiveError* error) {
+                     Problem* error) {
   std::vector<std::string> fields;
   if (!SplitFields(line, &fields)) return Fail(error, number, "a quoted name is not closed");
   // After NAME, KIND and FILE, a field that starts with '#' begins a
@@ -295,21 +289,20 @@ static int ParseLine(const std::string& line, int number, ManifestEntry* entry,
 }
 
 void BeginManifestParse(ManifestParse* parse, ManifestSettings* settings, const ManifestEach* each,
-                        ArchiveError* error) {
+                        Problem* error) {
   parse->settings = settings;
   parse->each = each;
   parse->error = error;
   parse->number = 0;
   ClearManifestSettings(settings);
-  error->line = 0;
-  error->message.clear();
+  ClearProblem(error);
 }
 
 // The first line's "# zarn manifest N", kept in settings: a format newer
 // than this release's is said to be one, before any of its lines is taken
 // for a mistake; one below 1 (no release writes it) is refused as such.
 static int CheckFormatLine(const std::string& line, int number, ManifestSettings* settings,
-                           ArchiveError* error) {
+                           Problem* error) {
   size_t n = strlen(kFormatLine);
   if (line.compare(0, n, kFormatLine) != 0) return 1;
   size_t digits = n < line.size() && line[n] == '-' ? n + 1 : n;
@@ -332,7 +325,7 @@ static int CheckFormatLine(const std::string& line, int number, ManifestSettings
 
 // "#= palette FILE", "#= signature ID" or "#= key R,G,B", each at most once.
 static int ParseSetting(const std::string& line, int number, ManifestSettings* settings,
-                        ArchiveError* error) {
+                        Problem* error) {
   std::vector<std::string> fields;
   if (!SplitFields(line.substr(strlen(kSettingMark)), &fields)) {
     return Fail(error, number, "a quoted name is not closed");
@@ -406,7 +399,7 @@ int ParseManifestLine(ManifestParse* parse, const char* text, size_t length) {
 }
 
 int ReadManifestFileEach(const char* path, ManifestSettings* settings, const ManifestEach& each,
-                         ArchiveError* error) {
+                         Problem* error) {
   ManifestParse parse;
   BeginManifestParse(&parse, settings, &each, error);
   int fd = LowOpenRead(path);
@@ -435,7 +428,7 @@ int ReadManifestFileEach(const char* path, ManifestSettings* settings, const Man
       } else {
         pending.append(data + start, end - start);
         ok = pending.size() <= MAX_MANIFEST_LINE && ParseManifestLine(&parse, pending.data(), pending.size());
-        if (!ok && error->message.empty()) Fail(error, parse.number + 1, "the line is longer than " + std::to_string((long)MAX_MANIFEST_LINE) + " bytes");
+        if (!ok && !HasProblem(*error)) Fail(error, parse.number + 1, "the line is longer than " + std::to_string((long)MAX_MANIFEST_LINE) + " bytes");
         pending.clear();
       }
       start = end + 1;

@@ -33,6 +33,7 @@
 
 #include "lumps/picture_lump.h"  // LumpKind
 #include "formats/wad_directory.h"     // LumpName
+#include "platform/problem.h"
 
 
 // What a new sprite line without header values gets: the values the header
@@ -84,13 +85,6 @@ typedef struct ManifestSettings {
 // No palette named, no identification given.
 void ClearManifestSettings(ManifestSettings* settings);
 
-// What went wrong, for the front end to print: the manifest's line (0 when
-// the failure belongs to no line) and the cause in plain words.
-typedef struct ArchiveError {
-  int line;
-  std::string message;
-} ArchiveError;
-
 // The manifest's text, in pieces, for a manifest written as it is made:
 // the lines above the lump lines (the format line, the settings given, the
 // column heading), then each entry's line with its LF.
@@ -107,19 +101,19 @@ std::string FormatManifestLine(const ManifestEntry& entry);
 // behind the path).
 typedef std::function<int(const ManifestEntry&)> ManifestEach;
 int ReadManifestFileEach(const char* path, ManifestSettings* settings, const ManifestEach& each,
-                         ArchiveError* error);
+                         Problem* error);
 
 // The parse that ReadManifestFileEach runs, one line at a time: what it
 // has met so far.
 typedef struct ManifestParse {
   ManifestSettings* settings;
   const ManifestEach* each;  // takes each entry as it is parsed
-  ArchiveError* error;
+  Problem* error;
   int number;  // the line being parsed, 1 for the first
 } ManifestParse;
 // Settings cleared, no line met, error emptied.
 void BeginManifestParse(ManifestParse* parse, ManifestSettings* settings, const ManifestEach* each,
-                        ArchiveError* error);
+                        Problem* error);
 // The next line, without its LF (a CR before it is dropped): 1 to go on, or
 // 0 with parse->error set.
 int ParseManifestLine(ManifestParse* parse, const char* text, size_t length);

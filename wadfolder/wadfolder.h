@@ -42,7 +42,7 @@ typedef struct ArchiveReport {
   NearestPictures nearest;            // build
   std::vector<std::string> warnings;  // one line each, the run still succeeds
   std::vector<std::string> notes;     // what the run took, such as its palette, one line each
-  ArchiveError error;                 // set when the run gives 0
+  Problem error;                      // set when the run gives 0: its manifest line, if any
   int taken = 0;                      // extract: something stood at the folder's name, so
                                       // nothing was written there
 } ArchiveReport;

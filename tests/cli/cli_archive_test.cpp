@@ -397,7 +397,7 @@ TEST_F(Archive, EachBuildFailureIsOneLineWithTheManifestLineAndWritesNothing) {
       {"a wall with a transparent pixel", "BALLA0 wall B.png",
        [&wall](const std::string& d) {
          std::vector<unsigned char> png;
-         std::string error;
+         Problem error;
          ASSERT_TRUE(EncodePng(wall, kGamePaletteData, &png, &error));
          WriteFileBytes(d + "/B.png", Bytes(png.begin(), png.end()));
        },
@@ -863,7 +863,7 @@ TEST(ArchiveSums, APictureIsReadUnlessItsStampIsAsSummedBeforeTheSumsOwnSecond) 
   edited.leftoffset = 1;
   edited.topoffset = 2;
   Bytes png;
-  std::string error;
+  Problem error;
   ASSERT_TRUE(EncodePng(edited, kGamePaletteData, &png, &error));
   WriteFileBytes(x + "/S/SPR.png", png);
   StampInSum(x, "S/SPR.png");
@@ -1005,8 +1005,8 @@ TEST(ArchivePalette, TheNearestColourLineNamesItsPicturesAndAnotherPaletteSaysWh
     std::fill(wall.pixels.begin(), wall.pixels.end(), 4);
     for (int i = 0; i < k; i++) wall.pixels[(size_t)i] = 250;
     Bytes png;
-    std::string error;
-    ASSERT_TRUE(EncodePng(wall, off.data(), &png, &error)) << error;
+    Problem error;
+    ASSERT_TRUE(EncodePng(wall, off.data(), &png, &error)) << ProblemText(error);
     WriteFileBytes(out + "/W/W" + std::to_string(k) + ".png", png);
   }
   ZarnResult built = Zarn({"build", out, dir / "new.wad"});

@@ -55,8 +55,8 @@ Bytes Png(IndexedPicture picture, bool offsets = false, long left = 0, long top 
   picture.leftoffset = left;
   picture.topoffset = top;
   std::vector<unsigned char> out;
-  std::string error;
-  EXPECT_TRUE(EncodePng(picture, kGamePaletteData, &out, &error)) << error;
+  Problem error;
+  EXPECT_TRUE(EncodePng(picture, kGamePaletteData, &out, &error)) << ProblemText(error);
   return Bytes(out.begin(), out.end());
 }
 
@@ -64,10 +64,10 @@ IndexedPicture ReadPng(const std::string& path) {
   Bytes data = ReadFileBytes(path);
   IndexedPicture picture;
   PictureMapping mapping;
-  std::string error;
+  Problem error;
   EXPECT_TRUE(DecodePng(data.data(), data.size(), kGamePaletteData, 1 << 20, &picture, &mapping,
                         &error))
-      << path << ": " << error;
+      << path << ": " << ProblemText(error);
   if (picture.opaque.empty()) picture.opaque.assign(picture.pixels.size(), 1);
   return picture;
 }
@@ -176,8 +176,8 @@ TEST(Modder, PalettesAsModdersHaveThem) {
   WriteFileBytes(dir / "playpal.lmp", fourteen);
   IndexedPicture one = Picture(1, 1, [](int, int) { return 7; });
   std::vector<unsigned char> png;
-  std::string error;
-  ASSERT_TRUE(EncodePng(one, first.data(), &png, &error)) << error;  // its table: all 256 entries
+  Problem error;
+  ASSERT_TRUE(EncodePng(one, first.data(), &png, &error)) << ProblemText(error);  // its table: all 256 entries
   WriteFileBytes(dir / "table.png", Bytes(png.begin(), png.end()));
   const Bytes sprite = SpriteOfPicture(kChecker16, 0, 0);
   WriteFileBytes(dir / "game.wad",
@@ -425,8 +425,8 @@ TEST(Modder, WordsForWhatTheyDo) {
   Bytes rgb;
   for (int i = 0; i < 16; i++) rgb.insert(rgb.end(), kGamePaletteData + 27, kGamePaletteData + 30);
   std::vector<unsigned char> png;
-  std::string error;
-  ASSERT_TRUE(EncodePngRgb(4, 4, rgb.data(), &png, &error)) << error;
+  Problem error;
+  ASSERT_TRUE(EncodePngRgb(4, 4, rgb.data(), &png, &error)) << ProblemText(error);
   WriteFileBytes(dir / "h/HOLE.png", Bytes(png.begin(), png.end()));
   ZarnResult b = Zarn({"build", dir / "h", dir / "hb.wad"});
   EXPECT_EQ(b.status, 0);

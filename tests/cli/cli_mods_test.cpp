@@ -357,7 +357,7 @@ TEST(ZarnLumpEdit, AnEditedPngOverASpriteKeepsItsOffsets) {
   Bytes png = ReadFileBytes(dir / "imp.png");
   IndexedPicture picture;
   PictureMapping mapping;
-  std::string error;
+  Problem error;
   ASSERT_TRUE(DecodePng(png.data(), png.size(), GamePalette(), 1 << 20, &picture, &mapping, &error));
   size_t middle = (size_t)(20 * picture.width + 16);
   ASSERT_TRUE(picture.opaque.empty() || picture.opaque[middle]);
@@ -462,7 +462,7 @@ TEST(ZarnLumpEdit, PutAndBuildSayWhenASpriteChangedItsSizeAndKeptItsOffsets) {
   grown.leftoffset = 4;
   grown.topoffset = 10;
   Bytes png;
-  std::string error;
+  Problem error;
   ASSERT_TRUE(EncodePng(grown, GamePalette(), &png, &error));
   WriteFileBytes(dir / "grown.png", png);
   const std::string words = ": the sprite is now 12 x 10, was 8 x 10, and keeps its offsets 4, 10, so it "

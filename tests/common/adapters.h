@@ -33,7 +33,7 @@ inline std::string FormatManifest(const ManifestSettings& settings,
 // bound on a line's length). Gives 1, or 0 with error set to the first line
 // that is wrong and why; entries then holds the lines before it.
 inline int ParseManifest(const char* text, size_t size, ManifestSettings* settings,
-                         std::vector<ManifestEntry>* entries, ArchiveError* error) {
+                         std::vector<ManifestEntry>* entries, Problem* error) {
   entries->clear();
   ManifestEach keep = [entries](const ManifestEntry& entry) {
     entries->push_back(entry);
@@ -53,7 +53,7 @@ inline int ParseManifest(const char* text, size_t size, ManifestSettings* settin
 
 // The manifest file at path into settings and entries.
 inline int ReadManifestFile(const char* path, ManifestSettings* settings,
-                            std::vector<ManifestEntry>* entries, ArchiveError* error) {
+                            std::vector<ManifestEntry>* entries, Problem* error) {
   entries->clear();
   ManifestEach keep = [entries](const ManifestEntry& entry) {
     entries->push_back(entry);
@@ -64,18 +64,15 @@ inline int ReadManifestFile(const char* path, ManifestSettings* settings,
 
 // The gallery page of the WAD open at wadhandle into *page, written by
 // WriteGalleryPage beside wadpath (as wadpath + ".page.html") and read back;
-// the file is removed. Gives 1, or 0 with *error set and *page empty.
+// the file is removed. Gives 1, or 0 with the problem stored and *page empty.
 inline int MakeGalleryPage(int wadhandle, const char* wadpath, const std::string& wadname,
-                           const unsigned char* palette, std::string* page, std::string* error) {
+                           const unsigned char* palette, std::string* page, Problem* problem) {
   page->clear();
   std::string htmlpath = std::string(wadpath) + ".page.html";
   OutputFile out;
-  if (!OutputPrepare(&out, htmlpath.c_str())) {
-    *error = OutputProblemText(&out);
-    return 0;
-  }
-  if (!WriteGalleryPage(wadhandle, wadpath, wadname, palette, &out, error)) {
-    if (error->empty()) *error = OutputProblemText(&out);
+  if (!OutputPrepare(&out, htmlpath.c_str())) return Fail(problem, OutputProblemText(&out));
+  if (!WriteGalleryPage(wadhandle, wadpath, wadname, palette, &out, problem)) {
+    if (!HasProblem(*problem)) Fail(problem, OutputProblemText(&out));
     return 0;
   }
   std::ifstream in(htmlpath, std::ios::binary);

@@ -31,8 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   HeadlessReset(0);
   int fd = LowOpenRead(path.c_str());
   FUZZ_CHECK(fd >= 0);
-  std::string page, error;
-  int ok = MakeGalleryPage(fd, path.c_str(), "in.wad", kGamePaletteData, &page, &error);
+  std::string page;
+  Problem problem;
+  int ok = MakeGalleryPage(fd, path.c_str(), "in.wad", kGamePaletteData, &page, &problem);
+  std::string error = ProblemText(problem);
   LowClose(fd);
 
   if (size < WAD_HEADER_SIZE) {

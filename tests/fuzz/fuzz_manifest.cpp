@@ -15,11 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<char> text(data, data + size);
   std::vector<ManifestEntry> entries;
   ManifestSettings settings;
-  ArchiveError error;
+  Problem error;
   if (!ParseManifest(text.data(), text.size(), &settings, &entries, &error)) {
     long lines = 1 + (long)std::count(text.begin(), text.end(), '\n');
     FUZZ_CHECK(error.line >= 1 && error.line <= lines);
-    FUZZ_CHECK(!error.message.empty());
+    FUZZ_CHECK(!error.cause.empty());
     return 0;
   }
   std::string printed = FormatManifest(settings, entries);

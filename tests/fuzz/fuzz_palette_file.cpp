@@ -16,8 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   unsigned char parsed[768], loaded[768];
   memset(parsed, 0xAA, sizeof(parsed));
   memset(loaded, 0x55, sizeof(loaded));
-  std::string error, what;
-  int ok = ParsePaletteFile(data, size, parsed, &error, &what);
+  Problem problem;
+  std::string what;
+  int ok = ParsePaletteFile(data, size, parsed, &problem, &what);
+  std::string error = ProblemText(problem);
   FUZZ_CHECK(ok ? !what.empty() : !error.empty());
 
   int png = size >= sizeof(kPngSignature) && memcmp(data, kPngSignature, sizeof(kPngSignature)) == 0;
@@ -29,8 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::string path = FuzzRoot() + "/palette.bin";
   FuzzWriteFile(path, data, size);
-  std::string loaderror, loadwhat;
-  int fromfile = LoadPaletteFile(path.c_str(), loaded, &loaderror, &loadwhat);
+  Problem loadproblem;
+  std::string loadwhat;
+  int fromfile = LoadPaletteFile(path.c_str(), loaded, &loadproblem, &loadwhat);
+  std::string loaderror = ProblemText(loadproblem);
   FUZZ_CHECK(fromfile == ok);
   if (ok) {
     FUZZ_CHECK(memcmp(parsed, loaded, 768) == 0);

@@ -31,9 +31,9 @@ static void RepairChecksums(std::vector<unsigned char>* png) {
 static void CheckRead(const unsigned char* data, size_t size) {
   IndexedPicture picture;
   PictureMapping mapping;
-  std::string error;
+  Problem error;
   if (!DecodePng(data, size, kGamePaletteData, kMaxPixels, &picture, &mapping, &error)) {
-    FUZZ_CHECK(!error.empty());
+    FUZZ_CHECK(HasProblem(error));
     return;
   }
   size_t count = (size_t)picture.width * (size_t)picture.height;

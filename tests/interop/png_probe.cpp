@@ -45,9 +45,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   unsigned char palette[768];
-  std::string error;
+  Problem error;
   if (!LoadPaletteFile(argv[1], palette, &error)) {
-    fprintf(stderr, "png_probe: %s\n", error.c_str());
+    fprintf(stderr, "png_probe: %s\n", ProblemText(error).c_str());
     return 2;
   }
   for (int i = 2; i < argc; i++) {
@@ -56,11 +56,11 @@ int main(int argc, char** argv) {
     PictureMapping mapping;
     std::vector<unsigned char> png;
     if (!DecodePng(data.data(), data.size(), palette, 16L << 20, &picture, &mapping, &error)) {
-      printf("%s: %s\n", BaseName(argv[i]), error.c_str());
+      printf("%s: %s\n", BaseName(argv[i]), ProblemText(error).c_str());
       continue;
     }
     if (!EncodePng(picture, palette, &png, &error)) {
-      printf("%s: writing: %s\n", BaseName(argv[i]), error.c_str());
+      printf("%s: writing: %s\n", BaseName(argv[i]), ProblemText(error).c_str());
       continue;
     }
     printf("%s: %d x %d, %ld exact, %ld nearest, pixels %08lx, opaque %08lx, png %lu bytes %08lx\n",

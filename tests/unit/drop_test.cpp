@@ -133,7 +133,7 @@ TEST(DropPlanTest, TheWadGoesIntoTheFirstFreeFolder) {
   std::string made;
   ASSERT_TRUE(ExtractIntoNewFolder((dir / "m.wad").c_str(), dir / "m", PICTURE_PNG, kGamePaletteData,
                                    &report, &made))
-      << report.error.message;
+      << ProblemText(report.error);
   EXPECT_EQ(made, dir / "m~3");
   EXPECT_EQ(FolderNames(dir / "m"), std::vector<std::string>{});
   EXPECT_EQ(ReadFileText(dir / "m~2"), "a file");
@@ -172,7 +172,7 @@ TEST(DropPlanTest, ANameTakenBeforeTheMoveGivesTheNext) {
   int ok = ExtractIntoNewFolder((dir / "m.wad").c_str(), dir / "m", PICTURE_PNG, kGamePaletteData, &report,
                                 &made);
   OutputSetPauseHook(0);
-  ASSERT_TRUE(ok) << report.error.message;
+  ASSERT_TRUE(ok) << ProblemText(report.error);
   EXPECT_EQ(made, dir / "m~2");
   EXPECT_EQ(FolderNames(dir / "m"), std::vector<std::string>{"theirs.txt"});
   EXPECT_TRUE(FileExists(dir / "m~2/manifest.txt"));

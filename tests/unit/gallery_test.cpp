@@ -33,7 +33,9 @@ GalleryRun Gallery(const Bytes& wad, const std::string& shownname = "test.wad") 
   run.path = path;
   int handle = LowOpenRead(path.c_str());
   EXPECT_GE(handle, 0);
-  run.ok = MakeGalleryPage(handle, path.c_str(), shownname, kGamePaletteData, &run.page, &run.error);
+  Problem problem;
+  run.ok = MakeGalleryPage(handle, path.c_str(), shownname, kGamePaletteData, &run.page, &problem);
+  run.error = ProblemText(problem);
   LowClose(handle);
   run.log = HeadlessLogLines();
   return run;

@@ -53,8 +53,8 @@ TEST(Manifest, PrintedEntriesParseBackWithTheirLineNumbers) {
   EXPECT_NE(text.find("\n\"A\\x00B\\x00CD\" raw  A.lmp\n"), std::string::npos) << text;
   std::vector<ManifestEntry> back;
   ManifestSettings read;
-  ArchiveError error;
-  ASSERT_TRUE(ParseManifest(text.data(), text.size(), &read, &back, &error)) << error.message;
+  Problem error;
+  ASSERT_TRUE(ParseManifest(text.data(), text.size(), &read, &back, &error)) << error.cause;
   EXPECT_EQ(read.format, 3);
   EXPECT_EQ(read.signature, 1);
   EXPECT_EQ(memcmp(read.identification, "P\0\x01" "D", 4), 0);
@@ -86,8 +86,8 @@ TEST(Manifest, AKeyColourSettingPrintsAndParsesBack) {
   EXPECT_NE(text.find("\n#= key 255,0,255\n"), std::string::npos) << text;
   std::vector<ManifestEntry> back;
   ManifestSettings read;
-  ArchiveError error;
-  ASSERT_TRUE(ParseManifest(text.data(), text.size(), &read, &back, &error)) << error.message;
+  Problem error;
+  ASSERT_TRUE(ParseManifest(text.data(), text.size(), &read, &back, &error)) << error.cause;
   EXPECT_EQ(read.key, 1);
   EXPECT_EQ(memcmp(read.keycolour, magenta, 3), 0);
   unsigned char rgb[3];
@@ -111,8 +111,8 @@ TEST(Manifest, HandWrittenLinesTabsCrLfCommentsAndDefaults) {
       "LAST wall LAST.pcx";  // no line end at the end
   std::vector<ManifestEntry> entries;
   ManifestSettings settings;
-  ArchiveError error;
-  ASSERT_TRUE(ParseManifest(text.data(), text.size(), &settings, &entries, &error)) << error.message;
+  Problem error;
+  ASSERT_TRUE(ParseManifest(text.data(), text.size(), &settings, &entries, &error)) << error.cause;
   EXPECT_EQ(settings.palette, 0);  // a hand-written manifest names none
   EXPECT_EQ(settings.signature, 0);
   ASSERT_EQ(entries.size(), 5u);
@@ -188,30 +188,30 @@ TEST(Manifest, EachWrongLineIsNamedWithItsCause) {
     std::string text = std::string("# head\nOK raw OK.lmp\n") + c.line + "\nLATER raw L.lmp\n";
     std::vector<ManifestEntry> entries;
     ManifestSettings settings;
-    ArchiveError error;
+    Problem error;
     EXPECT_FALSE(ParseManifest(text.data(), text.size(), &settings, &entries, &error))
         << c.line.substr(0, 60);
     EXPECT_EQ(error.line, 3 + (int)std::count(c.line.begin(), c.line.end(), '\n'))
         << c.line.substr(0, 60);
-    EXPECT_NE(error.message.find(c.cause), std::string::npos) << c.line.substr(0, 60) << ": " << error.message;
-    EXPECT_LT(error.message.size(), 200u) << error.message;
+    EXPECT_NE(error.cause.find(c.cause), std::string::npos) << c.line.substr(0, 60) << ": " << error.cause;
+    EXPECT_LT(error.cause.size(), 200u) << error.cause;
   }
   std::vector<ManifestEntry> entries;
   ManifestSettings settings;
-  ArchiveError error;
+  Problem error;
   std::string withnul("OK raw OK.lmp\nA raw A", 21);
   withnul += '\0';
   withnul += ".lmp\n";
   EXPECT_FALSE(ParseManifest(withnul.data(), withnul.size(), &settings, &entries, &error));
   EXPECT_EQ(error.line, 2);
-  EXPECT_NE(error.message.find("NUL"), std::string::npos);
+  EXPECT_NE(error.cause.find("NUL"), std::string::npos);
   // A manifest of a newer format says so on its first line, before any of
   // its lines can be taken for a mistake; this release's own and older
   // ones read, and the format is kept (0 for none given).
   std::string newer = "# zarn manifest 4: one line per lump, in WAD order\n#= colours 16\n";
   EXPECT_FALSE(ParseManifest(newer.data(), newer.size(), &settings, &entries, &error));
   EXPECT_EQ(error.line, 1);
-  EXPECT_EQ(error.message,
+  EXPECT_EQ(error.cause,
             "the manifest is of format 4, written by a newer release of zarn; this release reads "
             "formats 1 to 3");
   const struct {
@@ -238,9 +238,9 @@ TEST(Manifest, AFileReadsInBlocksAsItsText) {
   WriteFileText(dir / "manifest.txt", text);
   ManifestSettings settings;
   std::vector<ManifestEntry> entries, fromtext;
-  ArchiveError error;
+  Problem error;
   ASSERT_TRUE(ReadManifestFile((dir / "manifest.txt").c_str(), &settings, &entries, &error))
-      << error.message;
+      << error.cause;
   ASSERT_TRUE(ParseManifest(text.data(), text.size(), &settings, &fromtext, &error));
   ASSERT_EQ(entries.size(), 20001u);
   for (size_t i = 0; i < entries.size(); i += 997) {
@@ -252,9 +252,9 @@ TEST(Manifest, AFileReadsInBlocksAsItsText) {
   WriteFileText(dir / "long.txt", "A raw A.lmp\n" + std::string(1100000, 'x') + "\n");
   EXPECT_FALSE(ReadManifestFile((dir / "long.txt").c_str(), &settings, &entries, &error));
   EXPECT_EQ(error.line, 2);
-  EXPECT_EQ(error.message, "the line is longer than 1048576 bytes");
+  EXPECT_EQ(error.cause, "the line is longer than 1048576 bytes");
   EXPECT_FALSE(ReadManifestFile((dir / "missing.txt").c_str(), &settings, &entries, &error));
-  EXPECT_EQ(error.message, dir / "missing.txt" + ": cannot be read");
+  EXPECT_EQ(error.cause, dir / "missing.txt" + ": cannot be read");
 }
 
 TEST(Manifest, LumpNamesBecomePlainFileNamesUniqueIgnoringCase) {

@@ -91,7 +91,7 @@ void SetCrc(Bytes& png, size_t chunkat) {
 }
 
 int Decode(const Bytes& png, const Bytes& palette, IndexedPicture* out, PictureMapping* mapping,
-           std::string* error, long maxpixels = kMaxPixels) {
+           Problem* error, long maxpixels = kMaxPixels) {
   return DecodePng(png.data(), png.size(), palette.data(), maxpixels, out, mapping, error);
 }
 
@@ -118,8 +118,8 @@ TEST(PngFile, WritesAndReadsBackEveryPicture) {
   for (const RoundTripCase& c : cases) {
     IndexedPicture p = Picture(c.width, c.height, c.colours, c.holes, seed++);
     Bytes png;
-    std::string error;
-    ASSERT_EQ(EncodePng(p, palette.data(), &png, &error), 1) << c.what << ": " << error;
+    Problem error;
+    ASSERT_EQ(EncodePng(p, palette.data(), &png, &error), 1) << c.what << ": " << ProblemText(error);
     ASSERT_GT(png.size(), 33u);
     EXPECT_EQ(png[25], c.colourtype) << c.what;
     std::string names;
@@ -130,7 +130,7 @@ TEST(PngFile, WritesAndReadsBackEveryPicture) {
 
     IndexedPicture back;
     PictureMapping mapping;
-    ASSERT_EQ(Decode(png, palette, &back, &mapping, &error), 1) << c.what << ": " << error;
+    ASSERT_EQ(Decode(png, palette, &back, &mapping, &error), 1) << c.what << ": " << ProblemText(error);
     EXPECT_EQ(back.width, c.width);
     EXPECT_EQ(back.height, c.height);
     EXPECT_EQ(back.pixels, Seen(p)) << c.what;
@@ -154,7 +154,7 @@ TEST(PngFile, TheWindowsWriterWritesLibpngsBytes) {
   for (const auto& s : sizes) {
     IndexedPicture p = Picture(s.width, s.height, s.colours, s.holes, seed++);
     Bytes fromlibpng, fromzlib;
-    std::string error;
+    Problem error;
     ASSERT_EQ(EncodePng(p, palette.data(), &fromlibpng, &error), 1);
     PngLayout layout;
     ASSERT_EQ(PlanPngLayout(p, palette.data(), PNG_WHOLE_TABLE, &layout, &error), 1);
@@ -178,7 +178,7 @@ TEST(PngFile, TheWindowsWriterWritesLibpngsBytes) {
       rgb[i] = width == 130 ? (unsigned char)(i / 7 % 5 * 40) : (unsigned char)random();
     }
     Bytes fromlibpng, fromzlib;
-    std::string error;
+    Problem error;
     ASSERT_EQ(EncodePngRgb(width, height, rgb.data(), &fromlibpng, &error), 1);
     PngLayout layout;
     ASSERT_EQ(PlanRgbPngLayout(width, height, rgb.data(), &layout, &error), 1);
@@ -194,12 +194,12 @@ TEST(PngFile, RgbPicturesKeepTheirColours) {
   Bytes rgb;
   for (unsigned char c : p.pixels) rgb.insert(rgb.end(), &palette[3 * c], &palette[3 * c] + 3);
   Bytes png;
-  std::string error;
+  Problem error;
   ASSERT_EQ(EncodePngRgb(19, 9, rgb.data(), &png, &error), 1);
   EXPECT_EQ(png[25], 2);
   IndexedPicture back;
   PictureMapping mapping;
-  ASSERT_EQ(Decode(png, palette, &back, &mapping, &error), 1) << error;
+  ASSERT_EQ(Decode(png, palette, &back, &mapping, &error), 1) << ProblemText(error);
   EXPECT_EQ(back.pixels, p.pixels);
   EXPECT_EQ(mapping.exactpixels, 19 * 9);
   EXPECT_EQ(EncodePngRgb(0, 9, rgb.data(), &png, &error), 0);
@@ -241,14 +241,14 @@ TEST(PngFile, ColourTableIsThePaletteWholeOrUpToTheHighestEntryUsed) {
       p.opaque.push_back(v >= 0);
     }
     Bytes png;
-    std::string error;
+    Problem error;
     size_t at = 0;
-    ASSERT_EQ(EncodePng(p, kGamePaletteData, &png, &error), 1) << c.what << ": " << error;
+    ASSERT_EQ(EncodePng(p, kGamePaletteData, &png, &error), 1) << c.what << ": " << ProblemText(error);
     ASSERT_EQ(ChunkNames(png)[1], "PLTE") << c.what;
     ASSERT_EQ(ChunkLength(png, 1, &at), 768u) << c.what;
     EXPECT_EQ(Bytes(png.begin() + at, png.begin() + at + 768),
               Bytes(kGamePaletteData, kGamePaletteData + 768)) << c.what;
-    ASSERT_EQ(EncodePngShortTable(p, kGamePaletteData, &png, &error), 1) << c.what << ": " << error;
+    ASSERT_EQ(EncodePngShortTable(p, kGamePaletteData, &png, &error), 1) << c.what << ": " << ProblemText(error);
     std::vector<std::string> names = ChunkNames(png);
     ASSERT_EQ(names[1], "PLTE") << c.what;
     ASSERT_EQ(ChunkLength(png, 1, &at), 3 * c.colours) << c.what;
@@ -265,7 +265,7 @@ TEST(PngFile, ColourTableIsThePaletteWholeOrUpToTheHighestEntryUsed) {
     IndexedPicture back;
     PictureMapping mapping;
     ASSERT_EQ(Decode(png, Bytes(kGamePaletteData, kGamePaletteData + 768), &back, &mapping, &error), 1)
-        << c.what << ": " << error;
+        << c.what << ": " << ProblemText(error);
     EXPECT_EQ(back.pixels, Seen(p)) << c.what;
   }
 }
@@ -282,9 +282,9 @@ TEST(PngFile, RefusesPicturesItCannotWrite) {
     q.height = b.height;
     q.pixels.assign(b.pixels, 0);
     Bytes png;
-    std::string error;
+    Problem error;
     EXPECT_EQ(EncodePng(q, kGamePaletteData, &png, &error), 0) << b.width << " x " << b.height;
-    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(HasProblem(error));
   }
 }
 
@@ -332,8 +332,8 @@ TEST_F(PillowPng, EveryKindDecodesToThePicture) {
     Bytes png = Make(k.kind, p, palette);
     IndexedPicture back;
     PictureMapping mapping;
-    std::string error;
-    ASSERT_EQ(Decode(png, palette, &back, &mapping, &error), 1) << k.kind << ": " << error;
+    Problem error;
+    ASSERT_EQ(Decode(png, palette, &back, &mapping, &error), 1) << k.kind << ": " << ProblemText(error);
     EXPECT_EQ(back.pixels, Seen(p)) << k.kind;
     EXPECT_EQ(back.opaque, p.opaque) << k.kind;
     EXPECT_EQ(mapping.exactpixels, Opaque(p)) << k.kind;
@@ -347,7 +347,7 @@ TEST_F(PillowPng, WhatItWritesPillowReads) {
   for (int colours : {200, 256}) {  // indexed with tRNS, then RGBA
     p = Picture(29, 17, colours, 4, (unsigned)colours);
     Bytes png;
-    std::string error;
+    Problem error;
     ASSERT_EQ(EncodePng(p, palette.data(), &png, &error), 1);
     WriteFileBytes(dir / "ours.png", png);
     Bytes raw = p.pixels;
@@ -370,8 +370,8 @@ TEST_F(PillowPng, ColoursNotInThePaletteGoToTheNearest) {
   Bytes png = Make("rgb", p, shifted);
   IndexedPicture back;
   PictureMapping mapping;
-  std::string error;
-  ASSERT_EQ(Decode(png, palette, &back, &mapping, &error), 1) << error;
+  Problem error;
+  ASSERT_EQ(Decode(png, palette, &back, &mapping, &error), 1) << ProblemText(error);
   EXPECT_EQ(back.pixels, p.pixels);
   long moved = 0;
   for (unsigned char c : p.pixels) moved += c % 2 == 0;
@@ -382,7 +382,7 @@ TEST_F(PillowPng, ColoursNotInThePaletteGoToTheNearest) {
   // to the nearest; alpha below 128 is transparent, 128 a colour.
   IndexedPicture q = Picture(16, 16, 200, 0, 4);
   Bytes reordered = Make("p-reversed", q, shifted);
-  ASSERT_EQ(Decode(reordered, palette, &back, &mapping, &error), 1) << error;
+  ASSERT_EQ(Decode(reordered, palette, &back, &mapping, &error), 1) << ProblemText(error);
   EXPECT_EQ(back.pixels, q.pixels);
   EXPECT_GT(mapping.nearestpixels, 0);
 }
@@ -392,7 +392,7 @@ TEST(PngFile, AlphaBelowHalfIsTransparent) {
   Bytes palette = DistinctPalette();
   IndexedPicture p = Picture(4, 1, 256, 0, 9);
   Bytes png;
-  std::string error;
+  Problem error;
   ASSERT_EQ(EncodePng(p, palette.data(), &png, &error), 1);
   // Rewrite the picture data as RGBA with the four alphas.
   Bytes raw;
@@ -418,7 +418,7 @@ TEST(PngFile, AlphaBelowHalfIsTransparent) {
   rgba.insert(rgba.end(), png.end() - 12, png.end());
   IndexedPicture back;
   PictureMapping mapping;
-  ASSERT_EQ(Decode(rgba, palette, &back, &mapping, &error), 1) << error;
+  ASSERT_EQ(Decode(rgba, palette, &back, &mapping, &error), 1) << ProblemText(error);
   EXPECT_EQ(back.opaque, (Bytes{0, 0, 1, 1}));
   EXPECT_EQ(back.pixels[2], p.pixels[2]);
   EXPECT_EQ(back.pixels[3], p.pixels[3]);
@@ -428,7 +428,7 @@ TEST(PngFile, HostileFilesGetOneClearError) {
   Bytes palette = DistinctPalette();
   IndexedPicture p = Picture(64, 64, 256, 0, 2);
   Bytes good;
-  std::string error;
+  Problem error;
   ASSERT_EQ(EncodePng(p, palette.data(), &good, &error), 1);
   const size_t idat = 8 + 25 + 12 + 768;  // after IHDR and PLTE
 
@@ -481,19 +481,19 @@ TEST(PngFile, HostileFilesGetOneClearError) {
   for (const Hostile& h : cases) {
     IndexedPicture back;
     PictureMapping mapping;
-    std::string why;
+    Problem why;
     EXPECT_EQ(DecodePng(h.file.data(), h.file.size(), palette.data(), h.maxpixels, &back, &mapping,
                         &why),
               0)
         << h.what;
-    EXPECT_EQ(why, h.error) << h.what;
+    EXPECT_EQ(ProblemText(why), h.error) << h.what;
   }
 }
 
 TEST(PaletteFile, TakesRawPalettesAndPcxPalettes) {
   Bytes raw = DistinctPalette();
   unsigned char palette[768];
-  std::string error;
+  Problem error;
   ASSERT_EQ(ParsePaletteFile(raw.data(), raw.size(), palette, &error), 1);
   EXPECT_EQ(Bytes(palette, palette + 768), raw);
 
@@ -502,13 +502,13 @@ TEST(PaletteFile, TakesRawPalettesAndPcxPalettes) {
   pcx[3] = 8;
   pcx.push_back(0x0C);
   pcx.insert(pcx.end(), raw.rbegin(), raw.rend());
-  ASSERT_EQ(ParsePaletteFile(pcx.data(), pcx.size(), palette, &error), 1) << error;
+  ASSERT_EQ(ParsePaletteFile(pcx.data(), pcx.size(), palette, &error), 1) << ProblemText(error);
   EXPECT_EQ(Bytes(palette, palette + 768), Bytes(raw.rbegin(), raw.rend()));
 
   TempDir dir;
   WriteFileBytes(dir / "p.pcx", pcx);
   memset(palette, 0, sizeof(palette));
-  ASSERT_EQ(LoadPaletteFile((dir / "p.pcx").c_str(), palette, &error), 1) << error;
+  ASSERT_EQ(LoadPaletteFile((dir / "p.pcx").c_str(), palette, &error), 1) << ProblemText(error);
   EXPECT_EQ(Bytes(palette, palette + 768), Bytes(raw.rbegin(), raw.rend()));
   EXPECT_EQ(Bytes(kGamePaletteData, kGamePaletteData + 768),
             Bytes(kGamePaletteData, kGamePaletteData + 768));
@@ -537,15 +537,15 @@ TEST(PaletteFile, RefusesAnythingElse) {
   TempDir dir;
   for (const auto& c : cases) {
     unsigned char palette[768];
-    std::string error;
+    Problem error;
     EXPECT_EQ(ParsePaletteFile(c.data.data(), c.data.size(), palette, &error), 0) << c.what;
-    EXPECT_EQ(error, c.error) << c.what;
+    EXPECT_EQ(ProblemText(error), c.error) << c.what;
     WriteFileBytes(dir / "x", c.data);
     EXPECT_EQ(LoadPaletteFile((dir / "x").c_str(), palette, &error), 0) << c.what;
-    EXPECT_EQ(error, dir / "x" + ": " + c.error) << c.what;
+    EXPECT_EQ(ProblemText(error), dir / "x" + ": " + c.error) << c.what;
   }
   unsigned char palette[768];
-  std::string error;
+  Problem error;
   EXPECT_EQ(LoadPaletteFile((dir / "missing.pal").c_str(), palette, &error), 0);
-  EXPECT_EQ(error, "cannot read the palette file " + dir / "missing.pal" + ": no such file or folder");
+  EXPECT_EQ(ProblemText(error), "cannot read the palette file " + dir / "missing.pal" + ": no such file or folder");
 }

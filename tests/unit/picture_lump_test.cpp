@@ -166,7 +166,7 @@ TEST(PictureLump, WritesThatFailPartWayLeaveNothingBehind) {
                             kGamePaletteData, &report)) << budget;
     FileIoFailWritesAfter(-1);
     EXPECT_FALSE(FileExists(dir / "x")) << budget;
-    EXPECT_NE(report.error.message.find("cannot "), std::string::npos) << report.error.message;
+    EXPECT_NE(report.error.cause.find("cannot "), std::string::npos) << report.error.cause;
 
     WriteFileText(dir / "out.wad", "earlier");
     FileIoFailWritesAfter(budget);
@@ -174,7 +174,7 @@ TEST(PictureLump, WritesThatFailPartWayLeaveNothingBehind) {
     FileIoFailWritesAfter(-1);
     EXPECT_EQ(ReadFileText(dir / "out.wad"), "earlier");
     EXPECT_FALSE(FileExists(dir / "out.wad.zarn-part"));
-    EXPECT_EQ(report.error.message.find("cannot write"), 0u) << report.error.message;
+    EXPECT_EQ(report.error.cause.find("cannot write"), 0u) << report.error.cause;
   }
   ASSERT_TRUE(BuildWad((dir / "whole").c_str(), (dir / "out.wad").c_str(), 0, 0, &report));
   EXPECT_TRUE(ReadFileBytes(dir / "out.wad") == BuildWad(lumps));
@@ -216,11 +216,12 @@ TEST(PictureLump, AnIndexLostToItsColourComesBackFromTheOriginal) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<unsigned char> png;
-    std::string error;
-    ASSERT_TRUE(EncodePng(c.picture, c.table, &png, &error)) << error;
+    Problem problem;
+    ASSERT_TRUE(EncodePng(c.picture, c.table, &png, &problem)) << ProblemText(problem);
     IndexedPicture read;
     PictureMapping mapping;
-    ASSERT_TRUE(DecodePng(png.data(), png.size(), kGamePaletteData, 1 << 20, &read, &mapping, &error));
+    ASSERT_TRUE(DecodePng(png.data(), png.size(), kGamePaletteData, 1 << 20, &read, &mapping, &problem));
+    std::string error;
     if (read.opaque.empty()) read.opaque.assign(read.pixels.size(), 1);
     EXPECT_EQ(read.pixels[6 * 16 + 4], c.decoded);
     EXPECT_EQ(mapping.nearestpixels, 0);

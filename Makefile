@@ -5,7 +5,8 @@
 #               and the sample WAD build/sample/sample.wad
 #   make fuzz   run every fuzz target for FUZZ_SECONDS (default 60) each
 #   make bench  run the benchmarks and print their table
-#   make dist   build/dist/zarntool-VERSION-win32.zip: both programs, the sample WAD, the README, docs/
+#   make dist   build/dist/zarntool-VERSION-win32.zip: both programs, the sample WAD, README.txt,
+#               the README and docs/
 #   make install  zarn and its manual page under PREFIX (default /usr/local)
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
@@ -60,19 +61,23 @@ asan-test:
 e2e:
 	cd build/win32 && ctest --output-on-failure
 
-# The Windows programs ready to unpack and run, with the README and docs/
-# (its pages and pictures).
+# The Windows programs ready to unpack and run, with README.txt for the
+# people who unpack it (its table of commands from zarn's own), and the
+# full docs: README.md and docs/ (its pages and pictures).
 dist: win32 sample
 	rm -rf build/dist/$(DIST_NAME) $(DIST_ZIP)
 	mkdir -p build/dist/$(DIST_NAME)/docs
 	cp build/win32/zarntool.exe build/win32/zarn.exe build/sample/sample.wad README.md \
 	  build/dist/$(DIST_NAME)/
+	./tools/make-release-readme.sh tools/release-readme.txt build/native/zarn $(VERSION) \
+	  build/dist/$(DIST_NAME)/README.txt
 	cp docs/*.md docs/*.png build/dist/$(DIST_NAME)/docs/
 	cd build/dist && cmake -E tar cf $(DIST_NAME).zip --format=zip $(DIST_NAME)
 	@echo "dist: $(DIST_ZIP)"
 
 # The zip unpacked into a fresh folder: zarn.exe breaks the sample WAD there
-# and zarntool.exe starts there (the end-to-end harness under Wine).
+# and zarntool.exe starts there (the end-to-end harness under Wine), and
+# README.txt's steps and commands are taken out of it and run there.
 dist-test: dist
 	./tests/dist/check-dist.sh $(DIST_ZIP) build/win32/zarn_e2e.exe
 

@@ -37,6 +37,7 @@
 #include "platform/headless.h"
 #include "platform/output_file.h"
 #include "wadfolder/manifest.h"
+#include "wadfolder/drop.h"
 #include "cli/zarn.h"
 #include "zarn_version.h"
 
@@ -281,7 +282,8 @@ static const CliCommand kCommands[] = {
      "the colour of index 0; any other name gets the bytes. LUMP is a name\n"
      "(the first of it, letter case ignored), SECTION/NAME (the first in\n"
      "that section), NAME#2 (a later one), or an index; diff names entries\n"
-     "the same way.\n"},
+     "the same way. zarn.exe also takes SECTION\\NAME, the name with its \\\n"
+     "where no such section stands, and \\x5C for the byte \\ in a name.\n"},
     {"put", RunPut, TAKES_PALETTE | TAKES_PALETTE_LUMP | TAKES_WALL | TAKES_KEY,
      {3, 3, "put takes a WAD, a lump and a file", 0},
      "put [--wall] [--key R,G,B] [--palette FILE|--palette-lump NAME] WAD LUMP FILE",
@@ -311,7 +313,13 @@ static const char kAbout[] =
     "argument, in order; the first four print the log lines of the GUI to\n"
     "standard output, one per line. render, extract, build, gallery, diff,\n"
     "merge, get, put and rm run once on the paths their synopsis names; what\n"
-    "goes wrong is one line on standard error.\n";
+    "goes wrong is one line on standard error.\n"
+    "Paths alone, no command (a drop on the program in Explorer gives them):\n"
+    "one WAD is extracted into a new folder beside it and shown on a page\n"
+    "beside it, a folder that extract made is built into its WAD, two WADs\n"
+    "give a page of what one changes against the other and a patch. An\n"
+    "output that stands is replaced only after a y on the console. zarn.exe\n"
+    "opens the page; in a window that Explorer made it waits for Enter.\n";
 static const char kExitStatus[] =
     "Exit status: 0 when every run succeeded, 1 when one failed (for the\n"
     "GUI's commands: logged a failure), 2 for a usage error. diff gives 0\n"
@@ -629,6 +637,8 @@ static int RunCommandLine(int argc, char** argv) {
     return EXIT_OK;
   }
   const CliCommand* command = FindCommand(argv[1]);
+  // Paths alone, as a drop on the program gives them.
+  if (!command && ArgumentsArePaths(argv + 1, argc - 1)) return RunDrop(argv + 1, argc - 1);
   if (!command) return UsageError(0, "unknown command", argv[1]);
 
   CliOptions options;
@@ -705,6 +715,9 @@ static int RunCaught(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
+  // Seen first, before any other program could come onto the console.
+  ConsoleFacts console;
+  GetConsoleFacts(&console);
   // A write past the process's file size limit fails and is told, never
   // kills the run.
   ReportSizeLimitAsError();
@@ -715,6 +728,8 @@ int main(int argc, char** argv) {
   // Lines to a device that is no terminal go in blocks (a line at a time,
   // 20,000 lines of list to the NUL device took 16 s under Wine).
   if (StreamWantsBlocks(stdout)) setvbuf(stdout, 0, _IOFBF, 1 << 16);
-  int status = RunCaught(argc, argv);
-  return StandardOutputChecked(status, argc, argv);
+  int status = StandardOutputChecked(RunCaught(argc, argv), argc, argv);
+  // Started from Explorer, the window would close before it can be read.
+  WaitBeforeConsoleCloses(&console);
+  return status;
 }

@@ -9,7 +9,9 @@
 #include <string>
 
 #include "commands/commands.h"
+#include "platform/fileio.h"
 #include "lumps/picture_lump.h"
+#include "wadfolder/wadfolder.h"
 
 enum { EXIT_OK = 0, EXIT_FAILED = 1, EXIT_USAGE = 2 };
 
@@ -120,6 +122,9 @@ CommandResult RunList(const CliOptions* options);
 CommandResult RunRender(const CliOptions* options);
 // gallery WAD OUT.html (zarn_gallery.cpp).
 CommandResult RunGallery(const CliOptions* options);
+// The gallery of the WAD at htmlpath in palette: 1 when written, else 0
+// after the line that says why (the drop's page too).
+int MakeGallery(const char* wadpath, const char* htmlpath, const unsigned char* palette);
 // extract WAD DIR and build DIR OUT.wad (zarn_archive.cpp).
 CommandResult RunExtract(const CliOptions* options);
 CommandResult RunBuild(const CliOptions* options);
@@ -131,5 +136,33 @@ CommandResult RunMerge(const CliOptions* options);
 CommandResult RunGet(const CliOptions* options);
 CommandResult RunPut(const CliOptions* options);
 CommandResult RunRm(const CliOptions* options);
+
+// What extract and build say: the extract's line (its warnings on standard
+// error before it); the build's notes, then its lines or its failure.
+// ReportBuild and ReportExtractFailure give the result.
+void PrintExtracted(const char* dir, const ArchiveReport& report);
+CommandResult ReportBuild(const char* dir, const char* out, int built, const ArchiveReport& report);
+CommandResult ReportExtractFailure(const char* dir, const ArchiveReport& report);
+
+// Asks on the console whether to replace path, which exists: 1 for y or
+// yes. Any other answer, the end of input, or input that is not a console
+// is No; the last says so.
+int AskToReplace(const char* path);
+
+// zarn with paths alone (a drop on the program): what drop.h plans, run
+// through the commands' own functions. Gives the exit status: 0 when every
+// output that was to be written was written.
+int RunDrop(char** paths, int count);
+// The two-WAD drop's comparison of other against base: its summary, the
+// page (page 0: kept, not written), and the patch when the WADs differ,
+// asked for when one stands there. Gives the exit status.
+int RunDropComparison(const char* base, const char* other, const char* page, const char* patch);
+
+// Ends a run whose console goes away with it (ConsoleClosesWithProgram of
+// the facts seen when the run started, before any other program could
+// attach to the console): "Press Enter to close this window." and a wait
+// for Enter.
+void WaitBeforeConsoleCloses(const ConsoleFacts* facts);
+
 
 #endif

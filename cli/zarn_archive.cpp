@@ -91,13 +91,7 @@ CommandResult RunExtract(const CliOptions* options) {
   if (!ExtractWad(paths[0], paths[1], options->format, palette, &report, options->replace)) {
     return PrintFailure("extract", paths[1], report);
   }
-  for (size_t i = 0; i < report.warnings.size(); i++) {
-    PrintLine(stderr, "zarn: warning: %s", report.warnings[i].c_str());
-  }
-  const ArchiveCounts& c = report.counts;
-  PrintLine(stdout, "%s extracted into %s: %s, %s, %ld raw, %ld empty",
-            CountWords(c.lumps, "lump", "lumps").c_str(), paths[1], CountWords(c.walls, "wall", "walls").c_str(),
-            CountWords(c.sprites, "sprite", "sprites").c_str(), c.raws, c.empties);
+  PrintExtracted(paths[1], report);
   return COMMAND_DONE;
 }
 
@@ -114,6 +108,43 @@ static std::string NearestNamed(const NearestPictures& nearest) {
   return text;
 }
 
+static void PrintWarnings(const ArchiveReport& report) {
+  for (size_t i = 0; i < report.warnings.size(); i++) {
+    PrintLine(stderr, "zarn: warning: %s", report.warnings[i].c_str());
+  }
+}
+
+void PrintExtracted(const char* dir, const ArchiveReport& report) {
+  PrintWarnings(report);
+  const ArchiveCounts& c = report.counts;
+  PrintLine(stdout, "%s extracted into %s: %s, %s, %ld raw, %ld empty",
+            CountWords(c.lumps, "lump", "lumps").c_str(), dir, CountWords(c.walls, "wall", "walls").c_str(),
+            CountWords(c.sprites, "sprite", "sprites").c_str(), c.raws, c.empties);
+}
+
+CommandResult ReportBuild(const char* dir, const char* out, int built, const ArchiveReport& report) {
+  for (size_t i = 0; i < report.notes.size(); i++) {
+    PrintLine(stderr, "zarn: %s", report.notes[i].c_str());
+  }
+  if (!built) return PrintFailure("build", dir, report);
+  PrintWarnings(report);
+  const ArchiveCounts& c = report.counts;
+  PrintLine(stdout, "%s built with %s: %s, %s, %ld raw, %ld empty", out,
+            CountWords(c.lumps, "lump", "lumps").c_str(), CountWords(c.walls, "wall", "walls").c_str(),
+            CountWords(c.sprites, "sprite", "sprites").c_str(), c.raws, c.empties);
+  PrintLine(stdout, "%s as extracted, %ld encoded anew",
+            CountWords(c.keptpictures, "picture", "pictures").c_str(), c.encodedpictures);
+  if (c.nearestpixels > 0) {
+    PrintLine(stdout, "%s had no exact colour in the palette and took the nearest, in %s",
+              CountWords(c.nearestpixels, "pixel", "pixels").c_str(), NearestNamed(report.nearest).c_str());
+  }
+  return COMMAND_DONE;
+}
+
+CommandResult ReportExtractFailure(const char* dir, const ArchiveReport& report) {
+  return PrintFailure("extract", dir, report);
+}
+
 CommandResult RunBuild(const CliOptions* options) {
   char** paths = options->files;
   unsigned char palette[768];
@@ -125,22 +156,5 @@ CommandResult RunBuild(const CliOptions* options) {
   int built = BuildWad(paths[0], paths[1], chosen ? palette : 0, options->pwad, &report,
                        options->palette ? palettefile.c_str() : 0,
                        options->haskey ? options->key : 0);
-  for (size_t i = 0; i < report.notes.size(); i++) {
-    PrintLine(stderr, "zarn: %s", report.notes[i].c_str());
-  }
-  if (!built) return PrintFailure("build", paths[0], report);
-  for (size_t i = 0; i < report.warnings.size(); i++) {
-    PrintLine(stderr, "zarn: warning: %s", report.warnings[i].c_str());
-  }
-  const ArchiveCounts& c = report.counts;
-  PrintLine(stdout, "%s built with %s: %s, %s, %ld raw, %ld empty", paths[1],
-            CountWords(c.lumps, "lump", "lumps").c_str(), CountWords(c.walls, "wall", "walls").c_str(),
-            CountWords(c.sprites, "sprite", "sprites").c_str(), c.raws, c.empties);
-  PrintLine(stdout, "%s as extracted, %ld encoded anew",
-            CountWords(c.keptpictures, "picture", "pictures").c_str(), c.encodedpictures);
-  if (c.nearestpixels > 0) {
-    PrintLine(stdout, "%s had no exact colour in the palette and took the nearest, in %s",
-              CountWords(c.nearestpixels, "pixel", "pixels").c_str(), NearestNamed(report.nearest).c_str());
-  }
-  return COMMAND_DONE;
+  return ReportBuild(paths[0], paths[1], built, report);
 }

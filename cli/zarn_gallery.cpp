@@ -20,7 +20,7 @@ static int CannotWrite(const char* htmlpath, OutputFile* out) {
   return 0;
 }
 
-static int MakeGallery(const char* wadpath, const char* htmlpath, const unsigned char* palette) {
+int MakeGallery(const char* wadpath, const char* htmlpath, const unsigned char* palette) {
   Problem problem;
   if (PathExists(htmlpath) && SameFile(wadpath, htmlpath)) {
     PrintLine(stderr, "zarn: the page would replace the WAD itself: %s", htmlpath);

@@ -89,6 +89,13 @@ static void SayDifference(WadComparison* comparison, const WadDifference& d, con
   for (const std::string& line : IndentedTextLines(change)) PrintLine(stdout, "%s", line.c_str());
 }
 
+// On standard error, what the patch of the comparison cannot say. Gives
+// 1, or 0 with *error set.
+static int TellBeyondPatch(WadComparison* comparison, const CliOptions* options, std::string* error) {
+  if (comparison->removed == 0 && comparison->moved == 0 && comparison->markerschanged == 0) return 1;
+  return TellDifferences(comparison, 0, SayBeyondPatch, options, error);
+}
+
 // The comparison made and written (CompareAndWrite), and told as the
 // options ask: the removals the patch cannot say, the lines.
 static CommandResult Compare(const CliOptions* options, const unsigned char* palette, WadComparison* comparison) {
@@ -98,9 +105,8 @@ static CommandResult Compare(const CliOptions* options, const unsigned char* pal
   int ok = CompareAndWrite(options->files[0], b, options->html, options->patch, palette,
                            TextLines(options), comparison, &problem);
   if (!ok) error = ProblemText(problem);
-  if (ok && options->patch &&
-      (comparison->removed > 0 || comparison->moved > 0 || comparison->markerschanged > 0)) {
-    ok = TellDifferences(comparison, 0, SayBeyondPatch, options, &error);
+  if (ok && options->patch) {
+    ok = TellBeyondPatch(comparison, options, &error);
   }
   if (ok && !options->quiet) {
     ok = TellDifferences(comparison, 1, SayDifference, options, &error);
@@ -222,4 +228,69 @@ CommandResult RunRm(const CliOptions* options) {
   if (!report.note.empty()) PrintLine(stderr, "zarn: rm: %s", report.note.c_str());
   PrintText(stdout, report.done);
   return COMMAND_DONE;
+}
+
+// The two-WAD drop (options as diff --html PAGE --patch PATCH BASE OTHER
+// gives them, the page 0 when kept): the summary, the page, then the patch
+// when the WADs differ (asked for when one stands there), each output on a
+// line of its own with its path.
+static int DropComparison(const CliOptions* options, const unsigned char* palette, WadComparison* comparison) {
+  std::string error;
+  if (!CompareWads(options->files[0], options->files[1], comparison, &error)) {
+    Failed("diff", error);
+    return EXIT_FAILED;
+  }
+  PrintLine(stdout, "%s", ComparisonSummary(*comparison).c_str());
+  int failed = 0;
+  Problem problem;
+  if (options->html && !WriteDiffPage(comparison, options->html, palette, TextLines(options), &problem)) {
+    PrintLine(stderr, "zarn: diff: %s", ProblemText(problem).c_str());
+    failed = 1;
+  } else if (options->html) {
+    PrintLine(stdout, "changes: %s", options->html);
+  }
+  const char* patch = options->patch;
+  if (SameWads(*comparison)) {
+    PrintLine(stdout, "no patch: the two WADs hold the same entries");
+  } else if (PathExists(patch) && !AskToReplace(patch)) {
+    PrintLine(stdout, "kept %s: it is not replaced", patch);
+  } else {
+    long written = 0;
+    if (WritePatch(comparison, patch, &written, &error) && TellBeyondPatch(comparison, options, &error)) {
+      PrintLine(stdout, "patch: %s (%ld %s)", patch, written, written == 1 ? "entry" : "entries");
+    } else {
+      PrintLine(stderr, "zarn: diff: %s", error.c_str());
+      failed = 1;
+    }
+  }
+  return failed ? EXIT_FAILED : EXIT_OK;
+}
+
+int RunDropComparison(const char* base, const char* other, const char* page, const char* patch) {
+  if (!GamePalette()) {
+    PrintLine(stderr, "zarn: the game palette is missing");
+    return EXIT_FAILED;
+  }
+  std::string a = base, b = other;
+  char* files[2] = {&a[0], &b[0]};
+  CliOptions options;
+  memset(&options, 0, sizeof(options));
+  options.files = files;
+  options.filecount = 2;
+  options.html = page;
+  options.patch = patch;
+  options.quiet = 1;
+  options.textlines = -1;
+  WadComparison comparison;
+  comparison.ahandle = comparison.bhandle = -1;
+  int status;
+  try {
+    status = DropComparison(&options, GamePalette(), &comparison);
+  } catch (const std::bad_alloc&) {
+    fflush(stdout);
+    Failed("diff", "there is not enough memory for the comparison");
+    status = EXIT_FAILED;
+  }
+  CloseComparison(&comparison);
+  return status;
 }

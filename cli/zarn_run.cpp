@@ -120,6 +120,40 @@ static int AnswerOverwrite(const char* text) {
   return AskOnTerminal(question);
 }
 
+int AskToReplace(const char* path) {
+  char shown[4 * 600];
+  ShowControlBytes(path, shown, (int)sizeof(shown));
+  std::string question = std::string(shown) + " exists. Replace it? ";
+  fflush(stdout);
+  if (!StdinIsTerminal()) {
+    fprintf(stderr, "%s[y/n] n (standard input is not a terminal)\n", question.c_str());
+    fflush(stderr);
+    return 0;
+  }
+  // One answer: y or yes replaces; anything else, Enter alone or the end
+  // of input, keeps.
+  fprintf(stderr, "%s[y/n] ", question.c_str());
+  fflush(stderr);
+  char reply[64];
+  if (!fgets(reply, sizeof(reply), stdin)) {
+    fputc('\n', stderr);
+    return 0;
+  }
+  reply[strcspn(reply, "\r\n")] = '\0';
+  return AsciiEqualNoCase(reply, "y") || AsciiEqualNoCase(reply, "yes");
+}
+
+void WaitBeforeConsoleCloses(const ConsoleFacts* facts) {
+  if (!ConsoleClosesWithProgram(facts)) return;
+  fflush(stderr);
+  printf("\nPress Enter to close this window.");
+  fflush(stdout);
+  int c;
+  do {
+    c = getchar();
+  } while (c != '\n' && c != EOF);
+}
+
 static void InstallShellHooks(OverwriteMode overwritemode) {
   g_overwritemode = overwritemode;
   g_progressenabled = StderrIsTerminal();

@@ -429,7 +429,8 @@ static std::vector<std::string> SplitParts(const std::string& text) {
   return parts;
 }
 
-int ParseLumpAddress(const std::string& text, LumpAddress* address, std::string* error) {
+static int ParseLumpAddressAsGiven(const std::string& text, LumpAddress* address, std::string* error) {
+  address->literal.clear();
   address->isindex = 0;
   address->index = -1;
   address->sections.clear();
@@ -474,6 +475,64 @@ int ParseLumpAddress(const std::string& text, LumpAddress* address, std::string*
   return 1;
 }
 
+// The two readings of text written the Windows way: in *separated each
+// '\' outside a quoted part is a '/', in *literal it stays; in both a bare
+// \x5C (either letter case) is the byte '\'. Gives 1 when text has such a
+// '\', so that the two differ.
+static int WindowsReadings(const std::string& text, std::string* separated, std::string* literal) {
+  int quoted = 0, separators = 0;
+  separated->clear();
+  literal->clear();
+  for (size_t i = 0; i < text.size(); i++) {
+    char c = text[i];
+    if (quoted && c == '\\' && i + 1 < text.size()) {
+      *separated += text.substr(i, 2);
+      *literal += text.substr(i, 2);
+      i++;
+      continue;
+    }
+    if (c == '"') quoted = !quoted;
+    if (quoted || c != '\\') {
+      *separated += c;
+      *literal += c;
+    } else if (i + 3 < text.size() && (text[i + 1] == 'x' || text[i + 1] == 'X') && text[i + 2] == '5' &&
+               (text[i + 3] == 'c' || text[i + 3] == 'C')) {
+      *separated += c;
+      *literal += c;
+      i += 3;
+    } else {
+      *separated += '/';
+      *literal += c;
+      separators++;
+    }
+  }
+  return separators > 0;
+}
+
+int ParseLumpAddress(const std::string& text, LumpAddress* address, std::string* error,
+                     int backslashes) {
+  if (!backslashes) return ParseLumpAddressAsGiven(text, address, error);
+  std::string separated, literal;
+  if (!WindowsReadings(text, &separated, &literal)) return ParseLumpAddressAsGiven(separated, address, error);
+  LumpAddress asliteral;
+  std::string literalerror;
+  int literalok = ParseLumpAddressAsGiven(literal, &asliteral, &literalerror);
+  if (!ParseLumpAddressAsGiven(separated, address, error)) {
+    // S\\X has an empty part, yet is a name of its own.
+    if (!literalok) return 0;
+    *address = asliteral;
+    return 1;
+  }
+  if (literalok) address->literal.push_back(asliteral);
+  return 1;
+}
+
+std::string LumpAddressForms(int backslashes) {
+  return backslashes ? "a lump is NAME, SECTION/NAME or SECTION\\NAME, NAME#2, or an index; "
+                       "\\x5C is a \\ in a name"
+                     : "a lump is NAME, SECTION/NAME, NAME#2, or an index";
+}
+
 // The path that the SECTION/ parts name, or -2 when no section can have
 // it (X_START leaves X 1 or 2 bytes).
 static int32_t AddressPath(SectionPaths* paths, const std::vector<LumpName>& parts) {
@@ -487,8 +546,11 @@ static int32_t AddressPath(SectionPaths* paths, const std::vector<LumpName>& par
   return path;
 }
 
-int LocateEntry(EntryList* list, SectionPaths* paths, const LumpAddress& address, int findend,
-                LocatedEntry* found) {
+// LocateEntry for one reading of an address; *pathmet tells whether an
+// entry stood in the section path the address names.
+static int LocateReading(EntryList* list, SectionPaths* paths, const LumpAddress& address, int findend,
+                         LocatedEntry* found, int* pathmet) {
+  *pathmet = 0;
   found->index = -1;
   found->marker = MARKER_NONE;
   found->start = found->end = -1;
@@ -527,6 +589,7 @@ int LocateEntry(EntryList* list, SectionPaths* paths, const LumpAddress& address
     }
     int named = SameFoldedName(entry.name, want);
     if (named) matches.push_back(step.path);
+    if (wantpath >= 0 && (step.path == wantpath || step.opened == wantpath)) *pathmet = 1;
     int hit = address.isindex ? i == (int32_t)address.index
                               : named && (address.sections.empty() || step.path == wantpath) &&
                                     ++seen == address.occurrence;
@@ -555,6 +618,14 @@ int LocateEntry(EntryList* list, SectionPaths* paths, const LumpAddress& address
     return 1;
   }
   return 1;
+}
+
+int LocateEntry(EntryList* list, SectionPaths* paths, const LumpAddress& address, int findend,
+                LocatedEntry* found) {
+  int pathmet = 0;
+  if (!LocateReading(list, paths, address, findend, found, &pathmet)) return 0;
+  if (found->index >= 0 || pathmet || address.literal.empty()) return 1;
+  return LocateReading(list, paths, address.literal[0], findend, found, &pathmet);
 }
 
 void LayOutSections(const std::vector<WadEntry>& entries, WadLayout* layout) {

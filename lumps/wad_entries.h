@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fileio.h"
 #include "lumps/entry_list.h"
 #include "formats/wad_directory.h"
 
@@ -201,12 +202,26 @@ typedef struct LumpAddress {
   LumpName name;
   int occurrence;              // 1 unless #K was given
   int hasoccurrence;
+  // Written the Windows way with '\' between the parts: the same text with
+  // each such '\' a byte of the name, which LocateEntry tries when no
+  // section of the parts' names exists. Empty, or one address.
+  std::vector<LumpAddress> literal;
 } LumpAddress;
 
 // Parses a LUMP argument. A name is its bytes as given, or in the
-// manifest's quoted form ("A\x01B"). Gives 1, or 0 with *error set (a name
-// longer than 8 bytes, an empty part, #0).
-int ParseLumpAddress(const std::string& text, LumpAddress* address, std::string* error);
+// manifest's quoted form ("A\x01B"). With backslashes (the platform's
+// users write '\' in paths: UsersWriteBackslashPaths), a '\' outside a
+// quoted part also stands between the parts (S\TROOA1 is S/TROOA1), the
+// literal name being kept for a WAD without that section, and \x5C in a
+// bare name is the byte '\'. Gives 1, or 0 with *error set (a name longer
+// than 8 bytes, an empty part, #0). This is the one grammar of LUMP.
+int ParseLumpAddress(const std::string& text, LumpAddress* address, std::string* error,
+                     int backslashes = UsersWriteBackslashPaths());
+
+// The forms a LUMP takes, for a line that says an address named nothing:
+// "NAME, SECTION/NAME, NAME#2 or an index", with the Windows ways too when
+// backslashes is 1.
+std::string LumpAddressForms(int backslashes = UsersWriteBackslashPaths());
 
 // The entry a LUMP argument names, found by one walk of the directory.
 typedef struct LocatedEntry {
@@ -221,7 +236,9 @@ typedef struct LocatedEntry {
 // Finds what address names. A name alone is the first of that name in the
 // whole list (letter case ignored), as render takes it; with sections, the
 // first in the innermost section of that path; #K the K-th. The walk stops
-// at the entry, or goes on to its section's END when findend is 1. Gives
+// at the entry, or goes on to its section's END when findend is 1. An
+// address with a literal reading that finds nothing, where no section of
+// its path stands, gives what the literal reading finds. Gives
 // 1 (found->index -1 when there is none), or 0 when the directory cannot
 // be read.
 int LocateEntry(EntryList* list, SectionPaths* paths, const LumpAddress& address, int findend,

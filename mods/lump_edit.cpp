@@ -55,7 +55,7 @@ static std::string NoSuchLump(const char* wadpath, const char* lump, const LumpA
            (count ? " (0 to " + std::to_string(count - 1) + ")" : "") + "; there is no lump " +
            lump;
   }
-  return std::string(wadpath) + " has no lump " + lump;
+  return std::string(wadpath) + " has no lump " + lump + " (" + LumpAddressForms() + ")";
 }
 
 // The WAD is rewritten where its bytes are: through a link, onto the file

@@ -154,6 +154,7 @@ const char* FileErrorText(int err) {
     case EIO: return "an input/output error";
     case ENOMEM: return "not enough memory";
     case ENODEV: return "not a plain file (a device or a pipe)";
+    case ENOEXEC: return "no program is set to open such a file";
     case 0: return "for a reason the system did not give";
     default: return strerror(err);
   }
@@ -161,4 +162,11 @@ const char* FileErrorText(int err) {
 
 const char* CreateErrorText(const char* path, int err) {
   return IsDirectory(path) ? FileErrorText(EISDIR) : FileErrorText(err);
+}
+
+int ConsoleClosesWithProgram(const ConsoleFacts* facts) {
+  if (!facts->inputisconsole || facts->processes != 1) return 0;
+  // A Unix terminal under Wine: a console of this program's own, and no
+  // window, for the terminal is the window and stays.
+  return !(facts->underwine && !facts->windowshown);
 }

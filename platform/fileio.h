@@ -69,7 +69,8 @@ int StreamStat(FILE* stream, long long* size, long long* modified);
 // buffer not counted), whatever its position; -1 on
 // failure. 64-bit on both platforms.
 long long StreamSize(FILE* stream);
-// 1 when the stream is a terminal (a console on Windows), else 0.
+// 1 when the stream is a terminal (on Windows a console, not the NUL
+// device), else 0.
 int StreamIsTerminal(FILE* stream);
 // 1 when the stream is a character device that is no terminal and that the
 // C runtime would still write a call at a time: on Windows it takes every
@@ -272,6 +273,38 @@ int FlushFolderOf(const char* path);
 void ReportSizeLimitAsError(void);
 // 1 when the process has its own limit on the size of the files it writes.
 int FileSizeLimitSet(void);
+
+// 1 where the platform's users write '\' between the parts of a path
+// (Windows), so that a name they type as they type paths (a LUMP's
+// SECTION\NAME) can be read their way too; natively 0. The file services
+// themselves take either separator everywhere.
+int UsersWriteBackslashPaths(void);
+
+// What can be seen of the console a program runs in, for deciding whether
+// its window closes when the program ends (ConsoleClosesWithProgram).
+typedef struct ConsoleFacts {
+  int inputisconsole;  // standard input is a console (not a pipe, a file or the NUL device)
+  int processes;       // programs on the console, this one included; 0 without one
+  int underwine;       // run by Wine: a console there may be a Unix terminal
+  int windowshown;     // the console has a window on the screen
+} ConsoleFacts;
+// The facts of this program's console. Natively all 0: a terminal belongs
+// to whoever opened it.
+void GetConsoleFacts(ConsoleFacts* facts);
+// 1 when the console was made for this program alone, as Windows makes one
+// for a console program started from Explorer (a double-click, a drop, "Open
+// with", "Send to"): its standard input is that console and no other program
+// is on it. Started from a prompt or a script, the prompt's program shares
+// the console (2 or more); with input from a pipe or a file, there is no
+// one to press a key. Under Wine, a program started from a Unix terminal
+// has a console of its own that shows no window: the terminal stays, so
+// that too is 0. Wine's own console window (wineconsole, start) is shown.
+int ConsoleClosesWithProgram(const ConsoleFacts* facts);
+// Starts the program the system associates with the kind of file at path
+// (its extension: a .html page opens in the browser), with path as its
+// argument. 1 when started; 0 when it could not be (errno set); -1 where
+// the platform opens nothing for a command-line program (natively).
+int OpenWithAssociatedProgram(const char* path);
 
 // Test hook: after this many more bytes every write fails as on a full
 // disk, errno ENOSPC (-1: never).

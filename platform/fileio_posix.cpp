@@ -796,3 +796,13 @@ int FileSizeLimitSet(void) {
   struct rlimit limit;
   return getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
 }
+
+int UsersWriteBackslashPaths(void) { return 0; }
+
+void GetConsoleFacts(ConsoleFacts* facts) { memset(facts, 0, sizeof(*facts)); }
+
+// A command-line program here leaves the choice of a browser to its user.
+int OpenWithAssociatedProgram(const char* path) {
+  (void)path;
+  return -1;
+}

@@ -13,6 +13,7 @@
 // empty file of our own onto it and deleting that; "inside a folder" is
 // decided by the final path of the opened file.
 #include <windows.h>
+#include <shellapi.h>
 #include <direct.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -179,7 +180,13 @@ FILE* LowStream(int fd) {
   return _fdopen(fd, "w+b");
 }
 
-int StreamIsTerminal(FILE* stream) { return _isatty(_fileno(stream)) ? 1 : 0; }
+// The C runtime takes every character device for a terminal, the NUL
+// device too: a terminal here is a console, which has a console mode.
+int StreamIsTerminal(FILE* stream) {
+  HANDLE handle = (HANDLE)_get_osfhandle(_fileno(stream));
+  DWORD mode = 0;
+  return _isatty(_fileno(stream)) && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) ? 1 : 0;
+}
 
 void StreamToBinary(FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }
 
@@ -869,3 +876,50 @@ int MoveFolder(const char* from, const char* to) {
 void ReportSizeLimitAsError(void) {}
 
 int FileSizeLimitSet(void) { return 0; }
+
+int UsersWriteBackslashPaths(void) { return 1; }
+
+void GetConsoleFacts(ConsoleFacts* facts) {
+  memset(facts, 0, sizeof(*facts));
+  DWORD mode = 0;
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  facts->inputisconsole = input != INVALID_HANDLE_VALUE && input != 0 && GetConsoleMode(input, &mode);
+  DWORD ids[4];
+  facts->processes = (int)GetConsoleProcessList(ids, 4);
+  // Wine's ntdll exports its version; Windows' does not.
+  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  facts->underwine = ntdll && GetProcAddress(ntdll, "wine_get_version") != 0;
+  HWND window = GetConsoleWindow();
+  facts->windowshown = window && IsWindowVisible(window);
+}
+
+// ShellExecuteExA, looked up when it is needed: shell32 is loaded only by
+// the program that opens a file, so the GUI, which shares this file and
+// never does, imports nothing more.
+typedef BOOL(WINAPI* ShellExecuteExAFunction)(SHELLEXECUTEINFOA*);
+
+int OpenWithAssociatedProgram(const char* path) {
+  HMODULE shell = LoadLibraryA("shell32.dll");
+  ShellExecuteExAFunction execute =
+      shell ? (ShellExecuteExAFunction)(void*)GetProcAddress(shell, "ShellExecuteExA") : 0;
+  if (!execute) {
+    errno = ENOSYS;
+    return 0;
+  }
+  SHELLEXECUTEINFOA info;
+  memset(&info, 0, sizeof(info));
+  info.cbSize = sizeof(info);
+  // No asynchronous start: the program may end right after this call.
+  info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+  info.lpVerb = "open";
+  info.lpFile = path;
+  info.nShow = SW_SHOWNORMAL;
+  BOOL started = execute(&info);
+  if (!started) {
+    INT_PTR why = (INT_PTR)info.hInstApp;
+    errno = why == SE_ERR_NOASSOC || GetLastError() == ERROR_NO_ASSOCIATION ? ENOEXEC
+            : why == SE_ERR_ACCESSDENIED                                   ? EACCES
+                                                                           : 0;
+  }
+  return started ? 1 : 0;
+}

@@ -206,5 +206,10 @@ int OutputFolderCommit(OutputFolder* out);
 void OutputFolderAbandon(OutputFolder* out);
 // The problem in plain words.
 const char* OutputFolderProblemText(const OutputFolder* out);
+// 1 when the folder failed because its name is taken: something other
+// than an empty folder stands at the path, at the open or at the commit's
+// move, or another run is writing the folder; a writer that may choose
+// another name (a drop's NAME~2) tries the next.
+int OutputFolderNameTaken(const OutputFolder* out);
 
 #endif

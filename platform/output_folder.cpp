@@ -165,3 +165,14 @@ const char* OutputFolderProblemText(const OutputFolder* out) {
     default: return FileErrorText(out->err);
   }
 }
+
+int OutputFolderNameTaken(const OutputFolder* out) {
+  switch (out->problem) {
+    case OUTPUT_NOT_A_FOLDER:
+    case OUTPUT_BUSY: return 1;
+    case OUTPUT_NOT_EMPTY: return out->err == ENOTEMPTY;
+    // The look before the move found the way free; the move did not.
+    case OUTPUT_CANNOT_MOVE: return out->err == ENOTEMPTY || out->err == EEXIST || out->err == ENOTDIR;
+    default: return 0;
+  }
+}

@@ -314,6 +314,7 @@ static int PrepareFolder(ExtractRun* run) {
                             : OutputFolderOpen(folder, run->shown.c_str());
   if (opened && run->replace && !CheckReplaced(run)) return 0;
   if (!opened) {
+    run->report->taken = OutputFolderNameTaken(folder);
     switch (folder->problem) {
       case OUTPUT_NOT_A_FOLDER:
         if (KindAtPath(folder->path) == PATH_LINK) return Fail(run, run->shown + " is a link; it is not replaced");
@@ -354,6 +355,7 @@ static int PrepareFolder(ExtractRun* run) {
 // all of it.
 static int CommitFolder(ExtractRun* run) {
   if (OutputFolderCommit(&run->folder)) return 1;
+  run->report->taken = OutputFolderNameTaken(&run->folder);
   return FailWithCause(run, -1, "cannot move " + std::string(run->folder.temppath) + " to " + run->shown,
                        OutputFolderProblemText(&run->folder));
 }
@@ -471,6 +473,7 @@ int ExtractWad(const char* wadpath, const char* dirpath, PictureFormat format,
   memset(&report->counts, 0, sizeof(report->counts));
   report->warnings.clear();
   ClearProblem(&report->error);
+  report->taken = 0;
 
   if (IsDirectory(wadpath)) {
     return Fail(&report->error, std::string(wadpath) + " is a folder, not a WAD");

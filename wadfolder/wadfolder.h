@@ -43,6 +43,8 @@ typedef struct ArchiveReport {
   std::vector<std::string> warnings;  // one line each, the run still succeeds
   std::vector<std::string> notes;     // what the run took, such as its palette, one line each
   Problem error;                      // set when the run gives 0: its manifest line, if any
+  int taken = 0;                      // extract: something stood at the folder's name, so
+                                      // nothing was written there
 } ArchiveReport;
 
 // Makes the folder dirpath (it must not exist, or be an empty folder) and

@@ -558,7 +558,7 @@ TEST(ZarnModsBadInput, OneLineEachNothingWritten) {
        "zarn: get: the name TOOLONGNAME is longer than 8 bytes\n"},
       {"put of a long name", {"put", d + "/a.wad", "S/TOOLONGNAME", d + "/n.txt"}, 1,
        "zarn: put: the name TOOLONGNAME is longer than 8 bytes\n"},
-      {"no such lump", {"rm", d + "/a.wad", "NOPE"}, 1, "zarn: rm: DIR/a.wad has no lump NOPE\n"},
+      {"no such lump", {"rm", d + "/a.wad", "NOPE"}, 1, "zarn: rm: DIR/a.wad has no lump NOPE (a lump is NAME, SECTION/NAME, NAME#2, or an index)\n"},
       {"no such index", {"get", d + "/a.wad", "8", d + "/out.lmp"}, 1,
        "zarn: get: DIR/a.wad has 8 lumps (0 to 7); there is no lump 8\n"},
       {"merge onto its base", {"merge", d + "/a.wad", d + "/b.wad", d + "/a.wad"}, 1,

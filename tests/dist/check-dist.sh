@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # check-dist.sh: the release zip unpacked into a fresh folder, as a user
-# would: it holds the two programs, the sample WAD, the README and docs/
-# (every page and picture a link of theirs names), and the
+# would: it holds the two programs, the sample WAD, README.txt, and the
+# README and docs/ (every page and picture a link of theirs names), and the
 # end-to-end harness (tests/e2e/run-e2e.sh, Wine in its own X display) runs
 # the DistE2e scenarios there: zarn.exe breaks the sample WAD and makes
 # its gallery (the native zarn's page, byte for byte), and zarntool.exe
-# starts and shows "Please select a task".
+# starts and shows "Please select a task". Then check-readme-txt.sh does
+# what README.txt says, in another fresh folder.
 #   check-dist.sh ZIP ZARN_E2E_EXE
 set -euo pipefail
 if [ $# -ne 2 ]; then
@@ -22,10 +23,9 @@ fail() { echo "check-dist: $*" >&2; exit 1; }
 (cd "$UNPACKED" && cmake -E tar xf "$ZIP")
 name=$(basename "$ZIP" .zip)
 FOLDER="$UNPACKED/$name"
-for f in zarntool.exe zarn.exe sample.wad README.md; do
+for f in zarntool.exe zarn.exe sample.wad README.txt README.md; do
   [ -f "$FOLDER/$f" ] || fail "$f is not in $(basename "$ZIP")"
 done
-cmp -s "$FOLDER/README.md" "$ROOT/README.md" || fail "the README in the zip is not the project's"
 for page in "$ROOT"/docs/*.md "$ROOT"/docs/*.png; do
   cmp -s "$FOLDER/docs/$(basename "$page")" "$page" ||
     fail "docs/$(basename "$page") in the zip is not the project's"
@@ -46,4 +46,7 @@ ZARN_E2E_SCRATCH="$FOLDER" "$ROOT/tests/e2e/run-e2e.sh" "$E2E" "$FOLDER/zarntool
 "$ROOT/build/native/zarn" gallery "$FOLDER/sample.wad" "$UNPACKED/native.html"
 cmp "$FOLDER/sample.html" "$UNPACKED/native.html" ||
   fail "zarn.exe under Wine and the native zarn make different pages of the sample"
+# README.txt, as the people who unpack the zip read it, in a fresh copy.
+"$ROOT/tests/dist/check-readme-txt.sh" "$ZIP" "$ROOT/build/native/zarn" ||
+  fail "README.txt's steps and commands do not work in the unpacked zip"
 echo "check-dist: $(basename "$ZIP") unpacked and run"

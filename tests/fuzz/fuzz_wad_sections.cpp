@@ -1,9 +1,9 @@
 // fuzz_wad_sections: any bytes as the names of two WADs' entries, a base
 // and a patch. Every entry of the base is named by the address diff prints
 // for it, and that address, parsed back as a LUMP argument, finds the very
-// same entry; a patch whose sections close merges onto the base into
-// exactly the base's entries, those it replaced and those it added, and
-// the markers of the sections it added.
+// same entry, read as given and the Windows way; a patch whose sections
+// close merges onto the base into exactly the base's entries, those it
+// replaced and those it added, and the markers of the sections it added.
 //
 // Bytes: a length byte L (its low 4 bits, 0 to 8 taken), then L name
 // bytes, again and again; a length byte of 0xFF ends the base and starts
@@ -47,6 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string error;
     FUZZ_CHECK(ParseLumpAddress(address, &parsed, &error));
     FUZZ_CHECK(FindAddressed(base, layout, parsed) == (int)i);
+    // Read the Windows way too (zarn.exe), the address finds the same
+    // entry: a '\' in a name stands only inside its quoted form.
+    LumpAddress windows;
+    FUZZ_CHECK(ParseLumpAddress(address, &windows, &error, 1));
+    FUZZ_CHECK(FindAddressed(base, layout, windows) == (int)i);
     // The key pairs an entry with itself.
     FUZZ_CHECK(PairKey(base, layout, (int)i) == PairKey(base, layout, (int)i));
   }

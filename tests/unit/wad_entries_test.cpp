@@ -78,4 +78,59 @@ TEST(WadSections, EachEntryStandsInTheInnermostSectionOpen) {
   }
 }
 
+
+
+// LUMP as the users of each platform write it: with backslashes (Windows),
+// SECTION\NAME is SECTION/NAME, and the name with '\' as a byte where no
+// such section stands; \x5C is the byte. Each case: the address and the
+// index it names, in both readings.
+TEST(LumpAddressTest, BackslashesAreSeparatorsWhereUsersWriteThem) {
+  std::vector<WadEntry> entries = Entries({{"S_START", "", 0},
+                                           {"TROOA1", "s", 0},
+                                           {"S_END", "", 0},
+                                           {"TROOA1", "", 0},
+                                           {"X\\Y", "", 0},
+                                           {"A\\B", "", 0},
+                                           {"A_START", "", 0},
+                                           {"B", "a", 0},
+                                           {"A_END", "", 0}});
+  WadLayout layout;
+  LayOutSections(entries, &layout);
+  const struct {
+    const char* text;
+    int windows;     // the index it names with backslashes as separators
+    int asgiven;     // and as the bytes given
+  } cases[] = {
+      {"S/TROOA1", 1, 1},
+      {"S\\TROOA1", 1, -1},        // natively a name of 8 bytes that no entry has
+      {"s\\trooa1", 1, -1},
+      {"X\\Y", 4, 4},              // no section X: the literal name
+      {"X\\x5CY", 4, -1},          // \x5C is the byte; natively the 7 bytes as given
+      {"A\\B", 7, 5},              // a section A stands: its B, not the name A\B
+      {"A\\x5CB", 5, -1},
+      {"\"A\\x5CB\"", 5, 5},       // the quoted form means the byte everywhere
+      {"S\\NOPE", -1, -1},         // the section stands: no literal reading
+      {"TROOA1", 1, 1},            // a name alone: the first of it anywhere
+  };
+  for (const auto& c : cases) {
+    for (int windows = 0; windows < 2; windows++) {
+      SCOPED_TRACE(std::string(c.text) + (windows ? " (backslashes)" : " (as given)"));
+      LumpAddress address;
+      std::string error;
+      int parsed = ParseLumpAddress(c.text, &address, &error, windows);
+      int want = windows ? c.windows : c.asgiven;
+      if (!parsed) {
+        EXPECT_EQ(want, -1) << error;
+        continue;
+      }
+      EXPECT_EQ(FindAddressed(entries, layout, address), want);
+    }
+  }
+  LumpAddress address;
+  std::string error;
+  EXPECT_TRUE(ParseLumpAddress("S\\\\X", &address, &error, 1)) << "an empty part: the literal name";
+  EXPECT_EQ(LumpAddressForms(1), "a lump is NAME, SECTION/NAME or SECTION\\NAME, NAME#2, or an index; "
+                                 "\\x5C is a \\ in a name");
+}
+
 }  // namespace

@@ -62,10 +62,11 @@ static std::string NoSuchLump(const char* wadpath, const char* lump, const LumpA
 // the link leads to, so that the link stays.
 static int RewriteWad(NewWad* out, const char* wadpath, std::string* error) {
   char target[4096];
-  if (KindAtPath(wadpath) == PATH_LINK && RealFolderPath(wadpath, target, sizeof(target))) {
-    return WriteNewWad(out, target, error);
-  }
-  return WriteNewWad(out, wadpath, error);
+  int link = KindAtPath(wadpath) == PATH_LINK && RealFolderPath(wadpath, target, sizeof(target));
+  Problem problem;
+  if (WriteNewWad(out, link ? target : wadpath, &problem)) return 1;
+  *error = ProblemText(problem);
+  return 0;
 }
 
 static int ReadLumpBytes(int handle, const WadEntry& entry, std::vector<unsigned char>* lump) {

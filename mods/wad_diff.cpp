@@ -706,5 +706,8 @@ int WritePatch(WadComparison* c, const char* outpath, long* patchentries, std::s
     *error = "cannot open the WAD " + c->bpath;
     return 0;
   }
-  return WriteNewWad(&patch, outpath, error);
+  Problem problem;
+  if (WriteNewWad(&patch, outpath, &problem)) return 1;
+  *error = ProblemText(problem);
+  return 0;
 }

@@ -570,7 +570,9 @@ int MergeWads(const char* basepath, const std::vector<std::string>& patchpaths,
   }
   if (ok) {
     counts->entries = (long)wad.entries.count;
-    ok = WriteNewWad(&wad, outpath, error);
+    Problem problem;
+    ok = WriteNewWad(&wad, outpath, &problem);
+    if (!ok) *error = ProblemText(problem);
   }
   CloseSources(&wad);
   return ok;

@@ -49,11 +49,11 @@ typedef struct RewriteRun {
   long long pendinglength;
   int mayshare;       // entries may share bytes: placed holds each lump's
   std::vector<PlacedBytes> placed;
-  std::string* error;
+  Problem* problem;
 } RewriteRun;
 
 // Copies the pending bytes. 1, 0 when a write failed, -1 when a read did
-// (*run->error set).
+// (run->problem stored).
 static int FlushPending(RewriteRun* run, const NewWad& wad) {
   if (run->pendingsource < 0 || run->pendinglength == 0) {
     run->pendingsource = -1;
@@ -62,7 +62,7 @@ static int FlushPending(RewriteRun* run, const NewWad& wad) {
   int copied = OutputCopyFrom(run->out, wad.sources[(size_t)run->pendingsource],
                               run->pendingfrom, run->pendinglength);
   run->pendingsource = -1;
-  if (copied < 0) *run->error = "a lump cannot be read from its WAD";
+  if (copied < 0) Fail(run->problem, "a lump cannot be read from its WAD");
   return copied;
 }
 
@@ -85,7 +85,7 @@ static int CopyLump(RewriteRun* run, const NewWad& wad, const NewEntry& entry) {
 }
 
 static int DirectoryUnreadable(RewriteRun* run) {
-  *run->error = std::string("a WAD's directory cannot be read: ") + WAD_UNREADABLE_WORDS;
+  Fail(run->problem, std::string("a WAD's directory cannot be read: ") + WAD_UNREADABLE_WORDS);
   return -1;
 }
 
@@ -143,7 +143,7 @@ static int WriteContents(RewriteRun* run, NewWad* wad) {
     PlacedBytes* placed = run->mayshare ? PlacedOf(run, entry) : 0;
     if (placed && placed->placed >= 0) continue;
     if (WAD_HEADER_SIZE + run->written + entry.size + directory > kMaxWadSize) {
-      *run->error = "the WAD would pass 2 GiB";
+      Fail(run->problem, "the WAD would pass 2 GiB");
       return -1;
     }
     if (placed) placed->placed = (int32_t)(WAD_HEADER_SIZE + run->written);
@@ -193,9 +193,12 @@ void CloseSources(NewWad* wad) {
   }
 }
 
-// What went wrong with the output, after its path.
-static std::string OutputCause(const OutputFile& out) {
-  return std::string(OutputProblemPath(&out)) + ": " + OutputProblemText(&out);
+// What went wrong with the output, about its path. Gives 0.
+static int FailOutput(Problem* problem, const OutputFile& out) {
+  Fail(problem, OutputProblemText(&out));
+  problem->path = OutputProblemPath(&out);
+  problem->err = out.err;
+  return 0;
 }
 
 // A WAD rewritten in place (put, rm, merge onto one of its inputs) is
@@ -220,32 +223,30 @@ static void GuardSourceAtOutput(NewWad* wad, OutputFile* out) {
   }
 }
 
-int WriteNewWad(NewWad* wad, const char* outpath, std::string* error) {
+int WriteNewWad(NewWad* wad, const char* outpath, Problem* problem) {
   OutputFile out;
   RewriteRun run;
   run.written = 0;
   run.pendingsource = -1;
   run.pendingfrom = run.pendinglength = 0;
   run.mayshare = 0;
-  run.error = error;
+  run.problem = problem;
   run.out = &out;
-  error->clear();
+  ClearProblem(problem);
   if (wad->entries.count * WAD_ENTRY_SIZE > kMaxWadSize) {
     CloseSources(wad);
-    *error = "the WAD would pass 2 GiB";
-    return 0;
+    return Fail(problem, "the WAD would pass 2 GiB");
   }
   if (!OutputOpen(&out, outpath, 0, 0)) {
     CloseSources(wad);
-    *error = OutputCause(out);
-    return 0;
+    return FailOutput(problem, out);
   }
   GuardSourceAtOutput(wad, &out);
   int written;
   try {
     written = WriteContents(&run, wad);
   } catch (const std::bad_alloc&) {
-    *error = "there is not enough memory to write the WAD";
+    Fail(problem, "there is not enough memory to write the WAD");
     written = -1;
   }
   // The sources close before the move: on Windows an open file cannot be
@@ -257,8 +258,7 @@ int WriteNewWad(NewWad* wad, const char* outpath, std::string* error) {
   }
   if (written == 0 || !OutputCommit(&out)) {
     OutputAbandon(&out);
-    *error = OutputCause(out);
-    return 0;
+    return FailOutput(problem, out);
   }
   return 1;
 }

@@ -17,6 +17,7 @@
 
 #include "lumps/entry_list.h"
 #include "formats/wad_directory.h"
+#include "platform/problem.h"
 
 typedef struct NewWad {
   unsigned char signature[4];
@@ -34,8 +35,8 @@ NewEntry EntryOfLump(NewWad* wad, const LumpName& name, const std::vector<unsign
 // entries are read twice, once as the lumps go and once as the directory
 // does. The sources are closed before the new WAD takes outpath's place,
 // which may be one of them (a WAD rewritten in place). Gives 1, or 0 with
-// *error set and outpath as it was.
-int WriteNewWad(NewWad* wad, const char* outpath, std::string* error);
+// the problem stored and outpath as it was.
+int WriteNewWad(NewWad* wad, const char* outpath, Problem* problem);
 
 // Closes the sources that are still open.
 void CloseSources(NewWad* wad);

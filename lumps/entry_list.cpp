@@ -49,7 +49,7 @@ void ListOfNames(EntryList* list, const std::vector<LumpName>* names, int source
   list->source = source;
 }
 
-int ListWadEntries(EntryList* list, int handle, int source, std::string* error) {
+int ListWadEntries(EntryList* list, int handle, int source, Problem* problem) {
   EmptyList(list);
   list->handle = handle;
   list->source = source;
@@ -59,36 +59,27 @@ int ListWadEntries(EntryList* list, int handle, int source, std::string* error) 
   if (ReadWadHeader(&wad, &list->head) != WAD_SOUND || CheckWadEntries(&wad, &list->head) != WAD_SOUND) {
     char why[200];
     WadProblemText(&list->head, why, sizeof(why));
-    *error = why;
-    return 0;
+    return Fail(problem, why);
   }
   BeginWadEntries(&list->walk, &wad, &list->head);
   list->count = list->head.header.numlumps;
   return 1;
 }
 
-int OpenEntryList(const char* path, int source, EntryList* list, int* handle, std::string* error) {
+int OpenEntryList(const char* path, int source, EntryList* list, int* handle, Problem* problem) {
   *handle = -1;
   EmptyList(list);
-  if (IsDirectory(path)) {
-    *error = std::string(path) + " is a folder, not a WAD";
-    return 0;
-  }
+  if (IsDirectory(path)) return Fail(problem, std::string(path) + " is a folder, not a WAD");
   int fd = LowOpenRead(path);
-  if (fd < 0) {
-    *error = std::string("cannot open the WAD ") + path + ": " + FileErrorText(errno);
-    return 0;
-  }
-  std::string why;
+  if (fd < 0) return FailErrno(problem, std::string("cannot open the WAD ") + path, errno);
   // Marked before a byte is read: a change made after this is one the
   // run did not see.
   FileMark mark;
   int marked = HandleFileMark(fd, &mark);
-  if (!ListWadEntries(list, fd, source, &why)) {
+  if (!ListWadEntries(list, fd, source, problem)) {
     LowClose(fd);
     list->handle = -1;
-    *error = std::string(path) + ": " + why;
-    return 0;
+    return FailAbout(problem, path);
   }
   list->marked = marked;
   list->mark = mark;

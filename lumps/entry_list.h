@@ -6,7 +6,7 @@
 // three runs), which is what a WAD is written anew from (wad_rewrite.h).
 //
 //   EntryList wad; int handle;
-//   OpenEntryList("a.wad", 0, &wad, &handle, &error);  // checks every lump
+//   OpenEntryList("a.wad", 0, &wad, &handle, &problem);  // checks every lump
 //   NewEntry e; ListEntry(&wad, 7, &e);
 //   EntrySequence s; s.lists.push_back(&wad); AppendRun(&s, 0, 0, wad.count);
 #ifndef ZARN_LUMPS_ENTRY_LIST_H
@@ -19,6 +19,7 @@
 
 #include "formats/wad_directory.h"
 #include "platform/fileio.h"
+#include "platform/problem.h"
 
 // One entry of a new WAD: size bytes at filepos of source, or of a lump
 // in memory.
@@ -54,13 +55,13 @@ void ListOfNames(EntryList* list, const std::vector<LumpName>* names, int source
 
 // The directory of the WAD open at handle: reads its header and walks it
 // once to check that every lump lies inside the file. Gives 1, or 0 with
-// *error set in plain words.
-int ListWadEntries(EntryList* list, int handle, int source, std::string* error);
+// the problem stored in plain words.
+int ListWadEntries(EntryList* list, int handle, int source, Problem* problem);
 
 // Opens path for reading and lists its directory; *handle is left open on
 // success (the caller closes it; the list reads through it). Gives 1, or 0
-// with *error set (the path first) and nothing open.
-int OpenEntryList(const char* path, int source, EntryList* list, int* handle, std::string* error);
+// with the problem stored (about the path) and nothing open.
+int OpenEntryList(const char* path, int source, EntryList* list, int* handle, Problem* problem);
 
 // Entry index (below list->count). Gives 1, or 0 when the directory's bytes
 // cannot be read.

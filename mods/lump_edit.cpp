@@ -37,7 +37,11 @@ static int OpenAddressed(const char* wadpath, const char* lump, AddressedWad* wa
     *error = why;
     return 0;
   }
-  if (!OpenEntryList(wadpath, 0, &wad->list, &wad->handle, error)) return 0;
+  Problem problem;
+  if (!OpenEntryList(wadpath, 0, &wad->list, &wad->handle, &problem)) {
+    *error = ProblemText(problem);
+    return 0;
+  }
   BeginSectionPaths(&wad->paths);
   if (!LocateEntry(&wad->list, &wad->paths, wad->address, 0, &wad->found)) {
     *error = std::string(wadpath) + ": " + WAD_UNREADABLE_WORDS;
@@ -450,7 +454,11 @@ int RemoveLumps(const char* wadpath, const std::vector<std::string>& lumps, int 
   for (size_t k = 0; k < lumps.size(); k++) {
     if (!ParseLumpAddress(lumps[k], &addresses[k], error)) return 0;
   }
-  if (!OpenEntryList(wadpath, 0, &list, &handle, error)) return 0;
+  Problem problem;
+  if (!OpenEntryList(wadpath, 0, &list, &handle, &problem)) {
+    *error = ProblemText(problem);
+    return 0;
+  }
   BeginSectionPaths(&paths);
   std::vector<GoneRange> gone(lumps.size());
   int ok = 1;

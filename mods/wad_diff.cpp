@@ -267,8 +267,10 @@ int CompareWads(const char* apath, const char* bpath, WadComparison* comparison,
   c.markerschanged = 0;
   c.signaturechanged = 0;
   BeginSectionPaths(&c.paths);
-  if (!OpenEntryList(apath, 0, &c.a, &c.ahandle, error) ||
-      !OpenEntryList(bpath, 0, &c.b, &c.bhandle, error)) {
+  Problem problem;
+  if (!OpenEntryList(apath, 0, &c.a, &c.ahandle, &problem) ||
+      !OpenEntryList(bpath, 0, &c.b, &c.bhandle, &problem)) {
+    *error = ProblemText(problem);
     return 0;
   }
   if (!FindPartners(&c)) {

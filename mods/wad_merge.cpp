@@ -537,7 +537,11 @@ int MergeWads(const char* basepath, const std::vector<std::string>& patchpaths,
   MergeTrace trace;
   int handle = -1;
   lists.emplace_back();
-  if (!OpenEntryList(basepath, 0, &lists.back(), &handle, error)) return 0;
+  Problem problem;
+  if (!OpenEntryList(basepath, 0, &lists.back(), &handle, &problem)) {
+    *error = ProblemText(problem);
+    return 0;
+  }
   wad.sources.push_back(handle);
   memcpy(wad.signature, lists.back().head.header.identification, 4);
   BeginSequence(&wad.entries);
@@ -546,8 +550,12 @@ int MergeWads(const char* basepath, const std::vector<std::string>& patchpaths,
   int ok = 1;
   for (size_t k = 0; ok && k < patchpaths.size(); k++) {
     lists.emplace_back();
-    ok = OpenEntryList(patchpaths[k].c_str(), (int)wad.sources.size(), &lists.back(), &handle, error);
-    if (!ok) break;
+    ok = OpenEntryList(patchpaths[k].c_str(), (int)wad.sources.size(), &lists.back(), &handle,
+                       &problem);
+    if (!ok) {
+      *error = ProblemText(problem);
+      break;
+    }
     wad.sources.push_back(handle);
     wad.entries.lists.push_back(&lists.back());
     std::string why;
@@ -570,7 +578,6 @@ int MergeWads(const char* basepath, const std::vector<std::string>& patchpaths,
   }
   if (ok) {
     counts->entries = (long)wad.entries.count;
-    Problem problem;
     ok = WriteNewWad(&wad, outpath, &problem);
     if (!ok) *error = ProblemText(problem);
   }

@@ -83,8 +83,9 @@ TEST(WadDirectory, TheFirstEntryOutsideTheFileIsTheOneNamed) {
     }
     // The mods commands' list of entries refuses the WAD in the same words.
     EntryList list;
-    std::string error;
-    EXPECT_EQ(ListWadEntries(&list, fd, 0, &error), *c.cause ? 0 : 1) << c.what;
+    Problem listed;
+    EXPECT_EQ(ListWadEntries(&list, fd, 0, &listed), *c.cause ? 0 : 1) << c.what;
+    std::string error = ProblemText(listed);
     EXPECT_EQ(error, c.cause) << c.what;
     LowClose(fd);
   }

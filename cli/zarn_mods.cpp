@@ -236,8 +236,9 @@ CommandResult RunRm(const CliOptions* options) {
 // line of its own with its path.
 static int DropComparison(const CliOptions* options, const unsigned char* palette, WadComparison* comparison) {
   std::string error;
-  if (!CompareWads(options->files[0], options->files[1], comparison, &error)) {
-    Failed("diff", error);
+  Problem compared;
+  if (!CompareWads(options->files[0], options->files[1], comparison, &compared)) {
+    Failed("diff", ProblemText(compared));
     return EXIT_FAILED;
   }
   PrintLine(stdout, "%s", ComparisonSummary(*comparison).c_str());
@@ -256,7 +257,10 @@ static int DropComparison(const CliOptions* options, const unsigned char* palett
     PrintLine(stdout, "kept %s: it is not replaced", patch);
   } else {
     long written = 0;
-    if (WritePatch(comparison, patch, &written, &error) && TellBeyondPatch(comparison, options, &error)) {
+    Problem patchproblem;
+    int ok = WritePatch(comparison, patch, &written, &patchproblem);
+    if (!ok) error = ProblemText(patchproblem);
+    if (ok && TellBeyondPatch(comparison, options, &error)) {
       PrintLine(stdout, "patch: %s (%ld %s)", patch, written, written == 1 ? "entry" : "entries");
     } else {
       PrintLine(stderr, "zarn: diff: %s", error.c_str());

@@ -253,7 +253,7 @@ static int PairAcross(WadComparison* c, std::vector<unsigned char>* blocka, std:
 }
 
 int CompareWads(const char* apath, const char* bpath, WadComparison* comparison,
-                std::string* error) {
+                Problem* problem) {
   WadComparison& c = *comparison;
   c.apath = apath;
   c.bpath = bpath;
@@ -267,16 +267,11 @@ int CompareWads(const char* apath, const char* bpath, WadComparison* comparison,
   c.markerschanged = 0;
   c.signaturechanged = 0;
   BeginSectionPaths(&c.paths);
-  Problem problem;
-  if (!OpenEntryList(apath, 0, &c.a, &c.ahandle, &problem) ||
-      !OpenEntryList(bpath, 0, &c.b, &c.bhandle, &problem)) {
-    *error = ProblemText(problem);
+  if (!OpenEntryList(apath, 0, &c.a, &c.ahandle, problem) ||
+      !OpenEntryList(bpath, 0, &c.b, &c.bhandle, problem)) {
     return 0;
   }
-  if (!FindPartners(&c)) {
-    *error = WAD_UNREADABLE_WORDS;
-    return 0;
-  }
+  if (!FindPartners(&c)) return Fail(problem, WAD_UNREADABLE_WORDS);
   MarkInPlace(&c);
   if (memcmp(c.a.head.header.identification, c.b.head.header.identification, 4) != 0) {
     c.signaturechanged = 1;
@@ -292,24 +287,17 @@ int CompareWads(const char* apath, const char* bpath, WadComparison* comparison,
     }
     if (!(c.bflags[(size_t)j] & ENTRY_IN_PLACE)) c.moved++;
     if (!ListWadEntry(&c.a, before, &a) || !ListWadEntry(&c.b, j, &b)) {
-      *error = WAD_UNREADABLE_WORDS;
-      return 0;
+      return Fail(problem, WAD_UNREADABLE_WORDS);
     }
     int same = SameBytes(&c, a, b, &blocka, &blockb);
-    if (same < 0) {
-      *error = "a lump cannot be read";
-      return 0;
-    }
+    if (same < 0) return Fail(problem, "a lump cannot be read");
     if (!same || !SameShownName(a.name, b.name)) {
       c.bflags[(size_t)j] |= ENTRY_CHANGED;
       c.changed++;
       if (c.bflags[(size_t)j] & ENTRY_MARKER) c.markerschanged++;
     }
   }
-  if (!PairAcross(&c, &blocka, &blockb)) {
-    *error = "a lump cannot be read";
-    return 0;
-  }
+  if (!PairAcross(&c, &blocka, &blockb)) return Fail(problem, "a lump cannot be read");
   return 1;
 }
 
@@ -679,12 +667,9 @@ static int TakenEntries(WadComparison* c, const std::deque<char>& needed, EntryS
   return 1;
 }
 
-int WritePatch(WadComparison* c, const char* outpath, long* patchentries, std::string* error) {
+int WritePatch(WadComparison* c, const char* outpath, long* patchentries, Problem* problem) {
   std::deque<char> needed;
-  if (!TakeEntries(c) || !NeededSections(c, &needed)) {
-    *error = WAD_UNREADABLE_WORDS;
-    return 0;
-  }
+  if (!TakeEntries(c) || !NeededSections(c, &needed)) return Fail(problem, WAD_UNREADABLE_WORDS);
   NewWad patch;
   memcpy(patch.signature, "PWAD", 4);
   std::vector<LumpName> closers;  // eight bytes each
@@ -692,10 +677,7 @@ int WritePatch(WadComparison* c, const char* outpath, long* patchentries, std::s
   BeginSequence(&patch.entries);
   patch.entries.lists.push_back(&c->b);
   patch.entries.lists.push_back(&closerlist);
-  if (!TakenEntries(c, needed, &patch.entries, &closers)) {
-    *error = WAD_UNREADABLE_WORDS;
-    return 0;
-  }
+  if (!TakenEntries(c, needed, &patch.entries, &closers)) return Fail(problem, WAD_UNREADABLE_WORDS);
   // A section of B that never closes is closed in the patch, which a merge
   // requires of it.
   ListOfNames(&closerlist, &closers, 0);
@@ -704,12 +686,6 @@ int WritePatch(WadComparison* c, const char* outpath, long* patchentries, std::s
   // The comparison keeps B open: the patch reads B's lumps through a handle
   // of its own, which the write closes.
   patch.sources.push_back(LowOpenRead(c->bpath.c_str()));
-  if (patch.sources[0] < 0) {
-    *error = "cannot open the WAD " + c->bpath;
-    return 0;
-  }
-  Problem problem;
-  if (WriteNewWad(&patch, outpath, &problem)) return 1;
-  *error = ProblemText(problem);
-  return 0;
+  if (patch.sources[0] < 0) return Fail(problem, "cannot open the WAD " + c->bpath);
+  return WriteNewWad(&patch, outpath, problem);
 }

@@ -11,10 +11,10 @@
 // million entries, half of them at a time: PairRecordParts).
 //
 //   WadComparison c;
-//   CompareWads("a.wad", "b.wad", &c, &error);   // 0: trouble
+//   CompareWads("a.wad", "b.wad", &c, &problem);   // 0: trouble
 //   DifferenceWalk w; BeginDifferences(&c, &w, 1);
 //   while (NextDifference(&c, &w, &d) > 0) puts(DifferenceLine(c, d));
-//   WritePatch(&c, "p.wad", &count, &error);
+//   WritePatch(&c, "p.wad", &count, &problem);
 //   CloseComparison(&c);
 #ifndef ZARN_MODS_WAD_DIFF_H
 #define ZARN_MODS_WAD_DIFF_H
@@ -24,6 +24,7 @@
 
 #include "commands/commands.h"
 #include "lumps/wad_entries.h"
+#include "platform/problem.h"
 
 enum DiffKind { DIFF_SIGNATURE = 0, DIFF_REMOVED = 1, DIFF_ADDED = 2, DIFF_CHANGED = 3, DIFF_MOVED = 4 };
 
@@ -77,11 +78,11 @@ typedef struct WadComparison {
   int signaturechanged;
 } WadComparison;
 
-// Reads both WADs and compares them. Gives 1, or 0 with *error set (a WAD
+// Reads both WADs and compares them. Gives 1, or 0 with the problem stored (a WAD
 // that cannot be read or is damaged); the comparison is closed either way
 // by CloseComparison.
 int CompareWads(const char* apath, const char* bpath, WadComparison* comparison,
-                std::string* error);
+                Problem* problem);
 void CloseComparison(WadComparison* comparison);
 
 // 1 when the comparison found nothing: the same signature, the same entries
@@ -136,8 +137,8 @@ int ReadComparedLump(const WadComparison& comparison, int side, const WadEntry& 
 // B's order, inside the markers of the sections they stand in. An entry
 // that a patch pairs by its occurrence brings the entries of its name
 // before it in its section too, so that it pairs with its own partner when
-// the patch is merged. Gives 1, or 0 with *error set and outpath as it was.
+// the patch is merged. Gives 1, or 0 with the problem stored and outpath as it was.
 int WritePatch(WadComparison* comparison, const char* outpath, long* patchentries,
-               std::string* error);
+               Problem* problem);
 
 #endif

@@ -250,10 +250,9 @@ int WriteDiffPage(WadComparison* comparison, const char* htmlpath, const unsigne
 int CompareAndWrite(const char* a, const char* b, const char* htmlpath, const char* patchpath,
                     const unsigned char* palette, long textlines, WadComparison* comparison,
                     Problem* problem) {
-  std::string error;  // the words of mods/, which has no problem record yet
-  if (!CompareWads(a, b, comparison, &error)) return Fail(problem, error);
+  if (!CompareWads(a, b, comparison, problem)) return 0;
   if (htmlpath && !WriteDiffPage(comparison, htmlpath, palette, textlines, problem)) return 0;
   long written = 0;
-  if (patchpath && !WritePatch(comparison, patchpath, &written, &error)) return Fail(problem, error);
+  if (patchpath && !WritePatch(comparison, patchpath, &written, problem)) return 0;
   return 1;
 }

@@ -70,9 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   remove(mpath.c_str());
   WadComparison made;
   std::string error;
-  FUZZ_CHECK(CompareWads(apath.c_str(), bpath.c_str(), &made, &error));
+  Problem problem;
+  FUZZ_CHECK(CompareWads(apath.c_str(), bpath.c_str(), &made, &problem));
   long written = 0;
-  FUZZ_CHECK(WritePatch(&made, ppath.c_str(), &written, &error));
+  FUZZ_CHECK(WritePatch(&made, ppath.c_str(), &written, &problem));
   long across = 0;
   for (size_t j = 0; j < made.bflags.size(); j++) across += (made.bflags[j] & ENTRY_ACROSS) != 0;
   long removed = made.removed, markers = made.markerschanged;
@@ -83,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(MergeWads(apath.c_str(), patches, mpath.c_str(), 0, &counts, &again, &error));
   FUZZ_CHECK(again.empty());
   WadComparison after;
-  FUZZ_CHECK(CompareWads(mpath.c_str(), bpath.c_str(), &after, &error));
+  FUZZ_CHECK(CompareWads(mpath.c_str(), bpath.c_str(), &after, &problem));
   DifferenceWalk walk;
   BeginDifferences(&after, &walk, 0);
   WadDifference d;

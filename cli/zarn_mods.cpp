@@ -155,13 +155,13 @@ CommandResult RunMerge(const CliOptions* options) {
   const char* out = options->files[count - 1];
   MergeCounts counts;
   std::vector<GivenAgain> again;
-  std::string error;
-  int ok = MergeWads(options->files[0], patches, out, options->strict, &counts, &again, &error);
+  Problem problem;
+  int ok = MergeWads(options->files[0], patches, out, options->strict, &counts, &again, &problem);
   for (size_t k = 0; k < again.size(); k++) {
     PrintText(stderr, "zarn: merge: " + patches[again[k].later] + " gives " + again[k].address +
                           " again, over what " + patches[again[k].earlier] + " gave");
   }
-  if (!ok) return Failed("merge", error);
+  if (!ok) return Failed("merge", ProblemText(problem));
   std::string sections;
   if (counts.sections) {
     sections = " (" + std::to_string(counts.sections) +

@@ -359,7 +359,9 @@ static int PlaceEntry(NewWad* out, AddressedWad* wad, const NewEntry& entry,
   AppendRun(&out->entries, 0, 0, wad->list.count);
   MergeCounts counts;
   memset(&counts, 0, sizeof(counts));
-  int ok = ApplyPatch(&out->entries, 1, &wad->paths, &counts, error);
+  Problem problem;
+  int ok = ApplyPatch(&out->entries, 1, &wad->paths, &counts, &problem);
+  if (!ok) *error = ProblemText(problem);
   report->done = std::string("added ") + lump + ": " + what +
                  (counts.sections ? ", in a new section" : "");
   return ok;

@@ -216,9 +216,9 @@ static bool RecordLess(const NameRecord& a, const NameRecord& b) { return NameRe
 
 // The patch read once: its sections (each with the occurrence of its path)
 // and a record of the name and place of each entry but the markers, sorted. Gives
-// 1, or 0 with *error set when a section does not close.
+// 1, or 0 with the problem stored when a section does not close.
 static int ReadPatch(Application* run, SectionPaths* paths, std::vector<NameRecord>* records,
-                     std::string* error) {
+                     Problem* problem) {
   EntryList* patch = run->patch;
   records->reserve((size_t)patch->count);
   std::vector<int32_t> seen;  // by path: its sections so far
@@ -227,10 +227,7 @@ static int ReadPatch(Application* run, SectionPaths* paths, std::vector<NameReco
   PlaceStep step;
   WadEntry entry;
   for (int32_t j = 0; j < patch->count; j++) {
-    if (!ListWadEntry(patch, j, &entry)) {
-      *error = WAD_UNREADABLE_WORDS;
-      return 0;
-    }
+    if (!ListWadEntry(patch, j, &entry)) return Fail(problem, WAD_UNREADABLE_WORDS);
     StepPlaces(&walk, entry.name, &step);
     if (step.marker == MARKER_START) {
       if ((size_t)step.opened >= seen.size()) seen.resize(SectionPathCount(paths), 0);
@@ -247,13 +244,9 @@ static int ReadPatch(Application* run, SectionPaths* paths, std::vector<NameReco
   // does.
   if (!walk.sections.open.empty()) {
     int32_t start = run->sections[(size_t)walk.sections.open.front()].start;
-    if (!ListWadEntry(patch, start, &entry)) {
-      *error = WAD_UNREADABLE_WORDS;
-      return 0;
-    }
-    *error = "its section " + FormatLumpName(entry.name) + " (entry " + std::to_string(start) +
-             ") does not close";
-    return 0;
+    if (!ListWadEntry(patch, start, &entry)) return Fail(problem, WAD_UNREADABLE_WORDS);
+    return Fail(problem, "its section " + FormatLumpName(entry.name) + " (entry " +
+                             std::to_string(start) + ") does not close");
   }
   std::sort(records->begin(), records->end(), RecordLess);
   return 1;
@@ -388,7 +381,7 @@ static void Replaced(const RunCopy& copy, int32_t patchlist, int32_t which, Merg
 }
 
 int ApplyPatch(EntrySequence* current, int32_t patchlist, SectionPaths* paths, MergeCounts* counts,
-               std::string* error, MergeTrace* trace) {
+               Problem* problem, MergeTrace* trace) {
   Application run;
   run.patch = current->lists[(size_t)patchlist];
   run.origins = 0;
@@ -399,14 +392,13 @@ int ApplyPatch(EntrySequence* current, int32_t patchlist, SectionPaths* paths, M
     run.origins = &trace->origins[(size_t)patchlist];
   }
   std::vector<NameRecord> records;
-  if (!ReadPatch(&run, paths, &records, error)) return 0;
+  if (!ReadPatch(&run, paths, &records, problem)) return 0;
   MakeTargets(&run);
   std::vector<long long> partner;
   long long total = WalkCurrent(&run, current, paths, records, &partner);
   std::vector<Edit> edits;
   if (total < 0 || !PlacePatch(&run, paths, partner, counts, &edits)) {
-    *error = WAD_UNREADABLE_WORDS;
-    return 0;
+    return Fail(problem, WAD_UNREADABLE_WORDS);
   }
   EntrySequence next;
   BeginSequence(&next);
@@ -519,16 +511,12 @@ static int TellGivenAgain(EntryList* patch, SectionPaths* paths, const std::vect
 
 int MergeWads(const char* basepath, const std::vector<std::string>& patchpaths,
               const char* outpath, int strict, MergeCounts* counts, std::vector<GivenAgain>* again,
-              std::string* error) {
+              Problem* problem) {
   memset(counts, 0, sizeof(*counts));
   again->clear();
-  if (IsDirectory(outpath)) {
-    *error = std::string(outpath) + " is a folder";
-    return 0;
-  }
+  if (IsDirectory(outpath)) return Fail(problem, std::string(outpath) + " is a folder");
   if (IsOneOf(outpath, basepath, patchpaths)) {
-    *error = std::string(outpath) + " is one of the WADs merged; it is not replaced";
-    return 0;
+    return Fail(problem, std::string(outpath) + " is one of the WADs merged; it is not replaced");
   }
   NewWad wad;
   std::deque<EntryList> lists;  // stays where it is as it grows
@@ -537,11 +525,7 @@ int MergeWads(const char* basepath, const std::vector<std::string>& patchpaths,
   MergeTrace trace;
   int handle = -1;
   lists.emplace_back();
-  Problem problem;
-  if (!OpenEntryList(basepath, 0, &lists.back(), &handle, &problem)) {
-    *error = ProblemText(problem);
-    return 0;
-  }
+  if (!OpenEntryList(basepath, 0, &lists.back(), &handle, problem)) return 0;
   wad.sources.push_back(handle);
   memcpy(wad.signature, lists.back().head.header.identification, 4);
   BeginSequence(&wad.entries);
@@ -551,35 +535,26 @@ int MergeWads(const char* basepath, const std::vector<std::string>& patchpaths,
   for (size_t k = 0; ok && k < patchpaths.size(); k++) {
     lists.emplace_back();
     ok = OpenEntryList(patchpaths[k].c_str(), (int)wad.sources.size(), &lists.back(), &handle,
-                       &problem);
-    if (!ok) {
-      *error = ProblemText(problem);
-      break;
-    }
+                       problem);
+    if (!ok) break;
     wad.sources.push_back(handle);
     wad.entries.lists.push_back(&lists.back());
-    std::string why;
     size_t told = trace.overrides.size();
-    ok = ApplyPatch(&wad.entries, (int32_t)wad.entries.lists.size() - 1, &paths, counts, &why, &trace);
+    ok = ApplyPatch(&wad.entries, (int32_t)wad.entries.lists.size() - 1, &paths, counts, problem,
+                    &trace);
     if (ok && !TellGivenAgain(&lists.back(), &paths, trace.overrides, told, again)) {
-      why = WAD_UNREADABLE_WORDS;
-      ok = 0;
+      ok = Fail(problem, WAD_UNREADABLE_WORDS);
     }
-    if (!ok) *error = patchpaths[k] + ": " + why;
+    if (!ok) FailAbout(problem, patchpaths[k]);
   }
   if (ok && strict && !again->empty()) {
-    *error = CountWords((long long)again->size(), "entry is", "entries are") +
-             " given by more than one patch; nothing is written (--strict)";
-    ok = 0;
+    ok = Fail(problem, CountWords((long long)again->size(), "entry is", "entries are") +
+                           " given by more than one patch; nothing is written (--strict)");
   }
-  if (ok && !CountMerged(&wad, trace, counts)) {
-    *error = WAD_UNREADABLE_WORDS;
-    ok = 0;
-  }
+  if (ok && !CountMerged(&wad, trace, counts)) ok = Fail(problem, WAD_UNREADABLE_WORDS);
   if (ok) {
     counts->entries = (long)wad.entries.count;
-    ok = WriteNewWad(&wad, outpath, &problem);
-    if (!ok) *error = ProblemText(problem);
+    ok = WriteNewWad(&wad, outpath, problem);
   }
   CloseSources(&wad);
   return ok;

@@ -57,10 +57,10 @@ typedef struct MergeTrace {
 // entries of current, which then holds the result. paths numbers the
 // section paths of both. With trace, what each patch entry stands for and
 // the entries given again are kept there (list 0 is the base). Gives 1, or
-// 0 with *error set when a section of the patch does not close or a
+// 0 with the problem stored when a section of the patch does not close or a
 // directory cannot be read (current is then as it was).
 int ApplyPatch(EntrySequence* current, int32_t patchlist, SectionPaths* paths, MergeCounts* counts,
-               std::string* error, MergeTrace* trace = 0);
+               Problem* problem, MergeTrace* trace = 0);
 
 // An entry given again, as a merge tells it: its address in the later
 // patch, and the two patches (0 for the first patch named).
@@ -72,9 +72,9 @@ typedef struct GivenAgain {
 // Applies the patches to the base in order and writes the result to
 // outpath, which may be none of the inputs. *again gets every entry that a
 // patch gives after an earlier one gave it; with strict, any such entry
-// refuses the merge. Gives 1, or 0 with *error set and nothing written.
+// refuses the merge. Gives 1, or 0 with the problem stored and nothing written.
 int MergeWads(const char* basepath, const std::vector<std::string>& patchpaths,
               const char* outpath, int strict, MergeCounts* counts, std::vector<GivenAgain>* again,
-              std::string* error);
+              Problem* problem);
 
 #endif

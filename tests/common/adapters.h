@@ -96,7 +96,11 @@ inline int ApplyPatchEntries(std::vector<NewEntry>* current, const std::vector<N
   AppendRun(&sequence, 0, 0, base.count);
   SectionPaths paths;
   BeginSectionPaths(&paths);
-  if (!ApplyPatch(&sequence, 1, &paths, counts, error)) return 0;
+  Problem problem;
+  if (!ApplyPatch(&sequence, 1, &paths, counts, &problem)) {
+    *error = ProblemText(problem);
+    return 0;
+  }
   std::vector<NewEntry> out;
   out.reserve((size_t)sequence.count);
   SequenceCursor cursor;

@@ -69,7 +69,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   remove(ppath.c_str());
   remove(mpath.c_str());
   WadComparison made;
-  std::string error;
   Problem problem;
   FUZZ_CHECK(CompareWads(apath.c_str(), bpath.c_str(), &made, &problem));
   long written = 0;
@@ -81,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MergeCounts counts;
   std::vector<GivenAgain> again;
   std::vector<std::string> patches(1, ppath);
-  FUZZ_CHECK(MergeWads(apath.c_str(), patches, mpath.c_str(), 0, &counts, &again, &error));
+  FUZZ_CHECK(MergeWads(apath.c_str(), patches, mpath.c_str(), 0, &counts, &again, &problem));
   FUZZ_CHECK(again.empty());
   WadComparison after;
   FUZZ_CHECK(CompareWads(mpath.c_str(), bpath.c_str(), &after, &problem));

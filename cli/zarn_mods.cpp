@@ -183,14 +183,14 @@ CommandResult RunGet(const CliOptions* options) {
                          : EndsWithNoCase(out, ".bmp") ? PICTURE_BMP
                                                  : PICTURE_PNG;
   LumpEditReport report;
-  std::string error;
+  Problem problem;
   if (tostdout) {
     FlushStandardOutput();
     StreamToBinary(stdout);
   }
   if (!GetLump(options->files[0], options->files[1], out, tostdout ? 1 : -1, picture, format,
-               palette, &report, &error)) {
-    return Failed("get", error);
+               palette, &report, &problem)) {
+    return Failed("get", ProblemText(problem));
   }
   // The bytes own standard output when they go there; what was done goes
   // to standard error then.
@@ -203,11 +203,11 @@ CommandResult RunPut(const CliOptions* options) {
   if (!ChosenPalette(options, options->files[0], "put", palette)) return COMMAND_FAILED;
   const char* file = options->files[2];
   LumpEditReport report;
-  std::string error;
+  Problem problem;
   if (!PutLump(options->files[0], options->files[1], file, IsPicturePath(file),
-               options->wall ? NEW_WALL : NEW_SPRITE, palette, &report, &error,
+               options->wall ? NEW_WALL : NEW_SPRITE, palette, &report, &problem,
                options->haskey ? options->key : 0)) {
-    return Failed("put", error);
+    return Failed("put", ProblemText(problem));
   }
   for (size_t i = 0; i < report.warnings.size(); i++) {
     PrintLine(stderr, "zarn: warning: %s", report.warnings[i].c_str());
@@ -221,9 +221,9 @@ CommandResult RunRm(const CliOptions* options) {
   std::vector<std::string> lumps;
   for (int i = 1; i < options->filecount; i++) lumps.push_back(options->files[i]);
   LumpEditReport report;
-  std::string error;
-  if (!RemoveLumps(options->files[0], lumps, options->section, &report, &error)) {
-    return Failed("rm", error);
+  Problem problem;
+  if (!RemoveLumps(options->files[0], lumps, options->section, &report, &problem)) {
+    return Failed("rm", ProblemText(problem));
   }
   if (!report.note.empty()) PrintLine(stderr, "zarn: rm: %s", report.note.c_str());
   PrintText(stdout, report.done);

@@ -29,22 +29,15 @@ typedef struct AddressedWad {
 } AddressedWad;
 
 static int OpenAddressed(const char* wadpath, const char* lump, AddressedWad* wad,
-                         std::string* error) {
+                         Problem* problem) {
   wad->handle = -1;
   wad->found.index = -1;
-  std::string why;
-  if (!ParseLumpAddress(lump, &wad->address, &why)) {
-    *error = why;
-    return 0;
-  }
-  Problem problem;
-  if (!OpenEntryList(wadpath, 0, &wad->list, &wad->handle, &problem)) {
-    *error = ProblemText(problem);
-    return 0;
-  }
+  std::string why;  // the words of the address's parser
+  if (!ParseLumpAddress(lump, &wad->address, &why)) return Fail(problem, why);
+  if (!OpenEntryList(wadpath, 0, &wad->list, &wad->handle, problem)) return 0;
   BeginSectionPaths(&wad->paths);
   if (!LocateEntry(&wad->list, &wad->paths, wad->address, 0, &wad->found)) {
-    *error = std::string(wadpath) + ": " + WAD_UNREADABLE_WORDS;
+    Fail(problem, std::string(wadpath) + ": " + WAD_UNREADABLE_WORDS);
     LowClose(wad->handle);
     wad->handle = -1;
     return 0;
@@ -64,13 +57,10 @@ static std::string NoSuchLump(const char* wadpath, const char* lump, const LumpA
 
 // The WAD is rewritten where its bytes are: through a link, onto the file
 // the link leads to, so that the link stays.
-static int RewriteWad(NewWad* out, const char* wadpath, std::string* error) {
+static int RewriteWad(NewWad* out, const char* wadpath, Problem* problem) {
   char target[4096];
   int link = KindAtPath(wadpath) == PATH_LINK && RealFolderPath(wadpath, target, sizeof(target));
-  Problem problem;
-  if (WriteNewWad(out, link ? target : wadpath, &problem)) return 1;
-  *error = ProblemText(problem);
-  return 0;
+  return WriteNewWad(out, link ? target : wadpath, problem);
 }
 
 static int ReadLumpBytes(int handle, const WadEntry& entry, std::vector<unsigned char>* lump) {
@@ -100,18 +90,16 @@ static int SinkWrite(const GotSink& sink, const unsigned char* data, size_t size
 // The bytes of the lump: a picture file, or the lump as it stands.
 static int WriteGot(const AddressedWad& wad, const WadEntry& entry, const GotSink& sink, int picture,
                     PictureFormat format, const unsigned char* palette, std::string* what,
-                    std::string* error) {
+                    Problem* problem) {
   if (!picture) {
     std::vector<unsigned char> block(COPY_BLOCK);
     if (LowSeek(wad.handle, entry.filepos) != entry.filepos && entry.size > 0) {
-      *error = "the lump cannot be read";
-      return 0;
+      return Fail(problem, "the lump cannot be read");
     }
     for (int32_t done = 0; done < entry.size;) {
       unsigned piece = (unsigned)(entry.size - done < COPY_BLOCK ? entry.size - done : (int32_t)COPY_BLOCK);
       if (LowRead(wad.handle, block.data(), piece) != (int)piece) {
-        *error = "the lump cannot be read";
-        return 0;
+        return Fail(problem, "the lump cannot be read");
       }
       if (!SinkWrite(sink, block.data(), piece)) return 0;
       done += (int32_t)piece;
@@ -123,21 +111,18 @@ static int WriteGot(const AddressedWad& wad, const WadEntry& entry, const GotSin
   LumpKind kind = LUMP_RAW;
   if (entry.size <= MAX_PICTURE_FILE) {
     if (!ReadLumpBytes(wad.handle, entry, &lump)) {
-      *error = "the lump cannot be read";
-      return 0;
+      return Fail(problem, "the lump cannot be read");
     }
     kind = ClassifyLump(lump.data(), lump.size());
   }
   if (kind != LUMP_WALL && kind != LUMP_SPRITE) {
-    *error = std::string("it is ") + (entry.size == 0 ? "empty" : "no wall or sprite") +
-             ", so it has no picture; a name not ending in .png, .pcx or .bmp gets its bytes";
-    return 0;
+    return Fail(problem, std::string("it is ") + (entry.size == 0 ? "empty" : "no wall or sprite") +
+                             ", so it has no picture; a name not ending in .png, .pcx or .bmp "
+                             "gets its bytes");
   }
   long index1pixels = 0;
-  Problem problem;
   if (!LumpPictureFile(lump.data(), lump.size(), kind, format, palette, &file, &index1pixels,
-                       &problem)) {
-    *error = ProblemText(problem);
+                       problem)) {
     return 0;
   }
   if (!SinkWrite(sink, file.data(), file.size())) return 0;
@@ -147,20 +132,18 @@ static int WriteGot(const AddressedWad& wad, const WadEntry& entry, const GotSin
 
 int GetLump(const char* wadpath, const char* lump, const char* outpath, int tohandle,
             int picture, PictureFormat format, const unsigned char* palette,
-            LumpEditReport* report, std::string* error) {
+            LumpEditReport* report, Problem* problem) {
   AddressedWad wad;
-  error->clear();
+  ClearProblem(problem);
   if (tohandle < 0 && IsDirectory(outpath)) {
-    *error = std::string(outpath) + " is a folder";
-    return 0;
+    return Fail(problem, std::string(outpath) + " is a folder");
   }
   if (tohandle < 0 && SameFile(wadpath, outpath)) {
-    *error = std::string(outpath) + " is the WAD itself; it is not replaced";
-    return 0;
+    return Fail(problem, std::string(outpath) + " is the WAD itself; it is not replaced");
   }
-  if (!OpenAddressed(wadpath, lump, &wad, error)) return 0;
+  if (!OpenAddressed(wadpath, lump, &wad, problem)) return 0;
   if (wad.found.index < 0) {
-    *error = NoSuchLump(wadpath, lump, wad.address, wad.list.count);
+    Fail(problem, NoSuchLump(wadpath, lump, wad.address, wad.list.count));
     LowClose(wad.handle);
     return 0;
   }
@@ -169,33 +152,34 @@ int GetLump(const char* wadpath, const char* lump, const char* outpath, int toha
   int ok;
   if (tohandle >= 0) {
     GotSink sink = {0, tohandle};
-    ok = WriteGot(wad, entry, sink, picture, format, palette, &what, error);
-    if (!ok && error->empty()) *error = std::string("cannot write to standard output: ") + FileErrorText(errno);
+    ok = WriteGot(wad, entry, sink, picture, format, palette, &what, problem);
+    if (!ok && !HasProblem(*problem)) FailErrno(problem, "cannot write to standard output", errno);
   } else {
     OutputFile out;
     GotSink sink = {&out, -1};
     ok = OutputOpen(&out, outpath, &wadpath, 1) &&
-         WriteGot(wad, entry, sink, picture, format, palette, &what, error) && OutputCommit(&out);
+         WriteGot(wad, entry, sink, picture, format, palette, &what, problem) && OutputCommit(&out);
     if (!ok) {
       OutputAbandon(&out);
-      if (out.problem != OUTPUT_OK) *error = std::string(OutputProblemPath(&out)) + ": " + OutputProblemText(&out);
+      if (out.problem != OUTPUT_OK) {
+        Fail(problem, OutputProblemText(&out));
+        problem->path = OutputProblemPath(&out);
+        problem->err = out.err;
+      }
     }
   }
   LowClose(wad.handle);
-  if (!ok) {
-    *error = address + ": " + *error;
-    return 0;
-  }
+  if (!ok) return FailAbout(problem, address);
   report->done = "got " + address + ": " + what;
   return 1;
 }
 
 // The lump that a picture file makes for entry (index -1: a new lump of
-// newkind). Gives 1, or 0 with *error set.
+// newkind). Gives 1, or 0 with the problem stored.
 static int PictureOf(const AddressedWad& wad, const char* filepath, int newkind,
                      const unsigned char* palette, const unsigned char* key,
                      std::vector<unsigned char>* lump, std::string* kindtext,
-                     LumpEditReport* report, std::string* error) {
+                     LumpEditReport* report, Problem* problem) {
   std::vector<unsigned char> original;
   LumpKind kind = newkind == NEW_WALL ? LUMP_WALL : LUMP_SPRITE;
   SpriteHeaderValues header = {DEFAULT_ORIGSIZE, DEFAULT_OFFSET, DEFAULT_OFFSET};
@@ -204,16 +188,15 @@ static int PictureOf(const AddressedWad& wad, const char* filepath, int newkind,
     kind = LUMP_RAW;
     if (entry.size <= MAX_PICTURE_FILE) {
       if (!ReadLumpBytes(wad.handle, entry, &original)) {
-        *error = "the lump cannot be read";
-        return 0;
+        return Fail(problem, "the lump cannot be read");
       }
       kind = ClassifyLump(original.data(), original.size());
     }
     if (kind != LUMP_WALL && kind != LUMP_SPRITE) {
-      *error = std::string("the lump is ") + (entry.size == 0 ? "empty" : "no wall or sprite") +
-               ", so a picture cannot say what its bytes should be; a file name not ending "
-               "in .png or .pcx is put as it is";
-      return 0;
+      return Fail(problem, std::string("the lump is ") +
+                               (entry.size == 0 ? "empty" : "no wall or sprite") +
+                               ", so a picture cannot say what its bytes should be; a file name "
+                               "not ending in .png or .pcx is put as it is");
     }
     if (kind == LUMP_SPRITE) ReadSpriteHeaderValues(original.data(), &header);
   }
@@ -221,19 +204,17 @@ static int PictureOf(const AddressedWad& wad, const char* filepath, int newkind,
   PictureMapping mapping;
   PictureFormat format = PICTURE_PNG;
   int kept = 0;
-  Problem why;
-  if (!ReadPictureFile(filepath, kind, palette, &image, &format, &mapping, &why, key)) {
-    *error = std::string(filepath) + ": " + ProblemText(why);
-    return 0;
+  if (!ReadPictureFile(filepath, kind, palette, &image, &format, &mapping, problem, key)) {
+    return FailAbout(problem, filepath);
   }
   // Offsets a PNG carries in its grAb chunk, as other editors keep them,
   // win over the lump's own; without one they are kept.
   if (kind == LUMP_SPRITE && image.hasoffsets) {
     if (image.leftoffset < -32768 || image.leftoffset > 32767 || image.topoffset < -32768 ||
         image.topoffset > 32767) {
-      *error = std::string(filepath) + ": its grAb offsets " + std::to_string(image.leftoffset) +
-               ", " + std::to_string(image.topoffset) + " do not fit a sprite's header";
-      return 0;
+      return Fail(problem, std::string(filepath) + ": its grAb offsets " +
+                               std::to_string(image.leftoffset) +
+               ", " + std::to_string(image.topoffset) + " do not fit a sprite's header");
     }
     header.leftoffset = (int)image.leftoffset;
     header.topoffset = (int)image.topoffset;
@@ -243,9 +224,8 @@ static int PictureOf(const AddressedWad& wad, const char* filepath, int newkind,
                             : "";
   if (!resized.empty()) report->warnings.push_back(std::string(filepath) + ": " + resized);
   if (!PictureLump(image, kind, format, header, palette, original.empty() ? 0 : original.data(),
-                   original.size(), lump, &kept, &why)) {
-    *error = std::string(filepath) + ": " + ProblemText(why);
-    return 0;
+                   original.size(), lump, &kept, problem)) {
+    return FailAbout(problem, filepath);
   }
   *kindtext = kind == LUMP_WALL ? "wall 64 x 64" : SpriteText(lump->data(), lump->size());
   if (kept) *kindtext += ", the lump's own bytes";
@@ -277,9 +257,9 @@ static std::vector<NewEntry> AddingPatch(const LumpAddress& address, const NewEn
 // The new WAD is a new file moved onto the name: the file's other names,
 // if it has any, keep the old one. Asked before the move, said after it.
 static int RewriteNamedWad(NewWad* out, const char* wadpath, LumpEditReport* report,
-                           std::string* error) {
+                           Problem* problem) {
   int names = PathLinkCount(wadpath);
-  if (!RewriteWad(out, wadpath, error)) return 0;
+  if (!RewriteWad(out, wadpath, problem)) return 0;
   if (names > 1) {
     report->note = std::string(wadpath) + " has other names (hard links): only this name gets the "
                    "change; the others keep the WAD as it was";
@@ -289,18 +269,16 @@ static int RewriteNamedWad(NewWad* out, const char* wadpath, LumpEditReport* rep
 
 // What put may do with the address: an index or an occurrence names an
 // entry that must be there, and a section's name has at most 2 bytes.
-// Gives 1, or 0 with *error set.
+// Gives 1, or 0 with the problem stored.
 static int PutAddressFits(const AddressedWad& wad, const char* wadpath, const char* lump,
-                          std::string* error) {
+                          Problem* problem) {
   int ok = 1;
   if (wad.found.index < 0 && (wad.address.isindex || wad.address.hasoccurrence)) {
-    *error = NoSuchLump(wadpath, lump, wad.address, wad.list.count);
-    ok = 0;
+    ok = Fail(problem, NoSuchLump(wadpath, lump, wad.address, wad.list.count));
   }
   for (size_t i = 0; i < wad.address.sections.size(); i++) {
     if (LumpNameLength(&wad.address.sections[i]) > 2) {
-      *error = "a section name has at most 2 bytes, as X_START has 8";
-      ok = 0;
+      ok = Fail(problem, "a section name has at most 2 bytes, as X_START has 8");
     }
   }
   return ok;
@@ -308,23 +286,21 @@ static int PutAddressFits(const AddressedWad& wad, const char* wadpath, const ch
 
 // The file's bytes as the new lump's, the file open as out's second source
 // (closed with the others, also after a failure). Gives 1, or 0 with
-// *error set.
+// the problem stored.
 static int FileEntryOf(NewWad* out, const char* filepath, NewEntry* entry, std::string* what,
-                       std::string* error) {
+                       Problem* problem) {
   int file = LowOpenRead(filepath);
   int err = errno;
   long long size = file < 0 ? -1 : LowSize(file);
   int ok = 1;
   if (file < 0 || size < 0) {
-    *error = std::string(filepath) + ": " +
+    ok = Fail(problem, std::string(filepath) + ": " +
              (!PathExists(filepath)   ? "no such file"
               : IsDirectory(filepath) ? "a folder, not a file"
               : file < 0              ? FileErrorText(err)
-                                      : "cannot be read");
-    ok = 0;
+                                      : "cannot be read"));
   } else if (size > INT32_MAX) {
-    *error = std::string(filepath) + ": larger than a lump can be";
-    ok = 0;
+    ok = Fail(problem, std::string(filepath) + ": larger than a lump can be");
   }
   if (file >= 0) out->sources.push_back(file);
   entry->source = 1;
@@ -336,10 +312,10 @@ static int FileEntryOf(NewWad* out, const char* filepath, NewEntry* entry, std::
 
 // The WAD's own entries into out, entry in the place of the old one or
 // added as merge adds it; made and madelist hold it until the WAD is
-// written. Gives 1, or 0 with *error set.
+// written. Gives 1, or 0 with the problem stored.
 static int PlaceEntry(NewWad* out, AddressedWad* wad, const NewEntry& entry,
                       std::vector<NewEntry>* made, EntryList* madelist, const char* lump,
-                      const std::string& what, LumpEditReport* report, std::string* error) {
+                      const std::string& what, LumpEditReport* report, Problem* problem) {
   int32_t index = wad->found.index;
   BeginSequence(&out->entries);
   out->entries.lists.push_back(&wad->list);
@@ -359,38 +335,36 @@ static int PlaceEntry(NewWad* out, AddressedWad* wad, const NewEntry& entry,
   AppendRun(&out->entries, 0, 0, wad->list.count);
   MergeCounts counts;
   memset(&counts, 0, sizeof(counts));
-  Problem problem;
-  int ok = ApplyPatch(&out->entries, 1, &wad->paths, &counts, &problem);
-  if (!ok) *error = ProblemText(problem);
+  int ok = ApplyPatch(&out->entries, 1, &wad->paths, &counts, problem);
   report->done = std::string("added ") + lump + ": " + what +
                  (counts.sections ? ", in a new section" : "");
   return ok;
 }
 
 int PutLump(const char* wadpath, const char* lump, const char* filepath, int picture,
-            int newkind, const unsigned char* palette, LumpEditReport* report, std::string* error,
+            int newkind, const unsigned char* palette, LumpEditReport* report, Problem* problem,
             const unsigned char* key) {
   report->note.clear();
   AddressedWad wad;
-  if (!OpenAddressed(wadpath, lump, &wad, error)) return 0;
+  if (!OpenAddressed(wadpath, lump, &wad, problem)) return 0;
   NewWad out;
   out.sources.push_back(wad.handle);
   memcpy(out.signature, wad.list.head.header.identification, 4);
-  int ok = PutAddressFits(wad, wadpath, lump, error);
+  int ok = PutAddressFits(wad, wadpath, lump, problem);
   NewEntry entry;
   entry.name = wad.found.index >= 0 ? wad.found.entry.name : wad.address.name;
   std::string what;
   if (ok && picture) {
     std::vector<unsigned char> bytes;
-    ok = PictureOf(wad, filepath, newkind, palette, key, &bytes, &what, report, error);
+    ok = PictureOf(wad, filepath, newkind, palette, key, &bytes, &what, report, problem);
     if (ok) entry = EntryOfLump(&out, entry.name, bytes);
   } else if (ok) {
-    ok = FileEntryOf(&out, filepath, &entry, &what, error);
+    ok = FileEntryOf(&out, filepath, &entry, &what, problem);
   }
   std::vector<NewEntry> made;
   EntryList madelist;
-  if (ok) ok = PlaceEntry(&out, &wad, entry, &made, &madelist, lump, what, report, error);
-  if (ok) ok = RewriteNamedWad(&out, wadpath, report, error);
+  if (ok) ok = PlaceEntry(&out, &wad, entry, &made, &madelist, lump, what, report, problem);
+  if (ok) ok = RewriteNamedWad(&out, wadpath, report, problem);
   CloseSources(&out);
   return ok;
 }
@@ -401,28 +375,26 @@ typedef struct GoneRange {
 } GoneRange;
 
 // The entries the address names to remove: the entry, or a marker's whole
-// section when sections is 1. Gives 1, or 0 with *error set.
+// section when sections is 1. Gives 1, or 0 with the problem stored.
 static int RangeToRemove(EntryList* list, SectionPaths* paths, const char* wadpath,
                          const std::string& lump, const LumpAddress& address, int sections,
-                         GoneRange* range, std::string* error) {
+                         GoneRange* range, Problem* problem) {
   LocatedEntry found;
   if (!LocateEntry(list, paths, address, sections, &found)) {
-    *error = std::string(wadpath) + ": " + WAD_UNREADABLE_WORDS;
-    return 0;
+    return Fail(problem, std::string(wadpath) + ": " + WAD_UNREADABLE_WORDS);
   }
   if (found.index < 0) {
-    *error = NoSuchLump(wadpath, lump.c_str(), address, list->count);
-    return 0;
+    return Fail(problem, NoSuchLump(wadpath, lump.c_str(), address, list->count));
   }
   range->from = range->to = found.index;
   if (found.marker == MARKER_NONE) return 1;
   if (!sections) {
-    *error = found.address + " is a section marker: rm --section removes it with its whole section";
-    return 0;
+    return Fail(problem, found.address +
+                             " is a section marker: rm --section removes it with its whole section");
   }
   if (found.end < 0) {
-    *error = found.address + ": its section does not close, so where it ends is not known";
-    return 0;
+    return Fail(problem,
+                found.address + ": its section does not close, so where it ends is not known");
   }
   range->from = found.start;
   range->to = found.end;
@@ -447,25 +419,22 @@ static long long KeepTheRest(std::vector<GoneRange> gone, int32_t count, EntrySe
 }
 
 int RemoveLumps(const char* wadpath, const std::vector<std::string>& lumps, int sections,
-                LumpEditReport* report, std::string* error) {
+                LumpEditReport* report, Problem* problem) {
   report->note.clear();
   EntryList list;
   SectionPaths paths;
   int handle = -1;
   std::vector<LumpAddress> addresses(lumps.size());
   for (size_t k = 0; k < lumps.size(); k++) {
-    if (!ParseLumpAddress(lumps[k], &addresses[k], error)) return 0;
+    std::string why;  // the words of the address's parser
+    if (!ParseLumpAddress(lumps[k], &addresses[k], &why)) return Fail(problem, why);
   }
-  Problem problem;
-  if (!OpenEntryList(wadpath, 0, &list, &handle, &problem)) {
-    *error = ProblemText(problem);
-    return 0;
-  }
+  if (!OpenEntryList(wadpath, 0, &list, &handle, problem)) return 0;
   BeginSectionPaths(&paths);
   std::vector<GoneRange> gone(lumps.size());
   int ok = 1;
   for (size_t k = 0; ok && k < lumps.size(); k++) {
-    ok = RangeToRemove(&list, &paths, wadpath, lumps[k], addresses[k], sections, &gone[k], error);
+    ok = RangeToRemove(&list, &paths, wadpath, lumps[k], addresses[k], sections, &gone[k], problem);
   }
   NewWad out;
   out.sources.push_back(handle);
@@ -474,7 +443,7 @@ int RemoveLumps(const char* wadpath, const std::vector<std::string>& lumps, int 
   out.entries.lists.push_back(&list);
   long long removed = 0;
   if (ok) removed = KeepTheRest(gone, list.count, &out.entries);
-  if (ok) ok = RewriteNamedWad(&out, wadpath, report, error);
+  if (ok) ok = RewriteNamedWad(&out, wadpath, report, problem);
   CloseSources(&out);
   if (ok) {
     report->done = "removed " + std::to_string(removed) + (removed == 1 ? " entry" : " entries") +

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lumps/picture_lump.h"
+#include "platform/problem.h"
 
 // What a get, put or rm did, for the front end to say.
 typedef struct LumpEditReport {
@@ -23,11 +24,11 @@ typedef struct LumpEditReport {
 // when it is not -1 (standard output). When picture is 1 (OUT ends in .png,
 // .pcx or .bmp; format PICTURE_PNG, PICTURE_PCX or PICTURE_BMP) a wall or
 // sprite is written as its picture in palette (768 bytes), a sprite's
-// offsets in the PNG's grAb chunk; any other lump is refused. Gives 1, or 0 with *error set and
+// offsets in the PNG's grAb chunk; any other lump is refused. Gives 1, or 0 with the problem stored and
 // nothing written.
 int GetLump(const char* wadpath, const char* lump, const char* outpath, int tohandle,
             int picture, PictureFormat format, const unsigned char* palette,
-            LumpEditReport* report, std::string* error);
+            LumpEditReport* report, Problem* problem);
 
 // What kind a picture put as a new lump is made.
 enum NewPictureKind { NEW_SPRITE = 0, NEW_WALL = 1 };
@@ -41,9 +42,9 @@ enum NewPictureKind { NEW_SPRITE = 0, NEW_WALL = 1 };
 // that shows what the lump shows gives back the lump's bytes exactly; a
 // new picture is made newkind. key (red, green, blue, or 0): the colour that
 // is transparent in a sprite picture without transparency of its own.
-// Gives 1, or 0 with *error set and the WAD untouched.
+// Gives 1, or 0 with the problem stored and the WAD untouched.
 int PutLump(const char* wadpath, const char* lump, const char* filepath, int picture,
-            int newkind, const unsigned char* palette, LumpEditReport* report, std::string* error,
+            int newkind, const unsigned char* palette, LumpEditReport* report, Problem* problem,
             const unsigned char* key = 0);
 
 // put and rm write the new WAD under the WAD's name only: where the file
@@ -51,9 +52,9 @@ int PutLump(const char* wadpath, const char* lump, const char* filepath, int pic
 // says so.
 
 // Removes the lumps named. A section marker goes only with its whole
-// section, and only when sections is 1. Gives 1, or 0 with *error set and
+// section, and only when sections is 1. Gives 1, or 0 with the problem stored and
 // the WAD untouched.
 int RemoveLumps(const char* wadpath, const std::vector<std::string>& lumps, int sections,
-                LumpEditReport* report, std::string* error);
+                LumpEditReport* report, Problem* problem);
 
 #endif

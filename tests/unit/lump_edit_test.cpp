@@ -25,24 +25,25 @@ TEST_F(LumpEditTest, AFullDiskLeavesTheOldWadByteForByte) {
     for (long long after : {0LL, 5LL, 20LL, 65600LL, put ? 84020LL : 70320LL}) {
       SCOPED_TRACE(std::string(put ? "put " : "rm ") + std::to_string(after));
       LumpEditReport report;
-      std::string error;
+      Problem problem;
       FileIoFailWritesAfter(after);
       if (put) {
         EXPECT_FALSE(PutLump(path.c_str(), "S/B", (dir / "new.lmp").c_str(), 0, NEW_SPRITE,
-                             GamePalette(), &report, &error));
+                             GamePalette(), &report, &problem));
       } else {
-        EXPECT_FALSE(RemoveLumps(path.c_str(), {"C"}, 0, &report, &error));
+        EXPECT_FALSE(RemoveLumps(path.c_str(), {"C"}, 0, &report, &problem));
       }
       FileIoFailWritesAfter(-1);
+      std::string error = ProblemText(problem);
       EXPECT_NE(error.find("the disk is full"), std::string::npos) << error;
       EXPECT_EQ(ReadFileBytes(path), wad);
       EXPECT_EQ(FolderNames(dir.path()), std::vector<std::string>({"a.wad", "new.lmp"}));
     }
   }
   LumpEditReport report;
-  std::string error;
+  Problem error;
   ASSERT_TRUE(PutLump(path.c_str(), "S/B", (dir / "new.lmp").c_str(), 0, NEW_SPRITE,
-                      GamePalette(), &report, &error)) << error;
+                      GamePalette(), &report, &error)) << ProblemText(error);
   lumps[2].data = Pattern(9000, 4);
   EXPECT_EQ(ReadFileBytes(path), BuildWad(lumps));
 }

@@ -40,16 +40,16 @@ static int IsInput(const char* out, const CliOptions* options) {
   return out && (SameFile(out, options->files[0]) || SameFile(out, options->files[1]));
 }
 
-// Each difference, in order, to said. Gives 1, or 0 with *error set.
+// Each difference, in order, to said. Gives 1, or 0 with the problem stored.
 static int TellDifferences(WadComparison* comparison, int looks,
                            void (*said)(WadComparison*, const WadDifference&, const CliOptions*),
-                           const CliOptions* options, std::string* error) {
+                           const CliOptions* options, Problem* problem) {
   DifferenceWalk walk;
   WadDifference d;
   BeginDifferences(comparison, &walk, looks);
   int got;
   while ((got = NextDifference(comparison, &walk, &d)) > 0) said(comparison, d, options);
-  if (got < 0) *error = WAD_UNREADABLE_WORDS;
+  if (got < 0) Fail(problem, WAD_UNREADABLE_WORDS);
   return got == 0;
 }
 
@@ -90,31 +90,29 @@ static void SayDifference(WadComparison* comparison, const WadDifference& d, con
 }
 
 // On standard error, what the patch of the comparison cannot say. Gives
-// 1, or 0 with *error set.
-static int TellBeyondPatch(WadComparison* comparison, const CliOptions* options, std::string* error) {
+// 1, or 0 with the problem stored.
+static int TellBeyondPatch(WadComparison* comparison, const CliOptions* options, Problem* problem) {
   if (comparison->removed == 0 && comparison->moved == 0 && comparison->markerschanged == 0) return 1;
-  return TellDifferences(comparison, 0, SayBeyondPatch, options, error);
+  return TellDifferences(comparison, 0, SayBeyondPatch, options, problem);
 }
 
 // The comparison made and written (CompareAndWrite), and told as the
 // options ask: the removals the patch cannot say, the lines.
 static CommandResult Compare(const CliOptions* options, const unsigned char* palette, WadComparison* comparison) {
   const char* b = options->files[1];
-  std::string error;
   Problem problem;
   int ok = CompareAndWrite(options->files[0], b, options->html, options->patch, palette,
                            TextLines(options), comparison, &problem);
-  if (!ok) error = ProblemText(problem);
   if (ok && options->patch) {
-    ok = TellBeyondPatch(comparison, options, &error);
+    ok = TellBeyondPatch(comparison, options, &problem);
   }
   if (ok && !options->quiet) {
-    ok = TellDifferences(comparison, 1, SayDifference, options, &error);
+    ok = TellDifferences(comparison, 1, SayDifference, options, &problem);
     if (ok) PrintLine(stdout, "%s", ComparisonSummary(*comparison).c_str());
   }
   if (!ok) {
     CloseComparison(comparison);
-    return Trouble(error);
+    return Trouble(ProblemText(problem));
   }
   CommandResult result = ComparisonResult(*comparison);
   CloseComparison(comparison);
@@ -235,7 +233,6 @@ CommandResult RunRm(const CliOptions* options) {
 // when the WADs differ (asked for when one stands there), each output on a
 // line of its own with its path.
 static int DropComparison(const CliOptions* options, const unsigned char* palette, WadComparison* comparison) {
-  std::string error;
   Problem compared;
   if (!CompareWads(options->files[0], options->files[1], comparison, &compared)) {
     Failed("diff", ProblemText(compared));
@@ -258,12 +255,11 @@ static int DropComparison(const CliOptions* options, const unsigned char* palett
   } else {
     long written = 0;
     Problem patchproblem;
-    int ok = WritePatch(comparison, patch, &written, &patchproblem);
-    if (!ok) error = ProblemText(patchproblem);
-    if (ok && TellBeyondPatch(comparison, options, &error)) {
+    if (WritePatch(comparison, patch, &written, &patchproblem) &&
+        TellBeyondPatch(comparison, options, &patchproblem)) {
       PrintLine(stdout, "patch: %s (%ld %s)", patch, written, written == 1 ? "entry" : "entries");
     } else {
-      PrintLine(stderr, "zarn: diff: %s", error.c_str());
+      PrintLine(stderr, "zarn: diff: %s", ProblemText(patchproblem).c_str());
       failed = 1;
     }
   }

@@ -121,9 +121,9 @@ static int FindLump(const WadView* view, const char* lump, const char* wadpath) 
     return -1;
   }
   LumpAddress address;
-  std::string why;
-  if (!ParseLumpAddress(lump, &address, &why)) {
-    PrintLine(stderr, "zarn: render: %s", why.c_str());
+  Problem problem;
+  if (!ParseLumpAddress(lump, &address, &problem)) {
+    PrintLine(stderr, "zarn: render: %s", ProblemText(problem).c_str());
     return -1;
   }
   WadLayout layout;

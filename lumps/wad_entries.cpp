@@ -389,20 +389,17 @@ std::string SectionAddress(const std::vector<NamedSection>& sections, int32_t se
 }
 
 // One name part: bare bytes, or the manifest's quoted form.
-static int ParseNamePart(const std::string& text, LumpName* name, std::string* error) {
+static int ParseNamePart(const std::string& text, LumpName* name, Problem* problem) {
   memset(name->bytes, 0, sizeof(name->bytes));
   if (text.size() >= 2 && text[0] == '"') {
     if (ParseLumpName(text, name)) return 1;
-    *error = "not a lump name: " + text;
-    return 0;
+    return Fail(problem, "not a lump name: " + text);
   }
   if (text.empty()) {
-    *error = "an empty name";
-    return 0;
+    return Fail(problem, "an empty name");
   }
   if (text.size() > 8) {
-    *error = "the name " + text + " is longer than 8 bytes";
-    return 0;
+    return Fail(problem, "the name " + text + " is longer than 8 bytes");
   }
   memcpy(name->bytes, text.data(), text.size());
   return 1;
@@ -429,7 +426,7 @@ static std::vector<std::string> SplitParts(const std::string& text) {
   return parts;
 }
 
-static int ParseLumpAddressAsGiven(const std::string& text, LumpAddress* address, std::string* error) {
+static int ParseLumpAddressAsGiven(const std::string& text, LumpAddress* address, Problem* problem) {
   address->literal.clear();
   address->isindex = 0;
   address->index = -1;
@@ -441,8 +438,7 @@ static int ParseLumpAddressAsGiven(const std::string& text, LumpAddress* address
     address->isindex = 1;
     address->index = text.size() > 10 ? -1 : std::stoll(text);
     if (address->index < 0 || address->index > INT32_MAX) {
-      *error = "the index " + text + " is too large";
-      return 0;
+      return Fail(problem, "the index " + text + " is too large");
     }
     return 1;
   }
@@ -456,18 +452,17 @@ static int ParseLumpAddressAsGiven(const std::string& text, LumpAddress* address
     std::string digits = last.substr(hash + 1);
     long long k = digits.size() > 9 ? 0 : std::stoll(digits);
     if (k < 1) {
-      *error = "#" + digits + " is no occurrence: the first is #1";
-      return 0;
+      return Fail(problem, "#" + digits + " is no occurrence: the first is #1");
     }
     address->occurrence = (int)k;
     address->hasoccurrence = 1;
     last = last.substr(0, hash);
   }
-  if (!ParseNamePart(last, &address->name, error)) return 0;
+  if (!ParseNamePart(last, &address->name, problem)) return 0;
   for (size_t i = 0; i < parts.size(); i++) {
     LumpName part;
-    if (!ParseNamePart(parts[i], &part, error)) {
-      if (parts[i].empty()) *error = "an empty section name in " + text;
+    if (!ParseNamePart(parts[i], &part, problem)) {
+      if (parts[i].empty()) Fail(problem, "an empty section name in " + text);
       return 0;
     }
     address->sections.push_back(part);
@@ -509,17 +504,20 @@ static int WindowsReadings(const std::string& text, std::string* separated, std:
   return separators > 0;
 }
 
-int ParseLumpAddress(const std::string& text, LumpAddress* address, std::string* error,
+int ParseLumpAddress(const std::string& text, LumpAddress* address, Problem* problem,
                      int backslashes) {
-  if (!backslashes) return ParseLumpAddressAsGiven(text, address, error);
+  if (!backslashes) return ParseLumpAddressAsGiven(text, address, problem);
   std::string separated, literal;
-  if (!WindowsReadings(text, &separated, &literal)) return ParseLumpAddressAsGiven(separated, address, error);
+  if (!WindowsReadings(text, &separated, &literal)) {
+    return ParseLumpAddressAsGiven(separated, address, problem);
+  }
   LumpAddress asliteral;
-  std::string literalerror;
-  int literalok = ParseLumpAddressAsGiven(literal, &asliteral, &literalerror);
-  if (!ParseLumpAddressAsGiven(separated, address, error)) {
+  Problem literalproblem;
+  int literalok = ParseLumpAddressAsGiven(literal, &asliteral, &literalproblem);
+  if (!ParseLumpAddressAsGiven(separated, address, problem)) {
     // S\\X has an empty part, yet is a name of its own.
     if (!literalok) return 0;
+    ClearProblem(problem);
     *address = asliteral;
     return 1;
   }

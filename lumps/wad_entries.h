@@ -24,6 +24,7 @@
 #include "platform/fileio.h"
 #include "lumps/entry_list.h"
 #include "formats/wad_directory.h"
+#include "platform/problem.h"
 
 enum MarkerKind { MARKER_NONE = 0, MARKER_START = 1, MARKER_END = 2 };
 
@@ -213,9 +214,9 @@ typedef struct LumpAddress {
 // users write '\' in paths: UsersWriteBackslashPaths), a '\' outside a
 // quoted part also stands between the parts (S\TROOA1 is S/TROOA1), the
 // literal name being kept for a WAD without that section, and \x5C in a
-// bare name is the byte '\'. Gives 1, or 0 with *error set (a name longer
+// bare name is the byte '\'. Gives 1, or 0 with the problem stored (a name longer
 // than 8 bytes, an empty part, #0). This is the one grammar of LUMP.
-int ParseLumpAddress(const std::string& text, LumpAddress* address, std::string* error,
+int ParseLumpAddress(const std::string& text, LumpAddress* address, Problem* problem,
                      int backslashes = UsersWriteBackslashPaths());
 
 // The forms a LUMP takes, for a line that says an address named nothing:

@@ -32,8 +32,7 @@ static int OpenAddressed(const char* wadpath, const char* lump, AddressedWad* wa
                          Problem* problem) {
   wad->handle = -1;
   wad->found.index = -1;
-  std::string why;  // the words of the address's parser
-  if (!ParseLumpAddress(lump, &wad->address, &why)) return Fail(problem, why);
+  if (!ParseLumpAddress(lump, &wad->address, problem)) return 0;
   if (!OpenEntryList(wadpath, 0, &wad->list, &wad->handle, problem)) return 0;
   BeginSectionPaths(&wad->paths);
   if (!LocateEntry(&wad->list, &wad->paths, wad->address, 0, &wad->found)) {
@@ -426,8 +425,7 @@ int RemoveLumps(const char* wadpath, const std::vector<std::string>& lumps, int 
   int handle = -1;
   std::vector<LumpAddress> addresses(lumps.size());
   for (size_t k = 0; k < lumps.size(); k++) {
-    std::string why;  // the words of the address's parser
-    if (!ParseLumpAddress(lumps[k], &addresses[k], &why)) return Fail(problem, why);
+    if (!ParseLumpAddress(lumps[k], &addresses[k], problem)) return 0;
   }
   if (!OpenEntryList(wadpath, 0, &list, &handle, problem)) return 0;
   BeginSectionPaths(&paths);

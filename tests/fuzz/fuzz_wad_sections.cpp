@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < base.size(); i++) {
     std::string address = EntryAddress(base, layout, (int)i);
     LumpAddress parsed;
-    std::string error;
+    Problem error;
     FUZZ_CHECK(ParseLumpAddress(address, &parsed, &error));
     FUZZ_CHECK(FindAddressed(base, layout, parsed) == (int)i);
     // Read the Windows way too (zarn.exe), the address finds the same

@@ -116,8 +116,9 @@ TEST(LumpAddressTest, BackslashesAreSeparatorsWhereUsersWriteThem) {
     for (int windows = 0; windows < 2; windows++) {
       SCOPED_TRACE(std::string(c.text) + (windows ? " (backslashes)" : " (as given)"));
       LumpAddress address;
-      std::string error;
-      int parsed = ParseLumpAddress(c.text, &address, &error, windows);
+      Problem problem;
+      int parsed = ParseLumpAddress(c.text, &address, &problem, windows);
+      std::string error = ProblemText(problem);
       int want = windows ? c.windows : c.asgiven;
       if (!parsed) {
         EXPECT_EQ(want, -1) << error;
@@ -127,7 +128,7 @@ TEST(LumpAddressTest, BackslashesAreSeparatorsWhereUsersWriteThem) {
     }
   }
   LumpAddress address;
-  std::string error;
+  Problem error;
   EXPECT_TRUE(ParseLumpAddress("S\\\\X", &address, &error, 1)) << "an empty part: the literal name";
   EXPECT_EQ(LumpAddressForms(1), "a lump is NAME, SECTION/NAME or SECTION\\NAME, NAME#2, or an index; "
                                  "\\x5C is a \\ in a name");

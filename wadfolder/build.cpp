@@ -48,6 +48,13 @@ static int Fail(BuildRun* run, int line, const std::string& message) {
   return Fail(&run->report->error, line, message);
 }
 
+// The problem the call below stored in the run's record, as one about the
+// folder's file at the manifest's line.
+static int FailAboutFile(BuildRun* run, int line, const std::string& file) {
+  run->report->error.line = line;
+  return FailAbout(&run->report->error, file);
+}
+
 // The message and, in brackets, why the WAD could not be written.
 static int FailOutput(BuildRun* run, int line, const std::string& message) {
   return Fail(run, line, message + " (" + OutputProblemText(&run->out) + ")");
@@ -294,10 +301,10 @@ static int DecodedPictureLump(BuildRun* run, const ManifestEntry& entry, Picture
   std::string path = run->dir + "/" + entry.file;
   IndexedPicture picture;
   PictureFormat format = PICTURE_PNG;
-  Problem problem;
-  if (!ReadPictureFile(path.c_str(), entry.kind, run->palette, &picture, &format, mapping, &problem,
+  Problem* problem = &run->report->error;
+  if (!ReadPictureFile(path.c_str(), entry.kind, run->palette, &picture, &format, mapping, problem,
                        run->key)) {
-    return Fail(run, entry.line, entry.file + ": " + ProblemText(problem));
+    return FailAboutFile(run, entry.line, entry.file);
   }
   SpriteHeaderValues header = {entry.origsize, entry.leftoffset, entry.topoffset};
   std::vector<unsigned char> original;
@@ -307,8 +314,8 @@ static int DecodedPictureLump(BuildRun* run, const ManifestEntry& entry, Picture
   }
   if (entry.kind == LUMP_SPRITE && hasoriginal) WarnOfSprite(run, entry, picture, header, original);
   if (!PictureLump(picture, entry.kind, format, header, run->palette,
-                   hasoriginal ? original.data() : 0, original.size(), lump, kept, &problem)) {
-    return Fail(run, entry.line, entry.file + ": " + ProblemText(problem));
+                   hasoriginal ? original.data() : 0, original.size(), lump, kept, problem)) {
+    return FailAboutFile(run, entry.line, entry.file);
   }
   return 1;
 }

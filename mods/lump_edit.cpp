@@ -160,11 +160,7 @@ int GetLump(const char* wadpath, const char* lump, const char* outpath, int toha
          WriteGot(wad, entry, sink, picture, format, palette, &what, problem) && OutputCommit(&out);
     if (!ok) {
       OutputAbandon(&out);
-      if (out.problem != OUTPUT_OK) {
-        Fail(problem, OutputProblemText(&out));
-        problem->path = OutputProblemPath(&out);
-        problem->err = out.err;
-      }
+      if (out.problem != OUTPUT_OK) FailOutput(problem, &out);
     }
   }
   LowClose(wad.handle);

@@ -193,14 +193,6 @@ void CloseSources(NewWad* wad) {
   }
 }
 
-// What went wrong with the output, about its path. Gives 0.
-static int FailOutput(Problem* problem, const OutputFile& out) {
-  Fail(problem, OutputProblemText(&out));
-  problem->path = OutputProblemPath(&out);
-  problem->err = out.err;
-  return 0;
-}
-
 // A WAD rewritten in place (put, rm, merge onto one of its inputs) is
 // replaced only if it is still the file that was read, as it was when its
 // directory was read.
@@ -239,7 +231,7 @@ int WriteNewWad(NewWad* wad, const char* outpath, Problem* problem) {
   }
   if (!OutputOpen(&out, outpath, 0, 0)) {
     CloseSources(wad);
-    return FailOutput(problem, out);
+    return FailOutput(problem, &out);
   }
   GuardSourceAtOutput(wad, &out);
   int written;
@@ -258,7 +250,7 @@ int WriteNewWad(NewWad* wad, const char* outpath, Problem* problem) {
   }
   if (written == 0 || !OutputCommit(&out)) {
     OutputAbandon(&out);
-    return FailOutput(problem, out);
+    return FailOutput(problem, &out);
   }
   return 1;
 }

@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "platform/problem.h"
 #include "platform/shell.h"
 
 static const char kTempSuffix[] = ".zarn-part";
@@ -342,4 +343,11 @@ const char* OutputProblemPath(const OutputFile* out) {
     case OUTPUT_BUSY: return out->temppath;
     default: return out->path;
   }
+}
+
+int FailOutput(Problem* problem, const OutputFile* out) {
+  Fail(problem, OutputProblemText(out));
+  problem->path = OutputProblemPath(out);
+  problem->err = out->err;
+  return 0;
 }

@@ -159,6 +159,10 @@ const char* OutputProblemText(const OutputFile* out);
 // The path a problem is about: the temporary path where the temporary file
 // could not be made, written or was held by another run; else the final one.
 const char* OutputProblemPath(const OutputFile* out);
+// The problem stored as a failure of the core (platform/problem.h): its
+// words, about the path it concerns, with its errno. Gives 0.
+struct Problem;
+int FailOutput(struct Problem* problem, const OutputFile* out);
 
 // Tells (TellNotice) that the leftover under temppath, a file's or a
 // folder's, was removed.

@@ -39,12 +39,14 @@ int ReadWholeFile(const std::string& path, long long limit, std::vector<unsigned
   }
   long long size = LowSize(fd);
   int ok = size >= 0 && size <= limit;
-  if (!ok) size < 0 ? CannotBeRead(problem, errno) : Fail(problem, "too large");
+  if (!ok && size < 0) CannotBeRead(problem, errno);
+  if (!ok && size >= 0) Fail(problem, "too large");
   if (ok) {
     data->resize((size_t)size);
     int got = size == 0 ? 0 : LowRead(fd, data->data(), (unsigned)size);
     ok = got == (int)size;
-    if (!ok) got < 0 ? CannotBeRead(problem, errno) : Fail(problem, "cannot be read (it ended early)");
+    if (!ok && got < 0) CannotBeRead(problem, errno);
+    if (!ok && got >= 0) Fail(problem, "cannot be read (it ended early)");
   }
   LowClose(fd);
   return ok;

@@ -208,8 +208,8 @@ static int PictureOf(const AddressedWad& wad, const char* filepath, int newkind,
     if (image.leftoffset < -32768 || image.leftoffset > 32767 || image.topoffset < -32768 ||
         image.topoffset > 32767) {
       return Fail(problem, std::string(filepath) + ": its grAb offsets " +
-                               std::to_string(image.leftoffset) +
-               ", " + std::to_string(image.topoffset) + " do not fit a sprite's header");
+                               std::to_string(image.leftoffset) + ", " +
+                               std::to_string(image.topoffset) + " do not fit a sprite's header");
     }
     header.leftoffset = (int)image.leftoffset;
     header.topoffset = (int)image.topoffset;

@@ -92,7 +92,9 @@ TEST(DropPlanTest, TheFilesTellWhatWasDropped) {
     EXPECT_EQ(plan.kind, c.kind);
     EXPECT_EQ(plan.first, c.first.empty() ? "" : dir / c.first);
     EXPECT_EQ(plan.second, c.second.empty() ? "" : dir / c.second);
-    if (c.kind == DROP_TWO_WADS) EXPECT_EQ(plan.base, c.base);
+    if (c.kind == DROP_TWO_WADS) {
+      EXPECT_EQ(plan.base, c.base);
+    }
   }
   std::string missing = dir / "missing.wad", empty;
   char* nothere[] = {&missing[0]};

@@ -118,6 +118,17 @@ int SameFileId(const FileId* a, const FileId* b) {
   return a->volume == b->volume && a->index == b->index;
 }
 
+// Length and time first, with one cheap look; the identity, slow to ask
+// for on some platforms, only when they agree.
+int PathIsMarkedFile(const char* path, const FileMark* mark) {
+  PathFacts facts;
+  if (!LookAtPath(path, &facts) || facts.size != mark->size || facts.modified != mark->modified) {
+    return 0;
+  }
+  FileId id;
+  return PathFileId(path, &id) && SameFileId(&id, &mark->id);
+}
+
 int PathStillMarked(const char* path, const FileMark* mark) {
   FileMark now;
   return PathFileMark(path, &now) && SameFileId(&now.id, &mark->id) && now.size == mark->size &&

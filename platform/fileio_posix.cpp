@@ -396,11 +396,6 @@ int PathFileStamp(const char* path, FileStamp* stamp) {
   return 1;
 }
 
-int PathIsMarkedFile(const char* path, const FileMark* mark) {
-  FileId id;
-  return PathFileId(path, &id) && SameFileId(&id, &mark->id);
-}
-
 int RemoveFolder(const char* path) {
   NativePath p;
   return ToNative(path, &p) && rmdir(p.text) == 0;

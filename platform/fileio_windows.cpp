@@ -459,15 +459,6 @@ int PathFileStamp(const char* path, FileStamp* stamp) {
   return known;
 }
 
-int PathIsMarkedFile(const char* path, const FileMark* mark) {
-  PathFacts facts;
-  if (!LookAtPath(path, &facts) || facts.size != mark->size || facts.modified != mark->modified) {
-    return 0;
-  }
-  FileId id;
-  return PathFileId(path, &id) && SameFileId(&id, &mark->id);
-}
-
 int RemoveFolder(const char* path) {
   NativePath p;
   return ToNative(path, &p) && _rmdir(p.text) == 0;

@@ -114,6 +114,11 @@ int LowOpenRead(const char* path) { return LowOpenWith(path, LOW_READ, -1); }
 int LowOpenUpdate(const char* path) { return LowOpenWith(path, LOW_UPDATE, -1); }
 int LowCreateNewMode(const char* path, int mode) { return LowOpenWith(path, LOW_CREATE_NEW_MODE, mode); }
 
+long long StreamSize(FILE* stream) {
+  long long size, modified;
+  return StreamStat(stream, &size, &modified) ? size : -1;
+}
+
 int SameFileId(const FileId* a, const FileId* b) {
   return a->volume == b->volume && a->index == b->index;
 }

@@ -195,12 +195,6 @@ int StreamWantsBlocks(FILE*) { return 0; }
 
 void StreamToBinary(FILE*) {}
 
-long long StreamSize(FILE* stream) {
-  struct stat st;
-  if (!stream || fstat(fileno(stream), &st) != 0) return -1;
-  return (long long)st.st_size;
-}
-
 int StreamStat(FILE* stream, long long* size, long long* modified) {
   struct stat st;
   if (!stream || fstat(fileno(stream), &st) != 0) return 0;

@@ -197,12 +197,6 @@ int StreamWantsBlocks(FILE* stream) {
          !GetConsoleMode(handle, &mode);
 }
 
-long long StreamSize(FILE* stream) {
-  struct _stati64 st;
-  if (!stream || _fstati64(_fileno(stream), &st) != 0) return -1;
-  return (long long)st.st_size;
-}
-
 int StreamStat(FILE* stream, long long* size, long long* modified) {
   struct _stati64 st;
   if (!stream || _fstati64(_fileno(stream), &st) != 0) return 0;

@@ -251,17 +251,24 @@ int RegularFileMode(const char* path) {
 
 int PathLengthLimit(void) { return MAX_PATH - 1; }
 
+// A call of kernel32 that older systems lack, or 0 there.
+static void* KernelFunction(const char* name) {
+  HMODULE kernel = GetModuleHandleA("kernel32.dll");
+  return kernel ? (void*)GetProcAddress(kernel, name) : 0;
+}
+
 // GetFinalPathNameByHandleA, where the system has it (not before Vista).
 typedef DWORD(WINAPI* FinalPathCall)(HANDLE, LPSTR, DWORD, DWORD);
 static FinalPathCall FinalPathFunction(void) {
-  static FinalPathCall call = 0;
-  static int looked = 0;
-  if (!looked) {
-    HMODULE kernel = GetModuleHandleA("kernel32.dll");
-    call = kernel ? (FinalPathCall)(void*)GetProcAddress(kernel, "GetFinalPathNameByHandleA") : 0;
-    looked = 1;
-  }
+  static FinalPathCall call = (FinalPathCall)KernelFunction("GetFinalPathNameByHandleA");
   return call;
+}
+
+// A path opened with no access asked for, only to read what the system
+// tells of it; flags as for CreateFileA.
+static HANDLE OpenToLook(const char* nativepath, DWORD flags) {
+  return CreateFileA(nativepath, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                     OPEN_EXISTING, flags, NULL);
 }
 
 // The path of the file or folder that handle reached, links resolved,
@@ -291,8 +298,7 @@ static int FinalPathOf(HANDLE handle, char* out, size_t size) {
 // GetFinalPathNameByHandle has no links to files). folder: open a folder.
 static int ResolvedPath(const NativePath* p, int folder, char* out, size_t size) {
   if (FinalPathFunction()) {
-    HANDLE handle = CreateFileA(p->text, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                NULL, OPEN_EXISTING, folder ? FILE_FLAG_BACKUP_SEMANTICS : 0, NULL);
+    HANDLE handle = OpenToLook(p->text, folder ? FILE_FLAG_BACKUP_SEMANTICS : 0);
     if (handle == INVALID_HANDLE_VALUE) return 0;
     int got = FinalPathOf(handle, out, size);
     CloseHandle(handle);
@@ -381,11 +387,15 @@ int IsLinkPath(const char* path) {
   return 0;
 }
 
+static void InformationFileId(const BY_HANDLE_FILE_INFORMATION& info, FileId* id) {
+  id->volume = info.dwVolumeSerialNumber;
+  id->index = ((unsigned long long)info.nFileIndexHigh << 32) | info.nFileIndexLow;
+}
+
 static int HandleFileId(HANDLE handle, FileId* id) {
   BY_HANDLE_FILE_INFORMATION info;
   if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &info)) return 0;
-  id->volume = info.dwVolumeSerialNumber;
-  id->index = ((unsigned long long)info.nFileIndexHigh << 32) | info.nFileIndexLow;
+  InformationFileId(info, id);
   return 1;
 }
 
@@ -398,8 +408,7 @@ int PathFileId(const char* path, FileId* id) {
   NativePath p;
   if (!ToNative(path, &p)) return 0;
   // No access asked for: only the file's identity is read.
-  HANDLE handle = CreateFileA(p.text, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
+  HANDLE handle = OpenToLook(p.text, FILE_FLAG_BACKUP_SEMANTICS);
   if (handle == INVALID_HANDLE_VALUE) return 0;
   int known = HandleFileId(handle, id);
   CloseHandle(handle);
@@ -434,14 +443,12 @@ static long long FileTimeNanoseconds(unsigned long long ticks) {
 int PathFileStamp(const char* path, FileStamp* stamp) {
   NativePath p;
   if (!ToNative(path, &p)) return 0;
-  HANDLE handle = CreateFileA(p.text, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
+  HANDLE handle = OpenToLook(p.text, FILE_FLAG_BACKUP_SEMANTICS);
   if (handle == INVALID_HANDLE_VALUE) return 0;
   BY_HANDLE_FILE_INFORMATION info;
   int known = GetFileInformationByHandle(handle, &info) != 0;
   if (known) {
-    stamp->id.volume = info.dwVolumeSerialNumber;
-    stamp->id.index = ((unsigned long long)info.nFileIndexHigh << 32) | info.nFileIndexLow;
+    InformationFileId(info, &stamp->id);
     stamp->size = (long long)(((unsigned long long)info.nFileSizeHigh << 32) | info.nFileSizeLow);
     stamp->modified = FileTimeNanoseconds(((unsigned long long)info.ftLastWriteTime.dwHighDateTime << 32) |
                                           info.ftLastWriteTime.dwLowDateTime);
@@ -498,8 +505,7 @@ void DisplayPath(const char* path, char* out, int outsize) {
 int PathLinkCount(const char* path) {
   NativePath p;
   if (!ToNative(path, &p)) return 0;
-  HANDLE handle = CreateFileA(p.text, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              NULL, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, NULL);
+  HANDLE handle = OpenToLook(p.text, FILE_FLAG_OPEN_REPARSE_POINT);
   if (handle == INVALID_HANDLE_VALUE) return 0;
   BY_HANDLE_FILE_INFORMATION info;
   int count = GetFileInformationByHandle(handle, &info) ? (int)info.nNumberOfLinks : 0;
@@ -515,13 +521,7 @@ int LinkLeadsToOpenFile(const char* path) {
 // SetFileInformationByHandle, where the system has it (not before Vista).
 typedef BOOL(WINAPI* SetInfoCall)(HANDLE, int, LPVOID, DWORD);
 static SetInfoCall SetInfoFunction(void) {
-  static SetInfoCall call = 0;
-  static int looked = 0;
-  if (!looked) {
-    HMODULE kernel = GetModuleHandleA("kernel32.dll");
-    call = kernel ? (SetInfoCall)(void*)GetProcAddress(kernel, "SetFileInformationByHandle") : 0;
-    looked = 1;
-  }
+  static SetInfoCall call = (SetInfoCall)KernelFunction("SetFileInformationByHandle");
   return call;
 }
 enum { kFileRenameInfo = 3, kFileDispositionInfo = 4 };

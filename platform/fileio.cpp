@@ -114,6 +114,16 @@ int LowOpenRead(const char* path) { return LowOpenWith(path, LOW_READ, -1); }
 int LowOpenUpdate(const char* path) { return LowOpenWith(path, LOW_UPDATE, -1); }
 int LowCreateNewMode(const char* path, int mode) { return LowOpenWith(path, LOW_CREATE_NEW_MODE, mode); }
 
+int FolderIsEmpty(const char* path) {
+  NativePath p;
+  if (!ToNative(path, &p)) return 0;
+  if (!IsDirectory(path)) {
+    errno = ENOTDIR;
+    return 0;
+  }
+  return NativeFolderIsEmpty(p.text);
+}
+
 long long StreamSize(FILE* stream) {
   long long size, modified;
   return StreamStat(stream, &size, &modified) ? size : -1;

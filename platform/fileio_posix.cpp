@@ -395,14 +395,8 @@ int RemoveFolder(const char* path) {
   return ToNative(path, &p) && rmdir(p.text) == 0;
 }
 
-int FolderIsEmpty(const char* path) {
-  NativePath p;
-  if (!ToNative(path, &p)) return 0;
-  if (!IsDirectory(path)) {
-    errno = ENOTDIR;
-    return 0;
-  }
-  DIR* folder = opendir(p.text);
+int NativeFolderIsEmpty(const char* nativepath) {
+  DIR* folder = opendir(nativepath);
   if (!folder) return 0;
   int empty = 1;
   struct dirent* item;

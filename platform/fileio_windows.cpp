@@ -465,15 +465,9 @@ int RemoveFolder(const char* path) {
   return ToNative(path, &p) && _rmdir(p.text) == 0;
 }
 
-int FolderIsEmpty(const char* path) {
-  NativePath p;
-  if (!ToNative(path, &p)) return 0;
-  if (!IsDirectory(path)) {
-    errno = ENOTDIR;
-    return 0;
-  }
+int NativeFolderIsEmpty(const char* nativepath) {
   char pattern[1050];
-  snprintf(pattern, sizeof(pattern), "%s\\*", p.text);
+  snprintf(pattern, sizeof(pattern), "%s\\*", nativepath);
   WIN32_FIND_DATAA found;
   HANDLE search = FindFirstFileA(pattern, &found);
   if (search == INVALID_HANDLE_VALUE) {

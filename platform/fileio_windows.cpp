@@ -667,30 +667,40 @@ void ReleaseHold(long long* hold) {
 
 // Removes what the folder holds and then the folder; a link to a folder
 // (a reparse point) is removed itself, never entered.
-static int RemoveTreeWin(const char* folder) {
+// Calls visit with the path of each item in folder (not "." and ".."),
+// going on past a failure: 1 when every path fitted and every call gave 1,
+// 0 when not, -1 when the folder cannot be listed.
+typedef int (*FolderVisit)(const char* item, const WIN32_FIND_DATAA* found);
+static int VisitFolderWin(const char* folder, FolderVisit visit) {
   char pattern[1100];
   snprintf(pattern, sizeof(pattern), "%s\\*", folder);
   WIN32_FIND_DATAA found;
   HANDLE search = FindFirstFileA(pattern, &found);
+  if (search == INVALID_HANDLE_VALUE) return -1;
   int ok = 1;
-  if (search != INVALID_HANDLE_VALUE) {
-    do {
-      if (strcmp(found.cFileName, ".") == 0 || strcmp(found.cFileName, "..") == 0) continue;
-      char item[1100];
-      int n = snprintf(item, sizeof(item), "%s\\%s", folder, found.cFileName);
-      if (n < 0 || (size_t)n >= sizeof(item)) {
-        ok = 0;
-      } else if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-                 !(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-        if (!RemoveTreeWin(item)) ok = 0;
-      } else if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        if (!RemoveDirectoryA(item)) ok = 0;
-      } else if (!DeletePath(item)) {
-        ok = 0;
-      }
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
+  do {
+    if (strcmp(found.cFileName, ".") == 0 || strcmp(found.cFileName, "..") == 0) continue;
+    char item[1100];
+    int n = snprintf(item, sizeof(item), "%s\\%s", folder, found.cFileName);
+    if (n < 0 || (size_t)n >= sizeof(item) || !visit(item, &found)) ok = 0;
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return ok;
+}
+
+static int RemoveTreeWin(const char* folder);
+
+// A folder is removed with what is in it, a link to a folder as itself.
+static int RemoveItemWin(const char* item, const WIN32_FIND_DATAA* found) {
+  if (found->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    if (!(found->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return RemoveTreeWin(item);
+    return RemoveDirectoryA(item) != 0;
   }
+  return DeletePath(item);
+}
+
+static int RemoveTreeWin(const char* folder) {
+  int ok = VisitFolderWin(folder, RemoveItemWin) != 0;
   return RemoveDirectoryA(folder) && ok;
 }
 
@@ -701,31 +711,22 @@ int RemoveTree(const char* path) {
   return RemoveTreeWin(p.text);
 }
 
-static int FlushTreeWin(const char* folder) {
-  char pattern[1100];
-  snprintf(pattern, sizeof(pattern), "%s\\*", folder);
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA(pattern, &found);
-  if (search == INVALID_HANDLE_VALUE) return 0;
-  int ok = 1;
-  do {
-    if (strcmp(found.cFileName, ".") == 0 || strcmp(found.cFileName, "..") == 0) continue;
-    char item[1100];
-    int n = snprintf(item, sizeof(item), "%s\\%s", folder, found.cFileName);
-    if (n < 0 || (size_t)n >= sizeof(item)) {
-      ok = 0;
-    } else if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && !FlushTreeWin(item)) ok = 0;
-    } else if (strcmp(found.cFileName, HELD_FOLDER_LOCK) != 0) {
-      HANDLE file = CreateFileA(item, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-      if (file == INVALID_HANDLE_VALUE || !FlushFileBuffers(file)) ok = 0;
-      if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-    }
-  } while (FindNextFileA(search, &found));
-  FindClose(search);
+static int FlushTreeWin(const char* folder);
+
+// A folder's files are flushed, a link to a folder and the lock left alone.
+static int FlushItemWin(const char* item, const WIN32_FIND_DATAA* found) {
+  if (found->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    return (found->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || FlushTreeWin(item);
+  }
+  if (strcmp(found->cFileName, HELD_FOLDER_LOCK) == 0) return 1;
+  HANDLE file = CreateFileA(item, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, NULL);
+  int ok = file != INVALID_HANDLE_VALUE && FlushFileBuffers(file);
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
   return ok;
 }
+
+static int FlushTreeWin(const char* folder) { return VisitFolderWin(folder, FlushItemWin) == 1; }
 
 int FlushTree(const char* path) {
   NativePath p;

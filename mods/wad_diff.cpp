@@ -69,6 +69,25 @@ static LumpLook Look(const WadComparison& comparison, int side, const WadEntry& 
 
 static bool RecordLess(const NameRecord& a, const NameRecord& b) { return NameRecordBefore(a, b) != 0; }
 
+// In sorted (ordered by less), the first element equal to key (by same)
+// that nothing took yet, or sorted.size(). Those taken have their index
+// inverted (negative) and stand first among their equals, so a binary
+// search over the equals finds the first one left.
+template <typename T, typename Less, typename Same>
+static size_t FirstUntaken(const std::vector<T>& sorted, const T& key, Less less, Same same) {
+  size_t lo = (size_t)(std::lower_bound(sorted.begin(), sorted.end(), key, less) - sorted.begin());
+  size_t hi = sorted.size();
+  while (lo < hi) {
+    size_t mid = lo + (hi - lo) / 2;
+    if (same(sorted[mid], key) && sorted[mid].index < 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo < sorted.size() && same(sorted[lo], key) ? lo : sorted.size();
+}
+
 // The partners: A's records sorted, and B walked in order, each entry
 // taking the first record of its name and path that no earlier entry of
 // B took (so that the k-th of B pairs with the k-th of A). A record taken
@@ -88,17 +107,8 @@ static int PairPart(WadComparison* c, int parts, int part, std::vector<NameRecor
     if (step.marker != MARKER_NONE) c->bflags[(size_t)j] |= ENTRY_MARKER;
     NameRecord key = RecordOf(entry.name, PairingPlace(step), INT32_MIN);
     if (parts > 1 && PairRecordPart(key, parts) != part) continue;
-    size_t lo = (size_t)(std::lower_bound(records.begin(), records.end(), key, RecordLess) - records.begin());
-    size_t hi = records.size();
-    while (lo < hi) {
-      size_t mid = lo + (hi - lo) / 2;
-      if (SameNameRecordKey(records[mid], key) && records[mid].index < 0) {
-        lo = mid + 1;
-      } else {
-        hi = mid;
-      }
-    }
-    if (lo < records.size() && SameNameRecordKey(records[lo], key)) {
+    size_t lo = FirstUntaken(records, key, RecordLess, SameNameRecordKey);
+    if (lo < records.size()) {
       c->partner[(size_t)j] = records[lo].index;
       records[lo].index = ~records[lo].index;
     }
@@ -193,17 +203,7 @@ static int SameLoose(const LooseEntry& a, const LooseEntry& b) {
 // digest of key (those taken stand first, their index inverted), or
 // loose.size().
 static size_t FirstLoose(const std::vector<LooseEntry>& loose, const LooseEntry& key) {
-  size_t lo = (size_t)(std::lower_bound(loose.begin(), loose.end(), key, LooseLess) - loose.begin());
-  size_t hi = loose.size();
-  while (lo < hi) {
-    size_t mid = lo + (hi - lo) / 2;
-    if (SameLoose(loose[mid], key) && loose[mid].index < 0) {
-      lo = mid + 1;
-    } else {
-      hi = mid;
-    }
-  }
-  return lo < loose.size() && SameLoose(loose[lo], key) ? lo : loose.size();
+  return FirstUntaken(loose, key, LooseLess, SameLoose);
 }
 
 // Entries that B removes in one place and adds in another with the same

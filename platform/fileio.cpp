@@ -114,8 +114,34 @@ int LowOpenRead(const char* path) { return LowOpenWith(path, LOW_READ, -1); }
 int LowOpenUpdate(const char* path) { return LowOpenWith(path, LOW_UPDATE, -1); }
 int LowCreateNewMode(const char* path, int mode) { return LowOpenWith(path, LOW_CREATE_NEW_MODE, mode); }
 
+int FolderIsEmpty(const char* path) {
+  NativePath p;
+  if (!ToNative(path, &p)) return 0;
+  if (!IsDirectory(path)) {
+    errno = ENOTDIR;
+    return 0;
+  }
+  return NativeFolderIsEmpty(p.text);
+}
+
+long long StreamSize(FILE* stream) {
+  long long size, modified;
+  return StreamStat(stream, &size, &modified) ? size : -1;
+}
+
 int SameFileId(const FileId* a, const FileId* b) {
   return a->volume == b->volume && a->index == b->index;
+}
+
+// Length and time first, with one cheap look; the identity, slow to ask
+// for on some platforms, only when they agree.
+int PathIsMarkedFile(const char* path, const FileMark* mark) {
+  PathFacts facts;
+  if (!LookAtPath(path, &facts) || facts.size != mark->size || facts.modified != mark->modified) {
+    return 0;
+  }
+  FileId id;
+  return PathFileId(path, &id) && SameFileId(&id, &mark->id);
 }
 
 int PathStillMarked(const char* path, const FileMark* mark) {

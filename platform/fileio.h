@@ -157,7 +157,9 @@ typedef struct FileMark {
   long long modifiedns;  // within the second, where the platform tells it (else 0)
 } FileMark;
 int PathFileMark(const char* path, FileMark* mark);       // 1, or 0: nothing there
-int PathIsMarkedFile(const char* path, const FileMark* mark);  // 1 when path is that file
+// 1 when path is the marked file with the length and time (to the second)
+// of the mark: the file is still the one that was looked at.
+int PathIsMarkedFile(const char* path, const FileMark* mark);
 // The mark of the file under an open handle: 1, or 0 when it cannot be had.
 int HandleFileMark(int fd, FileMark* mark);
 // 1 when path is still the marked file, of the same length and time of the

@@ -14,6 +14,10 @@ struct NativePath {
 // 0 when the path does not fit (errno ENAMETOOLONG).
 int ToNative(const char* path, NativePath* out);
 
+// FolderIsEmpty once the folder is known to be one: 1, or 0 with errno
+// (ENOTEMPTY when something is in it).
+int NativeFolderIsEmpty(const char* nativepath);
+
 // A folder's path may be written with its closing separator ("X\WadRes\");
 // the separator is not part of the name. A root ("C:\", "\", "/") keeps its own.
 void DropClosingSeparators(NativePath* p);

@@ -195,12 +195,6 @@ int StreamWantsBlocks(FILE*) { return 0; }
 
 void StreamToBinary(FILE*) {}
 
-long long StreamSize(FILE* stream) {
-  struct stat st;
-  if (!stream || fstat(fileno(stream), &st) != 0) return -1;
-  return (long long)st.st_size;
-}
-
 int StreamStat(FILE* stream, long long* size, long long* modified) {
   struct stat st;
   if (!stream || fstat(fileno(stream), &st) != 0) return 0;
@@ -396,24 +390,13 @@ int PathFileStamp(const char* path, FileStamp* stamp) {
   return 1;
 }
 
-int PathIsMarkedFile(const char* path, const FileMark* mark) {
-  FileId id;
-  return PathFileId(path, &id) && SameFileId(&id, &mark->id);
-}
-
 int RemoveFolder(const char* path) {
   NativePath p;
   return ToNative(path, &p) && rmdir(p.text) == 0;
 }
 
-int FolderIsEmpty(const char* path) {
-  NativePath p;
-  if (!ToNative(path, &p)) return 0;
-  if (!IsDirectory(path)) {
-    errno = ENOTDIR;
-    return 0;
-  }
-  DIR* folder = opendir(p.text);
+int NativeFolderIsEmpty(const char* nativepath) {
+  DIR* folder = opendir(nativepath);
   if (!folder) return 0;
   int empty = 1;
   struct dirent* item;

@@ -197,12 +197,6 @@ int StreamWantsBlocks(FILE* stream) {
          !GetConsoleMode(handle, &mode);
 }
 
-long long StreamSize(FILE* stream) {
-  struct _stati64 st;
-  if (!stream || _fstati64(_fileno(stream), &st) != 0) return -1;
-  return (long long)st.st_size;
-}
-
 int StreamStat(FILE* stream, long long* size, long long* modified) {
   struct _stati64 st;
   if (!stream || _fstati64(_fileno(stream), &st) != 0) return 0;
@@ -257,17 +251,24 @@ int RegularFileMode(const char* path) {
 
 int PathLengthLimit(void) { return MAX_PATH - 1; }
 
+// A call of kernel32 that older systems lack, or 0 there.
+static void* KernelFunction(const char* name) {
+  HMODULE kernel = GetModuleHandleA("kernel32.dll");
+  return kernel ? (void*)GetProcAddress(kernel, name) : 0;
+}
+
 // GetFinalPathNameByHandleA, where the system has it (not before Vista).
 typedef DWORD(WINAPI* FinalPathCall)(HANDLE, LPSTR, DWORD, DWORD);
 static FinalPathCall FinalPathFunction(void) {
-  static FinalPathCall call = 0;
-  static int looked = 0;
-  if (!looked) {
-    HMODULE kernel = GetModuleHandleA("kernel32.dll");
-    call = kernel ? (FinalPathCall)(void*)GetProcAddress(kernel, "GetFinalPathNameByHandleA") : 0;
-    looked = 1;
-  }
+  static FinalPathCall call = (FinalPathCall)KernelFunction("GetFinalPathNameByHandleA");
   return call;
+}
+
+// A path opened with no access asked for, only to read what the system
+// tells of it; flags as for CreateFileA.
+static HANDLE OpenToLook(const char* nativepath, DWORD flags) {
+  return CreateFileA(nativepath, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                     OPEN_EXISTING, flags, NULL);
 }
 
 // The path of the file or folder that handle reached, links resolved,
@@ -297,8 +298,7 @@ static int FinalPathOf(HANDLE handle, char* out, size_t size) {
 // GetFinalPathNameByHandle has no links to files). folder: open a folder.
 static int ResolvedPath(const NativePath* p, int folder, char* out, size_t size) {
   if (FinalPathFunction()) {
-    HANDLE handle = CreateFileA(p->text, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                NULL, OPEN_EXISTING, folder ? FILE_FLAG_BACKUP_SEMANTICS : 0, NULL);
+    HANDLE handle = OpenToLook(p->text, folder ? FILE_FLAG_BACKUP_SEMANTICS : 0);
     if (handle == INVALID_HANDLE_VALUE) return 0;
     int got = FinalPathOf(handle, out, size);
     CloseHandle(handle);
@@ -387,11 +387,15 @@ int IsLinkPath(const char* path) {
   return 0;
 }
 
+static void InformationFileId(const BY_HANDLE_FILE_INFORMATION& info, FileId* id) {
+  id->volume = info.dwVolumeSerialNumber;
+  id->index = ((unsigned long long)info.nFileIndexHigh << 32) | info.nFileIndexLow;
+}
+
 static int HandleFileId(HANDLE handle, FileId* id) {
   BY_HANDLE_FILE_INFORMATION info;
   if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &info)) return 0;
-  id->volume = info.dwVolumeSerialNumber;
-  id->index = ((unsigned long long)info.nFileIndexHigh << 32) | info.nFileIndexLow;
+  InformationFileId(info, id);
   return 1;
 }
 
@@ -404,8 +408,7 @@ int PathFileId(const char* path, FileId* id) {
   NativePath p;
   if (!ToNative(path, &p)) return 0;
   // No access asked for: only the file's identity is read.
-  HANDLE handle = CreateFileA(p.text, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
+  HANDLE handle = OpenToLook(p.text, FILE_FLAG_BACKUP_SEMANTICS);
   if (handle == INVALID_HANDLE_VALUE) return 0;
   int known = HandleFileId(handle, id);
   CloseHandle(handle);
@@ -440,14 +443,12 @@ static long long FileTimeNanoseconds(unsigned long long ticks) {
 int PathFileStamp(const char* path, FileStamp* stamp) {
   NativePath p;
   if (!ToNative(path, &p)) return 0;
-  HANDLE handle = CreateFileA(p.text, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
+  HANDLE handle = OpenToLook(p.text, FILE_FLAG_BACKUP_SEMANTICS);
   if (handle == INVALID_HANDLE_VALUE) return 0;
   BY_HANDLE_FILE_INFORMATION info;
   int known = GetFileInformationByHandle(handle, &info) != 0;
   if (known) {
-    stamp->id.volume = info.dwVolumeSerialNumber;
-    stamp->id.index = ((unsigned long long)info.nFileIndexHigh << 32) | info.nFileIndexLow;
+    InformationFileId(info, &stamp->id);
     stamp->size = (long long)(((unsigned long long)info.nFileSizeHigh << 32) | info.nFileSizeLow);
     stamp->modified = FileTimeNanoseconds(((unsigned long long)info.ftLastWriteTime.dwHighDateTime << 32) |
                                           info.ftLastWriteTime.dwLowDateTime);
@@ -459,29 +460,14 @@ int PathFileStamp(const char* path, FileStamp* stamp) {
   return known;
 }
 
-int PathIsMarkedFile(const char* path, const FileMark* mark) {
-  PathFacts facts;
-  if (!LookAtPath(path, &facts) || facts.size != mark->size || facts.modified != mark->modified) {
-    return 0;
-  }
-  FileId id;
-  return PathFileId(path, &id) && SameFileId(&id, &mark->id);
-}
-
 int RemoveFolder(const char* path) {
   NativePath p;
   return ToNative(path, &p) && _rmdir(p.text) == 0;
 }
 
-int FolderIsEmpty(const char* path) {
-  NativePath p;
-  if (!ToNative(path, &p)) return 0;
-  if (!IsDirectory(path)) {
-    errno = ENOTDIR;
-    return 0;
-  }
+int NativeFolderIsEmpty(const char* nativepath) {
   char pattern[1050];
-  snprintf(pattern, sizeof(pattern), "%s\\*", p.text);
+  snprintf(pattern, sizeof(pattern), "%s\\*", nativepath);
   WIN32_FIND_DATAA found;
   HANDLE search = FindFirstFileA(pattern, &found);
   if (search == INVALID_HANDLE_VALUE) {
@@ -513,8 +499,7 @@ void DisplayPath(const char* path, char* out, int outsize) {
 int PathLinkCount(const char* path) {
   NativePath p;
   if (!ToNative(path, &p)) return 0;
-  HANDLE handle = CreateFileA(p.text, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              NULL, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, NULL);
+  HANDLE handle = OpenToLook(p.text, FILE_FLAG_OPEN_REPARSE_POINT);
   if (handle == INVALID_HANDLE_VALUE) return 0;
   BY_HANDLE_FILE_INFORMATION info;
   int count = GetFileInformationByHandle(handle, &info) ? (int)info.nNumberOfLinks : 0;
@@ -530,13 +515,7 @@ int LinkLeadsToOpenFile(const char* path) {
 // SetFileInformationByHandle, where the system has it (not before Vista).
 typedef BOOL(WINAPI* SetInfoCall)(HANDLE, int, LPVOID, DWORD);
 static SetInfoCall SetInfoFunction(void) {
-  static SetInfoCall call = 0;
-  static int looked = 0;
-  if (!looked) {
-    HMODULE kernel = GetModuleHandleA("kernel32.dll");
-    call = kernel ? (SetInfoCall)(void*)GetProcAddress(kernel, "SetFileInformationByHandle") : 0;
-    looked = 1;
-  }
+  static SetInfoCall call = (SetInfoCall)KernelFunction("SetFileInformationByHandle");
   return call;
 }
 enum { kFileRenameInfo = 3, kFileDispositionInfo = 4 };
@@ -688,30 +667,40 @@ void ReleaseHold(long long* hold) {
 
 // Removes what the folder holds and then the folder; a link to a folder
 // (a reparse point) is removed itself, never entered.
-static int RemoveTreeWin(const char* folder) {
+// Calls visit with the path of each item in folder (not "." and ".."),
+// going on past a failure: 1 when every path fitted and every call gave 1,
+// 0 when not, -1 when the folder cannot be listed.
+typedef int (*FolderVisit)(const char* item, const WIN32_FIND_DATAA* found);
+static int VisitFolderWin(const char* folder, FolderVisit visit) {
   char pattern[1100];
   snprintf(pattern, sizeof(pattern), "%s\\*", folder);
   WIN32_FIND_DATAA found;
   HANDLE search = FindFirstFileA(pattern, &found);
+  if (search == INVALID_HANDLE_VALUE) return -1;
   int ok = 1;
-  if (search != INVALID_HANDLE_VALUE) {
-    do {
-      if (strcmp(found.cFileName, ".") == 0 || strcmp(found.cFileName, "..") == 0) continue;
-      char item[1100];
-      int n = snprintf(item, sizeof(item), "%s\\%s", folder, found.cFileName);
-      if (n < 0 || (size_t)n >= sizeof(item)) {
-        ok = 0;
-      } else if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-                 !(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-        if (!RemoveTreeWin(item)) ok = 0;
-      } else if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        if (!RemoveDirectoryA(item)) ok = 0;
-      } else if (!DeletePath(item)) {
-        ok = 0;
-      }
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
+  do {
+    if (strcmp(found.cFileName, ".") == 0 || strcmp(found.cFileName, "..") == 0) continue;
+    char item[1100];
+    int n = snprintf(item, sizeof(item), "%s\\%s", folder, found.cFileName);
+    if (n < 0 || (size_t)n >= sizeof(item) || !visit(item, &found)) ok = 0;
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return ok;
+}
+
+static int RemoveTreeWin(const char* folder);
+
+// A folder is removed with what is in it, a link to a folder as itself.
+static int RemoveItemWin(const char* item, const WIN32_FIND_DATAA* found) {
+  if (found->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    if (!(found->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return RemoveTreeWin(item);
+    return RemoveDirectoryA(item) != 0;
   }
+  return DeletePath(item);
+}
+
+static int RemoveTreeWin(const char* folder) {
+  int ok = VisitFolderWin(folder, RemoveItemWin) != 0;
   return RemoveDirectoryA(folder) && ok;
 }
 
@@ -722,31 +711,22 @@ int RemoveTree(const char* path) {
   return RemoveTreeWin(p.text);
 }
 
-static int FlushTreeWin(const char* folder) {
-  char pattern[1100];
-  snprintf(pattern, sizeof(pattern), "%s\\*", folder);
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA(pattern, &found);
-  if (search == INVALID_HANDLE_VALUE) return 0;
-  int ok = 1;
-  do {
-    if (strcmp(found.cFileName, ".") == 0 || strcmp(found.cFileName, "..") == 0) continue;
-    char item[1100];
-    int n = snprintf(item, sizeof(item), "%s\\%s", folder, found.cFileName);
-    if (n < 0 || (size_t)n >= sizeof(item)) {
-      ok = 0;
-    } else if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && !FlushTreeWin(item)) ok = 0;
-    } else if (strcmp(found.cFileName, HELD_FOLDER_LOCK) != 0) {
-      HANDLE file = CreateFileA(item, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-      if (file == INVALID_HANDLE_VALUE || !FlushFileBuffers(file)) ok = 0;
-      if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-    }
-  } while (FindNextFileA(search, &found));
-  FindClose(search);
+static int FlushTreeWin(const char* folder);
+
+// A folder's files are flushed, a link to a folder and the lock left alone.
+static int FlushItemWin(const char* item, const WIN32_FIND_DATAA* found) {
+  if (found->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    return (found->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || FlushTreeWin(item);
+  }
+  if (strcmp(found->cFileName, HELD_FOLDER_LOCK) == 0) return 1;
+  HANDLE file = CreateFileA(item, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, NULL);
+  int ok = file != INVALID_HANDLE_VALUE && FlushFileBuffers(file);
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
   return ok;
 }
+
+static int FlushTreeWin(const char* folder) { return VisitFolderWin(folder, FlushItemWin) == 1; }
 
 int FlushTree(const char* path) {
   NativePath p;

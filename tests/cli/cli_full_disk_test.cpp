@@ -153,16 +153,31 @@ TEST(FullDisk, AnOutputIsReplacedOnlyWhenWhole) {
   }
 }
 
-// A file size limit at a chosen byte of the page no longer kills the run
-// (zarn ignores the signal): the write fails with its cause, the old page
-// stays, nothing is left under the temporary name, and the next run works.
-TEST(FullDisk, AFileSizeLimitLeavesTheOldPageAndNothingElse) {
-  TempDir d;
+// A WAD and an old page in d, and the gallery run that writes over it.
+ZarnRun GalleryOverAnOldPage(const TempDir& d) {
   WriteFileBytes(d / "game.wad", ManyLumps());
   WriteFileText(d / "page.html", "the old page");
   ZarnRun run;
   run.args = {"gallery", "game.wad", "page.html"};
   run.cwd = d.path();
+  return run;
+}
+
+// After a run that failed: the same run again writes the new page and
+// leaves nothing under the temporary name.
+void ExpectTheNextRunWritesThePage(const ZarnRun& run, const TempDir& d) {
+  ZarnResult again = Zarn(run.args, d.path());
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(ReadFileText(d / "page.html"), "the old page");
+  EXPECT_FALSE(FileExists(d / "page.html.zarn-part"));
+}
+
+// A file size limit at a chosen byte of the page no longer kills the run
+// (zarn ignores the signal): the write fails with its cause, the old page
+// stays, nothing is left under the temporary name, and the next run works.
+TEST(FullDisk, AFileSizeLimitLeavesTheOldPageAndNothingElse) {
+  TempDir d;
+  ZarnRun run = GalleryOverAnOldPage(d);
   run.filesizelimit = 5000;
   run.killedbylimit = true;
   ZarnResult limited = RunZarn(run);
@@ -170,30 +185,20 @@ TEST(FullDisk, AFileSizeLimitLeavesTheOldPageAndNothingElse) {
   EXPECT_NE(limited.err.find("larger than this process may write"), std::string::npos) << limited.err;
   EXPECT_EQ(ReadFileText(d / "page.html"), "the old page");
   EXPECT_FALSE(FileExists(d / "page.html.zarn-part"));
-  ZarnResult again = Zarn(run.args, d.path());
-  EXPECT_EQ(again.status, 0) << again.err;
-  EXPECT_NE(ReadFileText(d / "page.html"), "the old page");
-  EXPECT_FALSE(FileExists(d / "page.html.zarn-part"));
+  ExpectTheNextRunWritesThePage(run, d);
 }
 
 // Killed at a chosen byte of the page: the old page stays, and the next
 // run clears what was left under the temporary name.
 TEST(FullDisk, APageKilledAtAChosenByteLeavesTheOldPageAndTheNextClearsItsLeftover) {
   TempDir d;
-  WriteFileBytes(d / "game.wad", ManyLumps());
-  WriteFileText(d / "page.html", "the old page");
-  ZarnRun run;
-  run.args = {"gallery", "game.wad", "page.html"};
-  run.cwd = d.path();
+  ZarnRun run = GalleryOverAnOldPage(d);
   run.killafterbytes = 5000;
   ZarnResult killed = RunZarn(run);
   EXPECT_EQ(killed.status, -1);  // killed by the signal
   EXPECT_EQ(ReadFileText(d / "page.html"), "the old page");
   EXPECT_EQ(ReadFileBytes(d / "page.html.zarn-part").size(), 5000u);
-  ZarnResult again = Zarn(run.args, d.path());
-  EXPECT_EQ(again.status, 0) << again.err;
-  EXPECT_NE(ReadFileText(d / "page.html"), "the old page");
-  EXPECT_FALSE(FileExists(d / "page.html.zarn-part"));
+  ExpectTheNextRunWritesThePage(run, d);
 }
 
 // Killed in the middle of make: in the header, in a lump, and at the

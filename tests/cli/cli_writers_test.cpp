@@ -76,6 +76,17 @@ std::string PauseAt(const char* stage, const std::string& gate) {
   return std::string("ZARN_TEST_PAUSE=") + stage + ":" + gate;
 }
 
+// Starts zarn with args paused at stage behind gate, as Start does, and
+// kills it there once it got there: false when it never did.
+bool KilledAt(const std::vector<std::string>& args, const std::string& capture, const std::string& tag,
+              const char* stage, const std::string& gate) {
+  Started s = Start(args, capture, tag, {PauseAt(stage, gate)});
+  if (!Reached(gate)) return false;
+  kill(s.pid, SIGKILL);
+  Finish(s);
+  return true;
+}
+
 bool IsDir(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -142,11 +153,7 @@ TEST_F(Writers, ARunWhoseWadChangedUnderItReplacesNothing) {
 // A is killed with its whole file written; B finds the leftover, says so,
 // removes it and goes on.
 TEST_F(Writers, TheLeftoverOfAKilledRunIsRemovedByTheNext) {
-  std::string gate = dir / "gate";
-  Started a = Start({"rm", wad, "SECOND"}, dir.path(), "a", {PauseAt("commit", gate)});
-  ASSERT_TRUE(Reached(gate));
-  kill(a.pid, SIGKILL);
-  Finish(a);
+  ASSERT_TRUE(KilledAt({"rm", wad, "SECOND"}, dir.path(), "a", "commit", dir / "gate"));
   ASSERT_TRUE(FileExists(wad + ".zarn-part"));
   ZarnResult b = Zarn({"put", wad, "NEWB", dir / "b.lmp"});
   EXPECT_EQ(b.status, 0) << b.err;
@@ -159,12 +166,8 @@ TEST_F(Writers, TheLeftoverOfAKilledRunIsRemovedByTheNext) {
 // A killed extract leaves no DIR; the next extract clears its leftover
 // folder and makes DIR whole.
 TEST_F(Writers, AKilledExtractLeavesNoFolder) {
-  std::string gate = dir / "gate";
   std::string out = dir / "out";
-  Started a = Start({"extract", wad, out}, dir.path(), "a", {PauseAt("commit", gate)});
-  ASSERT_TRUE(Reached(gate));
-  kill(a.pid, SIGKILL);
-  Finish(a);
+  ASSERT_TRUE(KilledAt({"extract", wad, out}, dir.path(), "a", "commit", dir / "gate"));
   EXPECT_FALSE(FileExists(out));
   ASSERT_TRUE(IsDir(out + ".zarn-part"));
   ZarnResult b = Zarn({"extract", wad, out});
@@ -434,10 +437,7 @@ TEST_F(Replacing, AKilledRunIsPutRightByTheNext) {
     ASSERT_EQ(system(("rm -rf '" + out + "' '" + out + ".zarn-old' '" + out + ".zarn-part'").c_str()), 0);
     ASSERT_EQ(Zarn({"extract", a, out}).status, 0);
     std::string gate = dir / (std::string("gate-") + c.stage);
-    Started killed = Start({"extract", "--replace", b, out}, dir.path(), c.stage, {PauseAt(c.stage, gate)});
-    ASSERT_TRUE(Reached(gate));
-    kill(killed.pid, SIGKILL);
-    Finish(killed);
+    ASSERT_TRUE(KilledAt({"extract", "--replace", b, out}, dir.path(), c.stage, c.stage, gate));
     ASSERT_TRUE(IsDir(out + ".zarn-old"));
     EXPECT_EQ(IsDir(out), c.newinplace);
     // The next run into the folder puts it right first; without --replace

@@ -299,34 +299,26 @@ static int OpenAt(int dirfd, const char* path, int flags, mode_t mode) {
 static mode_t ModeArg(int flags, va_list args) {
   return (flags & (O_CREAT | O_TMPFILE)) ? (mode_t)va_arg(args, int) : 0;
 }
+// The body of an open whose mode, after flags, is there only when the
+// flags create.
+#define OPEN_TAKING_MODE(dirfd)          \
+  va_list args;                          \
+  va_start(args, flags);                 \
+  mode_t mode = ModeArg(flags, args);    \
+  va_end(args);                          \
+  return OpenAt(dirfd, path, flags, mode)
 
 EXPORT int open(const char* path, int flags, ...) {
-  va_list args;
-  va_start(args, flags);
-  mode_t mode = ModeArg(flags, args);
-  va_end(args);
-  return OpenAt(AT_FDCWD, path, flags, mode);
+  OPEN_TAKING_MODE(AT_FDCWD);
 }
 EXPORT int open64(const char* path, int flags, ...) {
-  va_list args;
-  va_start(args, flags);
-  mode_t mode = ModeArg(flags, args);
-  va_end(args);
-  return OpenAt(AT_FDCWD, path, flags, mode);
+  OPEN_TAKING_MODE(AT_FDCWD);
 }
 EXPORT int openat(int dirfd, const char* path, int flags, ...) {
-  va_list args;
-  va_start(args, flags);
-  mode_t mode = ModeArg(flags, args);
-  va_end(args);
-  return OpenAt(dirfd, path, flags, mode);
+  OPEN_TAKING_MODE(dirfd);
 }
 EXPORT int openat64(int dirfd, const char* path, int flags, ...) {
-  va_list args;
-  va_start(args, flags);
-  mode_t mode = ModeArg(flags, args);
-  va_end(args);
-  return OpenAt(dirfd, path, flags, mode);
+  OPEN_TAKING_MODE(dirfd);
 }
 EXPORT int __open_2(const char* path, int flags) { return OpenAt(AT_FDCWD, path, flags, 0); }
 EXPORT int __open64_2(const char* path, int flags) { return OpenAt(AT_FDCWD, path, flags, 0); }
